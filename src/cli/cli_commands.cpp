@@ -1,0 +1,235 @@
+#include "cli_commands.h"
+
+#include "catalogue/datamodule_main.h"
+#include "common/errors.h"
+#include "common/unit_globals.h"
+#include "common/vinfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+const char *const MainUsage =
+    "Usage: quillbox-cli [--workdir DIR] COMMAND [OPTIONS]\n"
+    "\n"
+    "Keeps a collection of Android APK files in order. The catalogue databases and\n"
+    "settings.xml live in the work folder (default: the current directory).\n"
+    "\n"
+    "Commands:\n"
+    "  list FOLDER [--recurse] [--format tsv|json]   the catalogued apps of a folder\n"
+    "  count FOLDER [--recurse]                      the number of .apk files in a folder\n"
+    "\n"
+    "Run 'quillbox-cli COMMAND --help' for a command's options.\n";
+
+// A usage error: a one-line message and exit code 2.
+struct TUsageError
+{
+    QString message;
+};
+
+// The arguments of one command: one positional folder and named options.
+struct TCommandArgs
+{
+    QString folder;
+    bool recurse = false;
+    QString format = QStringLiteral("tsv");
+};
+
+struct TCommand
+{
+    const char *usage;
+    bool takesFormat;
+    std::function<int(const QString &workDir, const TCommandArgs &, QTextStream &, QTextStream &)> run;
+};
+
+TCommandArgs ParseCommandArgs(const QString &name, const TCommand &command, const QStringList &args)
+{
+    TCommandArgs parsed;
+    bool haveFolder = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("--recurse")) {
+            parsed.recurse = true;
+        } else if (command.takesFormat && (a == QLatin1String("--format") || a.startsWith(QLatin1String("--format=")))) {
+            QString value;
+            if (a.contains(QLatin1Char('=')))
+                value = a.section(QLatin1Char('='), 1);
+            else if (i + 1 < args.size())
+                value = args.at(++i);
+            else
+                throw TUsageError{QStringLiteral("%1: --format needs a value (tsv or json)").arg(name)};
+            if (value != QLatin1String("tsv") && value != QLatin1String("json"))
+                throw TUsageError{QStringLiteral("%1: unknown format '%2' (use tsv or json)").arg(name, value)};
+            parsed.format = value;
+        } else if (a.startsWith(QLatin1String("-")) && a != QLatin1String("-")) {
+            throw TUsageError{QStringLiteral("%1: unknown option '%2'").arg(name, a)};
+        } else if (!haveFolder) {
+            parsed.folder = a;
+            haveFolder = true;
+        } else {
+            throw TUsageError{QStringLiteral("%1: unexpected argument '%2'").arg(name, a)};
+        }
+    }
+    if (!haveFolder || parsed.folder.isEmpty())
+        throw TUsageError{QStringLiteral("%1: missing FOLDER argument").arg(name)};
+    return parsed;
+}
+
+QString TsvField(QString text)
+{
+    // One row per line and one field per tab, whatever a label contains.
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+QString JsonString(const QString &text)
+{
+    // A one-element array serialises the string with JSON's escapes; strip the brackets.
+    const QByteArray doc = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(doc.mid(1, doc.size() - 2));
+}
+
+// The list's titles without "Icon", which has no text.
+QStringList TextColumnTitles()
+{
+    QStringList titles;
+    for (const char *title : ColumnTitles) {
+        if (QLatin1String(title) != QLatin1String("Icon"))
+            titles << QString::fromLatin1(title);
+    }
+    return titles;
+}
+
+QString ExistingFolder(const QString &folder)
+{
+    const QFileInfo fi(folder);
+    if (!fi.isDir())
+        throw TQuillboxError(QStringLiteral("No such folder: %1").arg(folder));
+    return fi.absoluteFilePath();
+}
+
+int RunList(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &)
+{
+    const QString folder = ExistingFolder(args.folder);
+    TDataModuleMain catalogue(workDir);
+    const TMainAppViewArr apps = catalogue.GetAppList(folder, args.recurse, false);
+    const QStringList titles = TextColumnTitles();
+    if (args.format == QLatin1String("json")) {
+        out << "[";
+        for (int i = 0; i < apps.size(); ++i) {
+            const TMainAppView &app = apps.at(i);
+            out << (i ? ",\n " : "\n ") << "{\"#\": " << app.RowNo << ", \"Id\": " << app.Id;
+            for (const QString &title : titles)
+                out << ", " << JsonString(title) << ": " << JsonString(ColumnCellText(app, title));
+            out << "}";
+        }
+        out << (apps.isEmpty() ? "]\n" : "\n]\n");
+    } else {
+        out << "#\tId\t" << titles.join(QLatin1Char('\t')) << "\n";
+        for (const TMainAppView &app : apps) {
+            out << app.RowNo << "\t" << app.Id;
+            for (const QString &title : titles)
+                out << "\t" << TsvField(ColumnCellText(app, title));
+            out << "\n";
+        }
+    }
+    return CliOk;
+}
+
+int RunCount(const QString &, const TCommandArgs &args, QTextStream &out, QTextStream &)
+{
+    const QString folder = ExistingFolder(args.folder);
+    out << TDataModuleMain::CountApkFiles(folder, args.recurse) << "\n";
+    return CliOk;
+}
+
+const std::map<QString, TCommand> &Commands()
+{
+    static const std::map<QString, TCommand> commands = {
+        {QStringLiteral("list"),
+         {"Usage: quillbox-cli [--workdir DIR] list FOLDER [--recurse] [--format tsv|json]\n"
+          "\n"
+          "Prints one row per catalogued app of FOLDER, in the order of the app list:\n"
+          "'#', 'Id' and the text columns of the list ('Status' is the third).\n"
+          "  --recurse        include the files of all subfolders\n"
+          "  --format FORMAT  tsv (default, with a header row) or json (an array of objects)\n",
+          true, RunList}},
+        {QStringLiteral("count"),
+         {"Usage: quillbox-cli [--workdir DIR] count FOLDER [--recurse]\n"
+          "\n"
+          "Prints the number of .apk files (any letter case) in FOLDER.\n"
+          "  --recurse  count the files of all subfolders too\n",
+          false, RunCount}},
+    };
+    return commands;
+}
+
+} // namespace
+
+int RunCli(const QStringList &argsIn, QTextStream &out, QTextStream &err)
+{
+    QStringList args = argsIn;
+    QString workDir = QDir::currentPath();
+    try {
+        // Global options come before the command.
+        while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+            const QString a = args.takeFirst();
+            if (a == QLatin1String("--help")) {
+                out << MainUsage;
+                return CliOk;
+            }
+            if (a == QLatin1String("--version")) {
+                LoadProgramVersion();
+                out << "quillbox-cli " << ProgramVersion << "\n";
+                return CliOk;
+            }
+            if (a == QLatin1String("--workdir") || a.startsWith(QLatin1String("--workdir="))) {
+                if (a.contains(QLatin1Char('=')))
+                    workDir = a.section(QLatin1Char('='), 1);
+                else if (!args.isEmpty())
+                    workDir = args.takeFirst();
+                else
+                    throw TUsageError{QStringLiteral("--workdir needs a folder")};
+                continue;
+            }
+            throw TUsageError{QStringLiteral("unknown option '%1'").arg(a)};
+        }
+        if (args.isEmpty()) {
+            out << MainUsage;
+            return CliUsage;
+        }
+        const QString name = args.takeFirst();
+        if (name == QLatin1String("help")) {
+            out << MainUsage;
+            return CliOk;
+        }
+        const auto it = Commands().find(name);
+        if (it == Commands().end())
+            throw TUsageError{QStringLiteral("unknown command '%1' (see quillbox-cli --help)").arg(name)};
+        const TCommand &command = it->second;
+        if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+            out << command.usage;
+            return CliOk;
+        }
+        const TCommandArgs parsed = ParseCommandArgs(name, command, args);
+        const QFileInfo wd(workDir);
+        if (!wd.isDir() || !wd.isReadable() || !QDir(workDir).isReadable())
+            throw TUsageError{QStringLiteral("cannot use the work folder '%1': not a readable folder").arg(workDir)};
+        return command.run(wd.absoluteFilePath(), parsed, out, err);
+    } catch (const TUsageError &e) {
+        err << "quillbox-cli: " << e.message << "\n";
+        return CliUsage;
+    } catch (const TQuillboxError &e) {
+        err << "quillbox-cli: " << QString(e.message()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << "\n";
+        return CliFailed;
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "common/sqlite_db.h"
+#include "common/unit_globals.h"
+
+#include <QString>
+#include <QStringList>
+
+// The catalogue, FileInfo.db3: one row per distinct APK file content.
+class TDataModuleMain
+{
+public:
+    static constexpr int DbVersion = 47;
+
+    // Opens or creates FileInfo.db3 in the folder (the current directory by
+    // default), brings its schema up to date, fills ProgramVersion and marks
+    // every catalogued file present or not. Throws with a message naming the
+    // file when it cannot be opened; a file that is not a database is left as it is.
+    explicit TDataModuleMain(const QString &folder = QString());
+
+    QString DatabaseFile() const { return m_conn.FileName(); }
+    Sqlite::TConnection &Connection() { return m_conn; }
+
+    void ExecSql(const QString &sql);
+
+    bool IsFileUnchanged(const QString &filePath, bool useMD5);
+    TMainAppViewArr GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall);
+    bool IsFolderUnchanged(const QString &folder, bool includeSubfolders);
+    bool RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath);
+    bool DeleteAppFile(qint64 id);
+    void RefreshFileExists();
+
+    // Every *.apk file (any letter case) of the folder, the folder's own files
+    // first, then each subfolder in turn when subfolders are included.
+    static QStringList ListApkFiles(const QString &folder, bool includeSubfolders);
+    static int CountApkFiles(const QString &folder, bool includeSubfolders);
+    // Last-write time in local time, seconds rounded down to even, 19 characters;
+    // empty when the file has no time.
+    static QString FileDateText(const QString &filePath);
+    // The absolute folder text ending with the separator.
+    static QString FolderText(const QString &folder);
+    // The statement that GetAppList runs for a folder.
+    static QString AppListQuery(const QString &folder, bool includeSubfolders);
+
+private:
+    void CheckSchema();
+    void CreateSchema();
+    // The SQL condition that limits FilePath to the folder, and its subfolders
+    // when they are included. column is the column to test ("FilePath" or
+    // "+FilePath", the latter keeps the planner off the path index).
+    static QString FolderScope(const QString &column, const QString &folderText, bool includeSubfolders);
+    // Seams for the store details and the icon of a listed package.
+    void FillStoreFields(TMainAppView &app);
+    void FillIcon(TMainAppView &app, bool gridSizeSmall);
+
+    Sqlite::TConnection m_conn;
+};

@@ -1,0 +1,252 @@
+#include "common/sqlite_db.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace Sqlite {
+
+TConnection::~TConnection()
+{
+    Close();
+}
+
+void TConnection::Open(const QString &fileName)
+{
+    Close();
+    m_fileName = fileName;
+    const QByteArray path = QFileInfo(fileName).absoluteFilePath().toUtf8();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw TSqliteError(QStringLiteral("Cannot open the database %1: %2").arg(fileName, msg));
+    }
+    m_db = db;
+    sqlite3_extended_result_codes(m_db, 1);
+    // Another process (a second program, a backup tool) may hold a lock briefly.
+    sqlite3_busy_timeout(m_db, 5000);
+    // Reading the schema fails at once on a file that is not a database,
+    // before any statement could write to it.
+    try {
+        Exec(QStringLiteral("SELECT COUNT(1) FROM sqlite_master"));
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TConnection::Close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void TConnection::Fail(const QString &what) const
+{
+    const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("not open");
+    throw TSqliteError(QStringLiteral("Database %1: %2 (%3)").arg(m_fileName, msg, what));
+}
+
+void TConnection::Exec(const QString &sql)
+{
+    if (!m_db)
+        Fail(QStringLiteral("exec"));
+    char *err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(err);
+        throw TSqliteError(QStringLiteral("Database %1: %2").arg(m_fileName, msg));
+    }
+}
+
+TStatement TConnection::Prepare(const QString &sql)
+{
+    if (!m_db)
+        Fail(QStringLiteral("prepare"));
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+        Fail(sql.left(80));
+    return TStatement(this, stmt);
+}
+
+QVariant TConnection::QueryValue(const QString &sql)
+{
+    TStatement st = Prepare(sql);
+    if (!st.Step())
+        return {};
+    return st.Value(0);
+}
+
+bool TConnection::InTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+void TConnection::Begin()
+{
+    Exec(QStringLiteral("BEGIN"));
+}
+
+void TConnection::Commit()
+{
+    Exec(QStringLiteral("COMMIT"));
+}
+
+void TConnection::Rollback()
+{
+    if (InTransaction())
+        Exec(QStringLiteral("ROLLBACK"));
+}
+
+void TConnection::CommitIfActive()
+{
+    if (InTransaction())
+        Commit();
+}
+
+qint64 TConnection::LastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int TConnection::Changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+TStatement::TStatement(TStatement &&other) noexcept
+    : m_conn(other.m_conn), m_stmt(other.m_stmt)
+{
+    other.m_stmt = nullptr;
+}
+
+TStatement &TStatement::operator=(TStatement &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_conn = other.m_conn;
+        m_stmt = other.m_stmt;
+        other.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+TStatement::~TStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void TStatement::Bind(int index, const QString &value)
+{
+    const QByteArray text = value.toUtf8();
+    if (sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        m_conn->Fail(QStringLiteral("bind"));
+}
+
+void TStatement::Bind(int index, qint64 value)
+{
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        m_conn->Fail(QStringLiteral("bind"));
+}
+
+void TStatement::Bind(int index, const QByteArray &blob)
+{
+    if (sqlite3_bind_blob64(m_stmt, index, blob.constData(), sqlite3_uint64(blob.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        m_conn->Fail(QStringLiteral("bind"));
+}
+
+void TStatement::BindNull(int index)
+{
+    if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
+        m_conn->Fail(QStringLiteral("bind"));
+}
+
+bool TStatement::Step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    m_conn->Fail(QString::fromUtf8(sqlite3_sql(m_stmt)).left(80));
+}
+
+void TStatement::Reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int TStatement::ColumnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+bool TStatement::IsNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QString TStatement::Text(int column) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+qint64 TStatement::Int(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double TStatement::Real(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+QByteArray TStatement::Blob(int column) const
+{
+    const void *p = sqlite3_column_blob(m_stmt, column);
+    const int n = sqlite3_column_bytes(m_stmt, column);
+    return p ? QByteArray(static_cast<const char *>(p), n) : QByteArray();
+}
+
+QVariant TStatement::Value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: return Int(column);
+    case SQLITE_FLOAT: return Real(column);
+    case SQLITE_TEXT: return Text(column);
+    case SQLITE_BLOB: return Blob(column);
+    default: return {};
+    }
+}
+
+TTransaction::TTransaction(TConnection &conn) : m_conn(conn)
+{
+    m_conn.Begin();
+}
+
+TTransaction::~TTransaction()
+{
+    if (!m_done) {
+        try {
+            m_conn.Rollback();
+        } catch (...) {
+            // A destructor must not throw; the connection reports the next error.
+        }
+    }
+}
+
+void TTransaction::Commit()
+{
+    m_conn.Commit();
+    m_done = true;
+}
+
+} // namespace Sqlite

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "common/errors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Sqlite {
+
+// A failure of SQLite; the message names the database file.
+class TSqliteError : public TQuillboxError
+{
+public:
+    using TQuillboxError::TQuillboxError;
+};
+
+class TStatement;
+
+// One open database file. Not shared between threads at the same time.
+class TConnection
+{
+public:
+    TConnection() = default;
+    ~TConnection();
+    TConnection(const TConnection &) = delete;
+    TConnection &operator=(const TConnection &) = delete;
+
+    // Opens (and creates when missing) the file; the file is checked to be a
+    // database before anything is written to it.
+    void Open(const QString &fileName);
+    void Close();
+    bool IsOpen() const { return m_db != nullptr; }
+    const QString &FileName() const { return m_fileName; }
+
+    void Exec(const QString &sql);
+    TStatement Prepare(const QString &sql);
+
+    // The first column of the first row, or a null QVariant without a row.
+    QVariant QueryValue(const QString &sql);
+
+    bool InTransaction() const;
+    void Begin();
+    void Commit();
+    void Rollback();
+    // Commits when a transaction is open, so a read sees every write.
+    void CommitIfActive();
+
+    qint64 LastInsertRowId() const;
+    int Changes() const;
+
+    [[noreturn]] void Fail(const QString &what) const;
+
+private:
+    friend class TStatement;
+    sqlite3 *m_db = nullptr;
+    QString m_fileName;
+};
+
+// A prepared statement; Step() walks the rows.
+class TStatement
+{
+public:
+    TStatement(TStatement &&other) noexcept;
+    TStatement &operator=(TStatement &&other) noexcept;
+    TStatement(const TStatement &) = delete;
+    TStatement &operator=(const TStatement &) = delete;
+    ~TStatement();
+
+    void Bind(int index, const QString &value);
+    void Bind(int index, qint64 value);
+    void Bind(int index, const QByteArray &blob);
+    void BindNull(int index);
+
+    // True while there is a row to read.
+    bool Step();
+    void Reset();
+
+    int ColumnCount() const;
+    bool IsNull(int column) const;
+    QString Text(int column) const;
+    qint64 Int(int column) const;
+    double Real(int column) const;
+    QByteArray Blob(int column) const;
+    QVariant Value(int column) const;
+
+private:
+    friend class TConnection;
+    TStatement(TConnection *conn, sqlite3_stmt *stmt) : m_conn(conn), m_stmt(stmt) {}
+    TConnection *m_conn = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Begins a transaction and rolls it back unless Commit() was called, so an
+// early return or an exception never leaves half a write.
+class TTransaction
+{
+public:
+    explicit TTransaction(TConnection &conn);
+    ~TTransaction();
+    TTransaction(const TTransaction &) = delete;
+    TTransaction &operator=(const TTransaction &) = delete;
+    void Commit();
+
+private:
+    TConnection &m_conn;
+    bool m_done = false;
+};
+
+} // namespace Sqlite

@@ -1,0 +1,160 @@
+#include "common/unit_globals.h"
+#include "common/errors.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QIODevice>
+
+#include <cmath>
+
+QString FileSizeToText(qint64 size)
+{
+    if (size < 1024)
+        return QString::number(size) + QStringLiteral(" b");
+    double quotient;
+    const char *unit;
+    if (size < 1048576) {
+        quotient = double(size) / 1024.0;
+        unit = " KiB";
+    } else if (size < 1073741824) {
+        quotient = double(size) / 1048576.0;
+        unit = " MiB";
+    } else {
+        quotient = double(size) / 1073741824.0;
+        unit = " GiB";
+    }
+    // Two decimals, ties to even (the default rounding mode of nearbyint).
+    const double rounded = std::nearbyint(quotient / 0.01) * 0.01;
+    // QString::number never uses the locale, so the point is always ".".
+    return QString::number(rounded, 'g', 15) + QLatin1String(unit);
+}
+
+QByteArray StreamMD5(QIODevice &stream)
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    stream.seek(0);
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = stream.read(buffer.data(), buffer.size());
+        if (n > 0)
+            md5.addData(QByteArrayView(buffer.constData(), n));
+        if (n < buffer.size())
+            break;
+    }
+    stream.seek(0);
+    return md5.result();
+}
+
+QString HashText(const QByteArray &digest)
+{
+    return QString::fromLatin1(digest.toHex().toUpper());
+}
+
+QString FileHashText(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TQuillboxError(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()));
+    return HashText(StreamMD5(file));
+}
+
+QImage ScaleBitmapToFit(int boxWidth, int boxHeight, const QImage &source)
+{
+    const qint64 w = source.width();
+    const qint64 h = source.height();
+    if (w <= 0 || h <= 0 || boxWidth <= 0 || boxHeight <= 0)
+        return {};
+    qint64 newW, newH;
+    if (h * boxWidth > w * boxHeight) {
+        newH = boxHeight;
+        newW = w * boxHeight / h;
+    } else {
+        newW = boxWidth;
+        newH = h * boxWidth / w;
+    }
+    if (newW <= 0 || newH <= 0)
+        return {};
+    return source.convertToFormat(QImage::Format_ARGB32)
+        .scaled(int(newW), int(newH), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QString QuoteSql(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString EscapeSql(const QString &text)
+{
+    QString s = text;
+    // The backslash first, so that the backslashes added below are not doubled.
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    s.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    s.replace(QChar(0), QLatin1String("\\0"));
+    s.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    s.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    s.replace(QChar(26), QLatin1String("\\Z"));
+    return s;
+}
+
+QString SqlLiteral(const QVariant &value)
+{
+    return QuoteSql(EscapeSql(value.toString()));
+}
+
+bool IsOldVersion(const TMainAppView &app)
+{
+    return app.HasNewerVersion;
+}
+
+bool IsDesignatedDuplicate(const TMainAppView &app)
+{
+    return app.HasDuplicates > 0 && app.HasDuplicates == app.Id;
+}
+
+QString AppStatusText(const TMainAppView &app)
+{
+    if (IsOldVersion(app))
+        return QStringLiteral("Old");
+    if (IsDesignatedDuplicate(app))
+        return QStringLiteral("Duplicate");
+    return QStringLiteral("Latest");
+}
+
+QString PriceText(const QString &playPrice)
+{
+    return playPrice == QLatin1String("0") ? QStringLiteral("Free") : playPrice;
+}
+
+QString ColumnCellText(const TMainAppView &app, const QString &title)
+{
+    int tag = -1;
+    for (int i = 0; i < ColumnCount; ++i) {
+        if (title == QLatin1String(ColumnTitles[i])) {
+            tag = i;
+            break;
+        }
+    }
+    switch (tag) {
+    case 0: return AppStatusText(app);
+    case 2: return app.Label;
+    case 3: return app.Version;
+    case 4: return app.PackageName;
+    case 5: return app.FileName;
+    case 6: return app.FilePath;
+    case 7: return app.FileSizeText;
+    case 8: return app.PlayLabel;
+    case 9: return app.PlayCurrentVersion;
+    case 10: return PriceText(app.PlayPrice);
+    case 11:
+        if (!app.PlayMainCategory.isEmpty() && !app.PlaySubCategory.isEmpty())
+            return app.PlayMainCategory + QStringLiteral(" - ") + app.PlaySubCategory;
+        return {};
+    case 12: return app.PlayInstalls;
+    case 13: return app.PlayRatingValue;
+    case 14: return app.PlayRatingCount;
+    default: return {}; // "Icon" and unknown titles carry no text
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <array>
+
+class QIODevice;
+
+// One row of the app list: a catalogued file with its store fields and marks.
+struct TMainAppView
+{
+    QString Label;
+    QString PlayLabel;
+    QString Version;
+    QString PlayCurrentVersion;
+    QString FileName;
+    QString FilePath;            // ends with the native separator
+    QString FileSizeText;
+    QString PackageName;
+    QString PlayInstalls;
+    QString PlayPrice;
+    QString PlayMainCategory;
+    QString PlaySubCategory;
+    QString PlayRatingCount;
+    QString PlayRatingValue;
+    QString PlayDescription;
+    qint32 FileSize = 0;         // the stored size cut to 32 bits; sorts by size
+    qint32 RowNo = 0;            // 1-based position as loaded
+    qint32 Id = 0;
+    qint32 HasDuplicates = 0;    // 0, or the Id of the one row of the group marked as the duplicate
+    qint32 Revision = 0;
+    bool Wallpaper = false;
+    bool Widget = false;
+    bool HasNewerVersion = false;
+    QDateTime DateCreated;       // UTC
+    QImage Icon;                 // implicitly shared; null when the package has no icon
+};
+
+using TMainAppViewArr = QVector<TMainAppView>;
+
+// Sizes as " b", " KiB", " MiB", " GiB" texts, always with "." as decimal point.
+QString FileSizeToText(qint64 size);
+
+// The MD5 digest of the device's whole content; the device is left at position 0.
+QByteArray StreamMD5(QIODevice &stream);
+// A digest as 32 upper-case hexadecimal digits.
+QString HashText(const QByteArray &digest);
+// HashText of the MD5 of a file's bytes; throws when the file cannot be read.
+QString FileHashText(const QString &filePath);
+
+// A new image that fits the box with the source's aspect ratio; empty when a side would be 0.
+QImage ScaleBitmapToFit(int boxWidth, int boxHeight, const QImage &source);
+
+QString QuoteSql(const QString &text);
+QString EscapeSql(const QString &text);
+QString SqlLiteral(const QVariant &value);
+
+// The columns of the app list, in the order of the columns menu.
+inline constexpr int ColumnCount = 15;
+inline constexpr std::array<const char *, ColumnCount> ColumnTitles = {
+    "Status", "Icon", "App Name", "Version", "Package Name", "File Name", "File Path", "File Size",
+    "App Name (PS)", "Current Version (PS)", "Price (PS)", "Category (PS)", "Installs (PS)",
+    "Rating (PS)", "Rating Votes (PS)"};
+
+// "Old", "Duplicate" or "Latest".
+QString AppStatusText(const TMainAppView &app);
+// Whether the row is surplus: an older version or the designated duplicate.
+bool IsOldVersion(const TMainAppView &app);
+bool IsDesignatedDuplicate(const TMainAppView &app);
+// The text of one list cell; empty for "Icon" and unknown titles.
+QString ColumnCellText(const TMainAppView &app, const QString &title);
+// The price as the list shows it: "Free" for "0".
+QString PriceText(const QString &playPrice);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// The program's version text, "major.minor.release.build"; filled by LoadProgramVersion.
+extern QString ProgramVersion;
+void LoadProgramVersion();

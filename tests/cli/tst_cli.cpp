@@ -1,0 +1,192 @@
+#include "catalogue/datamodule_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+TRun RunCli(const QStringList &args, const QString &cwd = QString())
+{
+    QProcess p;
+    if (!cwd.isEmpty())
+        p.setWorkingDirectory(cwd);
+    p.start(QStringLiteral(QUILLBOX_CLI), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void listTsv();
+    void listJson();
+    void count();
+    void usageErrors_data();
+    void usageErrors();
+    void help();
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_work;
+    QString m_apps;
+};
+
+void TestCli::initTestCase()
+{
+    m_work = m_tmp.filePath(QStringLiteral("work"));
+    m_apps = m_tmp.filePath(QStringLiteral("apps")) + QLatin1Char('/');
+    QDir().mkpath(m_work);
+    QDir().mkpath(m_apps + QStringLiteral("sub"));
+    struct { const char *name; const char *package; int revision; const char *label; } files[] = {
+        {"p3.apk", "com.p", 3, "Pad"},
+        {"p5a.apk", "com.p", 5, "Pad"},
+        {"p5b.apk", "com.p", 5, "Pad"},
+        {"q.APK", "com.q", 1, "Quill\tTab"},
+        {"sub/r.apk", "com.r", 2, "Reader"},
+    };
+    TDataModuleMain db(m_work);
+    for (const auto &f : files) {
+        const QString path = m_apps + QLatin1String(f.name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'a'));
+        file.close();
+        const QFileInfo fi(path);
+        db.ExecSql(QStringLiteral("INSERT INTO Apps(Label, Version, Revision, PackageName, FileName, FilePath, FileHash, "
+                                  "FileSize, FileDate, FileExists) VALUES (%1, %2, %3, %4, %5, %6, %7, 2048, %8, 1)")
+                       .arg(QuoteSql(QString::fromUtf8(f.label)), QuoteSql(QStringLiteral("1.%1").arg(f.revision)))
+                       .arg(f.revision)
+                       .arg(QuoteSql(QLatin1String(f.package)), QuoteSql(fi.fileName()),
+                            QuoteSql(TDataModuleMain::FolderText(fi.absolutePath())),
+                            QuoteSql(QString::fromLatin1(f.name).toUpper().leftJustified(32, QLatin1Char('0'))),
+                            QuoteSql(TDataModuleMain::FileDateText(path))));
+    }
+}
+
+void TestCli::listTsv()
+{
+    const TRun r = RunCli({QStringLiteral("--workdir"), m_work, QStringLiteral("list"), m_apps});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    const QStringList header = lines.first().split(QLatin1Char('\t'));
+    QCOMPARE(header.size(), 16);
+    QCOMPARE(header.at(0), QStringLiteral("#"));
+    QCOMPARE(header.at(1), QStringLiteral("Id"));
+    QCOMPARE(header.at(2), QStringLiteral("Status"));
+    QCOMPARE(header.at(6), QStringLiteral("File Name"));
+    QVERIFY(!header.contains(QStringLiteral("Icon")));
+    QCOMPARE(header.last(), QStringLiteral("Rating Votes (PS)"));
+
+    QStringList statuses;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList cells = lines.at(i).split(QLatin1Char('\t'));
+        QCOMPARE(cells.size(), 16);
+        QCOMPARE(cells.at(0), QString::number(i));
+        if (cells.at(6) == QLatin1String("q.APK"))
+            QCOMPARE(cells.at(3), QStringLiteral("Quill Tab"));
+        else
+            statuses << cells.at(2);
+        QCOMPARE(cells.at(8), QStringLiteral("2 KiB"));
+    }
+    // Ordered by label then version code: p3, then the two version-5 files.
+    QCOMPARE(statuses.first(), QStringLiteral("Old"));
+    QStringList rest = statuses.mid(1);
+    rest.sort();
+    QCOMPARE(rest, QStringList({QStringLiteral("Duplicate"), QStringLiteral("Latest")}));
+}
+
+void TestCli::listJson()
+{
+    const TRun r = RunCli({QStringLiteral("--workdir"), m_work, QStringLiteral("list"), m_apps, QStringLiteral("--recurse"),
+                           QStringLiteral("--format"), QStringLiteral("json")});
+    QCOMPARE(r.code, 0);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    const QJsonArray rows = doc.array();
+    QCOMPARE(rows.size(), 5);
+    const QJsonObject first = rows.at(0).toObject();
+    QCOMPARE(first.value(QStringLiteral("#")).toInt(), 1);
+    QVERIFY(first.value(QStringLiteral("Id")).toInt() > 0);
+    QCOMPARE(first.size(), 16);
+    bool sawSub = false, sawTab = false;
+    for (const QJsonValue &v : rows) {
+        const QJsonObject o = v.toObject();
+        sawSub |= o.value(QStringLiteral("File Path")).toString().endsWith(QStringLiteral("/apps/sub/"));
+        sawTab |= o.value(QStringLiteral("App Name")).toString() == QStringLiteral("Quill\tTab");
+    }
+    QVERIFY(sawSub);
+    QVERIFY(sawTab);
+}
+
+void TestCli::count()
+{
+    TRun r = RunCli({QStringLiteral("--workdir"), m_work, QStringLiteral("count"), m_apps});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("4\n"));
+    r = RunCli({QStringLiteral("count"), QStringLiteral("apps"), QStringLiteral("--recurse")}, m_tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("5\n"));
+}
+
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no command") << QStringList() << 2;
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2;
+    QTest::newRow("unknown global option") << QStringList{"--bogus", "list", "."} << 2;
+    QTest::newRow("unknown option") << QStringList{"list", ".", "--bogus"} << 2;
+    QTest::newRow("missing folder") << QStringList{"list"} << 2;
+    QTest::newRow("missing folder of count") << QStringList{"count", "--recurse"} << 2;
+    QTest::newRow("bad format") << QStringList{"list", ".", "--format", "xml"} << 2;
+    QTest::newRow("two folders") << QStringList{"count", ".", ".."} << 2;
+    QTest::newRow("unreadable work folder") << QStringList{"--workdir", "/nonexistent/quillbox", "list", "."} << 2;
+    QTest::newRow("folder that does not exist") << QStringList{"list", "/nonexistent/quillbox"} << 1;
+}
+
+void TestCli::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    const TRun r = RunCli(args, m_work);
+    QCOMPARE(r.code, code);
+    if (!args.isEmpty()) {
+        QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+        QVERIFY(r.err.startsWith(QStringLiteral("quillbox-cli: ")));
+        QVERIFY(r.out.isEmpty());
+    }
+}
+
+void TestCli::help()
+{
+    for (const QStringList &args : {QStringList{"--help"}, QStringList{"list", "--help"}, QStringList{"count", "--help"}}) {
+        const TRun r = RunCli(args, m_work);
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.startsWith(QStringLiteral("Usage: quillbox-cli")));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

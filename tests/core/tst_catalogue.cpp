@@ -1,0 +1,456 @@
+#include "catalogue/datamodule_main.h"
+#include "common/vinfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A catalogue in a temporary working folder, with a folder of files beside it.
+class Fixture
+{
+public:
+    Fixture() : apps(tmp.filePath(QStringLiteral("apps/"))) { QDir().mkpath(apps); }
+
+    std::unique_ptr<TDataModuleMain> Open() { return std::make_unique<TDataModuleMain>(tmp.path()); }
+
+    QString Path(const QString &relative) const { return tmp.filePath(relative); }
+
+    // Writes a file of the given size below the temporary folder and returns its path.
+    QString WriteFile(const QString &relative, int size, char fill = 'x') const
+    {
+        const QString path = Path(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(size, fill));
+        return path;
+    }
+
+    QTemporaryDir tmp;
+    QString apps;
+};
+
+struct TRow
+{
+    QString package;
+    int revision;
+    QString filePath; // full path of the file
+    qint64 size = 10;
+    QString hash = QString();
+    bool exists = true;
+    QString label = QString();
+};
+
+qint64 InsertRow(TDataModuleMain &db, const TRow &r)
+{
+    const QFileInfo fi(r.filePath);
+    const QString hash = r.hash.isEmpty() ? QString::number(qHash(r.filePath), 16).toUpper().rightJustified(32, QLatin1Char('0')) : r.hash;
+    db.ExecSql(QStringLiteral("INSERT INTO Apps(Label, Version, Revision, PackageName, FileName, FilePath, FileHash, "
+                              "FileSize, FileDate, FileExists) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)")
+                   .arg(QuoteSql(r.label.isEmpty() ? r.package : r.label), QuoteSql(QString::number(r.revision)))
+                   .arg(r.revision)
+                   .arg(QuoteSql(r.package), QuoteSql(fi.fileName()),
+                        QuoteSql(TDataModuleMain::FolderText(fi.absolutePath())), QuoteSql(hash))
+                   .arg(r.size)
+                   .arg(QuoteSql(TDataModuleMain::FileDateText(r.filePath)))
+                   .arg(r.exists ? 1 : 0));
+    return db.Connection().LastInsertRowId();
+}
+
+qint64 Count(TDataModuleMain &db, const QString &where)
+{
+    return db.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE ") + where).toLongLong();
+}
+
+const TMainAppView *Find(const TMainAppViewArr &list, qint64 id)
+{
+    for (const TMainAppView &a : list)
+        if (a.Id == id)
+            return &a;
+    return nullptr;
+}
+
+} // namespace
+
+class TestCatalogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void schemaOnNewFolder();
+    void secondStartFindsSchemaCurrent();
+    void otherVersionRerunsSchemaKeepingRows();
+    void notADatabaseIsRefusedAndKept();
+    void listApkFiles();
+    void fileDateText();
+    void marksOldAndDuplicates_data();
+    void marksOldAndDuplicates();
+    void folderScopeIsExact_data();
+    void folderScopeIsExact();
+    void appListFields();
+    void isFileUnchanged();
+    void isFolderUnchanged();
+    void refreshFileExists();
+    void renameAppFileSuffixes();
+    void renameAppFileFailureKeepsRow();
+    void deleteAppFile();
+};
+
+void TestCatalogue::schemaOnNewFolder()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    QVERIFY(QFile::exists(fx.Path(QStringLiteral("FileInfo.db3"))));
+    auto &c = db->Connection();
+    QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master WHERE type='table' AND name IN ('Apps','DbVersion')")).toInt(), 2);
+    QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master WHERE type='index' AND name LIKE 'IdxApps%'")).toInt(), 7);
+    QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM DbVersion")).toInt(), 1);
+    QCOMPARE(c.QueryValue(QStringLiteral("SELECT Version FROM DbVersion")).toInt(), 47);
+    QVERIFY(!ProgramVersion.isEmpty());
+}
+
+void TestCatalogue::secondStartFindsSchemaCurrent()
+{
+    Fixture fx;
+    {
+        auto db = fx.Open();
+        // A marker row that the schema statements would delete.
+        db->ExecSql(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (99)"));
+    }
+    auto db = fx.Open();
+    QCOMPARE(db->Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM DbVersion")).toInt(), 2);
+}
+
+void TestCatalogue::otherVersionRerunsSchemaKeepingRows()
+{
+    Fixture fx;
+    const QString file = fx.WriteFile(QStringLiteral("apps/a.apk"), 10);
+    {
+        auto db = fx.Open();
+        InsertRow(*db, {QStringLiteral("com.a"), 1, file});
+        db->ExecSql(QStringLiteral("DROP INDEX IdxAppsFileHash"));
+        db->ExecSql(QStringLiteral("UPDATE DbVersion SET Version = 46"));
+    }
+    auto db = fx.Open();
+    auto &c = db->Connection();
+    QCOMPARE(c.QueryValue(QStringLiteral("SELECT Version FROM DbVersion")).toInt(), 47);
+    QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM DbVersion")).toInt(), 1);
+    QCOMPARE(Count(*db, QStringLiteral("PackageName = 'com.a' AND FileExists <> 0")), qint64(1));
+    QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master WHERE name = 'IdxAppsFileHash'")).toInt(), 1);
+}
+
+void TestCatalogue::notADatabaseIsRefusedAndKept()
+{
+    Fixture fx;
+    const QByteArray garbage = QByteArray("this is not a database, it is a text file\n").repeated(200);
+    const QString dbFile = fx.Path(QStringLiteral("FileInfo.db3"));
+    QFile f(dbFile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(garbage);
+    f.close();
+    try {
+        fx.Open();
+        QFAIL("a file that is not a database was accepted");
+    } catch (const TQuillboxError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("FileInfo.db3")), qPrintable(e.message()));
+    }
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), garbage);
+}
+
+void TestCatalogue::listApkFiles()
+{
+    Fixture fx;
+    fx.WriteFile(QStringLiteral("apps/one.apk"), 1);
+    fx.WriteFile(QStringLiteral("apps/TWO.APK"), 1);
+    fx.WriteFile(QStringLiteral("apps/.hidden.Apk"), 1);
+    fx.WriteFile(QStringLiteral("apps/notes.txt"), 1);
+    fx.WriteFile(QStringLiteral("apps/apk"), 1);
+    fx.WriteFile(QStringLiteral("apps/sub/deep/three.apk"), 1);
+    fx.WriteFile(QStringLiteral("apps/sub/four.apk"), 1);
+
+    QStringList flat = TDataModuleMain::ListApkFiles(fx.apps, false);
+    flat.sort();
+    QCOMPARE(flat, QStringList({fx.apps + QStringLiteral(".hidden.Apk"), fx.apps + QStringLiteral("TWO.APK"),
+                                fx.apps + QStringLiteral("one.apk")}));
+
+    const QStringList deep = TDataModuleMain::ListApkFiles(fx.apps, true);
+    QCOMPARE(deep.size(), 5);
+    // A folder's own files come before those of its subfolders.
+    QCOMPARE(deep.indexOf(fx.apps + QStringLiteral("sub/four.apk")) < deep.indexOf(fx.apps + QStringLiteral("sub/deep/three.apk")), true);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!deep.at(i).contains(QStringLiteral("/sub/")));
+
+    QCOMPARE(TDataModuleMain::CountApkFiles(fx.apps, true), 5);
+    QCOMPARE(TDataModuleMain::CountApkFiles(fx.Path(QStringLiteral("missing")), true), 0);
+    QCOMPARE(TDataModuleMain::FolderText(fx.apps.chopped(1)), fx.apps);
+}
+
+void TestCatalogue::fileDateText()
+{
+    Fixture fx;
+    const QString file = fx.WriteFile(QStringLiteral("a.apk"), 1);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const QDateTime when(QDate(2015, 3, 7), QTime(9, 5, 43));
+    QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+    f.close();
+    QCOMPARE(TDataModuleMain::FileDateText(file), QStringLiteral("2015-03-07 09:05:42"));
+    QCOMPARE(TDataModuleMain::FileDateText(fx.Path(QStringLiteral("missing.apk"))), QString());
+}
+
+void TestCatalogue::marksOldAndDuplicates_data()
+{
+    QTest::addColumn<bool>("includeSubfolders");
+    QTest::newRow("folder only") << false;
+    QTest::newRow("with subfolders") << true;
+}
+
+void TestCatalogue::marksOldAndDuplicates()
+{
+    QFETCH(bool, includeSubfolders);
+    Fixture fx;
+    auto db = fx.Open();
+    const qint64 v3 = InsertRow(*db, {QStringLiteral("com.p"), 3, fx.apps + QStringLiteral("p3.apk")});
+    const qint64 v5a = InsertRow(*db, {QStringLiteral("com.p"), 5, fx.apps + QStringLiteral("p5a.apk")});
+    const qint64 v5b = InsertRow(*db, {QStringLiteral("com.p"), 5, fx.apps + QStringLiteral("p5b.apk")});
+    const qint64 other = InsertRow(*db, {QStringLiteral("com.q"), 1, fx.apps + QStringLiteral("q.apk")});
+    // A newer version in a subfolder, and a present file whose row is marked absent.
+    const qint64 sub = InsertRow(*db, {QStringLiteral("com.p"), 7, fx.apps + QStringLiteral("sub/p7.apk")});
+    InsertRow(*db, {QStringLiteral("com.q"), 9, fx.apps + QStringLiteral("q9.apk"), 10, QString(), false});
+
+    const TMainAppViewArr list = db->GetAppList(fx.apps, includeSubfolders, false);
+    QCOMPARE(list.size(), includeSubfolders ? 5 : 4);
+    for (int i = 0; i < list.size(); ++i)
+        QCOMPARE(list.at(i).RowNo, i + 1);
+
+    const TMainAppView *a = Find(list, v5a);
+    const TMainAppView *b = Find(list, v5b);
+    QVERIFY(a && b && Find(list, v3) && Find(list, other));
+    QVERIFY(a->HasDuplicates != 0);
+    QCOMPARE(a->HasDuplicates, b->HasDuplicates);
+    QVERIFY(a->HasDuplicates == a->Id || a->HasDuplicates == b->Id);
+    QCOMPARE(Find(list, v3)->HasDuplicates, 0);
+    QCOMPARE(Find(list, v3)->HasNewerVersion, true);
+    QCOMPARE(Find(list, other)->HasNewerVersion, false);
+    QCOMPARE(AppStatusText(*Find(list, v3)), QStringLiteral("Old"));
+    QCOMPARE(a->HasNewerVersion, includeSubfolders);
+    QCOMPARE(b->HasNewerVersion, includeSubfolders);
+    if (includeSubfolders) {
+        QCOMPARE(AppStatusText(*Find(list, sub)), QStringLiteral("Latest"));
+    } else {
+        QVERIFY(!Find(list, sub));
+        QStringList statuses{AppStatusText(*a), AppStatusText(*b)};
+        statuses.sort();
+        QCOMPARE(statuses, QStringList({QStringLiteral("Duplicate"), QStringLiteral("Latest")}));
+    }
+}
+
+void TestCatalogue::folderScopeIsExact_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("sibling");
+    QTest::newRow("underscore is no wildcard") << "my_apps" << "myXapps";
+    QTest::newRow("percent is no wildcard") << "my%apps" << "myXYZapps";
+    QTest::newRow("letter case counts") << "my_apps" << "My_apps";
+    QTest::newRow("name continued by a lower byte") << "my_apps" << "my_apps-old";
+    QTest::newRow("name continued by the next byte") << "my_apps" << "my_apps0";
+}
+
+void TestCatalogue::folderScopeIsExact()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, sibling);
+    Fixture fx;
+    auto db = fx.Open();
+    const QString mine = fx.Path(folder + QLatin1Char('/'));
+    const QString theirs = fx.Path(sibling + QLatin1Char('/'));
+    const qint64 own = InsertRow(*db, {QStringLiteral("com.p"), 3, mine + QStringLiteral("p.apk")});
+    const qint64 deeper = InsertRow(*db, {QStringLiteral("com.z"), 1, mine + QStringLiteral("sub/z.apk")});
+    InsertRow(*db, {QStringLiteral("com.p"), 5, theirs + QStringLiteral("p.apk")});
+    InsertRow(*db, {QStringLiteral("com.p"), 3, theirs + QStringLiteral("p2.apk")});
+    InsertRow(*db, {QStringLiteral("com.z"), 2, theirs + QStringLiteral("sub/z.apk")});
+
+    for (bool sub : {false, true}) {
+        const TMainAppViewArr list = db->GetAppList(fx.Path(folder), sub, false);
+        QCOMPARE(list.size(), sub ? 2 : 1);
+        const TMainAppView *p = Find(list, own);
+        QVERIFY(p);
+        QCOMPARE(p->HasNewerVersion, false);
+        QCOMPARE(p->HasDuplicates, 0);
+        QCOMPARE(Find(list, deeper) != nullptr, sub);
+        if (sub)
+            QCOMPARE(Find(list, deeper)->HasNewerVersion, false);
+    }
+}
+
+void TestCatalogue::appListFields()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    const QString path = fx.apps + QStringLiteral("big.apk");
+    const qint64 big = qint64(3) * 1073741824 + 5;
+    const qint64 id = InsertRow(*db, {QStringLiteral("com.big"), 12, path, big, QString(), true, QStringLiteral("Big's")});
+    db->ExecSql(QStringLiteral("UPDATE Apps SET Widget = 1, Wallpaper = 0, DateCreated = '2020-01-02 03:04:05' WHERE Id = %1").arg(id));
+    const TMainAppViewArr list = db->GetAppList(fx.apps, false, true);
+    QCOMPARE(list.size(), 1);
+    const TMainAppView &a = list.first();
+    QCOMPARE(a.Label, QStringLiteral("Big's"));
+    QCOMPARE(a.FileName, QStringLiteral("big.apk"));
+    QCOMPARE(a.FilePath, fx.apps);
+    QCOMPARE(a.FileSizeText, QStringLiteral("3 GiB"));
+    QCOMPARE(a.FileSize, qint32(big)); // cut to 32 bits, as the list sorts on it
+    QCOMPARE(a.Revision, 12);
+    QCOMPARE(a.Widget, true);
+    QCOMPARE(a.Wallpaper, false);
+    QCOMPARE(a.DateCreated, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    QVERIFY(a.Icon.isNull());
+    QVERIFY(a.PlayLabel.isEmpty());
+}
+
+void TestCatalogue::isFileUnchanged()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    const QString file = fx.WriteFile(QStringLiteral("apps/a.apk"), 100, 'a');
+    QVERIFY(!db->IsFileUnchanged(file, false));
+    InsertRow(*db, {QStringLiteral("com.a"), 1, file, 100, FileHashText(file)});
+    QVERIFY(db->IsFileUnchanged(file, false));
+    QVERIFY(db->IsFileUnchanged(file, true));
+    QVERIFY(!db->IsFileUnchanged(fx.apps + QStringLiteral("missing.apk"), false));
+
+    // Renamed in the same folder: the name test fails, the hash test holds.
+    const QString renamed = fx.apps + QStringLiteral("b.apk");
+    QVERIFY(QFile::rename(file, renamed));
+    QVERIFY(!db->IsFileUnchanged(renamed, false));
+    QVERIFY(db->IsFileUnchanged(renamed, true));
+
+    // Same size and date, other bytes: only the hash test sees it.
+    fx.WriteFile(QStringLiteral("apps/b.apk"), 100, 'b');
+    QFile f(renamed);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QFileInfo(renamed).lastModified(), QFileDevice::FileModificationTime);
+    f.close();
+    QVERIFY(!db->IsFileUnchanged(renamed, true));
+}
+
+void TestCatalogue::isFolderUnchanged()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    const QString a = fx.WriteFile(QStringLiteral("apps/a.apk"), 10);
+    const QString b = fx.WriteFile(QStringLiteral("apps/sub/b.apk"), 10);
+    InsertRow(*db, {QStringLiteral("com.a"), 1, a});
+    QVERIFY(db->IsFolderUnchanged(fx.apps, false));
+    QVERIFY(!db->IsFolderUnchanged(fx.apps, true)); // b.apk is not catalogued
+    InsertRow(*db, {QStringLiteral("com.b"), 1, b});
+    QVERIFY(db->IsFolderUnchanged(fx.apps, true));
+
+    QFile f(a);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    f.close();
+    QVERIFY(!db->IsFolderUnchanged(fx.apps, false));
+    QVERIFY(!db->IsFolderUnchanged(fx.Path(QStringLiteral("missing")), false));
+}
+
+void TestCatalogue::refreshFileExists()
+{
+    Fixture fx;
+    const QString kept = fx.WriteFile(QStringLiteral("apps/kept.apk"), 10);
+    const QString deleted = fx.WriteFile(QStringLiteral("apps/deleted.apk"), 10);
+    const QString resized = fx.WriteFile(QStringLiteral("apps/resized.apk"), 10);
+    const QString moved = fx.WriteFile(QStringLiteral("apps/moved.apk"), 10, 'm');
+    const QString hash = FileHashText(moved);
+    qint64 keptId, deletedId, resizedId, movedId;
+    {
+        auto db = fx.Open();
+        keptId = InsertRow(*db, {QStringLiteral("k"), 1, kept});
+        deletedId = InsertRow(*db, {QStringLiteral("d"), 1, deleted});
+        resizedId = InsertRow(*db, {QStringLiteral("r"), 1, resized});
+        movedId = InsertRow(*db, {QStringLiteral("m"), 1, moved, 10, hash});
+    }
+    QFile::remove(deleted);
+    fx.WriteFile(QStringLiteral("apps/resized.apk"), 11);
+    const QString newPlace = fx.apps + QStringLiteral("sub/moved.apk");
+    QDir().mkpath(fx.apps + QStringLiteral("sub"));
+    QVERIFY(QFile::rename(moved, newPlace));
+
+    qint64 newId;
+    {
+        auto db = fx.Open();
+        QCOMPARE(Count(*db, QStringLiteral("FileExists <> 0")), qint64(1));
+        QCOMPARE(Count(*db, QStringLiteral("FileExists <> 0 AND Id = %1").arg(keptId)), qint64(1));
+        QCOMPARE(Count(*db, QStringLiteral("FileExists = 0 AND Id IN (%1, %2, %3)").arg(deletedId).arg(resizedId).arg(movedId)), qint64(3));
+        // The moved file is read again at its new place.
+        newId = InsertRow(*db, {QStringLiteral("m"), 1, newPlace, 10, hash});
+    }
+    auto db = fx.Open();
+    QCOMPARE(Count(*db, QStringLiteral("Id = %1").arg(movedId)), qint64(0));
+    QCOMPARE(Count(*db, QStringLiteral("Id = %1 AND FileExists <> 0").arg(newId)), qint64(1));
+    QCOMPARE(Count(*db, QStringLiteral("Id IN (%1, %2)").arg(deletedId).arg(resizedId)), qint64(2));
+}
+
+void TestCatalogue::renameAppFileSuffixes()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    const QString source = fx.WriteFile(QStringLiteral("apps/src.apk"), 10, 's');
+    const QString x = fx.WriteFile(QStringLiteral("dest/x.apk"), 3, 'x');
+    const QString x1 = fx.WriteFile(QStringLiteral("dest/x_1.apk"), 3, 'y');
+    const qint64 id = InsertRow(*db, {QStringLiteral("com.s"), 1, source});
+
+    QVERIFY(db->RenameAppFile(id, source, x));
+    const QString arrived = fx.Path(QStringLiteral("dest/x_1_2.apk"));
+    QVERIFY(!QFile::exists(source));
+    QCOMPARE(QFileInfo(arrived).size(), qint64(10));
+    QCOMPARE(QFileInfo(x).size(), qint64(3));
+    QCOMPARE(QFileInfo(x1).size(), qint64(3));
+    auto st = db->Connection().Prepare(QStringLiteral("SELECT FilePath, FileName FROM Apps WHERE Id = %1").arg(id));
+    QVERIFY(st.Step());
+    QCOMPARE(st.Text(0), fx.Path(QStringLiteral("dest/")));
+    QCOMPARE(st.Text(1), QStringLiteral("x_1_2.apk"));
+
+    // Into a folder that does not exist yet; the current name counts as taken.
+    const QString deep = fx.Path(QStringLiteral("new/deeper/y.apk"));
+    QVERIFY(db->RenameAppFile(id, arrived, deep));
+    QVERIFY(QFile::exists(deep));
+    QVERIFY(db->RenameAppFile(id, deep, deep));
+    QVERIFY(QFile::exists(fx.Path(QStringLiteral("new/deeper/y_1.apk"))));
+    QVERIFY(!QFile::exists(deep));
+}
+
+void TestCatalogue::renameAppFileFailureKeepsRow()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    const QString missing = fx.apps + QStringLiteral("gone.apk");
+    const qint64 id = InsertRow(*db, {QStringLiteral("com.g"), 1, missing});
+    QVERIFY(!db->RenameAppFile(id, missing, fx.Path(QStringLiteral("dest/g.apk"))));
+    QCOMPARE(Count(*db, QStringLiteral("Id = %1 AND FileName = 'gone.apk' AND FilePath = %2").arg(id).arg(QuoteSql(fx.apps))), qint64(1));
+}
+
+void TestCatalogue::deleteAppFile()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    const QString file = fx.WriteFile(QStringLiteral("apps/d.apk"), 10);
+    const qint64 id = InsertRow(*db, {QStringLiteral("com.d"), 1, file});
+    QVERIFY(!db->DeleteAppFile(id + 100));
+    QVERIFY(QFile::exists(file));
+    QVERIFY(db->DeleteAppFile(id));
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(Count(*db, QStringLiteral("Id = %1").arg(id)), qint64(0));
+    // A file that is already gone keeps its row and reports failure.
+    const qint64 gone = InsertRow(*db, {QStringLiteral("com.e"), 1, fx.apps + QStringLiteral("e.apk")});
+    QVERIFY(!db->DeleteAppFile(gone));
+    QCOMPARE(Count(*db, QStringLiteral("Id = %1").arg(gone)), qint64(1));
+}
+
+QTEST_GUILESS_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"
