@@ -1,10 +1,13 @@
 #include "catalogue/datamodule_main.h"
+#include "common/file_utils.h"
 #include "common/vinfo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -99,6 +102,8 @@ private slots:
     void renameAppFileSuffixes();
     void renameAppFileFailureKeepsRow();
     void deleteAppFile();
+    void moveNeverReplaces();
+    void moveAcrossFileSystems();
 };
 
 void TestCatalogue::schemaOnNewFolder()
@@ -450,6 +455,37 @@ void TestCatalogue::deleteAppFile()
     const qint64 gone = InsertRow(*db, {QStringLiteral("com.e"), 1, fx.apps + QStringLiteral("e.apk")});
     QVERIFY(!db->DeleteAppFile(gone));
     QCOMPARE(Count(*db, QStringLiteral("Id = %1").arg(gone)), qint64(1));
+}
+
+void TestCatalogue::moveNeverReplaces()
+{
+    // A target that appears after the free-name check is still not replaced.
+    Fixture fx;
+    const QString source = fx.WriteFile(QStringLiteral("s.apk"), 5, 's');
+    const QString target = fx.WriteFile(QStringLiteral("t.apk"), 7, 't');
+    QCOMPARE(MoveFileNoReplace(source, target), TMoveResult::TargetExists);
+    QCOMPARE(QFileInfo(source).size(), qint64(5));
+    QCOMPARE(QFileInfo(target).size(), qint64(7));
+    QCOMPARE(MoveFileNoReplace(fx.Path(QStringLiteral("none.apk")), fx.Path(QStringLiteral("u.apk"))), TMoveResult::Failed);
+    QVERIFY(!QFile::exists(fx.Path(QStringLiteral("u.apk"))));
+}
+
+void TestCatalogue::moveAcrossFileSystems()
+{
+    Fixture fx;
+    QTemporaryDir other(QStringLiteral("/dev/shm/quillbox-XXXXXX"));
+    struct stat a, b;
+    if (!other.isValid() || ::stat(QFile::encodeName(other.path()).constData(), &a) != 0
+        || ::stat(QFile::encodeName(fx.tmp.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        QSKIP("no second file system to move to");
+    auto db = fx.Open();
+    const QString source = fx.WriteFile(QStringLiteral("apps/far.apk"), 300000, 'f');
+    const qint64 id = InsertRow(*db, {QStringLiteral("com.far"), 1, source, 300000});
+    const QString target = other.filePath(QStringLiteral("far.apk"));
+    QVERIFY(db->RenameAppFile(id, source, target));
+    QVERIFY(!QFile::exists(source));
+    QCOMPARE(QFileInfo(target).size(), qint64(300000));
+    QCOMPARE(Count(*db, QStringLiteral("Id = %1 AND FilePath = %2").arg(id).arg(QuoteSql(other.path() + QLatin1Char('/')))), qint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

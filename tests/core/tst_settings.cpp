@@ -1,1 +1,639 @@
-int main() { return 0; }
+#include "common/errors.h"
+#include "settings/datamodule_settings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+Q_DECLARE_METATYPE(TWindowPosition)
+Q_DECLARE_METATYPE(TColumnInfo)
+
+bool operator==(const TWindowPosition &a, const TWindowPosition &b)
+{
+    return a.Left == b.Left && a.Top == b.Top && a.Width == b.Width && a.Height == b.Height
+        && a.Maximized == b.Maximized;
+}
+
+bool operator==(const TColumnInfo &a, const TColumnInfo &b)
+{
+    return a.Width == b.Width && a.Name == b.Name;
+}
+
+char *toString(const TWindowPosition &p)
+{
+    return QTest::toString(QStringLiteral("{Left %1, Top %2, Width %3, Height %4, Maximized %5}")
+                               .arg(p.Left).arg(p.Top).arg(p.Width).arg(p.Height)
+                               .arg(p.Maximized ? "true" : "false"));
+}
+
+char *toString(const TColumnInfoArr &columns)
+{
+    QStringList parts;
+    for (const TColumnInfo &c : columns)
+        parts << QStringLiteral("%1:'%2'").arg(c.Width).arg(c.Name);
+    return QTest::toString(QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']'));
+}
+
+namespace {
+
+const QString AppPath = QStringLiteral("/apks/<&> \"quoted\" 'single' \u00e9\u4e2d");
+const TWindowPosition MainPos{-5, 7, 1024, 768, true};
+const TWindowPosition AppInfoPos{100, 110, 640, 480, false};
+const TWindowPosition ScreenshotsPos{200, 210, 900, 700, true};
+const TWindowPosition MultiRenamePos{300, 310, 500, 400, true};
+const TColumnInfoArr SomeColumns{{120, QStringLiteral("Name")}, {45, QStringLiteral("Version & build")}};
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const TQuillboxError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+QByteArray fileBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QDomDocument parseFile(const QString &fileName)
+{
+    QDomDocument doc;
+    doc.setContent(fileBytes(fileName));
+    return doc;
+}
+
+// "General/UseMD5/@Value": the attribute's text, or a null string when any step is missing.
+QString xmlValue(const QDomDocument &doc, const QString &path)
+{
+    QStringList steps = path.split(QLatin1Char('/'));
+    const QString attribute = steps.takeLast().mid(1);
+    QDomElement element = doc.documentElement();
+    for (const QString &step : steps)
+        element = element.firstChildElement(step);
+    return element.hasAttribute(attribute) ? element.attribute(attribute) : QString();
+}
+
+QDateTime lastModified(const QString &fileName)
+{
+    return QFileInfo(fileName).lastModified();
+}
+
+bool setOldModificationTime(const QString &fileName, const QDateTime &time)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+// Every setting away from its default.
+void writeEverything(TDataModuleSettings &s)
+{
+    s.SetAppFilePath(AppPath);
+    s.SetRecurseSubdirs(true);
+    s.SetAaptLocation(QStringLiteral("/usr/bin/aapt"));
+    s.SetUseMD5(true);
+    s.SetConfirmExit(true);
+    s.SetRememberWinPos(true);
+    s.SetAlternateRowColors(true);
+    s.SetRibbonInterface(false);
+    s.SetRibbonTheme(TRibbonTheme::Azure);
+    s.SetGridSizeSmall(true);
+    s.SetAppInfoDisplayQR(true);
+    s.SetSingleFileRenamePattern(QStringLiteral("  %name% - %version%  "));
+    s.SetSingleFileMoveDestination(QStringLiteral("/single/dest"));
+    s.SetSingleMoveFiles(true);
+    s.SetMultiFileRenamePattern(QStringLiteral("%package%_%versioncode%"));
+    s.SetMultiFileMoveDestination(QStringLiteral("/multi/dest"));
+    s.SetMultiMoveFiles(true);
+    s.SaveMainPosition(MainPos);
+    s.SaveAppInfoPosition(AppInfoPos);
+    s.SaveScreenshotsPosition(ScreenshotsPos);
+    s.SaveMultiRenamePosition(MultiRenamePos);
+    s.WriteColumns(SomeColumns);
+}
+
+void checkEverything(const TDataModuleSettings &s)
+{
+    QCOMPARE(s.GetAppFilePath(), AppPath);
+    QCOMPARE(s.GetRecurseSubdirs(), true);
+    QCOMPARE(s.GetAaptLocation(), QStringLiteral("/usr/bin/aapt"));
+    QCOMPARE(s.GetUseMD5(), true);
+    QCOMPARE(s.GetConfirmExit(), true);
+    QCOMPARE(s.GetRememberWinPos(), true);
+    QCOMPARE(s.GetAlternateRowColors(), true);
+    QCOMPARE(s.GetRibbonInterface(), false);
+    QCOMPARE(s.GetRibbonTheme(), TRibbonTheme::Azure);
+    QCOMPARE(s.GetGridSizeSmall(), true);
+    QCOMPARE(s.GetAppInfoDisplayQR(), true);
+    QCOMPARE(s.GetSingleFileRenamePattern(), QStringLiteral("  %name% - %version%  "));
+    QCOMPARE(s.GetSingleFileMoveDestination(), QStringLiteral("/single/dest"));
+    QCOMPARE(s.GetSingleMoveFiles(), true);
+    QCOMPARE(s.GetMultiFileRenamePattern(), QStringLiteral("%package%_%versioncode%"));
+    QCOMPARE(s.GetMultiFileMoveDestination(), QStringLiteral("/multi/dest"));
+    QCOMPARE(s.GetMultiMoveFiles(), true);
+    const QSize screen(1920, 1080);
+    QCOMPARE(s.LoadMainPosition(screen), MainPos);
+    QCOMPARE(s.LoadAppInfoPosition(screen), AppInfoPos);
+    QCOMPARE(s.LoadScreenshotsPosition(screen), ScreenshotsPos);
+    QCOMPARE(s.LoadMultiRenamePosition(screen), MultiRenamePos);
+    QCOMPARE(s.ReadColumns(), SomeColumns);
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void defaultsWithoutFile();
+    void roundTripThroughFile();
+    void fileStructure_data();
+    void fileStructure();
+    void keepsOtherContent();
+    void booleans_data();
+    void booleans();
+    void integers_data();
+    void integers();
+    void ribbonTheme_data();
+    void ribbonTheme();
+    void refusedFiles_data();
+    void refusedFiles();
+    void sameValueDoesNotRewrite();
+    void windowPositionDefaults_data();
+    void windowPositionDefaults();
+    void windowPositionUsesPrimaryScreen();
+    void readColumns_data();
+    void readColumns();
+    void writeColumnsReplacesList();
+    void failedSaveKeepsChangePending();
+    void readOnlyFolderKeepsOldFile();
+
+private:
+    QString settingsFile() const { return m_dir->filePath(QStringLiteral("settings.xml")); }
+    bool writeSettingsFile(const QByteArray &bytes) const { return writeBytes(settingsFile(), bytes); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSettings::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestSettings::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestSettings::defaultsWithoutFile()
+{
+    const TDataModuleSettings s(m_dir->path());
+    QCOMPARE(s.FileName(), settingsFile());
+
+    QCOMPARE(s.GetAppFilePath(), QString());
+    QCOMPARE(s.GetRecurseSubdirs(), false);
+    QCOMPARE(s.GetAaptLocation(), QString());
+    QCOMPARE(s.GetUseMD5(), false);
+    QCOMPARE(s.GetConfirmExit(), false);
+    QCOMPARE(s.GetRememberWinPos(), false);
+    QCOMPARE(s.GetAlternateRowColors(), false);
+    QCOMPARE(s.GetRibbonInterface(), true);
+    QCOMPARE(s.GetRibbonTheme(), TRibbonTheme::Silver);
+    QCOMPARE(s.GetGridSizeSmall(), false);
+    QCOMPARE(s.GetAppInfoDisplayQR(), false);
+    QCOMPARE(s.GetSingleFileRenamePattern(), QString());
+    QCOMPARE(s.GetSingleFileMoveDestination(), QString());
+    QCOMPARE(s.GetSingleMoveFiles(), false);
+    QCOMPARE(s.GetMultiFileRenamePattern(), QString());
+    QCOMPARE(s.GetMultiFileMoveDestination(), QString());
+    QCOMPARE(s.GetMultiMoveFiles(), false);
+    QCOMPARE(s.ReadInteger(QStringLiteral("Missing"), QStringLiteral("Value"), -3), -3);
+
+    const QSize screen(1920, 1080);
+    const TWindowPosition centred{570, 290, 780, 500, false};
+    QCOMPARE(s.LoadMainPosition(screen), centred);
+    QCOMPARE(s.LoadAppInfoPosition(screen), centred);
+    QCOMPARE(s.LoadScreenshotsPosition(screen), centred);
+    QCOMPARE(s.LoadMultiRenamePosition(screen), centred);
+    QVERIFY(s.ReadColumns().isEmpty());
+
+    QVERIFY(!QFile::exists(settingsFile()));
+}
+
+void TestSettings::roundTripThroughFile()
+{
+    TDataModuleSettings writer(m_dir->path());
+    writeEverything(writer);
+    checkEverything(writer);
+    if (QTest::currentTestFailed())
+        return;
+
+    const TDataModuleSettings reader(m_dir->path());
+    checkEverything(reader);
+}
+
+void TestSettings::fileStructure_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("AppFilePath") << "General/AppFilePath/@FilePath" << AppPath;
+    QTest::newRow("RecurseSubdirs") << "General/AppFilePath/@RecurseSubdirs" << "True";
+    QTest::newRow("AaptLocation") << "General/AaptLocation/@Value" << "/usr/bin/aapt";
+    QTest::newRow("UseMD5") << "General/UseMD5/@Value" << "True";
+    QTest::newRow("ConfirmExit") << "General/ConfirmExit/@Value" << "True";
+    QTest::newRow("RememberWinPos") << "General/RememberWinPos/@Value" << "True";
+    QTest::newRow("AlternateRowColors") << "General/AlternateRowColors/@Value" << "True";
+    QTest::newRow("RibbonInterface") << "General/RibbonInterface/@Value" << "False";
+    QTest::newRow("RibbonTheme") << "General/RibbonTheme/@Value" << "0";
+    QTest::newRow("GridSizeSmall") << "General/GridSizeSmall/@Value" << "True";
+    QTest::newRow("AppInfoDisplayQR") << "General/AppInfoDisplayQR/@Value" << "True";
+    QTest::newRow("SingleFileRenamePattern") << "General/SingleFileRenamePattern/@Value"
+                                             << "  %name% - %version%  ";
+    QTest::newRow("SingleFileMoveDestination") << "General/SingleFileMoveDestination/@Value"
+                                               << "/single/dest";
+    QTest::newRow("SingleMoveFiles") << "General/SingleMoveFiles/@Value" << "True";
+    QTest::newRow("MultiFileRenamePattern") << "General/MultiFileRenamePattern/@Value"
+                                            << "%package%_%versioncode%";
+    QTest::newRow("MultiFileMoveDestination") << "General/MultiFileMoveDestination/@Value"
+                                              << "/multi/dest";
+    QTest::newRow("MultiMoveFiles") << "General/MultiMoveFiles/@Value" << "True";
+    QTest::newRow("Main left") << "WindowPositions/Main/@Left" << "-5";
+    QTest::newRow("Main maximized") << "WindowPositions/Main/@Maximized" << "True";
+    QTest::newRow("AppInfo top") << "WindowPositions/AppInfo/@Top" << "110";
+    QTest::newRow("AppInfo maximized") << "WindowPositions/AppInfo/@Maximized" << "False";
+    QTest::newRow("Screenshots width") << "WindowPositions/Screenshots/@Width" << "900";
+    QTest::newRow("MultiRename height") << "WindowPositions/MultiRename/@Height" << "400";
+    QTest::newRow("column count") << "Columns/Count/@Value" << "2";
+    QTest::newRow("column 1 width") << "Columns/Column1/@Width" << "120";
+    QTest::newRow("column 2 name") << "Columns/Column2/@Name" << "Version & build";
+}
+
+void TestSettings::fileStructure()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+
+    TDataModuleSettings s(m_dir->path());
+    writeEverything(s);
+
+    const QByteArray bytes = fileBytes(settingsFile());
+    QVERIFY(bytes.startsWith("<?xml"));
+    QVERIFY(bytes.contains("encoding=\"UTF-8\""));
+    QVERIFY(bytes.contains(QStringLiteral("\u00e9\u4e2d").toUtf8()));
+
+    const QDomDocument doc = parseFile(settingsFile());
+    QCOMPARE(doc.documentElement().tagName(), QStringLiteral("CONFIG"));
+    QCOMPARE(xmlValue(doc, path), expected);
+}
+
+void TestSettings::keepsOtherContent()
+{
+    QVERIFY(writeSettingsFile("<?xml version=\"1.0\"?>\n<CONFIG><Other keep=\"1\"/>"
+                              "<General><UseMD5 Value=\"True\"/></General></CONFIG>\n"));
+    TDataModuleSettings s(m_dir->path());
+    s.SetConfirmExit(true);
+
+    const QDomDocument doc = parseFile(settingsFile());
+    QCOMPARE(xmlValue(doc, QStringLiteral("Other/@keep")), QStringLiteral("1"));
+    QCOMPARE(xmlValue(doc, QStringLiteral("General/UseMD5/@Value")), QStringLiteral("True"));
+    QCOMPARE(xmlValue(doc, QStringLiteral("General/ConfirmExit/@Value")), QStringLiteral("True"));
+}
+
+void TestSettings::booleans_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("expected"); // 1 true, 0 false, -1 the setting's default
+
+    QTest::newRow("True") << "True" << 1;
+    QTest::newRow("TRUE") << "TRUE" << 1;
+    QTest::newRow("tRuE") << "tRuE" << 1;
+    QTest::newRow("false") << "false" << 0;
+    QTest::newRow("FALSE") << "FALSE" << 0;
+    QTest::newRow("1") << "1" << -1;
+    QTest::newRow("0") << "0" << -1;
+    QTest::newRow("yes") << "yes" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("padded") << " true" << -1;
+}
+
+void TestSettings::booleans()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, expected);
+
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("CONFIG"));
+    QDomElement general = doc.createElement(QStringLiteral("General"));
+    for (const char *name : {"UseMD5", "RibbonInterface"}) {
+        QDomElement e = doc.createElement(QString::fromLatin1(name));
+        e.setAttribute(QStringLiteral("Value"), stored);
+        general.appendChild(e);
+    }
+    root.appendChild(general);
+    doc.appendChild(root);
+    QVERIFY(writeSettingsFile(doc.toByteArray()));
+
+    // UseMD5 defaults to false and RibbonInterface to true, so both defaults are seen.
+    const TDataModuleSettings s(m_dir->path());
+    QCOMPARE(s.GetUseMD5(), expected == -1 ? false : expected == 1);
+    QCOMPARE(s.GetRibbonInterface(), expected == -1 ? true : expected == 1);
+}
+
+void TestSettings::integers_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("positive") << "42" << 42;
+    QTest::newRow("negative") << "-7" << -7;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("letters") << "abc" << 5;
+    QTest::newRow("empty") << "" << 5;
+    QTest::newRow("trailing letters") << "12abc" << 5;
+    QTest::newRow("fraction") << "1.5" << 5;
+    QTest::newRow("hex") << "0x10" << 5;
+    QTest::newRow("too large") << "99999999999" << 5;
+}
+
+void TestSettings::integers()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, expected);
+
+    TDataModuleSettings writer(m_dir->path());
+    writer.WriteString(QStringLiteral("Number"), QStringLiteral("Value"), stored);
+
+    const TDataModuleSettings s(m_dir->path());
+    QCOMPARE(s.ReadInteger(QStringLiteral("Number"), QStringLiteral("Value"), 5), expected);
+}
+
+void TestSettings::ribbonTheme_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("0 Azure") << "0" << int(TRibbonTheme::Azure);
+    QTest::newRow("1 Silver") << "1" << int(TRibbonTheme::Silver);
+    QTest::newRow("7 unknown") << "7" << int(TRibbonTheme::Silver);
+    QTest::newRow("-1 unknown") << "-1" << int(TRibbonTheme::Silver);
+    QTest::newRow("not a number") << "Azure" << int(TRibbonTheme::Silver);
+}
+
+void TestSettings::ribbonTheme()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, expected);
+
+    TDataModuleSettings s(m_dir->path());
+    s.WriteString(QStringLiteral("RibbonTheme"), QStringLiteral("Value"), stored);
+    QCOMPARE(int(TDataModuleSettings(m_dir->path()).GetRibbonTheme()), expected);
+
+    // A value outside the enumeration is not written at all.
+    const QByteArray before = fileBytes(settingsFile());
+    s.SetRibbonTheme(static_cast<TRibbonTheme>(7));
+    QCOMPARE(fileBytes(settingsFile()), before);
+    QCOMPARE(int(s.GetRibbonTheme()), expected);
+}
+
+void TestSettings::refusedFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("exactMessage"); // empty: the message must name the file and the place
+
+    QTest::newRow("wrong root") << QByteArray("<?xml version=\"1.0\"?>\n<SETTINGS><General/></SETTINGS>\n")
+                                << "XML file has wrong root element name";
+    QTest::newRow("truncated") << QByteArray("<?xml version=\"1.0\"?>\n<CONFIG>\n  <General>\n")
+                               << QString();
+    QTest::newRow("not xml") << QByteArray("UseMD5=True\n") << QString();
+    QTest::newRow("empty file") << QByteArray() << QString();
+}
+
+void TestSettings::refusedFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, exactMessage);
+
+    QVERIFY(writeSettingsFile(content));
+    const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    QVERIFY(setOldModificationTime(settingsFile(), old));
+
+    const QString message = errorOf([this] { TDataModuleSettings s(m_dir->path()); });
+    QVERIFY2(!message.isEmpty(), "the file was accepted");
+    if (exactMessage.isEmpty()) {
+        QVERIFY2(message.contains(QDir::toNativeSeparators(settingsFile())), qPrintable(message));
+        QVERIFY2(message.contains(QLatin1String("line")), qPrintable(message));
+    } else {
+        QCOMPARE(message, exactMessage);
+    }
+    QCOMPARE(fileBytes(settingsFile()), content);
+    QCOMPARE(lastModified(settingsFile()), old);
+}
+
+void TestSettings::sameValueDoesNotRewrite()
+{
+    const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    const auto writeSome = [](TDataModuleSettings &s) {
+        s.SetAaptLocation(QStringLiteral("/usr/bin/aapt"));
+        s.SetUseMD5(true);
+        s.SetRibbonTheme(TRibbonTheme::Azure);
+        s.WriteInteger(QStringLiteral("Number"), QStringLiteral("Value"), 12);
+        s.SaveMainPosition(MainPos);
+    };
+
+    TDataModuleSettings s(m_dir->path());
+    writeSome(s);
+    QVERIFY(setOldModificationTime(settingsFile(), old));
+
+    writeSome(s);
+    QCOMPARE(lastModified(settingsFile()), old);
+
+    // A fresh store over the same file has nothing pending either.
+    TDataModuleSettings again(m_dir->path());
+    writeSome(again);
+    QCOMPARE(lastModified(settingsFile()), old);
+
+    // A different text is a change, even one that reads as the same boolean.
+    QVERIFY(writeSettingsFile(fileBytes(settingsFile()).replace("\"True\"", "\"TRUE\"")));
+    QVERIFY(setOldModificationTime(settingsFile(), old));
+    TDataModuleSettings cased(m_dir->path());
+    cased.SetUseMD5(true);
+    QVERIFY(lastModified(settingsFile()) != old);
+
+    // The column list is deleted and written again, so it always rewrites the file.
+    s.WriteColumns(SomeColumns);
+    QVERIFY(setOldModificationTime(settingsFile(), old));
+    s.WriteColumns(SomeColumns);
+    QVERIFY(lastModified(settingsFile()) != old);
+}
+
+void TestSettings::windowPositionDefaults_data()
+{
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<TWindowPosition>("expected");
+
+    const QSize screen(1000, 700);
+    QTest::newRow("no attributes") << QByteArray() << screen << TWindowPosition{110, 100, 780, 500, false};
+    QTest::newRow("left from width read") << QByteArray("Width=\"400\"") << screen
+                                          << TWindowPosition{300, 100, 400, 500, false};
+    QTest::newRow("top from height read, odd sizes")
+        << QByteArray("Height=\"301\"") << QSize(1001, 701) << TWindowPosition{110, 200, 780, 301, false};
+    QTest::newRow("negative width truncates toward zero")
+        << QByteArray("Width=\"-401\"") << screen << TWindowPosition{700, 100, -401, 500, false};
+    QTest::newRow("invalid width") << QByteArray("Width=\"wide\"") << screen
+                                   << TWindowPosition{110, 100, 780, 500, false};
+    QTest::newRow("only left and top") << QByteArray("Left=\"-20\" Top=\"30\"") << screen
+                                       << TWindowPosition{-20, 30, 780, 500, false};
+    QTest::newRow("maximized upper case") << QByteArray("Maximized=\"TRUE\"") << screen
+                                          << TWindowPosition{110, 100, 780, 500, true};
+    QTest::newRow("maximized yes") << QByteArray("Maximized=\"yes\"") << screen
+                                   << TWindowPosition{110, 100, 780, 500, false};
+    QTest::newRow("all stored")
+        << QByteArray("Width=\"640\" Height=\"480\" Left=\"5\" Top=\"6\" Maximized=\"True\"") << screen
+        << TWindowPosition{5, 6, 640, 480, true};
+}
+
+void TestSettings::windowPositionDefaults()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(QSize, screen);
+    QFETCH(TWindowPosition, expected);
+
+    QVERIFY(writeSettingsFile("<CONFIG><WindowPositions><Main " + attributes
+                              + "/></WindowPositions></CONFIG>"));
+    const TDataModuleSettings s(m_dir->path());
+    QCOMPARE(s.LoadMainPosition(screen), expected);
+}
+
+void TestSettings::windowPositionUsesPrimaryScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    const QSize size = screen->size();
+
+    const TDataModuleSettings s(m_dir->path());
+    const TWindowPosition expected{size.width() / 2 - 390, size.height() / 2 - 250, 780, 500, false};
+    QCOMPARE(s.LoadAppInfoPosition(), expected);
+    QCOMPARE(s.ReadWindowPosition(QStringLiteral("Other"), 780, 500, QSize(-1, -1)), expected);
+}
+
+void TestSettings::readColumns_data()
+{
+    QTest::addColumn<QByteArray>("columns");
+    QTest::addColumn<TColumnInfoArr>("expected");
+
+    const QByteArray one = "<Column1 Width=\"10\" Name=\"Name\"/>";
+    QTest::newRow("no Columns element") << QByteArray() << TColumnInfoArr();
+    QTest::newRow("count missing") << "<Columns>" + one + "</Columns>" << TColumnInfoArr();
+    QTest::newRow("count zero") << "<Columns><Count Value=\"0\"/>" + one + "</Columns>" << TColumnInfoArr();
+    QTest::newRow("count negative") << "<Columns><Count Value=\"-2\"/>" + one + "</Columns>"
+                                    << TColumnInfoArr();
+    QTest::newRow("count invalid") << "<Columns><Count Value=\"two\"/>" + one + "</Columns>"
+                                   << TColumnInfoArr();
+    QTest::newRow("count below elements")
+        << "<Columns><Count Value=\"1\"/>" + one + "<Column2 Width=\"20\" Name=\"Size\"/></Columns>"
+        << TColumnInfoArr{{10, QStringLiteral("Name")}};
+    QTest::newRow("count above elements")
+        << "<Columns><Count Value=\"3\"/>" + one + "</Columns>"
+        << TColumnInfoArr{{10, QStringLiteral("Name")}, {0, QString()}, {0, QString()}};
+    QTest::newRow("bad width, missing name")
+        << QByteArray("<Columns><Count Value=\"1\"/><Column1 Width=\"wide\"/></Columns>")
+        << TColumnInfoArr{{0, QString()}};
+}
+
+void TestSettings::readColumns()
+{
+    QFETCH(QByteArray, columns);
+    QFETCH(TColumnInfoArr, expected);
+
+    QVERIFY(writeSettingsFile("<CONFIG>" + columns + "</CONFIG>"));
+    QCOMPARE(TDataModuleSettings(m_dir->path()).ReadColumns(), expected);
+}
+
+void TestSettings::writeColumnsReplacesList()
+{
+    TDataModuleSettings s(m_dir->path());
+    s.WriteColumns({{1, QStringLiteral("A")}, {2, QStringLiteral("B")}, {3, QStringLiteral("C")}});
+    s.SetUseMD5(true);
+    const TColumnInfoArr shorter{{50, QStringLiteral("Only")}};
+    s.WriteColumns(shorter);
+
+    QCOMPARE(TDataModuleSettings(m_dir->path()).ReadColumns(), shorter);
+
+    const QDomDocument doc = parseFile(settingsFile());
+    QStringList children;
+    for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("Columns")).firstChildElement();
+         !e.isNull(); e = e.nextSiblingElement())
+        children << e.tagName();
+    QCOMPARE(children, QStringList({QStringLiteral("Count"), QStringLiteral("Column1")}));
+    QCOMPARE(xmlValue(doc, QStringLiteral("General/UseMD5/@Value")), QStringLiteral("True"));
+
+    s.WriteColumns({});
+    QCOMPARE(xmlValue(parseFile(settingsFile()), QStringLiteral("Columns/Count/@Value")), QStringLiteral("0"));
+    QVERIFY(TDataModuleSettings(m_dir->path()).ReadColumns().isEmpty());
+}
+
+void TestSettings::failedSaveKeepsChangePending()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(folder));
+    TDataModuleSettings s(folder);
+    QVERIFY(QDir(folder).removeRecursively());
+
+    const QString message = errorOf([&s] { s.SetUseMD5(true); });
+    QVERIFY2(message.contains(QDir::toNativeSeparators(s.FileName())), qPrintable(message));
+
+    // The change stays in memory and is saved by the next write, even one of the same value.
+    QVERIFY(QDir().mkpath(folder));
+    s.SetUseMD5(true);
+    QCOMPARE(TDataModuleSettings(folder).GetUseMD5(), true);
+}
+
+void TestSettings::readOnlyFolderKeepsOldFile()
+{
+    TDataModuleSettings s(m_dir->path());
+    s.SetUseMD5(true);
+    const QByteArray before = fileBytes(settingsFile());
+
+    const QFileDevice::Permissions permissions = QFile::permissions(m_dir->path());
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(m_dir->path(), permissions); });
+
+    const QString probe = m_dir->filePath(QStringLiteral("probe"));
+    if (writeBytes(probe, "x")) {
+        QFile::remove(probe);
+        QSKIP("the folder stays writable for this user (running as root)");
+    }
+
+    const QString message = errorOf([&s] { s.SetUseMD5(false); });
+    QVERIFY2(message.contains(QDir::toNativeSeparators(settingsFile())), qPrintable(message));
+    QCOMPARE(fileBytes(settingsFile()), before);
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"

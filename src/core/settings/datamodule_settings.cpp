@@ -1,0 +1,490 @@
+#include "settings/datamodule_settings.h"
+
+#include "common/errors.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QScreen>
+
+namespace {
+
+const QString RootName = QStringLiteral("CONFIG");
+const QString GeneralName = QStringLiteral("General");
+const QString WindowPositionsName = QStringLiteral("WindowPositions");
+const QString ColumnsName = QStringLiteral("Columns");
+const QString ValueKey = QStringLiteral("Value");
+
+constexpr int DefaultWindowWidth = 780;
+constexpr int DefaultWindowHeight = 500;
+
+QString nativeName(const QString &fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
+QSize primaryScreenSize()
+{
+    // The command-line tool runs without a QGuiApplication and so has no screen to centre on.
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return QSize(0, 0);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(0, 0);
+}
+
+bool textToBool(const QString &text, bool defaultValue)
+{
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    return defaultValue;
+}
+
+QString boolToText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+int textToInt(const QString &text, int defaultValue)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : defaultValue;
+}
+
+QString columnElementName(int number)
+{
+    return QStringLiteral("Column") + QString::number(number);
+}
+
+} // namespace
+
+TDataModuleSettings::TDataModuleSettings(const QString &folder)
+{
+    const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
+    m_fileName = QDir(dir).filePath(QStringLiteral("settings.xml"));
+
+    QFile file(m_fileName);
+    if (!file.exists()) {
+        m_doc.appendChild(m_doc.createProcessingInstruction(
+            QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+        m_doc.appendChild(m_doc.createElement(RootName));
+        return;
+    }
+
+    if (!file.open(QIODevice::ReadOnly))
+        throw TQuillboxError(QStringLiteral("Cannot read settings file %1: %2")
+                                 .arg(nativeName(m_fileName), file.errorString()));
+    const QByteArray data = file.readAll();
+    file.close();
+
+    QString errorMessage;
+    int errorLine = 0;
+    int errorColumn = 0;
+    if (!m_doc.setContent(data, &errorMessage, &errorLine, &errorColumn))
+        throw TQuillboxError(QStringLiteral("Settings file %1 is not valid XML: %2 (line %3, column %4)")
+                                 .arg(nativeName(m_fileName), errorMessage)
+                                 .arg(errorLine)
+                                 .arg(errorColumn));
+    if (m_doc.documentElement().tagName() != RootName)
+        throw TQuillboxError(QStringLiteral("XML file has wrong root element name"));
+}
+
+QDomElement TDataModuleSettings::findElement(const QStringList &path) const
+{
+    QDomElement element = m_doc.documentElement();
+    for (const QString &name : path) {
+        element = element.firstChildElement(name);
+        if (element.isNull())
+            break;
+    }
+    return element;
+}
+
+QDomElement TDataModuleSettings::ensureElement(const QStringList &path)
+{
+    QDomElement element = m_doc.documentElement();
+    for (const QString &name : path) {
+        QDomElement child = element.firstChildElement(name);
+        if (child.isNull()) {
+            child = m_doc.createElement(name);
+            element.appendChild(child);
+            m_modified = true;
+        }
+        element = child;
+    }
+    return element;
+}
+
+QString TDataModuleSettings::readValue(const QStringList &path, const QString &key, bool *found) const
+{
+    const QDomElement element = findElement(path);
+    const bool present = !element.isNull() && element.hasAttribute(key);
+    if (found)
+        *found = present;
+    return present ? element.attribute(key) : QString();
+}
+
+void TDataModuleSettings::setValue(const QStringList &path, const QString &key, const QString &value)
+{
+    QDomElement element = ensureElement(path);
+    if (element.hasAttribute(key) && element.attribute(key) == value)
+        return;
+    element.setAttribute(key, value);
+    m_modified = true;
+}
+
+int TDataModuleSettings::readIntValue(const QStringList &path, const QString &key, int defaultValue) const
+{
+    bool found = false;
+    const QString text = readValue(path, key, &found);
+    return found ? textToInt(text, defaultValue) : defaultValue;
+}
+
+bool TDataModuleSettings::readBoolValue(const QStringList &path, const QString &key, bool defaultValue) const
+{
+    bool found = false;
+    const QString text = readValue(path, key, &found);
+    return found ? textToBool(text, defaultValue) : defaultValue;
+}
+
+void TDataModuleSettings::save()
+{
+    if (!m_modified)
+        return;
+
+    // toByteArray() always produces UTF-8, so the declaration must say so even when
+    // the file that was read declared another encoding.
+    QDomNode first = m_doc.firstChild();
+    const QString declaration = QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"");
+    if (first.isProcessingInstruction() && first.nodeName() == QLatin1String("xml"))
+        first.setNodeValue(declaration);
+    else
+        m_doc.insertBefore(m_doc.createProcessingInstruction(QStringLiteral("xml"), declaration), first);
+
+    const QByteArray data = m_doc.toByteArray(2);
+
+    // QSaveFile writes a new file and then renames it over the old one, so a crash or a
+    // full disk never leaves settings.xml empty or half-written.
+    QSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        // m_modified stays set: the next write tries again with everything still pending.
+        throw TQuillboxError(QStringLiteral("Cannot save settings file %1: %2")
+                                 .arg(nativeName(m_fileName), reason));
+    }
+    m_modified = false;
+}
+
+QString TDataModuleSettings::ReadString(const QString &section, const QString &key) const
+{
+    return readValue({GeneralName, section}, key);
+}
+
+int TDataModuleSettings::ReadInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    return readIntValue({GeneralName, section}, key, defaultValue);
+}
+
+bool TDataModuleSettings::ReadBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    return readBoolValue({GeneralName, section}, key, defaultValue);
+}
+
+void TDataModuleSettings::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    setValue({GeneralName, section}, key, value);
+    save();
+}
+
+void TDataModuleSettings::WriteInteger(const QString &section, const QString &key, int value)
+{
+    setValue({GeneralName, section}, key, QString::number(value));
+    save();
+}
+
+void TDataModuleSettings::WriteBool(const QString &section, const QString &key, bool value)
+{
+    setValue({GeneralName, section}, key, boolToText(value));
+    save();
+}
+
+QString TDataModuleSettings::GetAppFilePath() const
+{
+    return ReadString(QStringLiteral("AppFilePath"), QStringLiteral("FilePath"));
+}
+
+void TDataModuleSettings::SetAppFilePath(const QString &value)
+{
+    WriteString(QStringLiteral("AppFilePath"), QStringLiteral("FilePath"), value);
+}
+
+bool TDataModuleSettings::GetRecurseSubdirs() const
+{
+    return ReadBool(QStringLiteral("AppFilePath"), QStringLiteral("RecurseSubdirs"), false);
+}
+
+void TDataModuleSettings::SetRecurseSubdirs(bool value)
+{
+    WriteBool(QStringLiteral("AppFilePath"), QStringLiteral("RecurseSubdirs"), value);
+}
+
+QString TDataModuleSettings::GetAaptLocation() const
+{
+    return ReadString(QStringLiteral("AaptLocation"), ValueKey);
+}
+
+void TDataModuleSettings::SetAaptLocation(const QString &value)
+{
+    WriteString(QStringLiteral("AaptLocation"), ValueKey, value);
+}
+
+bool TDataModuleSettings::GetUseMD5() const
+{
+    return ReadBool(QStringLiteral("UseMD5"), ValueKey, false);
+}
+
+void TDataModuleSettings::SetUseMD5(bool value)
+{
+    WriteBool(QStringLiteral("UseMD5"), ValueKey, value);
+}
+
+bool TDataModuleSettings::GetConfirmExit() const
+{
+    return ReadBool(QStringLiteral("ConfirmExit"), ValueKey, false);
+}
+
+void TDataModuleSettings::SetConfirmExit(bool value)
+{
+    WriteBool(QStringLiteral("ConfirmExit"), ValueKey, value);
+}
+
+bool TDataModuleSettings::GetRememberWinPos() const
+{
+    return ReadBool(QStringLiteral("RememberWinPos"), ValueKey, false);
+}
+
+void TDataModuleSettings::SetRememberWinPos(bool value)
+{
+    WriteBool(QStringLiteral("RememberWinPos"), ValueKey, value);
+}
+
+bool TDataModuleSettings::GetAlternateRowColors() const
+{
+    return ReadBool(QStringLiteral("AlternateRowColors"), ValueKey, false);
+}
+
+void TDataModuleSettings::SetAlternateRowColors(bool value)
+{
+    WriteBool(QStringLiteral("AlternateRowColors"), ValueKey, value);
+}
+
+bool TDataModuleSettings::GetRibbonInterface() const
+{
+    return ReadBool(QStringLiteral("RibbonInterface"), ValueKey, true);
+}
+
+void TDataModuleSettings::SetRibbonInterface(bool value)
+{
+    WriteBool(QStringLiteral("RibbonInterface"), ValueKey, value);
+}
+
+TRibbonTheme TDataModuleSettings::GetRibbonTheme() const
+{
+    const int stored = ReadInteger(QStringLiteral("RibbonTheme"), ValueKey, int(TRibbonTheme::Silver));
+    // An unknown number (a newer program, a hand edit) falls back to the default theme.
+    return stored == int(TRibbonTheme::Azure) ? TRibbonTheme::Azure : TRibbonTheme::Silver;
+}
+
+void TDataModuleSettings::SetRibbonTheme(TRibbonTheme value)
+{
+    if (value != TRibbonTheme::Azure && value != TRibbonTheme::Silver)
+        return;
+    WriteInteger(QStringLiteral("RibbonTheme"), ValueKey, int(value));
+}
+
+bool TDataModuleSettings::GetGridSizeSmall() const
+{
+    return ReadBool(QStringLiteral("GridSizeSmall"), ValueKey, false);
+}
+
+void TDataModuleSettings::SetGridSizeSmall(bool value)
+{
+    WriteBool(QStringLiteral("GridSizeSmall"), ValueKey, value);
+}
+
+bool TDataModuleSettings::GetAppInfoDisplayQR() const
+{
+    return ReadBool(QStringLiteral("AppInfoDisplayQR"), ValueKey, false);
+}
+
+void TDataModuleSettings::SetAppInfoDisplayQR(bool value)
+{
+    WriteBool(QStringLiteral("AppInfoDisplayQR"), ValueKey, value);
+}
+
+QString TDataModuleSettings::GetSingleFileRenamePattern() const
+{
+    return ReadString(QStringLiteral("SingleFileRenamePattern"), ValueKey);
+}
+
+void TDataModuleSettings::SetSingleFileRenamePattern(const QString &value)
+{
+    WriteString(QStringLiteral("SingleFileRenamePattern"), ValueKey, value);
+}
+
+QString TDataModuleSettings::GetSingleFileMoveDestination() const
+{
+    return ReadString(QStringLiteral("SingleFileMoveDestination"), ValueKey);
+}
+
+void TDataModuleSettings::SetSingleFileMoveDestination(const QString &value)
+{
+    WriteString(QStringLiteral("SingleFileMoveDestination"), ValueKey, value);
+}
+
+bool TDataModuleSettings::GetSingleMoveFiles() const
+{
+    return ReadBool(QStringLiteral("SingleMoveFiles"), ValueKey, false);
+}
+
+void TDataModuleSettings::SetSingleMoveFiles(bool value)
+{
+    WriteBool(QStringLiteral("SingleMoveFiles"), ValueKey, value);
+}
+
+QString TDataModuleSettings::GetMultiFileRenamePattern() const
+{
+    return ReadString(QStringLiteral("MultiFileRenamePattern"), ValueKey);
+}
+
+void TDataModuleSettings::SetMultiFileRenamePattern(const QString &value)
+{
+    WriteString(QStringLiteral("MultiFileRenamePattern"), ValueKey, value);
+}
+
+QString TDataModuleSettings::GetMultiFileMoveDestination() const
+{
+    return ReadString(QStringLiteral("MultiFileMoveDestination"), ValueKey);
+}
+
+void TDataModuleSettings::SetMultiFileMoveDestination(const QString &value)
+{
+    WriteString(QStringLiteral("MultiFileMoveDestination"), ValueKey, value);
+}
+
+bool TDataModuleSettings::GetMultiMoveFiles() const
+{
+    return ReadBool(QStringLiteral("MultiMoveFiles"), ValueKey, false);
+}
+
+void TDataModuleSettings::SetMultiMoveFiles(bool value)
+{
+    WriteBool(QStringLiteral("MultiMoveFiles"), ValueKey, value);
+}
+
+TWindowPosition TDataModuleSettings::ReadWindowPosition(const QString &name, int defaultWidth,
+                                                        int defaultHeight, QSize screenSize) const
+{
+    const QSize screen = screenSize.isEmpty() ? primaryScreenSize() : screenSize;
+    const QStringList path{WindowPositionsName, name};
+
+    // Left and Top default to centring the size just read, so the order matters.
+    TWindowPosition position;
+    position.Width = readIntValue(path, QStringLiteral("Width"), defaultWidth);
+    position.Height = readIntValue(path, QStringLiteral("Height"), defaultHeight);
+    position.Left = readIntValue(path, QStringLiteral("Left"), screen.width() / 2 - position.Width / 2);
+    position.Top = readIntValue(path, QStringLiteral("Top"), screen.height() / 2 - position.Height / 2);
+    position.Maximized = readBoolValue(path, QStringLiteral("Maximized"), false);
+    return position;
+}
+
+void TDataModuleSettings::WriteWindowPosition(const QString &name, const TWindowPosition &position)
+{
+    const QStringList path{WindowPositionsName, name};
+    setValue(path, QStringLiteral("Width"), QString::number(position.Width));
+    setValue(path, QStringLiteral("Height"), QString::number(position.Height));
+    setValue(path, QStringLiteral("Left"), QString::number(position.Left));
+    setValue(path, QStringLiteral("Top"), QString::number(position.Top));
+    setValue(path, QStringLiteral("Maximized"), boolToText(position.Maximized));
+    save();
+}
+
+TWindowPosition TDataModuleSettings::LoadMainPosition(QSize screenSize) const
+{
+    return ReadWindowPosition(QStringLiteral("Main"), DefaultWindowWidth, DefaultWindowHeight, screenSize);
+}
+
+void TDataModuleSettings::SaveMainPosition(const TWindowPosition &position)
+{
+    WriteWindowPosition(QStringLiteral("Main"), position);
+}
+
+TWindowPosition TDataModuleSettings::LoadAppInfoPosition(QSize screenSize) const
+{
+    return ReadWindowPosition(QStringLiteral("AppInfo"), DefaultWindowWidth, DefaultWindowHeight, screenSize);
+}
+
+void TDataModuleSettings::SaveAppInfoPosition(const TWindowPosition &position)
+{
+    WriteWindowPosition(QStringLiteral("AppInfo"), position);
+}
+
+TWindowPosition TDataModuleSettings::LoadScreenshotsPosition(QSize screenSize) const
+{
+    return ReadWindowPosition(QStringLiteral("Screenshots"), DefaultWindowWidth, DefaultWindowHeight,
+                              screenSize);
+}
+
+void TDataModuleSettings::SaveScreenshotsPosition(const TWindowPosition &position)
+{
+    WriteWindowPosition(QStringLiteral("Screenshots"), position);
+}
+
+TWindowPosition TDataModuleSettings::LoadMultiRenamePosition(QSize screenSize) const
+{
+    return ReadWindowPosition(QStringLiteral("MultiRename"), DefaultWindowWidth, DefaultWindowHeight,
+                              screenSize);
+}
+
+void TDataModuleSettings::SaveMultiRenamePosition(const TWindowPosition &position)
+{
+    WriteWindowPosition(QStringLiteral("MultiRename"), position);
+}
+
+TColumnInfoArr TDataModuleSettings::ReadColumns() const
+{
+    TColumnInfoArr columns;
+    const int count = readIntValue({ColumnsName, QStringLiteral("Count")}, ValueKey, 0);
+    for (int number = 1; number <= count; ++number) {
+        const QStringList path{ColumnsName, columnElementName(number)};
+        TColumnInfo column;
+        column.Width = readIntValue(path, QStringLiteral("Width"), 0);
+        column.Name = readValue(path, QStringLiteral("Name"));
+        columns.append(column);
+    }
+    return columns;
+}
+
+void TDataModuleSettings::WriteColumns(const TColumnInfoArr &columns)
+{
+    QDomElement old = findElement({ColumnsName});
+    if (!old.isNull()) {
+        old.parentNode().removeChild(old);
+        m_modified = true;
+    }
+    save();
+
+    setValue({ColumnsName, QStringLiteral("Count")}, ValueKey, QString::number(columns.size()));
+    for (int i = 0; i < columns.size(); ++i) {
+        const QStringList path{ColumnsName, columnElementName(i + 1)};
+        setValue(path, QStringLiteral("Width"), QString::number(columns.at(i).Width));
+        setValue(path, QStringLiteral("Name"), columns.at(i).Name);
+    }
+    save();
+}
