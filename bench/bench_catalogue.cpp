@@ -1,1 +1,207 @@
-int main() { return 0; }
+// Start-up and app-list load of a large one-folder catalogue, against the
+// sqlite3 shell running the same query on a copy of the same file.
+#include "catalogue/datamodule_main.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int VersionsPerPackage = 5;
+
+void Out(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+[[noreturn]] void Die(const QString &message, int code = 2)
+{
+    std::fprintf(stderr, "bench_catalogue: %s\n", qPrintable(message));
+    std::exit(code);
+}
+
+double BestOf3(const std::function<void()> &run)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+QString Ms(double ms)
+{
+    return QString::number(ms, 'f', 1);
+}
+
+// Writes one small file per row and the rows themselves, in one transaction.
+void BuildCatalogue(const QString &workFolder, const QString &apkFolder, int packages)
+{
+    // The first start on the empty folder creates the schema.
+    TDataModuleMain dm(workFolder);
+    Sqlite::TConnection &conn = dm.Connection();
+    const QString folderText = TDataModuleMain::FolderText(apkFolder);
+
+    Sqlite::TTransaction tx(conn);
+    Sqlite::TStatement ins = conn.Prepare(QStringLiteral(
+        "INSERT INTO Apps(Label, Version, Revision, PackageName, Category, Widget, Wallpaper, aapt, "
+        "IconLocation, FileName, FilePath, FileHash, FileSize, FileDate, FileExists) "
+        "VALUES (?, ?, ?, ?, ?, 0, 0, '', 'res/icon.png', ?, ?, ?, ?, '2024-01-02 03:04:06', 1)"));
+    for (int p = 0; p < packages; ++p) {
+        const QString num = QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0'));
+        const QString package = QStringLiteral("org.example.app") + num;
+        for (int v = 1; v <= VersionsPerPackage; ++v) {
+            // Every tenth package has two files of one revision, so duplicates are flagged.
+            const int revision = (p % 10 == 0 && v == VersionsPerPackage) ? v - 1 : v;
+            const QString fileName = QStringLiteral("app%1_v%2.apk").arg(num).arg(v);
+            const QByteArray content = (package + QLatin1Char(' ') + QString::number(v)).toUtf8();
+            QFile f(folderText + fileName);
+            if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+                Die(QStringLiteral("cannot write %1").arg(f.fileName()));
+            f.close();
+            // Contents differ per file, so their hashes do too.
+            const QString hash = QString::fromLatin1(
+                QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex().toUpper());
+
+            ins.Bind(1, QStringLiteral("App ") + num);
+            ins.Bind(2, QStringLiteral("1.%1").arg(revision));
+            ins.Bind(3, qint64(revision));
+            ins.Bind(4, package);
+            ins.Bind(5, qint64(p % 20));
+            ins.Bind(6, fileName);
+            ins.Bind(7, folderText);
+            ins.Bind(8, hash);
+            ins.Bind(9, qint64(content.size()));
+            ins.Step();
+            ins.Reset();
+        }
+    }
+    tx.Commit();
+}
+
+// Runs the sqlite3 shell; the output goes to /dev/null unless it is wanted.
+QByteArray RunShell(const QStringList &args, bool keepOutput = false)
+{
+    QProcess proc;
+    if (!keepOutput)
+        proc.setStandardOutputFile(QProcess::nullDevice());
+    proc.start(QStringLiteral("sqlite3"), args);
+    if (!proc.waitForStarted())
+        Die(QStringLiteral("cannot start sqlite3 (is it on the PATH?)"));
+    proc.waitForFinished(-1);
+    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
+        Die(QStringLiteral("sqlite3 failed: %1").arg(QString::fromLocal8Bit(proc.readAllStandardError())));
+    return keepOutput ? proc.readAllStandardOutput() : QByteArray();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+
+    int rows = 50000;
+    QString given;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rows") && i + 1 < args.size()) {
+            bool ok = false;
+            rows = args[++i].toInt(&ok);
+            if (!ok || rows < VersionsPerPackage)
+                Die(QStringLiteral("--rows needs a number of at least %1").arg(VersionsPerPackage));
+        } else if (given.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
+            given = args[i];
+        } else {
+            Die(QStringLiteral("usage: bench_catalogue [folder] [--rows N]"));
+        }
+    }
+    const int packages = rows / VersionsPerPackage;
+    rows = packages * VersionsPerPackage;
+
+    std::optional<QTemporaryDir> tmp;
+    QString workFolder = given;
+    if (workFolder.isEmpty()) {
+        tmp.emplace();
+        if (!tmp->isValid())
+            Die(QStringLiteral("cannot create a temporary folder"));
+        workFolder = tmp->path();
+    }
+    // A catalogue left from an earlier run would skew the counts.
+    if (QFile::exists(QDir(workFolder).filePath(QStringLiteral("FileInfo.db3"))))
+        Die(QStringLiteral("%1 already holds FileInfo.db3; give an empty folder").arg(workFolder));
+    const QString apkFolder = QDir(workFolder).filePath(QStringLiteral("apks"));
+    if (!QDir().mkpath(apkFolder))
+        Die(QStringLiteral("cannot create %1").arg(apkFolder));
+
+    try {
+        QElapsedTimer t;
+        t.start();
+        BuildCatalogue(workFolder, apkFolder, packages);
+        Out(QStringLiteral("rows %1").arg(rows));
+        Out(QStringLiteral("build_ms %1").arg(Ms(double(t.nsecsElapsed()) / 1e6)));
+
+        t.restart();
+        auto dm = std::make_unique<TDataModuleMain>(workFolder);
+        Out(QStringLiteral("startup_ms %1").arg(Ms(double(t.nsecsElapsed()) / 1e6)));
+
+        qsizetype listed = 0;
+        const double listMs = BestOf3([&] { listed = dm->GetAppList(apkFolder, false, false).size(); });
+        Out(QStringLiteral("getapplist_rows %1").arg(listed));
+        Out(QStringLiteral("getapplist_ms %1").arg(Ms(listMs)));
+
+        qsizetype listedRecurse = 0;
+        const double recurseMs =
+            BestOf3([&] { listedRecurse = dm->GetAppList(apkFolder, true, false).size(); });
+        Out(QStringLiteral("getapplist_recurse_rows %1").arg(listedRecurse));
+        Out(QStringLiteral("getapplist_recurse_ms %1").arg(Ms(recurseMs)));
+
+        const QString dbFile = dm->DatabaseFile();
+        dm.reset();
+
+        // The floor works on an analysed copy, so the catalogue itself stays as the program left it.
+        const QString copy = QDir(workFolder).filePath(QStringLiteral("copy.db3"));
+        QFile::remove(copy);
+        if (!QFile::copy(dbFile, copy))
+            Die(QStringLiteral("cannot copy %1").arg(dbFile));
+        RunShell({copy, QStringLiteral("ANALYZE;")});
+        const QString query = TDataModuleMain::AppListQuery(apkFolder, false);
+        // One untimed run checks that the shell lists the same rows.
+        const qsizetype shellRows = RunShell({copy, query}, true).count('\n');
+        const double floorMs = BestOf3([&] { RunShell({copy, query}); });
+        Out(QStringLiteral("floor_rows %1").arg(shellRows));
+        Out(QStringLiteral("floor_ms %1").arg(Ms(floorMs)));
+        Out(QStringLiteral("ratio %1 (aim <= 2.0)").arg(floorMs > 0 ? listMs / floorMs : 0.0, 0, 'f', 2));
+
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        // ru_maxrss is in KiB on Linux.
+        Out(QStringLiteral("peak_rss_mib %1").arg(double(usage.ru_maxrss) / 1024.0, 0, 'f', 1));
+
+        if (listed != rows || listedRecurse != rows || shellRows != rows) {
+            std::fprintf(stderr, "bench_catalogue: expected %d rows\n", rows);
+            return 1;
+        }
+    } catch (const std::exception &e) {
+        Die(QString::fromUtf8(e.what()));
+    }
+    return 0;
+}
