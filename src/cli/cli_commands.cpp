@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QMap>
 
 #include <functional>
 #include <map>
@@ -34,51 +35,64 @@ struct TUsageError
     QString message;
 };
 
-// The arguments of one command: one positional folder and named options.
+// The arguments of one command: positional arguments and named options.
 struct TCommandArgs
 {
-    QString folder;
-    bool recurse = false;
-    QString format = QStringLiteral("tsv");
+    QStringList positional;
+    QMap<QString, QString> options; // a flag maps to an empty text
+
+    bool Has(const char *name) const { return options.contains(QLatin1String(name)); }
+    QString Value(const char *name, const QString &fallback = QString()) const
+    {
+        return options.value(QLatin1String(name), fallback);
+    }
+    const QString &Folder() const { return positional.first(); }
 };
 
 struct TCommand
 {
     const char *usage;
-    bool takesFormat;
+    QStringList flags;         // options without a value
+    QStringList valued;        // options with a value
+    int minPositional;
+    int maxPositional;         // -1: any number
+    const char *positionalName;
     std::function<int(const QString &workDir, const TCommandArgs &, QTextStream &, QTextStream &)> run;
 };
 
 TCommandArgs ParseCommandArgs(const QString &name, const TCommand &command, const QStringList &args)
 {
     TCommandArgs parsed;
-    bool haveFolder = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
-        if (a == QLatin1String("--recurse")) {
-            parsed.recurse = true;
-        } else if (command.takesFormat && (a == QLatin1String("--format") || a.startsWith(QLatin1String("--format=")))) {
+        if (!a.startsWith(QLatin1String("--"))) {
+            if (a.isEmpty())
+                throw TUsageError{QStringLiteral("%1: empty argument").arg(name)};
+            parsed.positional << a;
+            continue;
+        }
+        const QString option = a.section(QLatin1Char('='), 0, 0).mid(2);
+        if (command.flags.contains(option)) {
+            if (a.contains(QLatin1Char('=')))
+                throw TUsageError{QStringLiteral("%1: --%2 takes no value").arg(name, option)};
+            parsed.options.insert(option, QString());
+        } else if (command.valued.contains(option)) {
             QString value;
             if (a.contains(QLatin1Char('=')))
                 value = a.section(QLatin1Char('='), 1);
             else if (i + 1 < args.size())
                 value = args.at(++i);
             else
-                throw TUsageError{QStringLiteral("%1: --format needs a value (tsv or json)").arg(name)};
-            if (value != QLatin1String("tsv") && value != QLatin1String("json"))
-                throw TUsageError{QStringLiteral("%1: unknown format '%2' (use tsv or json)").arg(name, value)};
-            parsed.format = value;
-        } else if (a.startsWith(QLatin1String("-")) && a != QLatin1String("-")) {
-            throw TUsageError{QStringLiteral("%1: unknown option '%2'").arg(name, a)};
-        } else if (!haveFolder) {
-            parsed.folder = a;
-            haveFolder = true;
+                throw TUsageError{QStringLiteral("%1: --%2 needs a value").arg(name, option)};
+            parsed.options.insert(option, value);
         } else {
-            throw TUsageError{QStringLiteral("%1: unexpected argument '%2'").arg(name, a)};
+            throw TUsageError{QStringLiteral("%1: unknown option '%2'").arg(name, a)};
         }
     }
-    if (!haveFolder || parsed.folder.isEmpty())
-        throw TUsageError{QStringLiteral("%1: missing FOLDER argument").arg(name)};
+    if (parsed.positional.size() < command.minPositional)
+        throw TUsageError{QStringLiteral("%1: missing %2 argument").arg(name, QLatin1String(command.positionalName))};
+    if (command.maxPositional >= 0 && parsed.positional.size() > command.maxPositional)
+        throw TUsageError{QStringLiteral("%1: unexpected argument '%2'").arg(name, parsed.positional.at(command.maxPositional))};
     return parsed;
 }
 
@@ -119,11 +133,14 @@ QString ExistingFolder(const QString &folder)
 
 int RunList(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &)
 {
-    const QString folder = ExistingFolder(args.folder);
+    const QString format = args.Value("format", QStringLiteral("tsv"));
+    if (format != QLatin1String("tsv") && format != QLatin1String("json"))
+        throw TUsageError{QStringLiteral("list: unknown format '%1' (use tsv or json)").arg(format)};
+    const QString folder = ExistingFolder(args.Folder());
     TDataModuleMain catalogue(workDir);
-    const TMainAppViewArr apps = catalogue.GetAppList(folder, args.recurse, false);
+    const TMainAppViewArr apps = catalogue.GetAppList(folder, args.Has("recurse"), false);
     const QStringList titles = TextColumnTitles();
-    if (args.format == QLatin1String("json")) {
+    if (format == QLatin1String("json")) {
         out << "[";
         for (int i = 0; i < apps.size(); ++i) {
             const TMainAppView &app = apps.at(i);
@@ -147,8 +164,8 @@ int RunList(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
 
 int RunCount(const QString &, const TCommandArgs &args, QTextStream &out, QTextStream &)
 {
-    const QString folder = ExistingFolder(args.folder);
-    out << TDataModuleMain::CountApkFiles(folder, args.recurse) << "\n";
+    const QString folder = ExistingFolder(args.Folder());
+    out << TDataModuleMain::CountApkFiles(folder, args.Has("recurse")) << "\n";
     return CliOk;
 }
 
@@ -162,13 +179,13 @@ const std::map<QString, TCommand> &Commands()
           "'#', 'Id' and the text columns of the list ('Status' is the third).\n"
           "  --recurse        include the files of all subfolders\n"
           "  --format FORMAT  tsv (default, with a header row) or json (an array of objects)\n",
-          true, RunList}},
+          {QStringLiteral("recurse")}, {QStringLiteral("format")}, 1, 1, "FOLDER", RunList}},
         {QStringLiteral("count"),
          {"Usage: quillbox-cli [--workdir DIR] count FOLDER [--recurse]\n"
           "\n"
           "Prints the number of .apk files (any letter case) in FOLDER.\n"
           "  --recurse  count the files of all subfolders too\n",
-          false, RunCount}},
+          {QStringLiteral("recurse")}, {}, 1, 1, "FOLDER", RunCount}},
     };
     return commands;
 }

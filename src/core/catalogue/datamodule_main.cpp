@@ -1,5 +1,7 @@
 #include "catalogue/datamodule_main.h"
 
+#include "catalogue/badging.h"
+#include "catalogue/datamodule_icons.h"
 #include "common/file_utils.h"
 #include "common/vinfo.h"
 
@@ -7,6 +9,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
+
+#include <optional>
 
 namespace {
 
@@ -52,6 +56,17 @@ void ListFolder(const QString &folderText, bool includeSubfolders, QStringList &
                                                  QDir::Unsorted);
     for (const QFileInfo &fi : dirs)
         ListFolder(folderText + fi.fileName() + Separator, true, out);
+}
+
+// SQLite's "YYYY-MM-DD HH:MM:SS" text in UTC. Read by position: a format parse
+// goes through the local time zone for every row of a long list.
+QDateTime SqliteTimestamp(const QString &text)
+{
+    if (text.size() < 19)
+        return {};
+    const auto field = [&](int at, int length) { return QStringView(text).mid(at, length).toInt(); };
+    return QDateTime(QDate(field(0, 4), field(5, 2), field(8, 2)), QTime(field(11, 2), field(14, 2), field(17, 2)),
+                     Qt::UTC);
 }
 
 } // namespace
@@ -208,8 +223,7 @@ TMainAppViewArr TDataModuleMain::GetAppList(const QString &folder, bool includeS
         const qint64 size = st.Int(8);
         app.FileSizeText = FileSizeToText(size);
         app.FileSize = qint32(size);
-        app.DateCreated = QDateTime::fromString(st.Text(9), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        app.DateCreated.setTimeSpec(Qt::UTC);
+        app.DateCreated = SqliteTimestamp(st.Text(9));
         app.Widget = st.Int(10) != 0;
         app.Wallpaper = st.Int(11) != 0;
         app.HasNewerVersion = st.Int(12) > 0;
@@ -225,9 +239,11 @@ void TDataModuleMain::FillStoreFields(TMainAppView &)
     // No store details are kept yet; the fields stay empty.
 }
 
-void TDataModuleMain::FillIcon(TMainAppView &, bool)
+void TDataModuleMain::FillIcon(TMainAppView &app, bool gridSizeSmall)
 {
-    // No icon store is attached yet; the icon stays empty.
+    if (!m_icons || !m_icons->HasIcon(app.PackageName))
+        return;
+    app.Icon = gridSizeSmall ? m_icons->LoadIcon16(app.PackageName) : m_icons->LoadIcon32(app.PackageName);
 }
 
 bool TDataModuleMain::IsFolderUnchanged(const QString &folder, bool includeSubfolders)
@@ -338,4 +354,77 @@ bool TDataModuleMain::DeleteAppFile(qint64 id)
         ExecSql(QStringLiteral("DELETE FROM Apps WHERE Id = %1").arg(id));
     tx.Commit();
     return deleted;
+}
+
+void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &lines)
+{
+    const QFileInfo fi(filePath);
+    const QString hash = FileHashText(filePath);
+    QString date = FileDateText(filePath);
+    if (date.isEmpty())
+        date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const TBadgingInfo info = ParseBadgingLines(lines);
+    // Converted before anything is written: a bad version code stores neither row nor icon.
+    std::optional<qint32> revision;
+    if (info.Revision)
+        revision = ParseVersionCode(*info.Revision, filePath);
+
+    m_conn.CommitIfActive();
+    Sqlite::TTransaction tx(m_conn);
+    qint64 id = -1;
+    QString iconLocation, packageName;
+    {
+        Sqlite::TStatement st = m_conn.Prepare(
+            QStringLiteral("SELECT FilePath, FileName, FileHash, FileSize, Label, IconLocation, PackageName, Version, "
+                           "Revision, FileExists, Widget, Wallpaper, FileDate, aapt, Id FROM Apps WHERE FileHash = ")
+            + SqlLiteral(hash));
+        if (st.Step()) {
+            id = st.Int(14);
+            iconLocation = st.Text(5);
+            packageName = st.Text(6);
+        }
+    }
+    // The columns to write: those of the file, and those that a line set.
+    QStringList columns{QStringLiteral("FilePath"), QStringLiteral("FileName"), QStringLiteral("FileHash"),
+                        QStringLiteral("FileSize"), QStringLiteral("FileExists"), QStringLiteral("FileDate"),
+                        QStringLiteral("aapt")};
+    QString aapt;
+    for (const QString &line : lines)
+        aapt += line + QStringLiteral("\r\n");
+    QStringList values{QuoteSql(FolderText(fi.absolutePath())), QuoteSql(fi.fileName()), QuoteSql(hash),
+                       QString::number(fi.size()), QStringLiteral("1"), QuoteSql(date), QuoteSql(aapt)};
+    const auto set = [&](const char *column, const QString &value) {
+        columns << QLatin1String(column);
+        values << value;
+    };
+    if (info.PackageName) {
+        packageName = *info.PackageName;
+        set("PackageName", QuoteSql(packageName));
+        set("Version", QuoteSql(*info.Version));
+        set("Revision", QString::number(*revision));
+    }
+    if (info.Label)
+        set("Label", QuoteSql(*info.Label));
+    if (info.IconLocation) {
+        iconLocation = *info.IconLocation;
+        set("IconLocation", QuoteSql(iconLocation));
+    }
+    if (info.Widget)
+        set("Widget", QStringLiteral("1"));
+    if (info.Wallpaper)
+        set("Wallpaper", QStringLiteral("1"));
+
+    if (m_icons && !iconLocation.isEmpty() && !packageName.isEmpty())
+        m_icons->StoreIconFromApk(filePath, iconLocation, packageName);
+
+    if (id < 0) {
+        ExecSql(QStringLiteral("INSERT INTO Apps(%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")),
+                                                                       values.join(QStringLiteral(", "))));
+    } else {
+        QStringList assignments;
+        for (int i = 0; i < columns.size(); ++i)
+            assignments << columns.at(i) + QStringLiteral(" = ") + values.at(i);
+        ExecSql(QStringLiteral("UPDATE Apps SET %1 WHERE Id = %2").arg(assignments.join(QStringLiteral(", "))).arg(id));
+    }
+    tx.Commit();
 }

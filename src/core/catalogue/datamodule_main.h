@@ -7,6 +7,8 @@
 #include <QStringList>
 
 // The catalogue, FileInfo.db3: one row per distinct APK file content.
+class TDataModuleIcons;
+
 class TDataModuleMain
 {
 public:
@@ -21,6 +23,9 @@ public:
     QString DatabaseFile() const { return m_conn.FileName(); }
     Sqlite::TConnection &Connection() { return m_conn; }
 
+    // The icon store that GetAppList reads and StoreBadging fills; none by default.
+    void SetIconStore(TDataModuleIcons *icons) { m_icons = icons; }
+
     void ExecSql(const QString &sql);
 
     bool IsFileUnchanged(const QString &filePath, bool useMD5);
@@ -29,6 +34,9 @@ public:
     bool RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath);
     bool DeleteAppFile(qint64 id);
     void RefreshFileExists();
+    // Stores one file's badging output (non-empty) in its row, found by the
+    // file's hash, and hands its icon to the icon store. One transaction.
+    void StoreBadging(const QString &filePath, const QStringList &lines);
 
     // Every *.apk file (any letter case) of the folder, the folder's own files
     // first, then each subfolder in turn when subfolders are included.
@@ -54,4 +62,5 @@ private:
     void FillIcon(TMainAppView &app, bool gridSizeSmall);
 
     Sqlite::TConnection m_conn;
+    TDataModuleIcons *m_icons = nullptr;
 };

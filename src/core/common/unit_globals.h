@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -55,6 +56,10 @@ QString FileHashText(const QString &filePath);
 
 // A new image that fits the box with the source's aspect ratio; empty when a side would be 0.
 QImage ScaleBitmapToFit(int boxWidth, int boxHeight, const QImage &source);
+
+// Text lines of UTF-8 bytes, split at CR LF, LF or CR; a final line break ends
+// the last line without adding an empty one.
+QStringList SplitTextLines(const QByteArray &bytes);
 
 QString QuoteSql(const QString &text);
 QString EscapeSql(const QString &text);

@@ -1,0 +1,92 @@
+#include "catalogue/badging.h"
+
+#include "common/errors.h"
+#include "common/unit_globals.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+QStringList RunBadging(const QString &aaptLocation, const QString &filePath)
+{
+    QProcess process;
+    // Nothing reads the tool's errors, so they go nowhere and can never fill a pipe.
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(aaptLocation, {QStringLiteral("dump"), QStringLiteral("badging"), filePath}, QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1))
+        throw TQuillboxError(QStringLiteral("Cannot run aapt (%1): %2").arg(aaptLocation, process.errorString()));
+    process.waitForFinished(-1);
+    // The exit code is not looked at: the output alone tells what was read.
+    return SplitTextLines(process.readAllStandardOutput());
+}
+
+namespace {
+
+bool IsLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// Whether a key ("letters='") begins at position i.
+bool KeyStartsAt(const QString &line, qsizetype i)
+{
+    qsizetype j = i;
+    while (j < line.size() && IsLetter(line.at(j)))
+        ++j;
+    return j > i && j + 1 < line.size() && line.at(j) == QLatin1Char('=') && line.at(j + 1) == QLatin1Char('\'');
+}
+
+} // namespace
+
+QString GetBadgingValue(const QString &key, const QString &line)
+{
+    const QString marker = QLatin1Char(' ') + key + QStringLiteral("='");
+    const qsizetype at = line.indexOf(marker);
+    if (at < 0)
+        return {};
+    const qsizetype start = at + marker.size();
+    for (qsizetype q = line.indexOf(QLatin1Char('\''), start); q >= 0; q = line.indexOf(QLatin1Char('\''), q + 1)) {
+        if (q == line.size() - 1 || (line.at(q + 1) == QLatin1Char(' ') && KeyStartsAt(line, q + 2)))
+            return line.mid(start, q - start);
+    }
+    // No quote closes the value where a key or the line's end follows: the
+    // value runs to the last quote, or to the end without one.
+    const qsizetype last = line.lastIndexOf(QLatin1Char('\''));
+    return last >= start ? line.mid(start, last - start) : line.mid(start);
+}
+
+TBadgingInfo ParseBadgingLines(const QStringList &lines)
+{
+    TBadgingInfo info;
+    const QString label = QStringLiteral("label");
+    const QString icon = QStringLiteral("icon");
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("package"))) {
+            info.PackageName = GetBadgingValue(QStringLiteral("name"), line);
+            info.Version = GetBadgingValue(QStringLiteral("versionName"), line);
+            info.Revision = GetBadgingValue(QStringLiteral("versionCode"), line);
+        } else if (line.startsWith(QLatin1String("application"))) {
+            // Only a line that carries a key sets it: aapt also prints lines
+            // such as application-debuggable after the one with the label.
+            if (line.contains(QLatin1Char(' ') + label + QStringLiteral("='")))
+                info.Label = GetBadgingValue(label, line);
+            if (line.contains(QLatin1Char(' ') + icon + QStringLiteral("='")))
+                info.IconLocation = GetBadgingValue(icon, line);
+        } else if (line == QLatin1String("app-widget")) {
+            info.Widget = true;
+        } else if (line == QLatin1String("wallpaper")) {
+            info.Wallpaper = true;
+        }
+    }
+    return info;
+}
+
+qint32 ParseVersionCode(const QString &text, const QString &filePath)
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+$"));
+    bool ok = decimal.match(text).hasMatch();
+    const qint32 value = ok ? text.toInt(&ok) : 0;
+    if (!ok)
+        throw TQuillboxError(QStringLiteral("'%1' is not a valid version code (in %2)").arg(text, filePath));
+    return value;
+}

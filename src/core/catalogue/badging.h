@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Runs "aapt dump badging FILE" and gives its standard output as lines
+// (empty when it printed nothing). Throws when the tool cannot be started.
+QStringList RunBadging(const QString &aaptLocation, const QString &filePath);
+
+// The value of key in a badging line: written as a blank, the key, "=" and a
+// quoted value. The value ends at the quote that ends the line or that is
+// followed by a blank and the next key, so a quote inside a label stays in it.
+QString GetBadgingValue(const QString &key, const QString &line);
+
+// What a badging output says about a package; a field that no line sets is empty.
+struct TBadgingInfo
+{
+    std::optional<QString> PackageName;
+    std::optional<QString> Version;
+    std::optional<QString> Revision; // as written; converted when stored
+    std::optional<QString> Label;
+    std::optional<QString> IconLocation;
+    bool Widget = false;
+    bool Wallpaper = false;
+};
+
+TBadgingInfo ParseBadgingLines(const QStringList &lines);
+
+// A version code as a strict decimal integer; throws on anything else.
+qint32 ParseVersionCode(const QString &text, const QString &filePath);

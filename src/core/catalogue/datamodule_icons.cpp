@@ -1,0 +1,220 @@
+#include "catalogue/datamodule_icons.h"
+
+#include "common/unit_globals.h"
+#include "store/image_type.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QDir>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray BmpBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+QImage ImageFromBytes(const QByteArray &bytes)
+{
+    QImage image;
+    if (!bytes.isEmpty())
+        image.loadFromData(bytes);
+    return image;
+}
+
+// The bytes of one entry of a ZIP archive; empty when there is no such entry
+// or it is larger than the limit.
+QByteArray ReadZipEntry(const QString &archive, const QString &entry, qint64 limit)
+{
+    int error = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> za(
+        zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error), &zip_discard);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, error);
+        const QString msg = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        throw TQuillboxError(QStringLiteral("Cannot open %1 as a ZIP archive: %2").arg(archive, msg));
+    }
+    const QByteArray name = entry.toUtf8();
+    const zip_int64_t index = zip_name_locate(za.get(), name.constData(), 0);
+    if (index < 0)
+        return {};
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za.get(), zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
+        || st.size > zip_uint64_t(limit))
+        return {};
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> zf(zip_fopen_index(za.get(), zip_uint64_t(index), 0), &zip_fclose);
+    if (!zf)
+        throw TQuillboxError(QStringLiteral("Cannot read %1 in %2: %3")
+                                 .arg(entry, archive, QString::fromUtf8(zip_strerror(za.get()))));
+    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+    const zip_int64_t n = zip_fread(zf.get(), bytes.data(), st.size);
+    if (n < 0 || zip_uint64_t(n) != st.size)
+        throw TQuillboxError(QStringLiteral("Cannot read %1 in %2: %3")
+                                 .arg(entry, archive, QString::fromUtf8(zip_file_strerror(zf.get()))));
+    return bytes;
+}
+
+} // namespace
+
+TDataModuleIcons::TDataModuleIcons(const QString &folder)
+{
+    const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
+    m_conn.Open(QDir(dir).filePath(QStringLiteral("IconCache.db3")));
+    CheckSchema();
+}
+
+void TDataModuleIcons::CheckSchema()
+{
+    const qint64 tables = m_conn.QueryValue(QStringLiteral(
+        "SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name IN ('Icons', 'DbVersion')")).toLongLong();
+    qint64 recorded = 0;
+    if (tables == 2)
+        recorded = m_conn.QueryValue(QStringLiteral("SELECT IFNULL(Version, 0) FROM DbVersion")).toLongLong();
+    if (recorded != DbVersion)
+        CreateSchema(recorded);
+}
+
+void TDataModuleIcons::CreateSchema(qint64 recordedVersion)
+{
+    Sqlite::TTransaction tx(m_conn);
+    m_conn.Exec(QStringLiteral("PRAGMA cache_size=65536;"));
+    // Stores of versions 1 to 46 have the table without the 32-pixel column;
+    // the column's presence is asked too, so that a store that already has it still opens.
+    const bool hasTable = m_conn.QueryValue(QStringLiteral(
+        "SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name = 'Icons'")).toLongLong() > 0;
+    const bool has32 = m_conn.QueryValue(QStringLiteral(
+        "SELECT COUNT(1) FROM pragma_table_info('Icons') WHERE name = 'Icon32x32'")).toLongLong() > 0;
+    if (recordedVersion >= 1 && recordedVersion <= 46 && hasTable && !has32)
+        m_conn.Exec(QStringLiteral("ALTER TABLE Icons ADD COLUMN Icon32x32 BLOB"));
+    else
+        m_conn.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Icons( Id INTEGER PRIMARY KEY, PackageName VARCHAR(200), "
+                                   "Icon BLOB, Icon16x16 BLOB, Icon32x32 BLOB, IconHash CHAR(32), "
+                                   "DateCreated DATETIME DEFAULT CURRENT_TIMESTAMP);"));
+    m_conn.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS DbVersion(Version INTEGER);"));
+    m_conn.Exec(QStringLiteral("DELETE FROM DbVersion;"));
+    m_conn.Exec(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (%1);").arg(DbVersion));
+    m_conn.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IdxIconsPackageName ON Icons(PackageName);"));
+    m_conn.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IdxIconsIconHash ON Icons(IconHash);"));
+    tx.Commit();
+}
+
+bool TDataModuleIcons::IconExists(const QString &column, const QString &value)
+{
+    // The column name goes into the statement as it is, so only known names pass.
+    if (column != QLatin1String("PackageName") && column != QLatin1String("IconHash"))
+        throw TQuillboxError(QStringLiteral("Unknown icon column %1").arg(column));
+    return m_conn.QueryValue(QStringLiteral("SELECT COUNT(*) FROM Icons WHERE %1 = %2").arg(column, QuoteSql(value)))
+               .toLongLong() > 0;
+}
+
+bool TDataModuleIcons::HasIcon(const QString &packageName)
+{
+    return IconExists(QStringLiteral("PackageName"), packageName);
+}
+
+void TDataModuleIcons::StoreIconFromApk(const QString &apkFile, const QString &iconLocation, const QString &packageName)
+{
+    StoreIcon(packageName, ReadZipEntry(apkFile, iconLocation, MaxIconEntrySize));
+}
+
+void TDataModuleIcons::StoreIcon(const QString &packageName, QByteArray bytes)
+{
+    if (DetectImageType(bytes) == ImageTypeNone)
+        return;
+    // Trims a JPEG to its end marker; the trimmed bytes are what is kept.
+    const QImage image = LoadImageAsBitmap(bytes);
+    const QImage small = ScaleBitmapToFit(16, 16, image);
+    const QImage large = ScaleBitmapToFit(32, 32, image);
+    if (small.isNull() || large.isNull())
+        return; // undecodable, or refused as too large to decode
+    const QString hash = HashText(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+
+    m_conn.CommitIfActive();
+    Sqlite::TTransaction tx(m_conn);
+    qint64 id = -1;
+    {
+        Sqlite::TStatement st = m_conn.Prepare(
+            QStringLiteral("SELECT PackageName, Icon, Icon16x16, Icon32x32, IconHash, Id FROM Icons WHERE PackageName = ")
+            + QuoteSql(packageName));
+        if (st.Step())
+            id = st.Int(5);
+    }
+    Sqlite::TStatement write = m_conn.Prepare(
+        id < 0 ? QStringLiteral("INSERT INTO Icons(PackageName, Icon, Icon16x16, Icon32x32, IconHash) VALUES (?, ?, ?, ?, ?)")
+               : QStringLiteral("UPDATE Icons SET PackageName = ?, Icon = ?, Icon16x16 = ?, Icon32x32 = ?, IconHash = ? "
+                                "WHERE Id = ?"));
+    write.Bind(1, packageName);
+    write.Bind(2, bytes);
+    write.Bind(3, BmpBytes(small));
+    write.Bind(4, BmpBytes(large));
+    write.Bind(5, hash);
+    if (id >= 0)
+        write.Bind(6, id);
+    write.Step();
+    tx.Commit();
+}
+
+QImage TDataModuleIcons::LoadIcon16(const QString &packageName)
+{
+    Sqlite::TStatement st = m_conn.Prepare(QStringLiteral("SELECT Icon16x16 FROM Icons WHERE PackageName = ")
+                                           + QuoteSql(packageName));
+    return st.Step() ? ImageFromBytes(st.Blob(0)) : QImage();
+}
+
+QImage TDataModuleIcons::LoadIcon32(const QString &packageName)
+{
+    QByteArray icon32, icon;
+    {
+        Sqlite::TStatement st = m_conn.Prepare(QStringLiteral("SELECT Icon32x32, Icon FROM Icons WHERE PackageName = ")
+                                               + QuoteSql(packageName));
+        if (!st.Step())
+            return {};
+        icon32 = st.Blob(0);
+        icon = st.Blob(1);
+    }
+    if (!icon32.isEmpty())
+        return ImageFromBytes(icon32);
+    if (icon.isEmpty())
+        return {};
+    // Rows written before the 32-pixel column existed get their copy on first use.
+    const QImage large = ScaleBitmapToFit(32, 32, LoadImageAsBitmap(icon));
+    if (large.isNull())
+        return {};
+    m_conn.CommitIfActive();
+    Sqlite::TTransaction tx(m_conn);
+    Sqlite::TStatement upd = m_conn.Prepare(QStringLiteral("UPDATE Icons SET Icon32x32 = ? WHERE PackageName = ?"));
+    upd.Bind(1, BmpBytes(large));
+    upd.Bind(2, packageName);
+    upd.Step();
+    tx.Commit();
+    return large;
+}
+
+QImage TDataModuleIcons::LoadIcon(const QString &packageName, bool forceScale, int boxWidth, int boxHeight)
+{
+    QByteArray icon;
+    {
+        Sqlite::TStatement st = m_conn.Prepare(QStringLiteral("SELECT Icon, LENGTH(Icon) FROM Icons WHERE PackageName = ")
+                                               + QuoteSql(packageName));
+        if (!st.Step() || st.Int(1) <= 0)
+            return {};
+        icon = st.Blob(0);
+    }
+    QImage picture = LoadImageAsBitmap(icon);
+    if ((boxWidth > 0 || boxHeight > 0)
+        && (forceScale || boxWidth < picture.width() || boxHeight < picture.height()))
+        picture = ScaleBitmapToFit(boxWidth, boxHeight, picture);
+    return picture;
+}

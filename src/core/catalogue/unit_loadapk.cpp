@@ -1,0 +1,56 @@
+#include "catalogue/unit_loadapk.h"
+
+#include "catalogue/badging.h"
+#include "catalogue/datamodule_main.h"
+#include "common/errors.h"
+
+#include <QFileInfo>
+
+TThreadLoadApk::TThreadLoadApk(const QString &folder, bool recurse, TDataModuleMain &catalogue,
+                               const QString &aaptLocation, bool useMD5, QObject *parent)
+    : QThread(parent), m_folder(folder), m_recurse(recurse), m_catalogue(catalogue), m_aaptLocation(aaptLocation),
+      m_useMD5(useMD5)
+{
+    // finished() reaches this object on its owner's thread, after the handlers
+    // connected to it, so nobody uses the object once it is freed.
+    connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+}
+
+void TThreadLoadApk::ReportProgress()
+{
+    emit OnProgress(m_index, m_total, m_currentFile, m_failed);
+}
+
+void TThreadLoadApk::run()
+{
+    if (!QFileInfo(m_folder).isDir())
+        return;
+    QStringList files = TDataModuleMain::ListApkFiles(m_folder, m_recurse);
+    m_total = int(files.size());
+    ReportProgress();
+    try {
+        while (!isInterruptionRequested() && m_index < files.size()) {
+            ProcessFile(files.at(m_index));
+            m_currentFile = files.at(m_index);
+            ReportProgress();
+            ++m_index;
+        }
+    } catch (const TQuillboxError &e) {
+        m_errorMessage = e.message();
+    } catch (const std::exception &e) {
+        m_errorMessage = QString::fromLocal8Bit(e.what());
+    }
+    ReportProgress();
+}
+
+void TThreadLoadApk::ProcessFile(const QString &filePath)
+{
+    if (m_catalogue.IsFileUnchanged(filePath, m_useMD5)) {
+        m_failed = false;
+        return;
+    }
+    const QStringList lines = RunBadging(m_aaptLocation, filePath);
+    if (!lines.isEmpty())
+        m_catalogue.StoreBadging(filePath, lines);
+    m_failed = lines.isEmpty();
+}

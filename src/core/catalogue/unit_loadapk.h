@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+class TDataModuleMain;
+
+// Brings the catalogue up to date with one folder on a worker thread. Reports
+// progress through OnProgress (connect it blocking-queued, so the worker waits
+// for the handler), reads the interruption request between files, and deletes
+// itself after its finished() signal has been delivered.
+class TThreadLoadApk : public QThread
+{
+    Q_OBJECT
+
+public:
+    TThreadLoadApk(const QString &folder, bool recurse, TDataModuleMain &catalogue, const QString &aaptLocation,
+                   bool useMD5, QObject *parent = nullptr);
+
+    // Valid during a report and in the end notification.
+    const QString &Folder() const { return m_folder; }
+    const QString &CurrentFile() const { return m_currentFile; }
+    bool Recurse() const { return m_recurse; }
+    int Index() const { return m_index; }
+    int Total() const { return m_total; }
+    bool Failed() const { return m_failed; }
+    // The message of the error that ended the scan; empty when none did.
+    const QString &ErrorMessage() const { return m_errorMessage; }
+
+signals:
+    void OnProgress(int index, int total, const QString &fileName, bool failed);
+
+protected:
+    void run() override; // Execute
+
+private:
+    void ProcessFile(const QString &filePath);
+    void ReportProgress();
+
+    const QString m_folder;
+    QString m_currentFile;
+    const bool m_recurse;
+    int m_index = 0;
+    int m_total = 0;
+    bool m_failed = false;
+    QString m_errorMessage;
+    TDataModuleMain &m_catalogue;
+    const QString m_aaptLocation;
+    const bool m_useMD5;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// The kinds of image bytes the program accepts; the codes are stored with screenshots.
+enum TImageType {
+    ImageTypeNone = 0,   // not an image, cut short, or too short
+    ImageTypeJpeg = 1,
+    ImageTypeGif = 2,
+    ImageTypeBmp = 3,
+    ImageTypePng = 4,
+    ImageTypeTiff = 5
+};
+
+// The kind of image the bytes hold, judged by their first and last bytes only, so that a cut-off
+// download or an error page gives ImageTypeNone. The bytes are never changed.
+int DetectImageType(const QByteArray &bytes);
+
+// "JPG", "GIF", "BMP", "PNG", "TIF"; empty for any other code.
+QString ImageTypeName(int code);
+
+// Cuts everything after the last FF D9 (JPEG end); unchanged when there is none.
+void TrimAfterJpegEnd(QByteArray &bytes);
+// Drops everything before the first FF D8 (JPEG start); unchanged when there is none.
+void SkipToJpegStart(QByteArray &bytes);
+
+// The image decoded by its detected kind; a JPEG is trimmed in the caller's bytes first.
+// Empty when nothing decodes or the picture would be too large to hold in memory.
+QImage LoadImageAsBitmap(QByteArray &bytes);
