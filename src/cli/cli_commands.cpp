@@ -1,19 +1,31 @@
 #include "cli_commands.h"
 
+#include "catalogue/datamodule_icons.h"
 #include "catalogue/datamodule_main.h"
+#include "catalogue/unit_loadapk.h"
+#include "settings/datamodule_settings.h"
 #include "common/errors.h"
 #include "common/unit_globals.h"
 #include "common/vinfo.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QMap>
+#include <QPointer>
 
+#include <csignal>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +38,7 @@ const char *const MainUsage =
     "Commands:\n"
     "  list FOLDER [--recurse] [--format tsv|json]   the catalogued apps of a folder\n"
     "  count FOLDER [--recurse]                      the number of .apk files in a folder\n"
+    "  scan FOLDER [--recurse] [--aapt PATH]         read new and changed .apk files into the catalogue\n"
     "\n"
     "Run 'quillbox-cli COMMAND --help' for a command's options.\n";
 
@@ -169,6 +182,128 @@ int RunCount(const QString &, const TCommandArgs &args, QTextStream &out, QTextS
     return CliOk;
 }
 
+// Ctrl+C during a scan asks the worker to stop after the file in hand. The
+// handler only writes to a socket; the main thread's event loop does the rest.
+int InterruptSockets[2] = {-1, -1};
+
+void OnInterrupt(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(InterruptSockets[0], &byte, 1);
+}
+
+class TInterruptGuard
+{
+public:
+    explicit TInterruptGuard(const std::function<void()> &onInterrupt)
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, InterruptSockets) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(InterruptSockets[1], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [onInterrupt] {
+            char byte;
+            [[maybe_unused]] const ssize_t n = ::read(InterruptSockets[1], &byte, 1);
+            onInterrupt();
+        });
+        struct sigaction sa = {};
+        sa.sa_handler = OnInterrupt;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &sa, &m_previous);
+        ::sigaction(SIGTERM, &sa, &m_previousTerm);
+    }
+    ~TInterruptGuard()
+    {
+        if (!m_notifier)
+            return;
+        ::sigaction(SIGINT, &m_previous, nullptr);
+        ::sigaction(SIGTERM, &m_previousTerm, nullptr);
+        m_notifier.reset();
+        ::close(InterruptSockets[0]);
+        ::close(InterruptSockets[1]);
+        InterruptSockets[0] = InterruptSockets[1] = -1;
+    }
+
+private:
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_previous = {};
+    struct sigaction m_previousTerm = {};
+};
+
+// The aapt to run: --aapt, else the setting, else aapt on the PATH.
+QString FindAapt(const TCommandArgs &args, const TDataModuleSettings &settings)
+{
+    QString aapt = args.Value("aapt");
+    if (aapt.isEmpty())
+        aapt = settings.GetAaptLocation();
+    if (aapt.isEmpty()) {
+        aapt = QStandardPaths::findExecutable(QStringLiteral("aapt"));
+        if (aapt.isEmpty())
+            throw TQuillboxError(QStringLiteral("aapt was not found on the PATH; install it (Debian package aapt) "
+                                                "or name it with --aapt PATH"));
+    }
+    const QFileInfo fi(aapt);
+    if (!fi.isFile() || !fi.isExecutable())
+        throw TQuillboxError(QStringLiteral("aapt '%1' is not an executable file").arg(aapt));
+    return fi.absoluteFilePath();
+}
+
+int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+{
+    const QString folder = ExistingFolder(args.Folder());
+    const TDataModuleSettings settings(workDir);
+    const QString aapt = FindAapt(args, settings);
+    TDataModuleMain catalogue(workDir);
+    TDataModuleIcons icons(workDir);
+    catalogue.SetIconStore(&icons);
+
+    auto *worker = new TThreadLoadApk(folder, args.Has("recurse"), catalogue, aapt, settings.GetUseMD5());
+    std::set<QString> failedFiles;
+    int total = 0;
+    QString error;
+    bool interrupted = false;
+    // The worker waits in every report until it has been printed.
+    QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
+                     [&](int index, int count, const QString &file, bool failed) {
+                         total = count;
+                         if (failed)
+                             failedFiles.insert(file);
+                         err << index << " / " << count << "  " << file << "\n";
+                         err.flush();
+                     },
+                     Qt::BlockingQueuedConnection);
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, [&] {
+        error = worker->ErrorMessage();
+        loop.quit();
+    });
+    const QPointer<TThreadLoadApk> running(worker);
+    TInterruptGuard guard([&] {
+        interrupted = true;
+        if (running)
+            running->requestInterruption();
+    });
+    worker->start();
+    loop.exec();
+
+    if (!failedFiles.empty()) {
+        out << "The following file(s) failed to process: \n";
+        for (const QString &file : failedFiles)
+            out << file << "\n";
+    }
+    if (total == 0)
+        out << "No changes detected.\n";
+    if (!error.isEmpty()) {
+        err << "quillbox-cli: " << error << "\n";
+        return CliFailed;
+    }
+    if (interrupted) {
+        err << "quillbox-cli: scan cancelled\n";
+        return CliCancelled;
+    }
+    return CliOk;
+}
+
 const std::map<QString, TCommand> &Commands()
 {
     static const std::map<QString, TCommand> commands = {
@@ -186,6 +321,17 @@ const std::map<QString, TCommand> &Commands()
           "Prints the number of .apk files (any letter case) in FOLDER.\n"
           "  --recurse  count the files of all subfolders too\n",
           {QStringLiteral("recurse")}, {}, 1, 1, "FOLDER", RunCount}},
+        {QStringLiteral("scan"),
+         {"Usage: quillbox-cli [--workdir DIR] scan FOLDER [--recurse] [--aapt PATH]\n"
+          "\n"
+          "Reads every new or changed .apk file of FOLDER with aapt into the catalogue.\n"
+          "Progress goes to standard error, one line per file: 'index / total  file'.\n"
+          "Ctrl+C stops after the file in hand; the catalogue stays consistent.\n"
+          "  --recurse    include the files of all subfolders\n"
+          "  --aapt PATH  the aapt executable (default: the AaptLocation setting, else aapt on the PATH)\n"
+          "\n"
+          "Exit codes: 0 the scan ran to its end, 1 an error ended it, 2 usage error, 130 cancelled.\n",
+          {QStringLiteral("recurse")}, {QStringLiteral("aapt")}, 1, 1, "FOLDER", RunScan}},
     };
     return commands;
 }

@@ -1,4 +1,7 @@
 #include "catalogue/datamodule_main.h"
+#include "fixtures/apk_builder.h"
+
+#include <csignal>
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +46,9 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void help();
+    void scanThenList();
+    void scanErrors();
+    void scanInterrupted();
 
 private:
     QTemporaryDir m_tmp;
@@ -186,6 +192,114 @@ void TestCli::help()
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.startsWith(QStringLiteral("Usage: quillbox-cli")));
     }
+}
+
+namespace {
+
+TApkSpec Spec(const QString &package, int versionCode, const QByteArray &asset = QByteArray())
+{
+    TApkSpec spec;
+    spec.package = package;
+    spec.versionCode = versionCode;
+    spec.label = QStringLiteral("Pad");
+    spec.asset = asset;
+    return spec;
+}
+
+QString FakeAapt(const QString &dir, const QString &body)
+{
+    const QString path = dir + QStringLiteral("/fake-aapt");
+    WriteBytes(path, (QStringLiteral("#!/bin/sh\n") + body).toUtf8());
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+void TestCli::scanThenList()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApk(apps + QStringLiteral("p3.apk"), Spec(QStringLiteral("com.p"), 3));
+    BuildApk(apps + QStringLiteral("p5a.apk"), Spec(QStringLiteral("com.p"), 5));
+    BuildApk(apps + QStringLiteral("p5b.apk"), Spec(QStringLiteral("com.p"), 5, "other"));
+    WriteBytes(apps + QStringLiteral("broken.apk"), "not a package");
+
+    TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path());
+    QCOMPARE(r.code, 0);
+    const QStringList progress = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(progress.size(), 6);
+    QCOMPARE(progress.first(), QStringLiteral("0 / 4  "));
+    QVERIFY(progress.at(1).startsWith(QStringLiteral("0 / 4  ") + apps));
+    QVERIFY(progress.last().startsWith(QStringLiteral("4 / 4  ") + apps));
+    QCOMPARE(r.out, QStringLiteral("The following file(s) failed to process: \n") + apps + QStringLiteral("broken.apk\n"));
+
+    r = RunCli({QStringLiteral("list"), apps}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QMap<QString, QString> status;
+    for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1)) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        status.insert(cells.at(6), cells.at(2));
+    }
+    QCOMPARE(status.size(), 3);
+    QCOMPARE(status.value(QStringLiteral("p3.apk")), QStringLiteral("Old"));
+    QStringList fives{status.value(QStringLiteral("p5a.apk")), status.value(QStringLiteral("p5b.apk"))};
+    fives.sort();
+    QCOMPARE(fives, QStringList({QStringLiteral("Duplicate"), QStringLiteral("Latest")}));
+
+    // An empty folder has nothing to read.
+    QDir().mkpath(tmp.filePath(QStringLiteral("empty")));
+    r = RunCli({QStringLiteral("scan"), QStringLiteral("empty"), QStringLiteral("--aapt"), AaptPath()}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("No changes detected.\n"));
+}
+
+void TestCli::scanErrors()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApk(apps + QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
+
+    // A tool that is not there is refused before anything is read or created.
+    TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), tmp.filePath(QStringLiteral("no-aapt"))},
+                    tmp.path());
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains(QStringLiteral("no-aapt")));
+    QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("FileInfo.db3"))));
+
+    const QString bad = FakeAapt(tmp.path(), QStringLiteral("echo \"package: name='com.a' versionCode='' versionName='1'\"\n"));
+    r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), bad}, tmp.path());
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().contains(QStringLiteral("version code")));
+}
+
+void TestCli::scanInterrupted()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    for (int i = 1; i <= 4; ++i)
+        BuildApk(apps + QStringLiteral("f%1.apk").arg(i), Spec(QStringLiteral("com.f%1").arg(i), i));
+    const QString slow = FakeAapt(tmp.path(), QStringLiteral("sleep 0.3\nexec '%1' \"$@\"\n").arg(AaptPath()));
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(QStringLiteral(QUILLBOX_CLI), {QStringLiteral("scan"), apps, QStringLiteral("--aapt"), slow});
+    QByteArray err;
+    // Interrupt once the first file has been reported.
+    QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).count('\n') >= 2, 30000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(30000));
+    err += p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 130);
+    const QList<QByteArray> lines = err.split('\n');
+    int handled = 0;
+    for (const QByteArray &line : lines)
+        if (line.contains(" / 4  /"))
+            ++handled;
+    QVERIFY(handled >= 2 && handled < 6); // stopped before the end, with its closing report
+    TDataModuleMain db(tmp.path());
+    const qint64 rows = db.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong();
+    QCOMPARE(rows, qint64(handled - 1));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

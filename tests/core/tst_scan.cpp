@@ -1,0 +1,327 @@
+#include "catalogue/datamodule_icons.h"
+#include "catalogue/datamodule_main.h"
+#include "catalogue/unit_loadapk.h"
+#include "fixtures/apk_builder.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct TReport
+{
+    int index;
+    int total;
+    QString file;
+    bool failed;
+    bool operator==(const TReport &o) const
+    {
+        return index == o.index && total == o.total && file == o.file && failed == o.failed;
+    }
+};
+
+} // namespace
+
+QT_BEGIN_NAMESPACE
+namespace QTest {
+template <> char *toString(const TReport &r)
+{
+    return qstrdup(QStringLiteral("(%1, %2, %3, %4)").arg(r.index).arg(r.total).arg(r.file).arg(r.failed).toUtf8());
+}
+} // namespace QTest
+QT_END_NAMESPACE
+
+namespace {
+
+// A catalogue and icon store in a temporary working folder, and a folder of APKs.
+struct TScanFixture
+{
+    TScanFixture()
+        : apps(tmp.filePath(QStringLiteral("apps/"))), catalogue(tmp.path()), icons(tmp.path())
+    {
+        QDir().mkpath(apps);
+        catalogue.SetIconStore(&icons);
+    }
+
+    QString Apk(const QString &name, TApkSpec spec = TApkSpec())
+    {
+        const QString path = apps + name;
+        BuildApk(path, spec);
+        return path;
+    }
+
+    // A shell script standing in for aapt.
+    QString FakeAapt(const QString &body)
+    {
+        const QString path = tmp.filePath(QStringLiteral("fake-aapt"));
+        WriteBytes(path, (QStringLiteral("#!/bin/sh\n") + body).toUtf8());
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        return path;
+    }
+
+    // Starts a scan; the reports are recorded as the worker makes them.
+    TThreadLoadApk *Start(const QString &aapt = AaptPath(), bool recurse = false, bool useMD5 = false)
+    {
+        auto *worker = new TThreadLoadApk(apps, recurse, catalogue, aapt, useMD5);
+        QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
+                         [this](int index, int total, const QString &file, bool failed) {
+                             reports.append({index, total, file, failed});
+                         },
+                         Qt::BlockingQueuedConnection);
+        QObject::connect(worker, &QThread::finished, worker, [this, worker] {
+            error = worker->ErrorMessage();
+            ended = true;
+        });
+        worker->start();
+        return worker;
+    }
+
+    bool Scan(const QString &aapt = AaptPath(), bool recurse = false, bool useMD5 = false)
+    {
+        reports.clear();
+        ended = false;
+        QPointer<TThreadLoadApk> worker = Start(aapt, recurse, useMD5);
+        // The worker frees itself after its end notification.
+        return QTest::qWaitFor([&] { return ended && worker.isNull(); }, 120000);
+    }
+
+    qint64 Count(const QString &where)
+    {
+        return catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE ") + where).toLongLong();
+    }
+
+    QTemporaryDir tmp;
+    QString apps;
+    TDataModuleMain catalogue;
+    TDataModuleIcons icons;
+    QList<TReport> reports;
+    QString error;
+    bool ended = false;
+};
+
+TApkSpec Spec(const QString &package, int versionCode, const QString &label = QStringLiteral("App"))
+{
+    TApkSpec spec;
+    spec.package = package;
+    spec.versionCode = versionCode;
+    spec.versionName = QStringLiteral("1.%1").arg(versionCode);
+    spec.label = label;
+    return spec;
+}
+
+} // namespace
+
+class TestScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void emptyAndMissingFolder();
+    void unchangedFilesAreReportedNotRead();
+    void cancelDuringSecondOfFive();
+    void scanOfRealPackages();
+    void identicalBytesShareOneRow();
+    void versionCodeErrorStopsTheScan();
+    void subfoldersOnlyWhenIncluded();
+};
+
+void TestScan::initTestCase()
+{
+    if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
+        QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
+}
+
+void TestScan::emptyAndMissingFolder()
+{
+    TScanFixture fx;
+    QVERIFY(fx.Scan());
+    QCOMPARE(fx.reports, QList<TReport>({{0, 0, QString(), false}, {0, 0, QString(), false}}));
+
+    QVERIFY(QDir(fx.apps).removeRecursively());
+    QVERIFY(fx.Scan());
+    QVERIFY(fx.reports.isEmpty());
+    QVERIFY(fx.error.isEmpty());
+}
+
+void TestScan::unchangedFilesAreReportedNotRead()
+{
+    TScanFixture fx;
+    fx.Apk(QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
+    fx.Apk(QStringLiteral("b.apk"), Spec(QStringLiteral("com.b"), 1));
+    fx.Apk(QStringLiteral("c.apk"), Spec(QStringLiteral("com.c"), 1));
+    QVERIFY(fx.Scan());
+    QCOMPARE(fx.Count(QStringLiteral("1")), qint64(3));
+
+    // A tool that fails every file proves that no file is read again.
+    const QString failing = fx.FakeAapt(QStringLiteral("exit 1\n"));
+    for (bool useMD5 : {false, true}) {
+        QVERIFY(fx.Scan(failing, false, useMD5));
+        const QStringList files = TDataModuleMain::ListApkFiles(fx.apps, false);
+        QCOMPARE(fx.reports, QList<TReport>({{0, 3, QString(), false},
+                                             {0, 3, files.at(0), false},
+                                             {1, 3, files.at(1), false},
+                                             {2, 3, files.at(2), false},
+                                             {3, 3, files.at(2), false}}));
+    }
+}
+
+void TestScan::cancelDuringSecondOfFive()
+{
+    TScanFixture fx;
+    for (int i = 1; i <= 5; ++i)
+        fx.Apk(QStringLiteral("f%1.apk").arg(i), Spec(QStringLiteral("com.f%1").arg(i), i));
+    const QStringList files = TDataModuleMain::ListApkFiles(fx.apps, false);
+    const QString mark = fx.tmp.filePath(QStringLiteral("mark"));
+    const QString go = fx.tmp.filePath(QStringLiteral("go"));
+    // The second file waits in the tool until the test has asked the scan to stop.
+    const QString aapt = fx.FakeAapt(QStringLiteral("if [ \"$3\" = '%1' ]; then touch '%2'; i=0; "
+                                                    "while [ ! -e '%3' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; fi\n"
+                                                    "exec '%4' \"$@\"\n")
+                                         .arg(files.at(1), mark, go, AaptPath()));
+    QPointer<TThreadLoadApk> worker = fx.Start(aapt);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 30000);
+    worker->requestInterruption();
+    WriteBytes(go, QByteArray());
+    QTRY_VERIFY_WITH_TIMEOUT(fx.ended && worker.isNull(), 30000);
+
+    QCOMPARE(fx.reports.size(), 4);
+    QCOMPARE(fx.reports.at(2), (TReport{1, 5, files.at(1), false}));
+    QCOMPARE(fx.reports.last(), (TReport{2, 5, files.at(1), false}));
+    QCOMPARE(fx.Count(QStringLiteral("1")), qint64(2));
+    QVERIFY(fx.error.isEmpty());
+}
+
+void TestScan::scanOfRealPackages()
+{
+    TScanFixture fx;
+    TApkSpec jpeg = Spec(QStringLiteral("com.jpeg"), 1, QStringLiteral("Jpeg"));
+    jpeg.icon = TApkSpec::JpegIcon;
+    jpeg.iconSize = QSize(96, 48);
+    TApkSpec xml = Spec(QStringLiteral("com.xml"), 1, QStringLiteral("Xml"));
+    xml.icon = TApkSpec::XmlIcon;
+    TApkSpec none = Spec(QStringLiteral("com.none"), 1, QStringLiteral("None"));
+    none.icon = TApkSpec::NoIcon;
+    TApkSpec v5b = Spec(QStringLiteral("com.p"), 5, QStringLiteral("Pad"));
+    v5b.asset = "other bytes";
+    const QString p3 = fx.Apk(QStringLiteral("p3.apk"), Spec(QStringLiteral("com.p"), 3, QStringLiteral("Pad")));
+    const QString p5a = fx.Apk(QStringLiteral("p5a.apk"), Spec(QStringLiteral("com.p"), 5, QStringLiteral("Pad")));
+    const QString p5b = fx.Apk(QStringLiteral("P5B.APK"), v5b);
+    fx.Apk(QStringLiteral("jpeg.apk"), jpeg);
+    fx.Apk(QStringLiteral("xml.apk"), xml);
+    fx.Apk(QStringLiteral("none.apk"), none);
+    WriteBytes(fx.apps + QStringLiteral("notazip.apk"), "<html>not a package</html>");
+    QFile whole(p3);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    WriteBytes(fx.apps + QStringLiteral("cut.apk"), whole.read(whole.size() / 2));
+    WriteBytes(fx.apps + QStringLiteral("p3.apk.bak"), "ignored");
+
+    QVERIFY(fx.Scan());
+    QVERIFY(fx.error.isEmpty());
+    QStringList failed;
+    for (const TReport &r : fx.reports)
+        if (r.failed && !failed.contains(r.file))
+            failed << r.file;
+    failed.sort();
+    QCOMPARE(failed, QStringList({fx.apps + QStringLiteral("cut.apk"), fx.apps + QStringLiteral("notazip.apk")}));
+    QCOMPARE(fx.reports.last().index, 8);
+    QCOMPARE(fx.Count(QStringLiteral("1")), qint64(6));
+
+    // The file columns of one row.
+    auto st = fx.catalogue.Connection().Prepare(QStringLiteral(
+        "SELECT FileHash, FileDate, FileSize, FilePath, Label, Version, Revision, IconLocation FROM Apps WHERE FileName = 'p3.apk'"));
+    QVERIFY(st.Step());
+    QFile f(p3);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(st.Text(0), QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex().toUpper()));
+    QCOMPARE(st.Text(1), TDataModuleMain::FileDateText(p3));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d[02468]$")).match(st.Text(1)).hasMatch());
+    QCOMPARE(st.Int(2), QFileInfo(p3).size());
+    QCOMPARE(st.Text(3), fx.apps);
+    QCOMPARE(st.Text(4), QStringLiteral("Pad"));
+    QCOMPARE(st.Text(5), QStringLiteral("1.3"));
+    QCOMPARE(st.Int(6), qint64(3));
+    QCOMPARE(st.Text(7), QStringLiteral("res/drawable/icon.png"));
+
+    // Icons: PNG and JPEG stored with both copies as BMP, none for XML or no icon.
+    QVERIFY(fx.icons.HasIcon(QStringLiteral("com.p")));
+    QVERIFY(fx.icons.HasIcon(QStringLiteral("com.jpeg")));
+    QVERIFY(!fx.icons.HasIcon(QStringLiteral("com.xml")));
+    QVERIFY(!fx.icons.HasIcon(QStringLiteral("com.none")));
+    auto icon = fx.icons.Connection().Prepare(QStringLiteral(
+        "SELECT Icon16x16, Icon32x32 FROM Icons WHERE PackageName = 'com.jpeg'"));
+    QVERIFY(icon.Step());
+    QVERIFY(icon.Blob(0).startsWith("BM"));
+    QVERIFY(icon.Blob(1).startsWith("BM"));
+    QCOMPARE(QImage::fromData(icon.Blob(0)).size(), QSize(16, 8));
+    QCOMPARE(QImage::fromData(icon.Blob(1)).size(), QSize(32, 16));
+
+    // The list carries the statuses and the icons at the chosen size.
+    for (bool small : {true, false}) {
+        const TMainAppViewArr list = fx.catalogue.GetAppList(fx.apps, false, small);
+        QCOMPARE(list.size(), 6);
+        QMap<QString, QString> status;
+        for (const TMainAppView &app : list) {
+            status.insert(app.FileName, AppStatusText(app));
+            if (app.PackageName == QLatin1String("com.p"))
+                QCOMPARE(app.Icon.size(), small ? QSize(16, 16) : QSize(32, 32));
+            if (app.PackageName == QLatin1String("com.xml"))
+                QVERIFY(app.Icon.isNull());
+        }
+        QCOMPARE(status.value(QStringLiteral("p3.apk")), QStringLiteral("Old"));
+        QStringList fives{status.value(QStringLiteral("p5a.apk")), status.value(QStringLiteral("P5B.APK"))};
+        fives.sort();
+        QCOMPARE(fives, QStringList({QStringLiteral("Duplicate"), QStringLiteral("Latest")}));
+        QCOMPARE(status.value(QStringLiteral("none.apk")), QStringLiteral("Latest"));
+    }
+    Q_UNUSED(p5a);
+    Q_UNUSED(p5b);
+}
+
+void TestScan::identicalBytesShareOneRow()
+{
+    TScanFixture fx;
+    const QString a = fx.Apk(QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
+    QVERIFY(QFile::copy(a, fx.apps + QStringLiteral("copy.apk")));
+    QVERIFY(fx.Scan());
+    QCOMPARE(fx.Count(QStringLiteral("1")), qint64(1));
+    QCOMPARE(fx.catalogue.GetAppList(fx.apps, false, false).size(), 1);
+}
+
+void TestScan::versionCodeErrorStopsTheScan()
+{
+    TScanFixture fx;
+    fx.Apk(QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
+    fx.Apk(QStringLiteral("b.apk"), Spec(QStringLiteral("com.b"), 1));
+    fx.Apk(QStringLiteral("c.apk"), Spec(QStringLiteral("com.c"), 1));
+    const QStringList files = TDataModuleMain::ListApkFiles(fx.apps, false);
+    const QString aapt = fx.FakeAapt(QStringLiteral("if [ \"$3\" = '%1' ]; then "
+                                                    "echo \"package: name='com.bad' versionCode='' versionName='1'\"; exit 0; fi\n"
+                                                    "exec '%2' \"$@\"\n")
+                                         .arg(files.at(1), AaptPath()));
+    QVERIFY(fx.Scan(aapt));
+    QVERIFY(fx.error.contains(QStringLiteral("version code")));
+    QCOMPARE(fx.reports.last(), (TReport{1, 3, files.at(0), false}));
+    QCOMPARE(fx.Count(QStringLiteral("1")), qint64(1));
+    QCOMPARE(fx.Count(QStringLiteral("FileName = '%1'").arg(QFileInfo(files.at(0)).fileName())), qint64(1));
+}
+
+void TestScan::subfoldersOnlyWhenIncluded()
+{
+    TScanFixture fx;
+    fx.Apk(QStringLiteral("top.apk"), Spec(QStringLiteral("com.top"), 1));
+    fx.Apk(QStringLiteral("sub/deep.apk"), Spec(QStringLiteral("com.deep"), 1));
+    QVERIFY(fx.Scan());
+    QCOMPARE(fx.reports.first().total, 1);
+    QCOMPARE(fx.Count(QStringLiteral("PackageName = 'com.deep'")), qint64(0));
+    QVERIFY(fx.Scan(AaptPath(), true));
+    QCOMPARE(fx.reports.first().total, 2);
+    QCOMPARE(fx.Count(QStringLiteral("PackageName = 'com.deep'")), qint64(1));
+}
+
+QTEST_GUILESS_MAIN(TestScan)
+#include "tst_scan.moc"
