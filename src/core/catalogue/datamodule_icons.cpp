@@ -83,20 +83,21 @@ void TDataModuleIcons::CheckSchema()
     if (tables == 2)
         recorded = m_conn.QueryValue(QStringLiteral("SELECT IFNULL(Version, 0) FROM DbVersion")).toLongLong();
     if (recorded != DbVersion)
-        CreateSchema(recorded);
+        CreateSchema();
 }
 
-void TDataModuleIcons::CreateSchema(qint64 recordedVersion)
+void TDataModuleIcons::CreateSchema()
 {
     Sqlite::TTransaction tx(m_conn);
     m_conn.Exec(QStringLiteral("PRAGMA cache_size=65536;"));
-    // Stores of versions 1 to 46 have the table without the 32-pixel column;
-    // the column's presence is asked too, so that a store that already has it still opens.
+    // Stores of versions 1 to 46 have the table without the 32-pixel column.
+    // The table itself is asked, so that a store whose version row does not
+    // match its table still ends with every column and still opens.
     const bool hasTable = m_conn.QueryValue(QStringLiteral(
         "SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name = 'Icons'")).toLongLong() > 0;
     const bool has32 = m_conn.QueryValue(QStringLiteral(
         "SELECT COUNT(1) FROM pragma_table_info('Icons') WHERE name = 'Icon32x32'")).toLongLong() > 0;
-    if (recordedVersion >= 1 && recordedVersion <= 46 && hasTable && !has32)
+    if (hasTable && !has32)
         m_conn.Exec(QStringLiteral("ALTER TABLE Icons ADD COLUMN Icon32x32 BLOB"));
     else
         m_conn.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Icons( Id INTEGER PRIMARY KEY, PackageName VARCHAR(200), "

@@ -35,7 +35,7 @@ public:
 
 private:
     void CheckSchema();
-    void CreateSchema(qint64 recordedVersion);
+    void CreateSchema();
 
     Sqlite::TConnection m_conn;
 };

@@ -3,6 +3,7 @@
 #include "catalogue/badging.h"
 #include "catalogue/datamodule_icons.h"
 #include "common/file_utils.h"
+#include "store/datamodule_play.h"
 #include "common/vinfo.h"
 
 #include <QDir>
@@ -234,9 +235,10 @@ TMainAppViewArr TDataModuleMain::GetAppList(const QString &folder, bool includeS
     return list;
 }
 
-void TDataModuleMain::FillStoreFields(TMainAppView &)
+void TDataModuleMain::FillStoreFields(TMainAppView &app)
 {
-    // No store details are kept yet; the fields stay empty.
+    if (m_play)
+        m_play->FillStoreFields(app.PackageName, app);
 }
 
 void TDataModuleMain::FillIcon(TMainAppView &app, bool gridSizeSmall)

@@ -8,6 +8,7 @@
 
 // The catalogue, FileInfo.db3: one row per distinct APK file content.
 class TDataModuleIcons;
+class TDataModulePlay;
 
 class TDataModuleMain
 {
@@ -25,6 +26,8 @@ public:
 
     // The icon store that GetAppList reads and StoreBadging fills; none by default.
     void SetIconStore(TDataModuleIcons *icons) { m_icons = icons; }
+    // The store details that GetAppList copies into each row; none by default.
+    void SetPlayStore(TDataModulePlay *play) { m_play = play; }
 
     void ExecSql(const QString &sql);
 
@@ -63,4 +66,5 @@ private:
 
     Sqlite::TConnection m_conn;
     TDataModuleIcons *m_icons = nullptr;
+    TDataModulePlay *m_play = nullptr;
 };

@@ -1,0 +1,593 @@
+#include "catalogue/datamodule_icons.h"
+#include "common/sqlite_db.h"
+
+#include "fixtures/apk_builder.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <zip.h>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+// A temporary working folder that is the current directory while the test runs,
+// as the program keeps IconCache.db3 in its current directory.
+class Fixture
+{
+public:
+    Fixture() : previous(QDir::currentPath()) { QDir::setCurrent(tmp.path()); }
+    ~Fixture() { QDir::setCurrent(previous); }
+
+    std::unique_ptr<TDataModuleIcons> Open() { return std::make_unique<TDataModuleIcons>(); }
+    QString Path(const QString &relative) const { return tmp.filePath(relative); }
+    QString DbFile() const { return Path(QStringLiteral("IconCache.db3")); }
+
+    QTemporaryDir tmp;
+    QString previous;
+};
+
+// The test reads and writes through a connection of its own, so it sees only what was committed.
+std::unique_ptr<Sqlite::TConnection> Connect(const QString &file)
+{
+    auto c = std::make_unique<Sqlite::TConnection>();
+    c->Open(file);
+    return c;
+}
+
+QVariantList Column(const QString &file, const QString &sql)
+{
+    auto c = Connect(file);
+    Sqlite::TStatement st = c->Prepare(sql);
+    QVariantList values;
+    while (st.Step())
+        values << st.Value(0);
+    return values;
+}
+
+// Id, PackageName, Icon, Icon16x16, Icon32x32, IconHash, DateCreated of each row of the package.
+QList<QVariantList> Rows(const QString &file, const QString &package)
+{
+    auto c = Connect(file);
+    Sqlite::TStatement st = c->Prepare(
+        QStringLiteral("SELECT Id, PackageName, Icon, Icon16x16, Icon32x32, IconHash, DateCreated FROM Icons "
+                       "WHERE PackageName = ? ORDER BY Id"));
+    st.Bind(1, package);
+    QList<QVariantList> rows;
+    while (st.Step()) {
+        QVariantList row;
+        for (int i = 0; i < 7; ++i)
+            row << st.Value(i);
+        rows << row;
+    }
+    return rows;
+}
+
+enum { ColId, ColPackage, ColIcon, ColIcon16, ColIcon32, ColHash, ColDate };
+
+// The size of a BMP image; invalid when the bytes are not one.
+QSize BmpSize(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("BM"))
+        return QSize();
+    return QImage::fromData(bytes, "BMP").size();
+}
+
+QString Md5Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+QByteArray Png(int w, int h, QColor color = Qt::red)
+{
+    return ImageBytes(QSize(w, h), color, "PNG");
+}
+
+// Qt writes no GIF: 3 x 2, two colours, every pixel index 0.
+const QByteArray Gif3x2 = QByteArray::fromHex(
+    "474946383961 0300 0200 80 00 00"
+    "FF0000 0000FF"
+    "2C 0000 0000 0300 0200 00"
+    "02 05 0441100451 00"
+    "3B");
+
+quint32 Crc32(QByteArrayView data)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFF;
+    for (char ch : data)
+        crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+QByteArray PngChunk(const char *type, const QByteArray &data)
+{
+    const QByteArray typed = QByteArray(type) + data;
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(data.size()), chunk.data());
+    chunk += typed;
+    QByteArray crc(4, '\0');
+    qToBigEndian(Crc32(typed), crc.data());
+    return chunk + crc;
+}
+
+// An RGBA PNG whose header declares width x height; the pixel data covers only a 3 x 2 picture.
+QByteArray PngDeclaring(quint32 width, quint32 height)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(width, header.data());
+    qToBigEndian(height, header.data() + 4);
+    header[8] = 8;
+    header[9] = 6;
+    QByteArray rows;
+    for (int y = 0; y < 2; ++y)
+        rows += '\0' + QByteArray(3 * 4, char(0x80));
+    return QByteArray("\x89PNG\r\n\x1A\n") + PngChunk("IHDR", header) + PngChunk("IDAT", qCompress(rows).mid(4))
+        + PngChunk("IEND", QByteArray());
+}
+
+// A valid 48x48 PNG made large by a private ancillary chunk of zeros that decoders skip.
+QByteArray PaddedPng(qsizetype padding)
+{
+    const QByteArray png = Png(48, 48);
+    const qsizetype iend = png.size() - 12;
+    return png.left(iend) + PngChunk("quBx", QByteArray(padding, '\0')) + png.mid(iend);
+}
+
+// A deflated ZIP archive holding the given entries.
+void WriteZip(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
+{
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!za)
+        qFatal("cannot create %s", qPrintable(path));
+    for (const auto &[name, bytes] : entries) {
+        zip_source_t *src = zip_source_buffer(za, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        const zip_int64_t index = src ? zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE) : -1;
+        if (index < 0 || zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0)
+            qFatal("cannot add %s: %s", qPrintable(name), zip_strerror(za));
+    }
+    if (zip_close(za) != 0)
+        qFatal("cannot write %s: %s", qPrintable(path), zip_strerror(za));
+}
+
+const QString Pkg = QStringLiteral("com.example.app");
+const QStringList CurrentColumns = {QStringLiteral("Id"), QStringLiteral("PackageName"), QStringLiteral("Icon"),
+                                    QStringLiteral("Icon16x16"), QStringLiteral("Icon32x32"),
+                                    QStringLiteral("IconHash"), QStringLiteral("DateCreated")};
+const QStringList Indices = {QStringLiteral("IdxIconsIconHash"), QStringLiteral("IdxIconsPackageName")};
+
+QStringList Strings(const QVariantList &values)
+{
+    QStringList list;
+    for (const QVariant &v : values)
+        list << v.toString();
+    return list;
+}
+
+QStringList TableColumns(const QString &file)
+{
+    return Strings(Column(file, QStringLiteral("SELECT name FROM pragma_table_info('Icons') ORDER BY cid")));
+}
+
+QStringList IconIndices(const QString &file)
+{
+    return Strings(Column(file, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                               "AND tbl_name = 'Icons' ORDER BY name")));
+}
+
+QVariantList Versions(const QString &file)
+{
+    return Column(file, QStringLiteral("SELECT Version FROM DbVersion ORDER BY rowid"));
+}
+
+} // namespace
+
+class TestIcons : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void schemaOnNewFolder();
+    void upgradeAddsIcon32Column_data();
+    void upgradeAddsIcon32Column();
+    void storeIcon_data();
+    void storeIcon();
+    void storeAgainReplacesRow();
+    void loadIconFitsBox_data();
+    void loadIconFitsBox();
+    void unknownPackageGivesNullImages();
+    void storeIconFromApk_data();
+    void storeIconFromApk();
+    void storeIconFromZip_data();
+    void storeIconFromZip();
+    void notAZipThrows_data();
+    void notAZipThrows();
+    void iconExists_data();
+    void iconExists();
+    void iconExistsRejectsOtherColumns_data();
+    void iconExistsRejectsOtherColumns();
+};
+
+void TestIcons::schemaOnNewFolder()
+{
+    Fixture fx;
+    {
+        auto icons = fx.Open();
+        QCOMPARE(QFileInfo(icons->DatabaseFile()).absoluteFilePath(), QFileInfo(fx.DbFile()).absoluteFilePath());
+        QCOMPARE(icons->Connection().QueryValue(QStringLiteral("PRAGMA cache_size")).toInt(), 65536);
+    }
+    QCOMPARE(TableColumns(fx.DbFile()), CurrentColumns);
+    QCOMPARE(IconIndices(fx.DbFile()), Indices);
+    QCOMPARE(Versions(fx.DbFile()), QVariantList{47});
+
+    // A marker row that the schema step would delete.
+    Connect(fx.DbFile())->Exec(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (999)"));
+    auto icons = fx.Open();
+    QVERIFY(icons->Connection().QueryValue(QStringLiteral("PRAGMA cache_size")).toInt() != 65536);
+    QCOMPARE(Versions(fx.DbFile()), (QVariantList{47, 999}));
+}
+
+void TestIcons::upgradeAddsIcon32Column_data()
+{
+    QTest::addColumn<int>("version");
+
+    QTest::newRow("1") << 1;
+    QTest::newRow("30") << 30;
+    QTest::newRow("46") << 46;
+}
+
+void TestIcons::upgradeAddsIcon32Column()
+{
+    QFETCH(int, version);
+
+    Fixture fx;
+    const QByteArray icon = Png(64, 32);
+    QImage small(16, 8, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray bmp16;
+    {
+        QBuffer b(&bmp16);
+        b.open(QIODevice::WriteOnly);
+        small.save(&b, "BMP");
+    }
+    {
+        auto c = Connect(fx.DbFile());
+        c->Exec(QStringLiteral("CREATE TABLE Icons( Id INTEGER PRIMARY KEY, PackageName VARCHAR(200), Icon BLOB, "
+                               "Icon16x16 BLOB, IconHash CHAR(32), DateCreated DATETIME DEFAULT CURRENT_TIMESTAMP)"));
+        c->Exec(QStringLiteral("CREATE TABLE DbVersion(Version INTEGER)"));
+        c->Exec(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (%1)").arg(version));
+        Sqlite::TStatement st = c->Prepare(
+            QStringLiteral("INSERT INTO Icons(PackageName, Icon, Icon16x16, IconHash) VALUES (?, ?, ?, ?)"));
+        st.Bind(1, Pkg);
+        st.Bind(2, icon);
+        st.Bind(3, bmp16);
+        st.Bind(4, Md5Hex(icon));
+        st.Step();
+    }
+    const QVariantList idBefore = Column(fx.DbFile(), QStringLiteral("SELECT Id FROM Icons"));
+    const QVariantList dateBefore = Column(fx.DbFile(), QStringLiteral("SELECT DateCreated FROM Icons"));
+
+    {
+        auto icons = fx.Open();
+        // An added column comes last.
+        QCOMPARE(TableColumns(fx.DbFile()),
+                 (QStringList{QStringLiteral("Id"), QStringLiteral("PackageName"), QStringLiteral("Icon"),
+                              QStringLiteral("Icon16x16"), QStringLiteral("IconHash"), QStringLiteral("DateCreated"),
+                              QStringLiteral("Icon32x32")}));
+        QCOMPARE(IconIndices(fx.DbFile()), Indices);
+        QCOMPARE(Versions(fx.DbFile()), QVariantList{47});
+        const QList<QVariantList> after = Rows(fx.DbFile(), Pkg);
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after[0][ColIcon32].toByteArray(), QByteArray());
+        QCOMPARE(after[0][ColId], idBefore.value(0));
+        QCOMPARE(after[0][ColIcon].toByteArray(), icon);
+        QCOMPARE(after[0][ColIcon16].toByteArray(), bmp16);
+        QCOMPARE(after[0][ColHash].toString(), Md5Hex(icon));
+        QCOMPARE(after[0][ColDate], dateBefore.value(0));
+
+        QCOMPARE(icons->LoadIcon16(Pkg).size(), QSize(16, 8));
+        QCOMPARE(icons->LoadIcon32(Pkg).size(), QSize(32, 16));
+    }
+    // The copy made on first use is kept, also for the next start.
+    auto icons = fx.Open();
+    QCOMPARE(BmpSize(Rows(fx.DbFile(), Pkg).value(0).value(ColIcon32).toByteArray()), QSize(32, 16));
+    QCOMPARE(icons->LoadIcon32(Pkg).size(), QSize(32, 16));
+}
+
+void TestIcons::storeIcon_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("stored");   // empty when no row is expected
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("size16");
+    QTest::addColumn<QSize>("size32");
+
+    const QByteArray square = Png(48, 48);
+    const QByteArray wide = Png(96, 48);
+    const QByteArray tall = Png(48, 96);
+    const QByteArray jpeg = ImageBytes(QSize(48, 48), Qt::blue, "JPEG");
+
+    QTest::newRow("png 48x48") << square << square << QSize(48, 48) << QSize(16, 16) << QSize(32, 32);
+    QTest::newRow("png 96x48") << wide << wide << QSize(96, 48) << QSize(16, 8) << QSize(32, 16);
+    QTest::newRow("png 48x96") << tall << tall << QSize(48, 96) << QSize(8, 16) << QSize(16, 32);
+    QTest::newRow("jpeg") << jpeg << jpeg << QSize(48, 48) << QSize(16, 16) << QSize(32, 32);
+    // The JPEG is kept without the bytes after its end marker, and hashed that way.
+    QTest::newRow("jpeg with trailing bytes") << jpeg + QByteArray(64, '\0') << jpeg << QSize(48, 48)
+                                              << QSize(16, 16) << QSize(32, 32);
+    QTest::newRow("gif") << Gif3x2 << Gif3x2 << QSize(3, 2) << QSize(16, 10) << QSize(32, 21);
+    QTest::newRow("xml drawable text")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<shape android:shape=\"oval\"/>\n") << QByteArray()
+        << QSize() << QSize() << QSize();
+    QTest::newRow("png cut short") << square.left(square.size() / 2) << QByteArray() << QSize() << QSize() << QSize();
+    QTest::newRow("empty") << QByteArray() << QByteArray() << QSize() << QSize() << QSize();
+}
+
+void TestIcons::storeIcon()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, stored);
+    QFETCH(QSize, size);
+    QFETCH(QSize, size16);
+    QFETCH(QSize, size32);
+
+    Fixture fx;
+    auto icons = fx.Open();
+    icons->StoreIcon(Pkg, bytes);
+
+    const QList<QVariantList> rows = Rows(fx.DbFile(), Pkg);
+    if (stored.isEmpty()) {
+        QVERIFY(rows.isEmpty());
+        QVERIFY(!icons->HasIcon(Pkg));
+        return;
+    }
+    QCOMPARE(rows.size(), 1);
+    const QVariantList &row = rows[0];
+    QCOMPARE(row[ColIcon].toByteArray(), stored);
+    QCOMPARE(row[ColHash].toString(), Md5Hex(stored));
+    QCOMPARE(BmpSize(row[ColIcon16].toByteArray()), size16);
+    QCOMPARE(BmpSize(row[ColIcon32].toByteArray()), size32);
+    QVERIFY(!row[ColDate].toString().isEmpty());
+
+    QVERIFY(icons->HasIcon(Pkg));
+    QCOMPARE(icons->LoadIcon16(Pkg).size(), size16);
+    QCOMPARE(icons->LoadIcon32(Pkg).size(), size32);
+    QCOMPARE(icons->LoadIcon(Pkg, false, 0, 0).size(), size);
+}
+
+void TestIcons::storeAgainReplacesRow()
+{
+    Fixture fx;
+    const QString other = QStringLiteral("com.example.other");
+    auto icons = fx.Open();
+    icons->StoreIcon(Pkg, Png(48, 48, Qt::red));
+    icons->StoreIcon(other, Png(48, 48, Qt::green));
+    Connect(fx.DbFile())->Exec(QStringLiteral("UPDATE Icons SET DateCreated = '2001-02-03 04:05:06'"));
+    const QList<QVariantList> before = Rows(fx.DbFile(), Pkg);
+    const QList<QVariantList> otherBefore = Rows(fx.DbFile(), other);
+
+    const QByteArray replacement = Png(96, 48, Qt::blue);
+    icons->StoreIcon(Pkg, replacement);
+
+    const QList<QVariantList> after = Rows(fx.DbFile(), Pkg);
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after[0][ColId], before[0][ColId]);
+    QCOMPARE(after[0][ColDate].toString(), QStringLiteral("2001-02-03 04:05:06"));
+    QCOMPARE(after[0][ColPackage].toString(), Pkg);
+    QCOMPARE(after[0][ColIcon].toByteArray(), replacement);
+    QCOMPARE(after[0][ColHash].toString(), Md5Hex(replacement));
+    QCOMPARE(BmpSize(after[0][ColIcon16].toByteArray()), QSize(16, 8));
+    QCOMPARE(BmpSize(after[0][ColIcon32].toByteArray()), QSize(32, 16));
+    QCOMPARE(Rows(fx.DbFile(), other), otherBefore);
+
+    // Bytes that are no image leave the stored icon alone.
+    icons->StoreIcon(Pkg, QByteArray("<html>Not found</html>"));
+    QCOMPARE(Rows(fx.DbFile(), Pkg), after);
+}
+
+void TestIcons::loadIconFitsBox_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("48x48 kept") << QSize(48, 48) << false << QSize(48, 48);
+    QTest::newRow("192x192 fitted") << QSize(192, 192) << false << QSize(90, 90);
+    QTest::newRow("180x90 fitted") << QSize(180, 90) << false << QSize(90, 45);
+    QTest::newRow("60x120 fitted") << QSize(60, 120) << false << QSize(45, 90);
+    QTest::newRow("48x48 forced") << QSize(48, 48) << true << QSize(90, 90);
+    QTest::newRow("60x30 forced") << QSize(60, 30) << true << QSize(90, 45);
+}
+
+void TestIcons::loadIconFitsBox()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, force);
+    QFETCH(QSize, expected);
+
+    Fixture fx;
+    auto icons = fx.Open();
+    icons->StoreIcon(Pkg, Png(size.width(), size.height()));
+    QCOMPARE(icons->LoadIcon(Pkg, force, 90, 90).size(), expected);
+}
+
+void TestIcons::unknownPackageGivesNullImages()
+{
+    Fixture fx;
+    auto icons = fx.Open();
+    icons->StoreIcon(Pkg, Png(48, 48));
+    const QString unknown = QStringLiteral("com.example.unknown");
+    QVERIFY(icons->LoadIcon16(unknown).isNull());
+    QVERIFY(icons->LoadIcon32(unknown).isNull());
+    QVERIFY(icons->LoadIcon(unknown, false, 90, 90).isNull());
+    QVERIFY(icons->LoadIcon(unknown, true, 90, 90).isNull());
+}
+
+void TestIcons::storeIconFromApk_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("entry");   // empty: the entry that BuildApk reports
+    QTest::addColumn<QSize>("size16");    // invalid when no row is expected
+
+    QTest::newRow("png icon") << int(TApkSpec::PngIcon) << QString() << QSize(16, 8);
+    QTest::newRow("jpeg icon") << int(TApkSpec::JpegIcon) << QString() << QSize(16, 8);
+    QTest::newRow("xml drawable") << int(TApkSpec::XmlIcon) << QString() << QSize();
+    QTest::newRow("entry not in package") << int(TApkSpec::PngIcon) << QStringLiteral("res/drawable/missing.png")
+                                          << QSize();
+    QTest::newRow("no icon") << int(TApkSpec::NoIcon) << QString() << QSize();
+}
+
+void TestIcons::storeIconFromApk()
+{
+    QFETCH(int, icon);
+    QFETCH(QString, entry);
+    QFETCH(QSize, size16);
+
+    if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
+        QSKIP("aapt or the Android framework resources are missing");
+    Fixture fx;
+    TApkSpec spec;
+    spec.icon = TApkSpec::TIcon(icon);
+    spec.iconSize = QSize(96, 48);
+    const QString apk = fx.Path(QStringLiteral("apps/app.apk"));
+    const QString built = BuildApk(apk, spec);
+    if (entry.isEmpty())
+        entry = built;
+
+    auto icons = fx.Open();
+    icons->StoreIconFromApk(apk, entry, Pkg);
+    QCOMPARE(icons->HasIcon(Pkg), size16.isValid());
+    QCOMPARE(BmpSize(Rows(fx.DbFile(), Pkg).value(0).value(ColIcon16).toByteArray()), size16);
+}
+
+void TestIcons::storeIconFromZip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("stored");
+
+    QTest::newRow("padded png under the size limit") << PaddedPng(1024 * 1024) << true;
+    QTest::newRow("padded png over the size limit") << PaddedPng(17 * 1024 * 1024) << false;
+    QTest::newRow("png declaring 100000x100000") << PngDeclaring(100000, 100000) << false;
+}
+
+void TestIcons::storeIconFromZip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, stored);
+
+    Fixture fx;
+    const QString entry = QStringLiteral("res/drawable/icon.png");
+    const QString zip = fx.Path(QStringLiteral("bomb.apk"));
+    WriteZip(zip, {{QStringLiteral("AndroidManifest.xml"), QByteArray("manifest")}, {entry, bytes}});
+
+    auto icons = fx.Open();
+    icons->StoreIconFromApk(zip, entry, Pkg);
+    QCOMPARE(icons->HasIcon(Pkg), stored);
+    if (stored)
+        QCOMPARE(Rows(fx.DbFile(), Pkg).value(0).value(ColIcon).toByteArray(), bytes);
+    else
+        QVERIFY(Rows(fx.DbFile(), Pkg).isEmpty());
+}
+
+void TestIcons::notAZipThrows_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("content");
+
+    QTemporaryDir tmp;
+    const QString whole = tmp.filePath(QStringLiteral("whole.zip"));
+    WriteZip(whole, {{QStringLiteral("res/drawable/icon.png"), Png(48, 48)},
+                     {QStringLiteral("classes.dex"), QByteArray(4096, 'd')}});
+    QFile f(whole);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray zip = f.readAll();
+
+    QTest::newRow("text file") << true << QByteArray("this is a text file, not a package\n").repeated(50);
+    QTest::newRow("zip cut short") << true << zip.left(zip.size() / 2);
+    QTest::newRow("missing file") << false << QByteArray();
+}
+
+void TestIcons::notAZipThrows()
+{
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, content);
+
+    Fixture fx;
+    const QString file = fx.Path(QStringLiteral("broken.apk"));
+    if (exists)
+        WriteBytes(file, content);
+
+    auto icons = fx.Open();
+    try {
+        icons->StoreIconFromApk(file, QStringLiteral("res/drawable/icon.png"), Pkg);
+        QFAIL("no error for a file that is not a ZIP archive");
+    } catch (const TQuillboxError &e) {
+        QVERIFY2(e.message().contains(file), qPrintable(e.message()));
+    }
+    QVERIFY(!icons->HasIcon(Pkg));
+}
+
+void TestIcons::iconExists_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("stored package") << QStringLiteral("PackageName") << Pkg << true;
+    QTest::newRow("other package") << QStringLiteral("PackageName") << QStringLiteral("com.example.other") << false;
+    QTest::newRow("stored hash") << QStringLiteral("IconHash") << Md5Hex(Png(48, 48)) << true;
+    QTest::newRow("other hash") << QStringLiteral("IconHash") << Md5Hex(Png(48, 48, Qt::blue)) << false;
+    QTest::newRow("value with quotes") << QStringLiteral("PackageName") << QStringLiteral("it's \"x\"") << false;
+}
+
+void TestIcons::iconExists()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(bool, expected);
+
+    Fixture fx;
+    auto icons = fx.Open();
+    icons->StoreIcon(Pkg, Png(48, 48));
+    QCOMPARE(icons->IconExists(column, value), expected);
+}
+
+void TestIcons::iconExistsRejectsOtherColumns_data()
+{
+    QTest::addColumn<QString>("column");
+
+    QTest::newRow("Id") << QStringLiteral("Id");
+    QTest::newRow("expression") << QStringLiteral("1 = 1 OR PackageName");
+    QTest::newRow("second statement") << QStringLiteral("PackageName = 'x'; DROP TABLE Icons; --");
+    QTest::newRow("empty") << QString();
+}
+
+void TestIcons::iconExistsRejectsOtherColumns()
+{
+    QFETCH(QString, column);
+
+    Fixture fx;
+    auto icons = fx.Open();
+    icons->StoreIcon(Pkg, Png(48, 48));
+    QVERIFY_THROWS_EXCEPTION(TQuillboxError, icons->IconExists(column, Pkg));
+    QVERIFY(icons->HasIcon(Pkg));
+}
+
+QTEST_GUILESS_MAIN(TestIcons)
+#include "tst_icons.moc"
