@@ -4,6 +4,9 @@
 #include "catalogue/datamodule_main.h"
 #include "catalogue/unit_loadapk.h"
 #include "settings/datamodule_settings.h"
+#include "store/datamodule_play.h"
+#include "store/http_client.h"
+#include "store/unit_playstore_thread.h"
 #include "common/errors.h"
 #include "common/unit_globals.h"
 #include "common/vinfo.h"
@@ -39,6 +42,7 @@ const char *const MainUsage =
     "  list FOLDER [--recurse] [--format tsv|json]   the catalogued apps of a folder\n"
     "  count FOLDER [--recurse]                      the number of .apk files in a folder\n"
     "  scan FOLDER [--recurse] [--aapt PATH]         read new and changed .apk files into the catalogue\n"
+    "  fetch (FOLDER | --package NAME...)            fetch store details, screenshot links and icons\n"
     "\n"
     "Run 'quillbox-cli COMMAND --help' for a command's options.\n";
 
@@ -52,13 +56,16 @@ struct TUsageError
 struct TCommandArgs
 {
     QStringList positional;
-    QMap<QString, QString> options; // a flag maps to an empty text
+    QMap<QString, QStringList> options; // a flag maps to an empty list
 
     bool Has(const char *name) const { return options.contains(QLatin1String(name)); }
+    // The last value given for the option.
     QString Value(const char *name, const QString &fallback = QString()) const
     {
-        return options.value(QLatin1String(name), fallback);
+        const QStringList values = options.value(QLatin1String(name));
+        return values.isEmpty() ? fallback : values.last();
     }
+    QStringList Values(const char *name) const { return options.value(QLatin1String(name)); }
     const QString &Folder() const { return positional.first(); }
 };
 
@@ -88,7 +95,7 @@ TCommandArgs ParseCommandArgs(const QString &name, const TCommand &command, cons
         if (command.flags.contains(option)) {
             if (a.contains(QLatin1Char('=')))
                 throw TUsageError{QStringLiteral("%1: --%2 takes no value").arg(name, option)};
-            parsed.options.insert(option, QString());
+            parsed.options.insert(option, QStringList());
         } else if (command.valued.contains(option)) {
             QString value;
             if (a.contains(QLatin1Char('=')))
@@ -97,7 +104,7 @@ TCommandArgs ParseCommandArgs(const QString &name, const TCommand &command, cons
                 value = args.at(++i);
             else
                 throw TUsageError{QStringLiteral("%1: --%2 needs a value").arg(name, option)};
-            parsed.options.insert(option, value);
+            parsed.options[option] << value;
         } else {
             throw TUsageError{QStringLiteral("%1: unknown option '%2'").arg(name, a)};
         }
@@ -144,14 +151,27 @@ QString ExistingFolder(const QString &folder)
     return fi.absoluteFilePath();
 }
 
+// The databases of the work folder, opened in the program's start order and wired together.
+struct TStores
+{
+    explicit TStores(const QString &workDir) : catalogue(workDir), icons(workDir), play(workDir)
+    {
+        catalogue.SetIconStore(&icons);
+        catalogue.SetPlayStore(&play);
+    }
+    TDataModuleMain catalogue;
+    TDataModuleIcons icons;
+    TDataModulePlay play;
+};
+
 int RunList(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &)
 {
     const QString format = args.Value("format", QStringLiteral("tsv"));
     if (format != QLatin1String("tsv") && format != QLatin1String("json"))
         throw TUsageError{QStringLiteral("list: unknown format '%1' (use tsv or json)").arg(format)};
     const QString folder = ExistingFolder(args.Folder());
-    TDataModuleMain catalogue(workDir);
-    const TMainAppViewArr apps = catalogue.GetAppList(folder, args.Has("recurse"), false);
+    TStores stores(workDir);
+    const TMainAppViewArr apps = stores.catalogue.GetAppList(folder, args.Has("recurse"), false);
     const QStringList titles = TextColumnTitles();
     if (format == QLatin1String("json")) {
         out << "[";
@@ -253,11 +273,8 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
     const QString folder = ExistingFolder(args.Folder());
     const TDataModuleSettings settings(workDir);
     const QString aapt = FindAapt(args, settings);
-    TDataModuleMain catalogue(workDir);
-    TDataModuleIcons icons(workDir);
-    catalogue.SetIconStore(&icons);
-
-    auto *worker = new TThreadLoadApk(folder, args.Has("recurse"), catalogue, aapt, settings.GetUseMD5());
+    TStores stores(workDir);
+    auto *worker = new TThreadLoadApk(folder, args.Has("recurse"), stores.catalogue, aapt, settings.GetUseMD5());
     std::set<QString> failedFiles;
     int total = 0;
     QString error;
@@ -304,6 +321,75 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
     return CliOk;
 }
 
+int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+{
+    const bool byFolder = !args.positional.isEmpty();
+    if (byFolder == args.Has("package"))
+        throw TUsageError{QStringLiteral("fetch: give either FOLDER or --package NAME")};
+    const QString host = args.Value("store-host", QString::fromLatin1(StoreHost));
+    const QString caFile = args.Value("ca-file");
+    if (!caFile.isEmpty() && !QFileInfo(caFile).isReadable())
+        throw TQuillboxError(QStringLiteral("Cannot read the CA file %1").arg(caFile));
+    const QString folder = byFolder ? ExistingFolder(args.Folder()) : QString();
+    TStores stores(workDir);
+    QStringList packages;
+    if (byFolder) {
+        for (const TMainAppView &app : stores.catalogue.GetAppList(folder, args.Has("recurse"), false))
+            if (!app.PackageName.isEmpty())
+                packages << app.PackageName;
+    } else {
+        packages = args.Values("package");
+    }
+    // Each package once, in order.
+    packages.sort();
+    packages.removeDuplicates();
+
+    auto *worker = new TThreadParsePlayStore(packages, args.Has("refetch"), stores.play, stores.icons, host, caFile);
+    QString error;
+    bool interrupted = false;
+    QObject::connect(worker, &TThreadParsePlayStore::OnProgress, worker,
+                     [&](int position, int total, const QString &package) {
+                         err << position << " / " << total << "  " << package << "\n";
+                         err.flush();
+                     },
+                     Qt::BlockingQueuedConnection);
+    QObject::connect(worker, &TThreadParsePlayStore::OnError, worker,
+                     [&](const QString &message) {
+                         err << QString(message).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << "\n";
+                         err.flush();
+                     },
+                     Qt::BlockingQueuedConnection);
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, [&] {
+        error = worker->ErrorMessage();
+        loop.quit();
+    });
+    const QPointer<TThreadParsePlayStore> running(worker);
+    TInterruptGuard guard([&] {
+        interrupted = true;
+        if (running)
+            running->requestInterruption();
+    });
+    worker->start();
+    loop.exec();
+
+    QStringList missing;
+    for (const QString &package : std::as_const(packages))
+        if (!stores.play.HasStoreInfo(package))
+            missing << package;
+    if (!missing.isEmpty())
+        out << "No store details for: " << missing.join(QStringLiteral(", ")) << "\n";
+    if (!error.isEmpty()) {
+        err << "quillbox-cli: " << error << "\n";
+        return CliFailed;
+    }
+    if (interrupted) {
+        err << "quillbox-cli: fetch cancelled\n";
+        return CliCancelled;
+    }
+    return CliOk;
+}
+
 const std::map<QString, TCommand> &Commands()
 {
     static const std::map<QString, TCommand> commands = {
@@ -332,6 +418,21 @@ const std::map<QString, TCommand> &Commands()
           "\n"
           "Exit codes: 0 the scan ran to its end, 1 an error ended it, 2 usage error, 130 cancelled.\n",
           {QStringLiteral("recurse")}, {QStringLiteral("aapt")}, 1, 1, "FOLDER", RunScan}},
+        {QStringLiteral("fetch"),
+         {"Usage: quillbox-cli [--workdir DIR] fetch (FOLDER [--recurse] | --package NAME...) [--refetch]\n"
+          "                    [--store-host HOST[:PORT]] [--ca-file FILE]\n"
+          "\n"
+          "Fetches the store details, screenshot links and missing icons of the packages\n"
+          "catalogued in FOLDER, or of the packages named with --package (repeatable).\n"
+          "Progress goes to standard error, one line per package: 'index / total  package'.\n"
+          "  --recurse          with FOLDER: include all subfolders\n"
+          "  --package NAME     a package to fetch; may be given several times\n"
+          "  --refetch          fetch packages that already have store details again\n"
+          "  --store-host HOST  the store host, with an optional :PORT (default: the real store)\n"
+          "  --ca-file FILE     trust the CA certificates in FILE instead of the system's\n",
+          {QStringLiteral("recurse"), QStringLiteral("refetch")},
+          {QStringLiteral("package"), QStringLiteral("store-host"), QStringLiteral("ca-file")}, 0, 1, "FOLDER",
+          RunFetch}},
     };
     return commands;
 }

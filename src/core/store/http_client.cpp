@@ -1,0 +1,131 @@
+#include "store/http_client.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct TSink
+{
+    QByteArray *body;
+    qint64 limit;
+    bool overLimit = false;
+};
+
+size_t WriteBody(char *data, size_t size, size_t count, void *userData)
+{
+    auto *sink = static_cast<TSink *>(userData);
+    const size_t n = size * count;
+    // A body beyond the bound ends the transfer, so a hostile server cannot exhaust memory.
+    if (sink->body->size() + qint64(n) > sink->limit) {
+        sink->overLimit = true;
+        return 0;
+    }
+    sink->body->append(data, qsizetype(n));
+    return n;
+}
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+THttpClient::THttpClient(const QString &host, const QString &caFile) : m_host(host), m_caFile(caFile)
+{
+    InitCurlOnce();
+}
+
+QString THttpClient::StoreUrl(const QString &pathAndQuery) const
+{
+    return QStringLiteral("https://") + m_host + pathAndQuery;
+}
+
+bool THttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit)
+{
+    body.clear();
+    m_lastError.clear();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl) {
+        m_lastError = QStringLiteral("cannot start an HTTP request");
+        return false;
+    }
+    const QByteArray address = url.toUtf8();
+    const QByteArray ca = m_caFile.toLocal8Bit();
+    TSink sink{&body, limit};
+    char error[CURL_ERROR_SIZE] = {};
+    CURL *c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, address.constData());
+    // Links come from store pages: only web addresses are fetched, never files or other schemes.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; Synapse)");
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 90000L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ca.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc == CURLE_OK)
+        return true;
+    m_lastError = sink.overLimit ? QStringLiteral("the response from %1 is larger than %2 bytes").arg(url).arg(limit)
+                                 : QStringLiteral("%1: %2").arg(url, QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)));
+    body.clear();
+    return false;
+}
+
+bool THttpClient::GetText(const QString &url, QList<QByteArray> &lines)
+{
+    lines.clear();
+    QByteArray body;
+    if (!GetBytes(url, body, MaxPageSize))
+        return false;
+    lines = SplitByteLines(body);
+    return true;
+}
+
+QList<QByteArray> SplitByteLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char ch = bytes.at(i);
+        if (ch != '\r' && ch != '\n')
+            continue;
+        lines << bytes.mid(start, i - start);
+        if (ch == '\r' && i + 1 < n && bytes.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << bytes.mid(start);
+    return lines;
+}
+
+QString PercentEncode(const QString &text)
+{
+    static const QByteArray special("\"%<>[\\]^`{|}");
+    const QByteArray bytes = text.toUtf8();
+    QByteArray out;
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b <= 32 || b >= 127 || special.contains(ch)) {
+            out += '%';
+            out += QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+        } else {
+            out += ch;
+        }
+    }
+    return QString::fromLatin1(out);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The store's web host; tests point the client at a loopback server instead.
+inline constexpr const char *StoreHost = "play.google.com";
+
+// Plain HTTPS GETs with libcurl: HTTP/1.0, a 90 s time-out, certificate and
+// host name verified, no proxy. Used by one thread at a time.
+class THttpClient
+{
+public:
+    static constexpr qint64 MaxPageSize = 16 * 1024 * 1024;
+    static constexpr qint64 MaxImageSize = 32 * 1024 * 1024;
+
+    // host: the store host with an optional ":port"; caFile: a CA bundle to
+    // trust instead of the system's (empty: the system's trust store).
+    explicit THttpClient(const QString &host = QString::fromLatin1(StoreHost), const QString &caFile = QString());
+
+    const QString &Host() const { return m_host; }
+    // "https://" + host + path
+    QString StoreUrl(const QString &pathAndQuery) const;
+
+    // True when a response came back, whatever its status; the body is split
+    // into lines at CR LF, LF or CR. A body over the limit counts as no response.
+    bool GetText(const QString &url, QList<QByteArray> &lines);
+    bool GetBytes(const QString &url, QByteArray &body, qint64 limit = MaxImageSize);
+
+    // Why the last request failed; empty after a success.
+    const QString &LastError() const { return m_lastError; }
+
+private:
+    QString m_host;
+    QString m_caFile;
+    QString m_lastError;
+};
+
+// Bytes 0-32 and 127-255 and " % < > [ \ ] ^ ` { | } as %XX; every other byte stays.
+QString PercentEncode(const QString &text);
+// The lines of a body, split at CR LF, LF or CR.
+QList<QByteArray> SplitByteLines(const QByteArray &bytes);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+class TDataModuleIcons;
+class TDataModulePlay;
+
+// Fetches the store details page of each package on a worker thread, stores
+// the details, the screenshot links and, for a package without one, the icon.
+// OnProgress and OnError must be connected blocking-queued: the worker waits
+// for them. The object deletes itself after its finished() signal.
+class TThreadParsePlayStore : public QThread
+{
+    Q_OBJECT
+
+public:
+    TThreadParsePlayStore(const QStringList &packageList, bool refetchExisting, TDataModulePlay &play,
+                          TDataModuleIcons &icons, const QString &storeHost, const QString &caFile,
+                          QObject *parent = nullptr);
+
+    int CurrentIndex() const { return m_currentIndex; }
+    int PackageCount() const { return m_packageCount; }
+    const QString &CurrentPackage() const { return m_currentPackage; }
+    // The error that ended the run early; empty when it ran to its end.
+    const QString &ErrorMessage() const { return m_errorMessage; }
+
+signals:
+    void OnProgress(int position, int total, const QString &packageName);
+    // "An error occured: " and the error; the next attempt follows once it has been shown.
+    void OnError(const QString &message);
+
+protected:
+    void run() override;
+
+private:
+    bool ProcessPackage(const QString &packageName);
+
+    const QStringList m_packageList;
+    int m_currentIndex = 0;
+    int m_packageCount = 0;
+    QString m_currentPackage;
+    const bool m_refetchExisting;
+    QString m_errorMessage;
+    TDataModulePlay &m_play;
+    TDataModuleIcons &m_icons;
+    const QString m_storeHost;
+    const QString m_caFile;
+};
