@@ -1,5 +1,6 @@
 #include "catalogue/datamodule_main.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/store_server.h"
 
 #include <csignal>
 
@@ -49,6 +50,7 @@ private slots:
     void scanThenList();
     void scanErrors();
     void scanInterrupted();
+    void fetchThenList();
 
 private:
     QTemporaryDir m_tmp;
@@ -300,6 +302,45 @@ void TestCli::scanInterrupted()
     TDataModuleMain db(tmp.path());
     const qint64 rows = db.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong();
     QCOMPARE(rows, qint64(handled - 1));
+}
+
+void TestCli::fetchThenList()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApk(apps + QStringLiteral("p.apk"), Spec(QStringLiteral("com.p"), 3));
+    QCOMPARE(RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path()).code, 0);
+
+    TStoreServer server;
+    server.SetPage(QStringLiteral("com.p"),
+                   "<meta itemprop=\"price\" content=\"0\"><meta itemprop=\"ratingValue\" content=\"4.5\">\n"
+                   "<div class=\"document-title\" itemprop=\"name\"><div>Pad Pro</div></div>\n"
+                   "<a class=\"document-subtitle category\" href=\"/store/apps/category/TOOLS\">Tools</a>\n");
+    const QStringList store{QStringLiteral("--store-host"), server.Host(), QStringLiteral("--ca-file"), server.CaFile()};
+    TRun r = RunCli(QStringList{QStringLiteral("fetch"), apps} + store, tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QStringLiteral("0 / 1  com.p\n"));
+    QVERIFY(r.out.isEmpty());
+
+    r = RunCli({QStringLiteral("list"), apps, QStringLiteral("--format"), QStringLiteral("json")}, tmp.path());
+    const QJsonObject row = QJsonDocument::fromJson(r.out.toUtf8()).array().at(0).toObject();
+    QCOMPARE(row.value(QStringLiteral("App Name (PS)")).toString(), QStringLiteral("Pad Pro"));
+    QCOMPARE(row.value(QStringLiteral("Price (PS)")).toString(), QStringLiteral("Free"));
+    QCOMPARE(row.value(QStringLiteral("Category (PS)")).toString(), QStringLiteral("Applications - Tools"));
+    QCOMPARE(row.value(QStringLiteral("Rating (PS)")).toString(), QStringLiteral("4.5"));
+
+    // Named packages: each once, sorted; one the store does not list.
+    server.SetPage(QStringLiteral("com.zz"), "<div id=\"error-section\">Not found</div>\n");
+    r = RunCli(QStringList{QStringLiteral("fetch"), QStringLiteral("--package"), QStringLiteral("com.zz"),
+                           QStringLiteral("--package"), QStringLiteral("com.p"), QStringLiteral("--package"),
+                           QStringLiteral("com.zz"), QStringLiteral("--refetch")} + store,
+               tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QStringLiteral("0 / 2  com.p\n1 / 2  com.zz\n"));
+    QCOMPARE(r.out, QStringLiteral("No store details for: com.zz\n"));
+
+    r = RunCli({QStringLiteral("fetch"), apps, QStringLiteral("--package"), QStringLiteral("com.p")}, tmp.path());
+    QCOMPARE(r.code, 2);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

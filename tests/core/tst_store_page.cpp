@@ -1,1 +1,437 @@
-int main() { return 0; }
+#include "store/store_page.h"
+
+#include <QHash>
+#include <QTest>
+
+namespace {
+
+using Page = QList<QByteArray>;
+
+const QByteArray TitleStart("<div class=\"document-title\" itemprop=\"name\">");
+const QByteArray CategoryStart("<a class=\"document-subtitle category\" href=\"/store/apps/category/");
+
+// Bytes of a literal that holds zero bytes.
+template<qsizetype N>
+QByteArray bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
+// The store database's answer for a few category values; every value looked up is recorded.
+std::function<qint32(const QString &)> categoryLookup(QStringList *asked)
+{
+    return [asked](const QString &value) {
+        static const QHash<QString, qint32> ids = {{"GAME_ACTION", 2}, {"TOOLS", 32}};
+        if (asked)
+            *asked += value;
+        return ids.value(value, -1);
+    };
+}
+
+// A details page cut down to the lines the parser reads, with a few around them.
+const Page RealisticPage = {
+    "<!DOCTYPE html><html lang=\"en\"><head><title>Tom &amp; Jerry's Run - Apps</title>",
+    "</head><body><div class=\"details-wrapper apps\">",
+    "<img class=\"cover-image\" src=\"https://lh3.example.com/icon-Xy=w300\" alt=\"Cover art\" itemprop=\"image\">",
+    "<div class=\"info-container\">" + TitleStart + "<div class=\"id-app-title\" tabindex=\"0\">Tom &amp; Jerry&#39;s Caf\xC3\xA9 Run</div></div>",
+    CategoryStart + "GAME_ACTION\"><span itemprop=\"genre\">Action</span></a>",
+    "<meta itemprop=\"price\" content=\"1,99 \xE2\x82\xAC\"><meta itemprop=\"priceCurrency\" content=\"EUR\">",
+    "<div class=\"score\" aria-label=\"Rated 4.3 stars\">4.3</div><meta content=\"4.3\" itemprop=\"ratingValue\">",
+    "<meta content=\"12345\" itemprop=\"ratingCount\">",
+    "<img class=\"screenshot\" src=\"https://lh3.example.com/shot1=h310\" itemprop=\"screenshot\" alt=\"\">",
+    "<img class=\"screenshot\" src=\"https://lh3.example.com/shot2=h310\" itemprop=\"screenshot\" alt=\"\">",
+    "<div class=\"show-more-content\"><div class=\"app-orig-desc\" jsname=\"C4s9Ed\">Run fast.<br>"
+    "<a href=\"http://www.google.com/url?q=https://example.com/help&amp;sa=D&amp;usg=AFQjCNE\" "
+    "target=\"_blank\">Help</a></div></div>",
+    "<div class=\"content\" itemprop=\"fileSize\"> 14M  </div>",
+    "<div class=\"content\" itemprop=\"numDownloads\"> 1,000,000 - 5,000,000  </div>",
+    "<div class=\"content\" itemprop=\"softwareVersion\">\t2.1.0 </div>",
+    "</div></body></html>",
+};
+
+} // namespace
+
+class TestStorePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pageWithoutMarkers();
+    void isValidStorePage_data();
+    void isValidStorePage();
+    void itempropContent_data();
+    void itempropContent();
+    void itempropText_data();
+    void itempropText();
+    void storeTitle_data();
+    void storeTitle();
+    void storeDescription_data();
+    void storeDescription();
+    void storeCategory_data();
+    void storeCategory();
+    void screenshotLinks_data();
+    void screenshotLinks();
+    void stripSizeSuffix_data();
+    void stripSizeSuffix();
+    void unwrapRedirectLinks_data();
+    void unwrapRedirectLinks();
+    void decodeHtmlEntities_data();
+    void decodeHtmlEntities();
+    void storePageToInfo();
+};
+
+void TestStorePage::pageWithoutMarkers()
+{
+    const Page page = {"<html><head><title>Apps</title></head>", "<body><div class=\"content\">Hi</div>",
+                       "</body></html>"};
+    QStringList asked;
+    const TGooglePlayInfo info = StorePageToInfo("com.example.app", page, categoryLookup(&asked));
+
+    QCOMPARE(info.PackageName, QStringLiteral("com.example.app"));
+    for (const QString &field : {info.Label, info.RatingValue, info.RatingCount, info.Price, info.LargeIcon,
+                                 info.CurrentVersion, info.Installs, info.Size, info.Description,
+                                 info.OriginalHTML})
+        QVERIFY(field.isEmpty());
+    QCOMPARE(info.Category, -1);
+    QVERIFY(asked.isEmpty());
+    QVERIFY(info.ReplaceExisting);
+    QVERIFY(GetStoreCategoryValue(page).isEmpty());
+
+    QStringList links;
+    ParseScreenshotLinks(page, links);
+    QVERIFY(links.isEmpty());
+    QVERIFY(IsValidStorePage(page));
+}
+
+void TestStorePage::isValidStorePage_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("empty page") << Page() << true;
+    QTest::newRow("ordinary page") << Page{"<html>", "<div class=\"details\">", "</html>"} << true;
+    QTest::newRow("error section on a later line")
+        << Page{"<html>", "<div id=\"error-section\" class=\"rounded\">", "</html>"} << false;
+    QTest::newRow("error section as a class") << Page{"<div class=\"error-section-x\">"} << false;
+    QTest::newRow("marker in another case") << Page{"<div id=\"Error-Section\">"} << true;
+}
+
+void TestStorePage::isValidStorePage()
+{
+    QFETCH(Page, page);
+    QFETCH(bool, expected);
+
+    QCOMPARE(IsValidStorePage(page), expected);
+}
+
+void TestStorePage::itempropContent_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("content after the property")
+        << Page{"<meta itemprop=\"ratingValue\" content=\"4.3\">"} << QByteArray("ratingValue") << QByteArray("4.3");
+    QTest::newRow("content before the property")
+        << Page{"<meta content=\"9\"><meta content=\"4.3\" itemprop=\"ratingValue\">"}
+        << QByteArray("ratingValue") << QByteArray("4.3");
+    QTest::newRow("image reads src, not content")
+        << Page{"<img content=\"wrong\" src=\"https://x/icon=w300\" itemprop=\"image\">"} << QByteArray("image")
+        << QByteArray("https://x/icon=w300");
+    QTest::newRow("other names read content, not src")
+        << Page{"<img src=\"https://x/a\" itemprop=\"price\" content=\"0\">"} << QByteArray("price")
+        << QByteArray("0");
+    // The first quoted value of the tag, here its class; the proper tag two lines on is not read.
+    QTest::newRow("first tag without the attribute")
+        << Page{"<span class=\"rating\" itemprop=\"ratingValue\">4.3</span><meta content=\"5\">", "<p>",
+                "<meta itemprop=\"ratingValue\" content=\"4.3\">"}
+        << QByteArray("ratingValue") << QByteArray("rating");
+    QTest::newRow("property name is a prefix, first line wins")
+        << Page{"<meta itemprop=\"priceCurrency\" content=\"EUR\">", "<meta itemprop=\"price\" content=\"0\">"}
+        << QByteArray("price") << QByteArray("EUR");
+    QTest::newRow("tag without start or end bracket")
+        << Page{"content=\"7\" itemprop=\"ratingCount\""} << QByteArray("ratingCount") << QByteArray("7");
+    QTest::newRow("attribute without a closing quote")
+        << Page{"<meta itemprop=\"ratingCount\" content=\"7>"} << QByteArray("ratingCount") << QByteArray();
+    QTest::newRow("attribute without a quote after it")
+        << Page{"<meta itemprop=\"ratingCount\" content>"} << QByteArray("ratingCount") << QByteArray();
+    QTest::newRow("property missing")
+        << Page{"<meta itemprop=\"price\" content=\"0\">"} << QByteArray("ratingCount") << QByteArray();
+    QTest::newRow("marker at the end of the line")
+        << Page{"<meta content=\"1\" itemprop=\"ratingCount"} << QByteArray("ratingCount") << QByteArray("1");
+}
+
+void TestStorePage::itempropContent()
+{
+    QFETCH(Page, page);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(GetItempropContent(page, name), expected);
+}
+
+void TestStorePage::itempropText_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("range between spaces")
+        << Page{"<div class=\"content\" itemprop=\"numDownloads\"> 1,000,000 - 5,000,000  </div>"}
+        << QByteArray("numDownloads") << QByteArray("1,000,000 - 5,000,000");
+    QTest::newRow("control bytes and space trimmed, inner ones kept")
+        << Page{bytes("<div itemprop=\"fileSize\">\x00\t\x01 14\x01M\x1F \r</div>")}
+        << QByteArray("fileSize") << QByteArray("14\x01M");
+    QTest::newRow("byte 33 kept") << Page{"<div itemprop=\"fileSize\">!14M!</div>"} << QByteArray("fileSize")
+                                  << QByteArray("!14M!");
+    QTest::newRow("words kept as given")
+        << Page{"<div itemprop=\"softwareVersion\"> Varies with device </div>"} << QByteArray("softwareVersion")
+        << QByteArray("Varies with device");
+    QTest::newRow("text runs to the line end") << Page{"<div itemprop=\"fileSize\"> 14M "}
+                                               << QByteArray("fileSize") << QByteArray("14M");
+    QTest::newRow("tag without end") << Page{"<div itemprop=\"fileSize\" 14M"} << QByteArray("fileSize")
+                                     << QByteArray();
+    QTest::newRow("empty element") << Page{"<div itemprop=\"fileSize\"></div>", "<div itemprop=\"fileSize\">9M"}
+                                   << QByteArray("fileSize") << QByteArray();
+    QTest::newRow("property missing") << Page{"<div itemprop=\"fileSize\">14M</div>"}
+                                      << QByteArray("numDownloads") << QByteArray();
+}
+
+void TestStorePage::itempropText()
+{
+    QFETCH(Page, page);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(GetItempropText(page, name), expected);
+}
+
+void TestStorePage::storeTitle_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("inner element holds the name")
+        << Page{"<div>" + TitleStart + "<div class=\"id-app-title\">Tom &amp; Jerry</div></div>"}
+        << QByteArray("Tom &amp; Jerry");
+    // The ">" found is the closing tag's, so nothing is left before a "</div>".
+    QTest::newRow("name directly after the marker") << Page{TitleStart + "Tom</div>"} << QByteArray();
+    QTest::newRow("no closing div") << Page{TitleStart + "<span>Tom</span>"} << QByteArray("Tom</span>");
+    QTest::newRow("nothing after the marker") << Page{TitleStart, "<div>Tom</div>"} << QByteArray();
+    QTest::newRow("first line with the marker wins")
+        << Page{TitleStart + "Tom</div>", TitleStart + "<div>Jerry</div>"} << QByteArray();
+    QTest::newRow("marker missing") << Page{"<div class=\"document-title\"><div>Tom</div></div>"}
+                                    << QByteArray();
+}
+
+void TestStorePage::storeTitle()
+{
+    QFETCH(Page, page);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(GetStoreTitle(page), expected);
+}
+
+void TestStorePage::storeDescription_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("html kept, cut at the first closing div")
+        << Page{"<div class=\"app-orig-desc\" jsname=\"x\">Fast.<br><b>Free</b></div><div>More</div>"}
+        << QByteArray("Fast.<br><b>Free</b>");
+    QTest::newRow("inner div ends it early")
+        << Page{"<div class=\"app-orig-desc\">One<div>Two</div>Three</div>"} << QByteArray("One<div>Two");
+    QTest::newRow("no closing div") << Page{"<div class=\"app-orig-desc\">Fast."} << QByteArray("Fast.");
+    QTest::newRow("start tag without end") << Page{"<div class=\"app-orig-desc"} << QByteArray();
+    QTest::newRow("marker missing") << Page{"<div class=\"app-desc\">Fast.</div>"} << QByteArray();
+}
+
+void TestStorePage::storeDescription()
+{
+    QFETCH(Page, page);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(GetStoreDescription(page), expected);
+}
+
+void TestStorePage::storeCategory_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<qint32>("id");
+    QTest::addColumn<QStringList>("asked");
+
+    QTest::newRow("game category")
+        << Page{"<p>", CategoryStart + "GAME_ACTION\"><span itemprop=\"genre\">Action</span></a>"}
+        << QByteArray("GAME_ACTION") << 2 << QStringList{"GAME_ACTION"};
+    QTest::newRow("first line wins") << Page{CategoryStart + "TOOLS\">", CategoryStart + "GAME_ACTION\">"}
+                                     << QByteArray("TOOLS") << 32 << QStringList{"TOOLS"};
+    QTest::newRow("value without a row")
+        << Page{CategoryStart + "GAME_NEW\">"} << QByteArray("GAME_NEW") << -1 << QStringList{"GAME_NEW"};
+    QTest::newRow("marker missing") << Page{"<a class=\"document-subtitle\" href=\"/store/apps/category/TOOLS\">"}
+                                    << QByteArray() << -1 << QStringList();
+    QTest::newRow("marker at the end of the line")
+        << Page{CategoryStart} << QByteArray() << -1 << QStringList{QString()};
+}
+
+void TestStorePage::storeCategory()
+{
+    QFETCH(Page, page);
+    QFETCH(QByteArray, value);
+    QFETCH(qint32, id);
+    QFETCH(QStringList, asked);
+
+    QCOMPARE(GetStoreCategoryValue(page), value);
+    QStringList lookedUp;
+    QCOMPARE(GetStoreCategoryId(page, categoryLookup(&lookedUp)), id);
+    QCOMPARE(lookedUp, asked);
+}
+
+void TestStorePage::screenshotLinks_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("two links, size suffix stripped")
+        << Page{"<img src=\"https://x/s1=h310\" itemprop=\"screenshot\">",
+                "<div><img itemprop=\"screenshot\" alt=\"b\" src=\"https://x/s2=w720-h310\"></div>"}
+        << QStringList{"https://x/s1", "https://x/s2"};
+    QTest::newRow("same link twice, one line")
+        << Page{"<img src=\"https://x/s1\" itemprop=\"screenshot\"><img src=\"https://x/s1\" itemprop=\"screenshot\">"}
+        << QStringList{"https://x/s1", "https://x/s1"};
+    QTest::newRow("tag spans line breaks")
+        << Page{"<img class=\"screenshot\"", "src=\"https://x/a", "b=h310\"", "itemprop=\"screenshot\">"}
+        << QStringList{"https://x/a b"};
+    // The second tag has no "<" of its own and must not reach back into the first one; without
+    // a src it gives its first quoted value.
+    QTest::newRow("second tag without start bracket or src")
+        << Page{"<img src=\"https://x/s1\" itemprop=\"screenshot\">alt=\"shot\" itemprop=\"screenshot\">"}
+        << QStringList{"https://x/s1", "shot"};
+    QTest::newRow("empty link kept")
+        << Page{"<img src=\"\" itemprop=\"screenshot\">", "<img src=\"https://x/s2\" itemprop=\"screenshot\">"}
+        << QStringList{"", "https://x/s2"};
+    QTest::newRow("utf-8 link") << Page{"<img src=\"https://x/caf\xC3\xA9\" itemprop=\"screenshot\">"}
+                                << QStringList{QStringLiteral("https://x/caf\u00E9")};
+    QTest::newRow("last tag without end")
+        << Page{"<img src=\"https://x/s1\" itemprop=\"screenshot\" src=\"https://x/s2\""}
+        << QStringList{"https://x/s1"};
+    QTest::newRow("other itemprops ignored")
+        << Page{"<img src=\"https://x/icon\" itemprop=\"image\">", "<meta itemprop=\"screenshots\" content=\"3\">"}
+        << QStringList();
+}
+
+void TestStorePage::screenshotLinks()
+{
+    QFETCH(Page, page);
+    QFETCH(QStringList, expected);
+
+    QStringList links{"https://x/earlier"};
+    ParseScreenshotLinks(page, links);
+    QCOMPARE(links, QStringList{"https://x/earlier"} + expected);
+}
+
+void TestStorePage::stripSizeSuffix_data()
+{
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("no suffix") << QByteArray("https://x/icon") << QByteArray("https://x/icon");
+    QTest::newRow("one equals sign") << QByteArray("https://x/icon=w300") << QByteArray("https://x/icon");
+    QTest::newRow("two equals signs") << QByteArray("https://x/icon=w300=rw") << QByteArray("https://x/icon");
+    QTest::newRow("equals sign first") << QByteArray("=w300") << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void TestStorePage::stripSizeSuffix()
+{
+    QFETCH(QByteArray, link);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(StripSizeSuffix(link), expected);
+    QCOMPARE(StripSizeSuffix(QString::fromUtf8(link)), QString::fromUtf8(expected));
+}
+
+void TestStorePage::unwrapRedirectLinks_data()
+{
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("no wrapped links")
+        << QByteArray("Fast.<br><a href=\"https://example.com/?a=1&amp;b=2\">Site</a>")
+        << QByteArray("Fast.<br><a href=\"https://example.com/?a=1&amp;b=2\">Site</a>");
+    QTest::newRow("wrapped link, other parameters stay")
+        << QByteArray("<a href=\"http://www.google.com/url?q=https://example.com/a%3Fb&amp;sa=D&amp;usg=AFQj\">A</a>")
+        << QByteArray("<a href=\"https://example.com/a%3Fb&amp;sa=D\">A</a>");
+    QTest::newRow("prefix in upper case")
+        << QByteArray("<a href=\"HTTP://WWW.GOOGLE.COM/URL?Q=https://example.com/&amp;usg=AFQj\">A</a>")
+        << QByteArray("<a href=\"https://example.com/\">A</a>");
+    QTest::newRow("two links")
+        << QByteArray("<a href=\"http://www.google.com/url?q=https://a.example/&amp;usg=X1\">A</a> and "
+                      "<a href=\"http://www.Google.com/url?q=https://b.example/&amp;usg=X2\">B</a>")
+        << QByteArray("<a href=\"https://a.example/\">A</a> and <a href=\"https://b.example/\">B</a>");
+    QTest::newRow("usg without a closing quote ends the text")
+        << QByteArray("<a href=\"http://www.google.com/url?q=https://a.example/&amp;usg=AFQj>A</a> and more")
+        << QByteArray("<a href=\"https://a.example/");
+    QTest::newRow("usg doubled before one quote")
+        << QByteArray("x&amp;usg=1&amp;usg=2\"y&amp;usg=3\"") << QByteArray("x\"y\"");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void TestStorePage::unwrapRedirectLinks()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(UnwrapRedirectLinks(description), expected);
+}
+
+void TestStorePage::decodeHtmlEntities_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("all six") << "&lt;b&gt; &quot;Tom&quot; &#39;n&apos; Jerry &amp; Co"
+                             << "<b> \"Tom\" 'n' Jerry & Co";
+    QTest::newRow("escaped lt decodes once") << "&amp;lt;" << "&lt;";
+    QTest::newRow("escaped amp decodes once") << "&amp;amp;" << "&amp;";
+    QTest::newRow("other entities kept") << "&nbsp;&#60;&copy;" << "&nbsp;&#60;&copy;";
+    QTest::newRow("case matters") << "&LT;&Amp;" << "&LT;&Amp;";
+    QTest::newRow("bare ampersand") << "Tom & Jerry &" << "Tom & Jerry &";
+}
+
+void TestStorePage::decodeHtmlEntities()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    QCOMPARE(DecodeHtmlEntities(text), expected);
+}
+
+void TestStorePage::storePageToInfo()
+{
+    const TGooglePlayInfo info = StorePageToInfo("com.example.run", RealisticPage, categoryLookup(nullptr));
+
+    QCOMPARE(info.PackageName, QStringLiteral("com.example.run"));
+    QCOMPARE(info.Label, QStringLiteral("Tom & Jerry's Caf\u00E9 Run"));
+    QCOMPARE(info.RatingValue, QStringLiteral("4.3"));
+    QCOMPARE(info.RatingCount, QStringLiteral("12345"));
+    QCOMPARE(info.Price, QStringLiteral("1,99 \u20AC"));
+    QCOMPARE(info.LargeIcon, QStringLiteral("https://lh3.example.com/icon-Xy"));
+    QCOMPARE(info.CurrentVersion, QStringLiteral("2.1.0"));
+    QCOMPARE(info.Installs, QStringLiteral("1,000,000 - 5,000,000"));
+    QCOMPARE(info.Size, QStringLiteral("14M"));
+    QCOMPARE(info.Description,
+             QStringLiteral("Run fast.<br><a href=\"https://example.com/help&amp;sa=D\" target=\"_blank\">Help</a>"));
+    QVERIFY(info.OriginalHTML.isEmpty());
+    QCOMPARE(info.Category, 2);
+    QVERIFY(info.ReplaceExisting);
+
+    QStringList links;
+    ParseScreenshotLinks(RealisticPage, links);
+    QCOMPARE(links, (QStringList{"https://lh3.example.com/shot1", "https://lh3.example.com/shot2"}));
+    QVERIFY(IsValidStorePage(RealisticPage));
+}
+
+QTEST_GUILESS_MAIN(TestStorePage)
+#include "tst_store_page.moc"

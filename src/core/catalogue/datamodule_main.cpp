@@ -212,7 +212,6 @@ TMainAppViewArr TDataModuleMain::GetAppList(const QString &folder, bool includeS
     Sqlite::TStatement st = m_conn.Prepare(AppListQuery(folder, includeSubfolders));
     while (st.Step()) {
         TMainAppView app;
-        FillStoreFields(app);
         app.RowNo = qint32(list.size() + 1);
         app.Id = qint32(st.Int(0));
         app.PackageName = st.Text(1);
@@ -229,6 +228,7 @@ TMainAppViewArr TDataModuleMain::GetAppList(const QString &folder, bool includeS
         app.Wallpaper = st.Int(11) != 0;
         app.HasNewerVersion = st.Int(12) > 0;
         app.HasDuplicates = qint32(st.Int(13));
+        FillStoreFields(app);
         FillIcon(app, gridSizeSmall);
         list.append(std::move(app));
     }
@@ -426,7 +426,9 @@ void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &l
         QStringList assignments;
         for (int i = 0; i < columns.size(); ++i)
             assignments << columns.at(i) + QStringLiteral(" = ") + values.at(i);
-        ExecSql(QStringLiteral("UPDATE Apps SET %1 WHERE Id = %2").arg(assignments.join(QStringLiteral(", "))).arg(id));
+        // One arg() call: a second one would replace a "%1" inside a label.
+        ExecSql(QStringLiteral("UPDATE Apps SET %1 WHERE Id = %2")
+                    .arg(assignments.join(QStringLiteral(", ")), QString::number(id)));
     }
     tx.Commit();
 }

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace {
 
 const char *const SchemaStatements[] = {
@@ -89,7 +91,8 @@ QString RatingValueSql(const QString &text)
     double value = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok)
         value = QLocale().toDouble(text.trimmed(), &ok);
-    return ok ? QString::number(value, 'g', 17) : QStringLiteral("NULL");
+    // QLocale reads "inf" and "nan" too; they have no SQL literal.
+    return ok && std::isfinite(value) ? QString::number(value, 'g', 17) : QStringLiteral("NULL");
 }
 
 QString RatingCountSql(const QString &text)
@@ -180,13 +183,13 @@ void TDataModulePlay::SaveStoreInfo(const TGooglePlayInfo &info)
     Sqlite::TTransaction tx(m_conn);
     if (info.ReplaceExisting)
         m_conn.Exec(QStringLiteral("DELETE FROM GooglePlayInfo WHERE PackageName =  ") + QuoteSql(info.PackageName));
+    // One arg() pass: a chained one would replace "%n" inside texts already put in.
     m_conn.Exec(QStringLiteral("INSERT INTO GooglePlayInfo(PackageName, Label, CurrentVersion, Category, Price, Installs, "
                                "Size, LargeIcon, RatingValue, RatingCount, Description, OriginalHTML) VALUES "
                                "(%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12)")
-                    .arg(QuoteSql(info.PackageName), QuoteSql(info.Label), QuoteSql(info.CurrentVersion))
-                    .arg(info.Category)
-                    .arg(QuoteSql(info.Price), QuoteSql(info.Installs), QuoteSql(info.Size),
-                         QuoteSql(info.LargeIcon), RatingValueSql(info.RatingValue),
+                    .arg(QuoteSql(info.PackageName), QuoteSql(info.Label), QuoteSql(info.CurrentVersion),
+                         QString::number(info.Category), QuoteSql(info.Price), QuoteSql(info.Installs),
+                         QuoteSql(info.Size), QuoteSql(info.LargeIcon), RatingValueSql(info.RatingValue),
                          RatingCountSql(info.RatingCount), QuoteSql(info.Description), QuoteSql(info.OriginalHTML)));
     tx.Commit();
 }

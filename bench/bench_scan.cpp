@@ -1,0 +1,427 @@
+// Folder scan: a first scan of real packages against running aapt and md5sum
+// on the same files, rescans of the unchanged folder against listing and
+// stat() (and reading and hashing) the same files, and the rescan cost per
+// file as the catalogue grows tenfold.
+#include "catalogue/badging.h"
+#include "catalogue/datamodule_icons.h"
+#include "catalogue/datamodule_main.h"
+#include "catalogue/unit_loadapk.h"
+#include "fixtures/apk_builder.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void Out(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+[[noreturn]] void Die(const QString &message, int code = 2)
+{
+    std::fprintf(stderr, "bench_scan: %s\n", qPrintable(message));
+    std::exit(code);
+}
+
+// Thrown past main's clean-up of the temporary folder; Die is for before it exists.
+[[noreturn]] void Fail(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+double MsSince(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Other work on the machine only ever adds time, so the best of a few runs is kept.
+constexpr int Runs = 5;
+
+double Best(const std::function<void()> &run)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        best = std::min(best, MsSince(t));
+    }
+    return best;
+}
+
+QString Ms(double ms)
+{
+    return QString::number(ms, 'f', 1);
+}
+
+QString Us(double ms, int files)
+{
+    return QString::number(files > 0 ? ms * 1000.0 / files : 0.0, 'f', 1);
+}
+
+QString Ratio(double value, double floor, const char *aim)
+{
+    return QStringLiteral("%1 (aim %2)").arg(floor > 0 ? value / floor : 0.0, 0, 'f', 2).arg(QLatin1String(aim));
+}
+
+QString WriteScript(const QString &path, const QString &body)
+{
+    WriteBytes(path, (QStringLiteral("#!/bin/sh\n") + body).toUtf8());
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
+const QString &Made(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        Fail(QStringLiteral("cannot create %1").arg(folder));
+    return folder;
+}
+
+// The catalogue and icon store of one working folder.
+struct TWork
+{
+    explicit TWork(const QString &folder) : catalogue(Made(folder)), icons(folder)
+    {
+        catalogue.SetIconStore(&icons);
+    }
+    qint64 Count(const QString &sql) { return catalogue.Connection().QueryValue(sql).toLongLong(); }
+
+    TDataModuleMain catalogue;
+    TDataModuleIcons icons;
+};
+
+struct TScanResult
+{
+    double ms = 0;
+    int files = 0;
+    int failed = 0;
+    QString error;
+};
+
+// One run of the worker as the program drives it: progress handled on this
+// thread through a blocking queued connection, an event loop until the worker is gone.
+TScanResult Scan(const QString &folder, TDataModuleMain &catalogue, const QString &aapt, bool useMD5)
+{
+    TScanResult result;
+    QEventLoop loop;
+    QObject receiver;
+    QElapsedTimer t;
+    t.start();
+    auto *worker = new TThreadLoadApk(folder, false, catalogue, aapt, useMD5);
+    QObject::connect(worker, &TThreadLoadApk::OnProgress, &receiver,
+                     [&](int index, int total, const QString &, bool failed) {
+                         result.files = total;
+                         // The report after each file carries its outcome; the first and the last repeat one.
+                         if (failed && index < total)
+                             ++result.failed;
+                     },
+                     Qt::BlockingQueuedConnection);
+    QObject::connect(worker, &QThread::finished, &receiver, [&, worker] {
+        result.ms = MsSince(t);
+        result.error = worker->ErrorMessage();
+    });
+    QPointer<TThreadLoadApk> alive(worker);
+    QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker->start();
+    while (!alive.isNull())
+        loop.exec();
+    if (!result.error.isEmpty())
+        Fail(QStringLiteral("scan of %1 ended with: %2").arg(folder, result.error));
+    return result;
+}
+
+void RunQuiet(const QString &program, const QStringList &args)
+{
+    QProcess proc;
+    proc.setStandardOutputFile(QProcess::nullDevice());
+    proc.setStandardErrorFile(QProcess::nullDevice());
+    proc.start(program, args, QIODevice::ReadOnly);
+    if (!proc.waitForStarted(-1))
+        Fail(QStringLiteral("cannot start %1").arg(program));
+    proc.waitForFinished(-1);
+}
+
+QStringList Listed(const QString &folder)
+{
+    const QDir dir(folder);
+    QStringList paths;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Unsorted))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+// The least a rescan has to do: learn every file's size and time.
+qint64 ListAndStat(const QString &folder)
+{
+    qint64 sum = 0;
+    for (const QString &path : Listed(folder)) {
+        const QFileInfo fi(path);
+        sum += fi.size() + fi.lastModified().toSecsSinceEpoch();
+    }
+    return sum;
+}
+
+qint64 ListStatAndHash(const QString &folder)
+{
+    qint64 sum = 0;
+    for (const QString &path : Listed(folder)) {
+        const QFileInfo fi(path);
+        sum += fi.size() + fi.lastModified().toSecsSinceEpoch();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            Fail(QStringLiteral("cannot read %1").arg(path));
+        QCryptographicHash md5(QCryptographicHash::Md5);
+        md5.addData(&f);
+        sum += md5.result().at(0);
+    }
+    return sum;
+}
+
+// Real packages, each its own package name, version and icon colour. A few
+// builders at once: the build is not what is measured.
+void GenerateApks(const QString &folder, int count, int threads)
+{
+    std::atomic<int> next{0};
+    std::mutex failMutex;
+    QString failure;
+    const auto build = [&] {
+        for (int i = next++; i < count; i = next++) {
+            const QString num = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+            TApkSpec spec;
+            spec.package = QStringLiteral("com.bench.p") + num;
+            spec.versionCode = i + 1;
+            spec.versionName = QStringLiteral("1.%1").arg(i);
+            spec.label = QStringLiteral("Bench ") + num;
+            spec.iconColor = QColor::fromRgb(QRgb(0xff000000u | (quint32(i) * 2654435761u >> 8)));
+            try {
+                BuildApk(QDir(folder).filePath(QStringLiteral("app%1.apk").arg(num)), spec);
+            } catch (const std::exception &e) {
+                const std::lock_guard<std::mutex> lock(failMutex);
+                failure = QString::fromUtf8(e.what());
+                next = count;
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(build);
+    for (std::thread &t : pool)
+        t.join();
+    if (!failure.isEmpty())
+        Fail(failure);
+}
+
+// Copies of one package that differ in an eight-byte archive comment, so each
+// copy stays a readable archive with its own hash.
+void CopyApks(const QString &source, const QString &folder, int count)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("cannot read %1").arg(source));
+    QByteArray bytes = in.readAll();
+    const qsizetype eocd = bytes.size() - 22;
+    const bool plainEnd = eocd >= 0 && bytes.mid(eocd, 4) == QByteArray("PK\x05\x06", 4)
+                          && bytes.at(eocd + 20) == 0 && bytes.at(eocd + 21) == 0;
+    if (plainEnd)
+        bytes[eocd + 20] = 8;
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray suffix = QByteArray::number(i).rightJustified(8, '0');
+        WriteBytes(QDir(folder).filePath(QStringLiteral("copy%1.apk").arg(i, 5, 10, QLatin1Char('0'))),
+                   bytes + suffix);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+
+    bool quick = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--quick"))
+            quick = true;
+        else
+            Die(QStringLiteral("usage: bench_scan [--quick]"));
+    }
+    const int small = quick ? 100 : 1000;
+    const int large = quick ? 1000 : 10000;
+
+    const QString aapt = AaptPath();
+    if (aapt.isEmpty() || !QFile::exists(FrameworkRes()))
+        Die(QStringLiteral("aapt and android-framework-res are needed (scripts/packages.txt installs them)"));
+    if (QStandardPaths::findExecutable(QStringLiteral("md5sum")).isEmpty())
+        Die(QStringLiteral("md5sum is needed"));
+
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        Die(QStringLiteral("cannot create a temporary folder"));
+    const QString apks = tmp.filePath(QStringLiteral("apks"));
+    const QString copies = tmp.filePath(QStringLiteral("copies"));
+    QDir().mkpath(apks);
+    // A rescan that reads a file again reports it failed with this tool.
+    const QString failingAapt = WriteScript(tmp.filePath(QStringLiteral("failing-aapt")), QStringLiteral("exit 1\n"));
+    const QString fakeAapt = WriteScript(tmp.filePath(QStringLiteral("fake-aapt")),
+                                         QStringLiteral("n=${3##*/}\nn=${n%.apk}\n"
+                                                        "echo \"package: name='com.bench.$n' versionCode='1' "
+                                                        "versionName='1'\"\n"));
+    int bad = 0;
+    const auto check = [&](bool ok, const QString &what) {
+        if (!ok) {
+            std::fprintf(stderr, "bench_scan: %s\n", qPrintable(what));
+            ++bad;
+        }
+    };
+
+    try {
+        QElapsedTimer t;
+        t.start();
+        const int builders = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+        GenerateApks(apks, small, builders);
+        Out(QStringLiteral("files %1").arg(small));
+        Out(QStringLiteral("generate_threads %1").arg(builders));
+        Out(QStringLiteral("generate_ms %1").arg(Ms(MsSince(t))));
+        const QStringList files = TDataModuleMain::ListApkFiles(apks, false);
+        check(files.size() == small, QStringLiteral("%1 packages listed, %2 built").arg(files.size()).arg(small));
+
+        // First scan into an empty catalogue.
+        TWork work(tmp.filePath(QStringLiteral("work")));
+        const TScanResult first = Scan(apks, work.catalogue, aapt, false);
+        check(first.failed == 0, QStringLiteral("first scan: %1 files failed").arg(first.failed));
+        check(work.Count(QStringLiteral("SELECT COUNT(1) FROM Apps")) == small,
+              QStringLiteral("first scan: catalogue rows differ from files"));
+        check(work.icons.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Icons")).toLongLong() == small,
+              QStringLiteral("first scan: icons differ from files"));
+
+        t.restart();
+        for (const QString &file : files) {
+            RunQuiet(aapt, {QStringLiteral("dump"), QStringLiteral("badging"), file});
+            RunQuiet(QStringLiteral("md5sum"), {file});
+        }
+        const double firstFloor = MsSince(t);
+        Out(QStringLiteral("scan_ms %1").arg(Ms(first.ms)));
+        Out(QStringLiteral("scan_us_per_file %1").arg(Us(first.ms, small)));
+        Out(QStringLiteral("floor_ms %1").arg(Ms(firstFloor)));
+        Out(QStringLiteral("ratio %1").arg(Ratio(first.ms, firstFloor, "<= 1.3")));
+
+        // Where a first scan's time goes: the tool alone, the rest is storing.
+        t.restart();
+        for (const QString &file : files)
+            RunBadging(aapt, file);
+        const double badgingMs = MsSince(t);
+        Out(QStringLiteral("scan_part_badging_us_per_file %1").arg(Us(badgingMs, small)));
+        Out(QStringLiteral("scan_part_rest_us_per_file %1").arg(Us(first.ms - badgingMs, small)));
+
+        // Rescans of the unchanged folder.
+        const auto rescan = [&](TWork &w, const QString &folder, bool useMD5, int expected) {
+            double best = std::numeric_limits<double>::max();
+            for (int i = 0; i < Runs; ++i) {
+                const TScanResult r = Scan(folder, w.catalogue, failingAapt, useMD5);
+                check(r.files == expected && r.failed == 0,
+                      QStringLiteral("rescan (md5 %1): %2 of %3 files read again")
+                          .arg(useMD5).arg(r.failed).arg(r.files));
+                best = std::min(best, r.ms);
+            }
+            return best;
+        };
+        const double rescanMs = rescan(work, apks, false, small);
+        const double rescanMd5Ms = rescan(work, apks, true, small);
+        const double statFloor = Best([&] { ListAndStat(apks); });
+        const double hashFloor = Best([&] { ListStatAndHash(apks); });
+        Out(QStringLiteral("rescan_ms %1").arg(Ms(rescanMs)));
+        Out(QStringLiteral("rescan_us_per_file %1").arg(Us(rescanMs, small)));
+        Out(QStringLiteral("rescan_floor_stat_ms %1").arg(Ms(statFloor)));
+        Out(QStringLiteral("rescan_floor_stat_us_per_file %1").arg(Us(statFloor, small)));
+        Out(QStringLiteral("rescan_ratio %1").arg(Ratio(rescanMs, statFloor, "<= 3.0")));
+        Out(QStringLiteral("rescan_md5_ms %1").arg(Ms(rescanMd5Ms)));
+        Out(QStringLiteral("rescan_md5_us_per_file %1").arg(Us(rescanMd5Ms, small)));
+        Out(QStringLiteral("rescan_floor_hash_ms %1").arg(Ms(hashFloor)));
+        Out(QStringLiteral("rescan_floor_hash_us_per_file %1").arg(Us(hashFloor, small)));
+        Out(QStringLiteral("rescan_md5_ratio_stat %1").arg(Ratio(rescanMd5Ms, statFloor, "none, hashing included")));
+        Out(QStringLiteral("rescan_md5_ratio_hash %1").arg(Ratio(rescanMd5Ms, hashFloor, "<= 1.5")));
+
+        // Where a rescan's time goes: the same checks called directly, without worker or reports.
+        double listMs = Best([&] { TDataModuleMain::ListApkFiles(apks, false); });
+        double checkMs = Best([&] {
+            for (const QString &file : files)
+                work.catalogue.IsFileUnchanged(file, false);
+        });
+        Out(QStringLiteral("rescan_part_list_us_per_file %1").arg(Us(listMs, small)));
+        Out(QStringLiteral("rescan_part_check_us_per_file %1").arg(Us(checkMs, small)));
+        Out(QStringLiteral("rescan_part_rest_us_per_file %1").arg(Us(rescanMs - listMs - checkMs, small)));
+        const double smallCheckMs = checkMs;
+
+        // A catalogue ten times larger, filled by a stand-in tool (not measured).
+        t.restart();
+        CopyApks(files.first(), copies, large);
+        TWork big(tmp.filePath(QStringLiteral("work-large")));
+        // The fill is not measured, so it may skip waiting for the disk; a rescan only reads.
+        Sqlite::TConnection &bigConn = big.catalogue.Connection();
+        const QString sync = bigConn.QueryValue(QStringLiteral("PRAGMA synchronous")).toString();
+        bigConn.Exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        const TScanResult fill = Scan(copies, big.catalogue, fakeAapt, false);
+        bigConn.Exec(QStringLiteral("PRAGMA synchronous=") + sync);
+        check(fill.failed == 0 && big.Count(QStringLiteral("SELECT COUNT(1) FROM Apps")) == large,
+              QStringLiteral("large fill: %1 failed").arg(fill.failed));
+        Out(QStringLiteral("large_files %1").arg(large));
+        Out(QStringLiteral("large_fill_ms %1").arg(Ms(MsSince(t))));
+        const double largeMs = rescan(big, copies, false, large);
+        const double largeStatFloor = Best([&] { ListAndStat(copies); });
+        const QStringList largeFiles = TDataModuleMain::ListApkFiles(copies, false);
+        listMs = Best([&] { TDataModuleMain::ListApkFiles(copies, false); });
+        checkMs = Best([&] {
+            for (const QString &file : largeFiles)
+                big.catalogue.IsFileUnchanged(file, false);
+        });
+        Out(QStringLiteral("rescan_large_ms %1").arg(Ms(largeMs)));
+        Out(QStringLiteral("rescan_large_floor_stat_ms %1").arg(Ms(largeStatFloor)));
+        Out(QStringLiteral("rescan_large_ratio %1").arg(Ratio(largeMs, largeStatFloor, "<= 3.0")));
+        Out(QStringLiteral("rescan_large_part_list_us_per_file %1").arg(Us(listMs, large)));
+        Out(QStringLiteral("rescan_large_part_check_us_per_file %1").arg(Us(checkMs, large)));
+        Out(QStringLiteral("rescan_large_part_rest_us_per_file %1").arg(Us(largeMs - listMs - checkMs, large)));
+        Out(QStringLiteral("rescan_us_per_file_at_%1 %2").arg(small).arg(Us(rescanMs, small)));
+        Out(QStringLiteral("rescan_us_per_file_at_%1 %2").arg(large).arg(Us(largeMs, large)));
+        Out(QStringLiteral("rescan_growth %1")
+                .arg(Ratio(largeMs / large, rescanMs / small, "about 1.0")));
+        Out(QStringLiteral("rescan_check_growth %1")
+                .arg(Ratio(checkMs / large, smallCheckMs / small, "about 1.0")));
+
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        // ru_maxrss is in KiB on Linux.
+        Out(QStringLiteral("peak_rss_mib %1").arg(double(usage.ru_maxrss) / 1024.0, 0, 'f', 1));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_scan: %s\n", e.what());
+        return 2;
+    }
+    return bad == 0 ? 0 : 1;
+}

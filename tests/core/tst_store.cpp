@@ -1,0 +1,304 @@
+#include "catalogue/datamodule_icons.h"
+#include "fixtures/apk_builder.h"
+#include "fixtures/store_server.h"
+#include "store/datamodule_play.h"
+#include "store/http_client.h"
+#include "store/unit_playstore_thread.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <QTest>
+
+namespace {
+
+struct TPage
+{
+    QString title = QStringLiteral("Pad &amp; Paper");
+    QString category = QStringLiteral("GAME_ACTION");
+    QString price = QStringLiteral("0");
+    QString rating = QStringLiteral("4.3");
+    QString ratingCount = QStringLiteral("1234");
+    QString iconUrl;
+    QStringList screenshots;
+};
+
+QByteArray PageHtml(const TPage &p)
+{
+    QString html = QStringLiteral(
+                       "<html><head>\n"
+                       "<meta itemprop=\"ratingValue\" content=\"%1\"><meta itemprop=\"ratingCount\" content=\"%2\">\n"
+                       "<meta itemprop=\"price\" content=\"%3\">\n"
+                       "</head><body>\n"
+                       "<div class=\"document-title\" itemprop=\"name\"><div>%4</div></div>\n"
+                       "<a class=\"document-subtitle category\" href=\"/store/apps/category/%5\">Action</a>\n"
+                       "<img class=\"cover-image\" src=\"%6=w300\" itemprop=\"image\">\n"
+                       "<div itemprop=\"softwareVersion\"> 1.2.3 </div>\n"
+                       "<div itemprop=\"numDownloads\"> 1,000 - 5,000 </div>\n"
+                       "<div itemprop=\"fileSize\"> 5.0M </div>\n"
+                       "<div class=\"id-app-orig-desc\">Draw <b>things</b>.</div>\n")
+                       .arg(p.rating, p.ratingCount, p.price, p.title, p.category, p.iconUrl);
+    for (const QString &shot : p.screenshots)
+        html += QStringLiteral("<img class=\"screenshot\" src=\"%1=h310\" itemprop=\"screenshot\">\n").arg(shot);
+    html += QStringLiteral("</body></html>\n");
+    return html.toUtf8();
+}
+
+// A store and icon database in a temporary working folder, and a fetch run over them.
+struct TFetchFixture
+{
+    TFetchFixture() : play(tmp.path()), icons(tmp.path()) {}
+
+    bool Fetch(const TStoreServer &server, const QStringList &packages, bool refetch = false,
+               int stopAtPosition = -1)
+    {
+        reports.clear();
+        errors.clear();
+        ended = false;
+        auto *worker = new TThreadParsePlayStore(packages, refetch, play, icons, server.Host(), server.CaFile());
+        QObject::connect(worker, &TThreadParsePlayStore::OnProgress, worker,
+                         [this, worker, stopAtPosition](int position, int total, const QString &package) {
+                             reports << QStringLiteral("%1/%2 %3").arg(position).arg(total).arg(package);
+                             if (position == stopAtPosition)
+                                 worker->requestInterruption();
+                         },
+                         Qt::BlockingQueuedConnection);
+        QObject::connect(worker, &TThreadParsePlayStore::OnError, worker,
+                         [this](const QString &message) { errors << message; }, Qt::BlockingQueuedConnection);
+        QObject::connect(worker, &QThread::finished, worker, [this, worker] {
+            error = worker->ErrorMessage();
+            ended = true;
+        });
+        QPointer<TThreadParsePlayStore> alive(worker);
+        worker->start();
+        return QTest::qWaitFor([&] { return ended && alive.isNull(); }, 120000);
+    }
+
+    qint64 Rows(const QString &package)
+    {
+        return play.Connection()
+            .QueryValue(QStringLiteral("SELECT COUNT(1) FROM GooglePlayInfo WHERE PackageName = ") + QuoteSql(package))
+            .toLongLong();
+    }
+
+    QTemporaryDir tmp;
+    TDataModulePlay play;
+    TDataModuleIcons icons;
+    QStringList reports;
+    QStringList errors;
+    QString error;
+    bool ended = false;
+};
+
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void percentEncode_data();
+    void percentEncode();
+    void clientGetsTextAndBytes();
+    void clientRefusesOversizedBody();
+    void fetchRunOverThreePackages();
+    void refetchReplacesTheRow();
+    void packageWithIconGetsNoDownload();
+    void cancelFinishesThePackageInHand();
+    void emptyListEndsAtOnce();
+    void certificateForAnotherHostIsRefused();
+    void silentServerGivesThreeAttempts();
+
+private:
+    // One server for the tests that need an ordinary store; each uses its own names.
+    std::unique_ptr<TStoreServer> m_server;
+};
+
+void TestStore::initTestCase()
+{
+    m_server = std::make_unique<TStoreServer>();
+}
+
+void TestStore::percentEncode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("plain package") << "com.example.app_2-x" << "com.example.app_2-x";
+    QTest::newRow("blank and controls") << QStringLiteral("a b\tc") << "a%20b%09c";
+    QTest::newRow("specials") << "\"%<>[\\]^`{|}" << "%22%25%3C%3E%5B%5C%5D%5E%60%7B%7C%7D";
+    QTest::newRow("query characters stay") << "a&b=c?d#e/f'g" << "a&b=c?d#e/f'g";
+    QTest::newRow("non-ASCII as UTF-8 bytes") << QStringLiteral("é\x7f") << "%C3%A9%7F";
+}
+
+void TestStore::percentEncode()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, encoded);
+    QCOMPARE(PercentEncode(text), encoded);
+}
+
+void TestStore::clientGetsTextAndBytes()
+{
+    TStoreServer &server = *m_server;
+    server.SetFile(QStringLiteral("lines.txt"), "one\r\ntwo\nthree\rfour");
+    server.SetFile(QStringLiteral("bytes.bin"), QByteArray("\x00\x01\xff", 3));
+    THttpClient http(server.Host(), server.CaFile());
+    QList<QByteArray> lines;
+    QVERIFY(http.GetText(server.Url(QStringLiteral("/lines.txt")), lines));
+    QCOMPARE(lines, QList<QByteArray>({"one", "two", "three", "four"}));
+    QByteArray bytes;
+    QVERIFY(http.GetBytes(server.Url(QStringLiteral("/bytes.bin")), bytes));
+    QCOMPARE(bytes, QByteArray("\x00\x01\xff", 3));
+    // A status other than 200 is still a response.
+    QVERIFY(http.GetText(server.Url(QStringLiteral("/missing")), lines));
+    QVERIFY(lines.join().contains("not found"));
+    // Other schemes are never fetched, whatever a page links to.
+    QVERIFY(!http.GetBytes(QStringLiteral("file:///etc/hostname"), bytes));
+    QVERIFY(bytes.isEmpty());
+}
+
+void TestStore::clientRefusesOversizedBody()
+{
+    TStoreServer &server = *m_server;
+    server.SetFile(QStringLiteral("big.bin"), QByteArray(100000, 'x'));
+    THttpClient http(server.Host(), server.CaFile());
+    QByteArray bytes;
+    QVERIFY(!http.GetBytes(server.Url(QStringLiteral("/big.bin")), bytes, 50000));
+    QVERIFY(bytes.isEmpty());
+    QVERIFY(http.GetBytes(server.Url(QStringLiteral("/big.bin")), bytes, 100000));
+    QCOMPARE(bytes.size(), 100000);
+}
+
+void TestStore::fetchRunOverThreePackages()
+{
+    TStoreServer &server = *m_server;
+    TFetchFixture fx;
+    TPage page;
+    page.iconUrl = server.Url(QStringLiteral("/img/icon.png"));
+    page.screenshots = {server.Url(QStringLiteral("/shots/a")), server.Url(QStringLiteral("/shots/b")),
+                        server.Url(QStringLiteral("/shots/a"))};
+    server.SetPage(QStringLiteral("com.new"), PageHtml(page));
+    server.SetFile(QStringLiteral("img/icon.png=w300"), "wrong: the icon link is fetched without its size");
+    server.SetFile(QStringLiteral("img/icon.png"), ImageBytes(QSize(64, 64), Qt::blue, "PNG"));
+    server.SetPage(QStringLiteral("com.err"), "<html><div id=\"error-section\">We're sorry</div></html>\n");
+    TGooglePlayInfo stored;
+    stored.PackageName = QStringLiteral("com.stored");
+    stored.Label = QStringLiteral("Kept");
+    fx.play.SaveStoreInfo(stored);
+    server.SetPage(QStringLiteral("com.stored"), PageHtml(TPage()));
+
+    QVERIFY(fx.Fetch(server, {QStringLiteral("com.err"), QStringLiteral("com.new"), QStringLiteral("com.stored")}));
+    QCOMPARE(fx.reports, QStringList({QStringLiteral("0/3 com.err"), QStringLiteral("1/3 com.new"),
+                                      QStringLiteral("2/3 com.stored")}));
+    QVERIFY(fx.error.isEmpty());
+    QVERIFY(fx.errors.isEmpty());
+
+    QCOMPARE(fx.Rows(QStringLiteral("com.err")), qint64(0));
+    QVERIFY(!fx.play.HasScreenshotLinks(QStringLiteral("com.err")));
+    QCOMPARE(fx.Rows(QStringLiteral("com.stored")), qint64(1));
+    QVERIFY(!server.Requests().contains(QStringLiteral("/store/apps/details?id=com.stored")));
+
+    TMainAppView view;
+    fx.play.FillStoreFields(QStringLiteral("com.new"), view);
+    QCOMPARE(view.PlayLabel, QStringLiteral("Pad & Paper"));
+    QCOMPARE(view.PlayPrice, QStringLiteral("0"));
+    QCOMPARE(view.PlayRatingValue, QStringLiteral("4.3"));
+    QCOMPARE(view.PlayRatingCount, QStringLiteral("1234"));
+    QCOMPARE(view.PlayCurrentVersion, QStringLiteral("1.2.3"));
+    QCOMPARE(view.PlayInstalls, QStringLiteral("1,000 - 5,000"));
+    QCOMPARE(view.PlayMainCategory, QStringLiteral("Games"));
+    QCOMPARE(view.PlaySubCategory, QStringLiteral("Action"));
+    QCOMPARE(view.PlayDescription, QStringLiteral("Draw <b>things</b>."));
+    QCOMPARE(fx.play.LoadScreenshotLinks(QStringLiteral("com.new")), page.screenshots);
+
+    QVERIFY(fx.icons.HasIcon(QStringLiteral("com.new")));
+    QCOMPARE(fx.icons.LoadIcon(QStringLiteral("com.new"), false, 0, 0).size(), QSize(64, 64));
+    QVERIFY(server.Requests().contains(QStringLiteral("/img/icon.png")));
+}
+
+void TestStore::refetchReplacesTheRow()
+{
+    TStoreServer &server = *m_server;
+    TFetchFixture fx;
+    TPage page;
+    page.title = QStringLiteral("Old");
+    server.SetPage(QStringLiteral("com.refetch"), PageHtml(page));
+    QVERIFY(fx.Fetch(server, {QStringLiteral("com.refetch")}));
+    page.title = QStringLiteral("New");
+    page.rating.clear();
+    page.ratingCount = QStringLiteral("n/a");
+    server.SetPage(QStringLiteral("com.refetch"), PageHtml(page));
+    QVERIFY(fx.Fetch(server, {QStringLiteral("com.refetch")}, true));
+    QCOMPARE(fx.Rows(QStringLiteral("com.refetch")), qint64(1));
+    TMainAppView view;
+    fx.play.FillStoreFields(QStringLiteral("com.refetch"), view);
+    QCOMPARE(view.PlayLabel, QStringLiteral("New"));
+    QCOMPARE(view.PlayRatingValue, QString());
+    QCOMPARE(view.PlayRatingCount, QString());
+}
+
+void TestStore::packageWithIconGetsNoDownload()
+{
+    TStoreServer &server = *m_server;
+    TFetchFixture fx;
+    fx.icons.StoreIcon(QStringLiteral("com.hasicon"), ImageBytes(QSize(48, 48), Qt::red, "PNG"));
+    TPage page;
+    page.iconUrl = server.Url(QStringLiteral("/img/unused.png"));
+    server.SetPage(QStringLiteral("com.hasicon"), PageHtml(page));
+    server.SetFile(QStringLiteral("img/unused.png"), ImageBytes(QSize(64, 64), Qt::blue, "PNG"));
+    QVERIFY(fx.Fetch(server, {QStringLiteral("com.hasicon")}));
+    QCOMPARE(fx.Rows(QStringLiteral("com.hasicon")), qint64(1));
+    QVERIFY(!server.Requests().contains(QStringLiteral("/img/unused.png")));
+    QCOMPARE(fx.icons.LoadIcon(QStringLiteral("com.hasicon"), false, 0, 0).size(), QSize(48, 48));
+}
+
+void TestStore::cancelFinishesThePackageInHand()
+{
+    TStoreServer &server = *m_server;
+    TFetchFixture fx;
+    const QStringList packages{QStringLiteral("com.cancel.a"), QStringLiteral("com.cancel.b"), QStringLiteral("com.cancel.c")};
+    for (const QString &p : packages)
+        server.SetPage(p, PageHtml(TPage()));
+    QVERIFY(fx.Fetch(server, packages, false, 1));
+    QCOMPARE(fx.reports.size(), 2);
+    QCOMPARE(fx.Rows(QStringLiteral("com.cancel.a")), qint64(1));
+    QCOMPARE(fx.Rows(QStringLiteral("com.cancel.b")), qint64(1));
+    QCOMPARE(fx.Rows(QStringLiteral("com.cancel.c")), qint64(0));
+}
+
+void TestStore::emptyListEndsAtOnce()
+{
+    TStoreServer &server = *m_server;
+    TFetchFixture fx;
+    QVERIFY(fx.Fetch(server, {}));
+    QVERIFY(fx.reports.isEmpty());
+    QVERIFY(fx.error.isEmpty());
+}
+
+void TestStore::certificateForAnotherHostIsRefused()
+{
+    TStoreServer server(QStringLiteral("other.example"));
+    TFetchFixture fx;
+    server.SetPage(QStringLiteral("com.a"), PageHtml(TPage()));
+    THttpClient http(server.Host(), server.CaFile());
+    QList<QByteArray> lines;
+    QVERIFY(!http.GetText(server.Url(QStringLiteral("/store/apps/details?id=com.a")), lines));
+    QVERIFY(!http.LastError().isEmpty());
+    QVERIFY(fx.Fetch(server, {QStringLiteral("com.a")}));
+    QCOMPARE(fx.Rows(QStringLiteral("com.a")), qint64(0));
+    QVERIFY(fx.error.isEmpty());
+}
+
+void TestStore::silentServerGivesThreeAttempts()
+{
+    TStoreServer server(QStringLiteral("localhost"), true);
+    TFetchFixture fx;
+    QVERIFY(fx.Fetch(server, {QStringLiteral("com.a")}));
+    QCOMPARE(fx.Rows(QStringLiteral("com.a")), qint64(0));
+    QTRY_COMPARE(server.Requests().size(), 3);
+    QVERIFY(fx.error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"
