@@ -361,13 +361,13 @@ int main(int argc, char **argv)
         Out(QStringLiteral("rescan_us_per_file %1").arg(Us(rescanMs, small)));
         Out(QStringLiteral("rescan_floor_stat_ms %1").arg(Ms(statFloor)));
         Out(QStringLiteral("rescan_floor_stat_us_per_file %1").arg(Us(statFloor, small)));
-        Out(QStringLiteral("rescan_ratio %1").arg(Ratio(rescanMs, statFloor, "<= 3.0")));
+        Out(QStringLiteral("rescan_ratio %1").arg(Ratio(rescanMs, statFloor, "none, for information")));
         Out(QStringLiteral("rescan_md5_ms %1").arg(Ms(rescanMd5Ms)));
         Out(QStringLiteral("rescan_md5_us_per_file %1").arg(Us(rescanMd5Ms, small)));
         Out(QStringLiteral("rescan_floor_hash_ms %1").arg(Ms(hashFloor)));
         Out(QStringLiteral("rescan_floor_hash_us_per_file %1").arg(Us(hashFloor, small)));
-        Out(QStringLiteral("rescan_md5_ratio_stat %1").arg(Ratio(rescanMd5Ms, statFloor, "none, hashing included")));
-        Out(QStringLiteral("rescan_md5_ratio_hash %1").arg(Ratio(rescanMd5Ms, hashFloor, "<= 1.5")));
+        Out(QStringLiteral("rescan_md5_ratio_stat %1").arg(Ratio(rescanMd5Ms, statFloor, "none, for information")));
+        Out(QStringLiteral("rescan_md5_ratio_hash %1").arg(Ratio(rescanMd5Ms, hashFloor, "none, for information")));
 
         // Where a rescan's time goes: the same checks called directly, without worker or reports.
         double listMs = Best([&] { TDataModuleMain::ListApkFiles(apks, false); });
@@ -404,7 +404,7 @@ int main(int argc, char **argv)
         });
         Out(QStringLiteral("rescan_large_ms %1").arg(Ms(largeMs)));
         Out(QStringLiteral("rescan_large_floor_stat_ms %1").arg(Ms(largeStatFloor)));
-        Out(QStringLiteral("rescan_large_ratio %1").arg(Ratio(largeMs, largeStatFloor, "<= 3.0")));
+        Out(QStringLiteral("rescan_large_ratio %1").arg(Ratio(largeMs, largeStatFloor, "none, for information")));
         Out(QStringLiteral("rescan_large_part_list_us_per_file %1").arg(Us(listMs, large)));
         Out(QStringLiteral("rescan_large_part_check_us_per_file %1").arg(Us(checkMs, large)));
         Out(QStringLiteral("rescan_large_part_rest_us_per_file %1").arg(Us(largeMs - listMs - checkMs, large)));

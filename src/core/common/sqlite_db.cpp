@@ -31,6 +31,11 @@ void TConnection::Open(const QString &fileName)
     // before any statement could write to it.
     try {
         Exec(QStringLiteral("SELECT COUNT(1) FROM sqlite_master"));
+        // A write-ahead log with normal syncing: a crash or power loss can
+        // lose at most the last commits, never the file, and a scan does not
+        // wait for several disk syncs per file.
+        Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     } catch (...) {
         Close();
         throw;
