@@ -2,7 +2,9 @@
 
 #include "catalogue/datamodule_icons.h"
 #include "catalogue/datamodule_main.h"
+#include "catalogue/unit_cleanup.h"
 #include "catalogue/unit_loadapk.h"
+#include "common/unit_rename.h"
 #include "settings/datamodule_settings.h"
 #include "store/datamodule_play.h"
 #include "store/http_client.h"
@@ -23,6 +25,7 @@
 #include <QPointer>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +46,8 @@ const char *const MainUsage =
     "  count FOLDER [--recurse]                      the number of .apk files in a folder\n"
     "  scan FOLDER [--recurse] [--aapt PATH]         read new and changed .apk files into the catalogue\n"
     "  fetch (FOLDER | --package NAME...)            fetch store details, screenshot links and icons\n"
+    "  rename FOLDER --pattern P [--dest DIR] ...    rename and move files by a pattern\n"
+    "  clean FOLDER [--recurse] [--yes]              move old versions and duplicates to surplus_files\n"
     "\n"
     "Run 'quillbox-cli COMMAND --help' for a command's options.\n";
 
@@ -390,6 +395,79 @@ int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out,
     return CliOk;
 }
 
+int RunRename(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+{
+    const QString pattern = args.Value("pattern");
+    if (pattern.isEmpty())
+        throw TUsageError{QStringLiteral("rename: --pattern is needed and may not be empty")};
+    const QString folder = ExistingFolder(args.Folder());
+    TStores stores(workDir);
+    const TMainAppViewArr apps = stores.catalogue.GetAppList(folder, args.Has("recurse"), false);
+    const bool dryRun = args.Has("dry-run");
+    int failed = 0;
+    for (const TMainAppView &app : apps) {
+        const QString before = app.FilePath + app.FileName;
+        const QString after = GetRenameTarget(app, pattern, args.Value("dest"), args.Has("ascii"));
+        // A file that already carries its name is left alone.
+        if (after == before)
+            continue;
+        if (dryRun) {
+            out << before << " -> " << after << "\n";
+            continue;
+        }
+        QString arrived;
+        if (stores.catalogue.RenameAppFile(app.Id, before, after, &arrived)) {
+            out << before << " -> " << arrived << "\n";
+        } else {
+            ++failed;
+            err << "quillbox-cli: could not rename " << before << "\n";
+        }
+    }
+    return failed ? CliFailed : CliOk;
+}
+
+// Asks on the terminal; anything but yes, or no terminal, is no.
+bool AskYes(QTextStream &out, const QString &question)
+{
+    if (!::isatty(STDIN_FILENO))
+        return false;
+    out << question << " [y/N] ";
+    out.flush();
+    QTextStream in(stdin);
+    const QString answer = in.readLine().trimmed().toLower();
+    return answer == QLatin1String("y") || answer == QLatin1String("yes");
+}
+
+int RunClean(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+{
+    const QString folder = ExistingFolder(args.Folder());
+    TStores stores(workDir);
+    const TMainAppViewArr apps = stores.catalogue.GetAppList(folder, args.Has("recurse"), false);
+    const TCleanUpCounts counts = CountSurplus(apps);
+    if (counts.IsEmpty()) {
+        out << "Nothing to clean up.\n";
+        return CliOk;
+    }
+    for (const QString &line : CleanUpCountLines(counts))
+        out << line << "\n";
+    out << "These files will be moved to a folder called \"" << SurplusFolderName << "\": " << SurplusFolder(apps)
+        << "\n";
+    if (!args.Has("yes") && !AskYes(out, QStringLiteral("Move them?"))) {
+        out << "Nothing was moved.\n";
+        return CliOk;
+    }
+    int failed = 0;
+    for (const TCleanUpMove &move : CleanUpFiles(stores.catalogue, apps)) {
+        if (move.To.isEmpty()) {
+            ++failed;
+            err << "quillbox-cli: could not move " << move.From << "\n";
+        } else {
+            out << move.From << " -> " << move.To << "\n";
+        }
+    }
+    return failed ? CliFailed : CliOk;
+}
+
 const std::map<QString, TCommand> &Commands()
 {
     static const std::map<QString, TCommand> commands = {
@@ -433,6 +511,30 @@ const std::map<QString, TCommand> &Commands()
           {QStringLiteral("recurse"), QStringLiteral("refetch")},
           {QStringLiteral("package"), QStringLiteral("store-host"), QStringLiteral("ca-file")}, 0, 1, "FOLDER",
           RunFetch}},
+        {QStringLiteral("rename"),
+         {"Usage: quillbox-cli [--workdir DIR] rename FOLDER --pattern P [--dest DIR] [--ascii] [--recurse] [--dry-run]\n"
+          "\n"
+          "Renames (and with --dest moves) every catalogued app of FOLDER by a pattern and\n"
+          "prints each 'before -> after'. A taken name gets \"_1\" before the extension;\n"
+          "no file is ever replaced.\n"
+          "Tokens: %filename% %apkname% %apkversion% %apkrevision% %apkpackage%\n"
+          "        %googlename% %googlemaincat% %googlesubcat%; \"/\" makes subfolders.\n"
+          "  --pattern P  the rename pattern, for example \"%apkname% %apkversion%\"\n"
+          "  --dest DIR   move the files into DIR (default: each file's own folder)\n"
+          "  --ascii      leave non-ASCII characters out of the app names\n"
+          "  --recurse    include the files of all subfolders\n"
+          "  --dry-run    print what would be done and change nothing\n",
+          {QStringLiteral("ascii"), QStringLiteral("recurse"), QStringLiteral("dry-run")},
+          {QStringLiteral("pattern"), QStringLiteral("dest")}, 1, 1, "FOLDER", RunRename}},
+        {QStringLiteral("clean"),
+         {"Usage: quillbox-cli [--workdir DIR] clean FOLDER [--recurse] [--yes]\n"
+          "\n"
+          "Counts the old versions and duplicates of FOLDER and moves them into the folder\n"
+          "surplus_files, so they can be checked and deleted by hand. Without --yes it asks\n"
+          "on the terminal and moves nothing unless the answer is yes.\n"
+          "  --recurse  include the files of all subfolders\n"
+          "  --yes      move without asking\n",
+          {QStringLiteral("recurse"), QStringLiteral("yes")}, {}, 1, 1, "FOLDER", RunClean}},
     };
     return commands;
 }

@@ -51,6 +51,7 @@ private slots:
     void scanErrors();
     void scanInterrupted();
     void fetchThenList();
+    void renameAndClean();
 
 private:
     QTemporaryDir m_tmp;
@@ -340,6 +341,69 @@ void TestCli::fetchThenList()
     QCOMPARE(r.out, QStringLiteral("No store details for: com.zz\n"));
 
     r = RunCli({QStringLiteral("fetch"), apps, QStringLiteral("--package"), QStringLiteral("com.p")}, tmp.path());
+    QCOMPARE(r.code, 2);
+}
+
+void TestCli::renameAndClean()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApk(apps + QStringLiteral("a.apk"), Spec(QStringLiteral("com.p"), 3));
+    BuildApk(apps + QStringLiteral("b.apk"), Spec(QStringLiteral("com.p"), 5));
+    BuildApk(apps + QStringLiteral("c.apk"), Spec(QStringLiteral("com.p"), 5, "other"));
+    QCOMPARE(RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path()).code, 0);
+    const auto names = [&](const QString &dir) {
+        QStringList list = QDir(dir).entryList(QDir::Files);
+        list.sort();
+        return list;
+    };
+    const auto fileColumn = [&](const QString &folder, bool recurse) {
+        QStringList args{QStringLiteral("list"), folder};
+        if (recurse)
+            args << QStringLiteral("--recurse");
+        QStringList paths;
+        for (const QString &line : RunCli(args, tmp.path()).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1)) {
+            const QStringList cells = line.split(QLatin1Char('\t'));
+            paths << cells.at(7) + cells.at(6);
+        }
+        paths.sort();
+        return paths;
+    };
+
+    const QStringList pattern{QStringLiteral("--pattern"), QStringLiteral("%apkpackage%/v%apkrevision%")};
+    TRun r = RunCli(QStringList{QStringLiteral("rename"), apps, QStringLiteral("--dry-run")} + pattern, tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.count(QStringLiteral(" -> ")), 3);
+    QCOMPARE(names(apps), QStringList({QStringLiteral("a.apk"), QStringLiteral("b.apk"), QStringLiteral("c.apk")}));
+    QVERIFY(!QFileInfo::exists(apps + QStringLiteral("com.p")));
+
+    r = RunCli(QStringList{QStringLiteral("rename"), apps} + pattern, tmp.path());
+    QCOMPARE(r.code, 0);
+    const QString sorted = apps + QStringLiteral("com.p/");
+    QCOMPARE(names(sorted), QStringList({QStringLiteral("v3.apk"), QStringLiteral("v5.apk"), QStringLiteral("v5_1.apk")}));
+    QVERIFY(names(apps).isEmpty());
+    QCOMPARE(fileColumn(sorted, false), QStringList({sorted + QStringLiteral("v3.apk"), sorted + QStringLiteral("v5.apk"),
+                                                     sorted + QStringLiteral("v5_1.apk")}));
+    QVERIFY(r.out.contains(QStringLiteral(" -> ") + sorted + QStringLiteral("v5_1.apk")));
+
+    // Without --yes and without a terminal nothing moves.
+    r = RunCli({QStringLiteral("clean"), sorted}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.startsWith(QStringLiteral("1 old file version(s) found.\n1 duplicate file(s) found.\n")));
+    QVERIFY(r.out.contains(QStringLiteral("Nothing was moved.")));
+    QCOMPARE(names(sorted).size(), 3);
+
+    r = RunCli({QStringLiteral("clean"), sorted, QStringLiteral("--yes")}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(names(sorted).size(), 1);
+    QCOMPARE(names(sorted + QStringLiteral("surplus_files")).size(), 2);
+    QCOMPARE(fileColumn(sorted, false).size(), 1);
+    QCOMPARE(fileColumn(sorted, true).size(), 3);
+
+    r = RunCli({QStringLiteral("clean"), sorted}, tmp.path());
+    QCOMPARE(r.out, QStringLiteral("Nothing to clean up.\n"));
+
+    r = RunCli({QStringLiteral("rename"), sorted}, tmp.path());
     QCOMPARE(r.code, 2);
 }
 

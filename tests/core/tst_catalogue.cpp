@@ -1,4 +1,5 @@
 #include "catalogue/datamodule_main.h"
+#include "catalogue/unit_cleanup.h"
 #include "common/file_utils.h"
 #include "common/vinfo.h"
 
@@ -104,6 +105,8 @@ private slots:
     void deleteAppFile();
     void moveNeverReplaces();
     void moveAcrossFileSystems();
+    void cleanUpMovesSurplusFiles();
+    void cleanUpNothingToDo();
 };
 
 void TestCatalogue::schemaOnNewFolder()
@@ -486,6 +489,63 @@ void TestCatalogue::moveAcrossFileSystems()
     QVERIFY(!QFile::exists(source));
     QCOMPARE(QFileInfo(target).size(), qint64(300000));
     QCOMPARE(Count(*db, QStringLiteral("Id = %1 AND FilePath = %2").arg(id).arg(QuoteSql(other.path() + QLatin1Char('/')))), qint64(1));
+}
+
+void TestCatalogue::cleanUpMovesSurplusFiles()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    const QString p3 = fx.WriteFile(QStringLiteral("apps/p3.apk"), 10, '3');
+    const QString p5a = fx.WriteFile(QStringLiteral("apps/p5a.apk"), 11, 'a');
+    const QString p5b = fx.WriteFile(QStringLiteral("apps/p5b.apk"), 12, 'b');
+    const QString q = fx.WriteFile(QStringLiteral("apps/q.apk"), 13, 'q');
+    // A file of the same name already waits in the surplus folder.
+    const QString clash = fx.WriteFile(QStringLiteral("apps/surplus_files/p3.apk"), 5, 'c');
+    InsertRow(*db, {QStringLiteral("com.p"), 3, p3, 10});
+    InsertRow(*db, {QStringLiteral("com.p"), 5, p5a, 11});
+    InsertRow(*db, {QStringLiteral("com.p"), 5, p5b, 12});
+    InsertRow(*db, {QStringLiteral("com.q"), 1, q, 13});
+
+    const TMainAppViewArr before = db->GetAppList(fx.apps, false, false);
+    const TCleanUpCounts counts = CountSurplus(before);
+    QCOMPARE(counts.OldVersions, 1);
+    QCOMPARE(counts.Duplicates, 1);
+    QCOMPARE(CleanUpCountLines(counts),
+             QStringList({QStringLiteral("1 old file version(s) found."), QStringLiteral("1 duplicate file(s) found.")}));
+    QCOMPARE(SurplusFolder(before), fx.apps + QStringLiteral("surplus_files/"));
+
+    const QList<TCleanUpMove> moves = CleanUpFiles(*db, before);
+    QCOMPARE(moves.size(), 2);
+    const QString surplus = fx.apps + QStringLiteral("surplus_files/");
+    QVERIFY(!QFile::exists(p3));
+    QCOMPARE(QFileInfo(surplus + QStringLiteral("p3_1.apk")).size(), qint64(10));
+    QCOMPARE(QFileInfo(clash).size(), qint64(5)); // never overwritten
+    QCOMPARE(int(QFile::exists(p5a)) + int(QFile::exists(p5b)), 1);
+    QVERIFY(QFile::exists(q));
+
+    // The list of the folder no longer shows them; their rows moved along.
+    const TMainAppViewArr after = db->GetAppList(fx.apps, false, false);
+    QCOMPARE(after.size(), 2);
+    QVERIFY(CountSurplus(after).IsEmpty());
+    QCOMPARE(Count(*db, QStringLiteral("FilePath = %1").arg(QuoteSql(surplus))), qint64(2));
+
+    // With subfolders the moved files are listed again, but not moved again.
+    const TMainAppViewArr tree = db->GetAppList(fx.apps, true, false);
+    QCOMPARE(tree.size(), 4);
+    QVERIFY(CleanUpFiles(*db, tree).isEmpty());
+    QVERIFY(QFile::exists(surplus + QStringLiteral("p3_1.apk")));
+}
+
+void TestCatalogue::cleanUpNothingToDo()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    InsertRow(*db, {QStringLiteral("com.a"), 1, fx.WriteFile(QStringLiteral("apps/a.apk"), 10)});
+    const TMainAppViewArr list = db->GetAppList(fx.apps, false, false);
+    QVERIFY(CountSurplus(list).IsEmpty());
+    QVERIFY(CleanUpFiles(*db, list).isEmpty());
+    QVERIFY(!QFileInfo::exists(fx.apps + QStringLiteral("surplus_files")));
+    QVERIFY(CleanUpFiles(*db, TMainAppViewArr()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

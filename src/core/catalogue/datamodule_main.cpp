@@ -309,7 +309,7 @@ void TDataModuleMain::RefreshFileExists()
     tx.Commit();
 }
 
-bool TDataModuleMain::RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath)
+bool TDataModuleMain::RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath, QString *newPath)
 {
     const QFileInfo wanted(QDir::toNativeSeparators(wantedPath));
     const QString d = FolderText(wanted.absolutePath());
@@ -336,6 +336,8 @@ bool TDataModuleMain::RenameAppFile(qint64 id, const QString &currentPath, const
     ExecSql(QStringLiteral("UPDATE Apps SET FilePath = %1, FileName = %2 WHERE Id = %3")
                 .arg(QuoteSql(d), QuoteSql(QFileInfo(target).fileName()), QString::number(id)));
     tx.Commit();
+    if (newPath)
+        *newPath = target;
     return true;
 }
 

@@ -34,7 +34,9 @@ public:
     bool IsFileUnchanged(const QString &filePath, bool useMD5);
     TMainAppViewArr GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall);
     bool IsFolderUnchanged(const QString &folder, bool includeSubfolders);
-    bool RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath);
+    // Never replaces a file: a taken name gets "_1", "_1_2", ... before the
+    // extension. newPath, when given, receives the path the file went to.
+    bool RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath, QString *newPath = nullptr);
     bool DeleteAppFile(qint64 id);
     void RefreshFileExists();
     // Stores one file's badging output (non-empty) in its row, found by the

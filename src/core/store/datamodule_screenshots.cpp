@@ -1,0 +1,409 @@
+#include "store/datamodule_screenshots.h"
+
+#include "common/unit_globals.h"
+#include "store/datamodule_play.h"
+#include "store/image_type.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTransform>
+
+#include <algorithm>
+
+namespace {
+
+QString ThumbSuffix()
+{
+    return QStringLiteral("_%1x%1").arg(TDataModuleScreenshots::ThumbSize);
+}
+
+QByteArray Encode(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        return {};
+    return bytes;
+}
+
+// Decodes a copy, so that the JPEG trimming of the loader never touches stored bytes.
+QImage Decode(QByteArray bytes)
+{
+    return LoadImageAsBitmap(bytes);
+}
+
+QByteArray ReadWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TQuillboxError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw TQuillboxError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+// Only absolute PATH entries are searched: a relative one (".", or an empty entry) would
+// run whatever file of that name lies in the working directory.
+QString JpegtranProgram()
+{
+    QStringList dirs;
+    const QStringList entries = qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    for (const QString &dir : entries)
+        if (QDir::isAbsolutePath(dir))
+            dirs << dir;
+    // An empty list would make findExecutable fall back to the whole PATH.
+    return dirs.isEmpty() ? QString() : QStandardPaths::findExecutable(QStringLiteral("jpegtran"), dirs);
+}
+
+// jpegtran on Linux takes one input file and writes to -outfile, so it cannot rewrite a file
+// in place; a separate output also means a failed run never touches the input.
+bool RunJpegtran(const QString &inputFile, const QString &outputFile, const QString &angle)
+{
+    const QString program = JpegtranProgram();
+    if (program.isEmpty())
+        return false;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("-rotate"), angle, QStringLiteral("-outfile"), outputFile, inputFile});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted())
+        return false;
+    if (!process.waitForFinished(TDataModuleScreenshots::JpegtranTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The turned JPEG, or nothing when jpegtran did not give a complete, decodable one.
+QByteArray RotateJpeg(const QByteArray &bytes, bool clockwise)
+{
+    const QString pattern = QDir(QDir::tempPath()).filePath(QStringLiteral("quillbox-shot-XXXXXX.jpg"));
+    QTemporaryFile input(pattern);
+    QTemporaryFile output(pattern);
+    if (!input.open() || input.write(bytes) != bytes.size() || !input.flush() || !output.open())
+        throw TQuillboxError(QStringLiteral("Cannot write a temporary file in %1").arg(QDir::tempPath()));
+    input.close();
+    output.close();
+    if (!RunJpegtran(input.fileName(), output.fileName(), clockwise ? QStringLiteral("90") : QStringLiteral("270")))
+        return {};
+    QFile result(output.fileName());
+    if (!result.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray rotated = result.read(THttpClient::MaxImageSize + 1);
+    if (rotated.size() > THttpClient::MaxImageSize || DetectImageType(rotated) != ImageTypeJpeg
+        || Decode(rotated).isNull())
+        return {};
+    return rotated;
+}
+
+QByteArray RotatePicture(const QByteArray &bytes, bool clockwise)
+{
+    const QImage image = Decode(bytes);
+    if (image.isNull())
+        return {};
+    // Qt's y axis points down, so a positive angle turns clockwise on screen.
+    return Encode(image.transformed(QTransform().rotate(clockwise ? 90 : -90)), "PNG");
+}
+
+} // namespace
+
+TDataModuleScreenshots::TDataModuleScreenshots(TDataModulePlay &play, const QString &folder, const QString &caFile,
+                                               TMigrationNotice onMigrationNotice)
+    : m_play(play), m_http(QString::fromLatin1(StoreHost), caFile)
+{
+    const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
+    m_basePath = QDir(dir).filePath(QStringLiteral("Screenshots"));
+    OpenScreenshotDatabase(m_basePath + QStringLiteral(".db3"));
+    if (QFileInfo(m_basePath).isDir()) {
+        if (onMigrationNotice)
+            onMigrationNotice(QString::fromLatin1(MigrationNoticeText));
+        MigrateScreenshotFolder();
+    }
+}
+
+void TDataModuleScreenshots::OpenScreenshotDatabase(const QString &fileName)
+{
+    m_conn.Close();
+    m_conn.Open(fileName);
+    if (!IsCurrent())
+        CreateSchema();
+    m_conn.Exec(QStringLiteral("PRAGMA cache_size=65536;"));
+}
+
+bool TDataModuleScreenshots::IsCurrent()
+{
+    // sqlite_master also lists each index under its table's name; only tables count.
+    const qint64 tables = m_conn.QueryValue(QStringLiteral(
+        "SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name IN ('Screenshots', 'DbVersion')")).toLongLong();
+    if (tables != 2)
+        return false;
+    const QVariant version = m_conn.QueryValue(QStringLiteral("SELECT Version FROM DbVersion"));
+    return !version.isNull() && version.toLongLong() == DbVersion;
+}
+
+void TDataModuleScreenshots::CreateSchema()
+{
+    Sqlite::TTransaction tx(m_conn);
+    m_conn.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS Screenshots( Id INTEGER PRIMARY KEY, FileName VARCHAR(100), PackageName VARCHAR(200), "
+        "Screenshot BLOB, ScreenshotThumb BLOB, ImageType VARCHAR(5), IsOnGooglePlay BOOLEAN DEFAULT 0, "
+        "DateCreated DATETIME DEFAULT CURRENT_TIMESTAMP);"));
+    m_conn.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS DbVersion(Version INTEGER);"));
+    m_conn.Exec(QStringLiteral("DELETE FROM DbVersion;"));
+    m_conn.Exec(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (") + QString::number(DbVersion) + QStringLiteral(");"));
+    m_conn.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IdxScreenshotsFileName ON Screenshots(FileName);"));
+    m_conn.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IdxScreenshotsPackageName ON Screenshots(PackageName);"));
+    tx.Commit();
+}
+
+bool TDataModuleScreenshots::ScreenshotRowExists(const QString &fileName)
+{
+    return m_conn.QueryValue(QStringLiteral("SELECT COUNT(*) FROM Screenshots WHERE FileName = ") + QuoteSql(fileName))
+               .toLongLong() > 0;
+}
+
+bool TDataModuleScreenshots::ScreenshotExists(const QString &fileName)
+{
+    return ScreenshotRowExists(fileName);
+}
+
+bool TDataModuleScreenshots::DownloadScreenshot(const QString &fileName)
+{
+    // An empty name would match every link by its end.
+    if (fileName.isEmpty())
+        return false;
+    QString link;
+    if (!m_play.FindScreenshotLink(fileName, link))
+        return false;
+    QByteArray bytes;
+    bool answered = false;
+    for (int attempt = 0; attempt < 3 && !answered; ++attempt)
+        answered = m_http.GetBytes(link, bytes, THttpClient::MaxImageSize);
+    // An error page or a cut-off transfer is not kept.
+    const int type = answered ? ImageTypePng : int(ImageTypeNone);
+    if (type == ImageTypeNone)
+        return false;
+    QString package;
+    m_play.FindScreenshotPackage(fileName, package);
+
+    m_conn.CommitIfActive();
+    Sqlite::TTransaction tx(m_conn);
+    qint64 id = -1;
+    {
+        Sqlite::TStatement st = m_conn.Prepare(
+            QStringLiteral("SELECT FileName, PackageName, ImageType, Screenshot, Id FROM Screenshots WHERE FileName = ")
+            + QuoteSql(fileName));
+        if (st.Step())
+            id = st.Int(4);
+    }
+    Sqlite::TStatement write = m_conn.Prepare(
+        id < 0 ? QStringLiteral("INSERT INTO Screenshots(FileName, PackageName, ImageType, Screenshot) VALUES (?, ?, ?, ?)")
+               : QStringLiteral("UPDATE Screenshots SET FileName = ?, PackageName = ?, ImageType = ?, Screenshot = ? "
+                                "WHERE Id = ?"));
+    write.Bind(1, fileName);
+    write.Bind(2, package);
+    write.Bind(3, ImageTypeName(type));
+    StreamToBlobField(write, 4, bytes);
+    if (id >= 0)
+        write.Bind(5, id);
+    write.Step();
+    tx.Commit();
+
+    MakeThumbnail(fileName);
+    return true;
+}
+
+bool TDataModuleScreenshots::LoadBlob(const QString &column, const QString &fileName, QByteArray &out)
+{
+    Sqlite::TStatement st = m_conn.Prepare(QStringLiteral("SELECT %1 FROM Screenshots WHERE FileName = ").arg(column)
+                                           + QuoteSql(fileName));
+    if (!st.Step())
+        return false;
+    out.clear();
+    BlobFieldToStream(st, 0, out);
+    return DetectImageType(out) != ImageTypeNone;
+}
+
+bool TDataModuleScreenshots::LoadScreenshot(const QString &fileName, QByteArray &out)
+{
+    return LoadBlob(QStringLiteral("Screenshot"), fileName, out);
+}
+
+bool TDataModuleScreenshots::LoadScreenshotThumb(const QString &fileName, QByteArray &out)
+{
+    return LoadBlob(QStringLiteral("ScreenshotThumb"), fileName, out);
+}
+
+bool TDataModuleScreenshots::MakeThumbnail(const QString &fileName)
+{
+    QByteArray bytes;
+    qint64 id = -1;
+    {
+        Sqlite::TStatement st = m_conn.Prepare(
+            QStringLiteral("SELECT Screenshot, ScreenshotThumb, Id FROM Screenshots WHERE FileName = ") + QuoteSql(fileName));
+        if (!st.Step() || !BlobFieldToStream(st, 0, bytes))
+            return false;
+        id = st.Int(2);
+    }
+    ResizeImageStream(bytes, ThumbSize, ThumbSize);
+    // A failed resize leaves the full image; that is no thumbnail.
+    const QImage fitted = Decode(bytes);
+    if (fitted.isNull() || fitted.width() > ThumbSize || fitted.height() > ThumbSize)
+        return false;
+    const QByteArray thumb = Encode(fitted, "JPEG");
+    if (thumb.isEmpty())
+        return false;
+
+    m_conn.CommitIfActive();
+    Sqlite::TTransaction tx(m_conn);
+    Sqlite::TStatement write = m_conn.Prepare(QStringLiteral("UPDATE Screenshots SET ScreenshotThumb = ? WHERE Id = ?"));
+    StreamToBlobField(write, 1, thumb);
+    write.Bind(2, id);
+    write.Step();
+    tx.Commit();
+    return true;
+}
+
+bool TDataModuleScreenshots::RotateScreenshot(const QString &fileName, bool clockwise)
+{
+    QByteArray bytes;
+    QString imageType;
+    qint64 id = -1;
+    bool hasImage = false;
+    {
+        Sqlite::TStatement st = m_conn.Prepare(
+            QStringLiteral("SELECT Screenshot, ImageType, Id FROM Screenshots WHERE FileName = ") + QuoteSql(fileName));
+        if (!st.Step())
+            return false;
+        hasImage = BlobFieldToStream(st, 0, bytes);
+        imageType = st.Text(1);
+        id = st.Int(2);
+        if (st.Step())
+            return false;
+    }
+    if (!hasImage)
+        return false;
+    const QByteArray rotated = imageType == QLatin1String("JPG") ? RotateJpeg(bytes, clockwise)
+                                                                 : RotatePicture(bytes, clockwise);
+    if (rotated.isEmpty())
+        return false;
+
+    m_conn.CommitIfActive();
+    Sqlite::TTransaction tx(m_conn);
+    Sqlite::TStatement write = m_conn.Prepare(QStringLiteral("UPDATE Screenshots SET Screenshot = ? WHERE Id = ?"));
+    StreamToBlobField(write, 1, rotated);
+    write.Bind(2, id);
+    write.Step();
+    tx.Commit();
+
+    MakeThumbnail(fileName);
+    return true;
+}
+
+void TDataModuleScreenshots::MigrateScreenshotFolder()
+{
+    const QString suffix = ThumbSuffix();
+    QStringList all;
+    QSet<QString> thumbs;
+    // Hidden files count; devices, pipes and broken links are no screenshots (reading a pipe would hang).
+    QDirIterator it(m_basePath, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().endsWith(suffix))
+            thumbs.insert(path);
+        else
+            all << path;
+    }
+    std::sort(all.begin(), all.end());
+
+    const QDir base(m_basePath);
+    m_conn.CommitIfActive();
+    m_conn.Begin();
+    try {
+        Sqlite::TStatement insert = m_conn.Prepare(QStringLiteral(
+            "INSERT INTO Screenshots(FileName, PackageName, Screenshot, ImageType, ScreenshotThumb) VALUES (?, ?, ?, ?, ?)"));
+        for (const QString &path : std::as_const(all)) {
+            const QFileInfo info(path);
+            const QString name = info.fileName();
+            QString package = QDir::toNativeSeparators(base.relativeFilePath(info.path()));
+            if (package == QLatin1String("."))
+                package.clear();
+            // Also skips a name already taken from another package's folder.
+            if (ScreenshotRowExists(name))
+                continue;
+            const QByteArray bytes = ReadWholeFile(path);
+            insert.Bind(1, name);
+            insert.Bind(2, package);
+            StreamToBlobField(insert, 3, bytes);
+            insert.Bind(4, ImageTypeName(DetectImageType(bytes)));
+            const QString thumbPath = path + suffix;
+            if (thumbs.contains(thumbPath))
+                StreamToBlobField(insert, 5, ReadWholeFile(thumbPath));
+            else
+                insert.BindNull(5);
+            insert.Step();
+            insert.Reset();
+        }
+    } catch (...) {
+        // The rows read so far are kept; the folder stays for the next start.
+        try {
+            m_conn.Commit();
+        } catch (...) {
+            m_conn.Rollback();
+        }
+        throw;
+    }
+    m_conn.Commit();
+    // A folder that cannot be removed completely is imported again next time; every name is then skipped.
+    QDir(m_basePath).removeRecursively();
+}
+
+bool BlobFieldToStream(const Sqlite::TStatement &statement, int column, QByteArray &stream)
+{
+    if (statement.IsNull(column))
+        return false;
+    stream = statement.Blob(column);
+    return true;
+}
+
+bool StreamToBlobField(Sqlite::TStatement &statement, int index, const QByteArray &stream)
+{
+    statement.Bind(index, stream);
+    return true;
+}
+
+void ResizeImageStream(QByteArray &bytes, int width, int height)
+{
+    if (width < 1 || height < 1)
+        return;
+    const QImage fitted = ScaleBitmapToFit(width, height, Decode(bytes));
+    if (fitted.isNull())
+        return;
+    const QByteArray bmp = Encode(fitted, "BMP");
+    if (!bmp.isEmpty())
+        bytes = bmp;
+}
+
+QString ScreenshotFileName(const QString &link)
+{
+    if (link.size() <= 10)
+        return QString();
+    const QString rest = link.mid(10);
+    // Without a "/" nothing more is dropped.
+    return rest.mid(rest.indexOf(QLatin1Char('/')) + 1);
+}

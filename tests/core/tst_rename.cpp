@@ -1,0 +1,248 @@
+#include "common/unit_rename.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(TMainAppView)
+
+namespace {
+
+// The app of the worked examples.
+TMainAppView sampleApp()
+{
+    TMainAppView app;
+    app.Label = QStringLiteral("Foo Bar");
+    app.Version = QStringLiteral("1.2");
+    app.Revision = 12;
+    app.PackageName = QStringLiteral("com.example.foo");
+    app.FileName = QStringLiteral("foo-release.apk");
+    app.FilePath = QStringLiteral("/apks/");
+    app.PlayLabel = QStringLiteral("Foo Bar: Notes");
+    app.PlayMainCategory = QStringLiteral("Applications");
+    app.PlaySubCategory = QStringLiteral("Productivity");
+    return app;
+}
+
+TMainAppView sampleWith(const std::function<void(TMainAppView &)> &change)
+{
+    TMainAppView app = sampleApp();
+    change(app);
+    return app;
+}
+
+TMainAppView noStoreDetails()
+{
+    return sampleWith([](TMainAppView &a) {
+        a.PlayLabel.clear();
+        a.PlayMainCategory.clear();
+        a.PlaySubCategory.clear();
+    });
+}
+
+const QString Sorted = QStringLiteral("/sorted/");
+const QString CategoryFolders = QStringLiteral("%googlemaincat%/%googlesubcat%/%apkname%");
+
+} // namespace
+
+class TestRename : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void renameTarget_data();
+    void renameTarget();
+    void relativeName();
+    void recordUnchangedAndRepeatable();
+};
+
+void TestRename::renameTarget_data()
+{
+    QTest::addColumn<TMainAppView>("app");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("removeNonASCII");
+    QTest::addColumn<QString>("target");
+
+    const TMainAppView sample = sampleApp();
+
+    // Worked examples.
+    QTest::newRow("label and version") << sample << "%apkname% %apkversion%" << "" << false
+                                       << "/apks/Foo Bar 1.2.apk";
+    QTest::newRow("store name loses its colon") << sample << "%googlename% %apkversion%" << "" << false
+                                                << "/apks/Foo Bar Notes 1.2.apk";
+    QTest::newRow("category folders, destination without separator")
+        << sample << "%googlemaincat%/%googlesubcat%/%googlename% %apkversion%" << "/sorted" << false
+        << "/sorted/Applications/Productivity/Foo Bar Notes 1.2.apk";
+    QTest::newRow("no store details, backslash destination")
+        << noStoreDetails() << "%googlemaincat%/%googlesubcat%/%apkname% %apkversion%" << "\\sorted\\"
+        << false << "/sorted/Uncategorized/Foo Bar 1.2.apk";
+    QTest::newRow("store name falls back to label") << noStoreDetails() << "%googlename% (%apkrevision%)"
+                                                    << "" << false << "/apks/Foo Bar (12).apk";
+    QTest::newRow("file name and package") << sample << "%filename% - %apkpackage%" << "" << false
+                                           << "/apks/foo-release - com.example.foo.apk";
+    QTest::newRow("slash in label")
+        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("AC/DC Player"); }) << "%apkname%"
+        << "" << false << "/apks/AC-DC Player.apk";
+    QTest::newRow("non-ASCII removed")
+        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("Café Ünïcode"); })
+        << "%apkname% %apkversion%" << "" << true << "/apks/Caf ncode 1.2.apk";
+
+    // Cleaning.
+    QTest::newRow("only deleted characters") << sample << "???" << "" << false << "/apks/.apk";
+    QTest::newRow("deleted character between spaces")
+        << sample << "%apkname% * %apkversion%" << "" << false << "/apks/Foo Bar  1.2.apk";
+    QTest::newRow("deleted character set, angle brackets stay")
+        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("a\tb\"c'd*e:f?g|h\r\ni<j>"); })
+        << "%apkname%" << "" << false << "/apks/abcdefghi<j>.apk";
+    QTest::newRow("whole name trimmed, inner levels not")
+        << sample << "\x01  %apkname% / %apkversion%\t \x1f" << "" << false << "/apks/Foo Bar / 1.2.apk";
+    QTest::newRow("runs of spaces collapse") << sample << "%apkname%   %apkversion%" << "" << false
+                                             << "/apks/Foo Bar 1.2.apk";
+
+    // Non-ASCII removal.
+    QTest::newRow("label only non-ASCII")
+        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("Üñï"); }) << "[%apkname%]" << ""
+        << true << "/apks/[].apk";
+    QTest::newRow("store name only non-ASCII does not fall back")
+        << sampleWith([](TMainAppView &a) { a.PlayLabel = QStringLiteral("日本語"); }) << "[%googlename%]"
+        << "" << true << "/apks/[].apk";
+    QTest::newRow("127 stays, controls and surrogates go, only labels cleaned")
+        << sampleWith([](TMainAppView &a) {
+               a.Label = QStringLiteral("A\x7f\x01😀B");
+               a.Version = QStringLiteral("1.ß");
+           })
+        << "%apkname% %apkversion%" << "" << true << "/apks/A\x7f" "B 1.ß.apk";
+    QTest::newRow("non-ASCII kept without the option")
+        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("Café"); }) << "%apkname%" << ""
+        << false << "/apks/Café.apk";
+
+    // Category fallbacks.
+    QTest::newRow("no categories: subcategory token deleted")
+        << noStoreDetails() << "%googlemaincat%-%googlesubcat%" << "" << false << "/apks/Uncategorized-.apk";
+    QTest::newRow("main set, sub empty")
+        << sampleWith([](TMainAppView &a) { a.PlaySubCategory.clear(); }) << CategoryFolders << "" << false
+        << "/apks/Applications/Uncategorized/Foo Bar.apk";
+    QTest::newRow("sub set, main empty stays under the folder")
+        << sampleWith([](TMainAppView &a) { a.PlayMainCategory.clear(); }) << CategoryFolders << Sorted
+        << false << "/sorted/Productivity/Foo Bar.apk";
+
+    // Tokens.
+    QTest::newRow("other letter case and unknown tokens stay")
+        << sample << "%APKNAME% %ApkVersion% %foo%" << "" << false << "/apks/%APKNAME% %ApkVersion% %foo%.apk";
+    QTest::newRow("file name without dot stays whole")
+        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("foo"); }) << "%filename%_x" << ""
+        << false << "/apks/foo_x.apk";
+    QTest::newRow("file name cut at the last dot")
+        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("foo.bar.apk"); }) << "%filename%_x"
+        << "" << false << "/apks/foo.bar_x.apk";
+    QTest::newRow("later token inside earlier value is replaced")
+        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("%apkversion% edition"); })
+        << "%apkname%" << "" << false << "/apks/1.2 edition.apk";
+    QTest::newRow("earlier token inside later value stays")
+        << sampleWith([](TMainAppView &a) { a.Version = QStringLiteral("%apkname%"); }) << "%apkversion%"
+        << "" << false << "/apks/%apkname%.apk";
+
+    // Empty results, separators.
+    QTest::newRow("empty pattern gives the file's folder") << sample << "" << "" << false << "/apks/";
+    QTest::newRow("empty pattern gives the destination") << sample << "" << "/sorted" << false << Sorted;
+    QTest::newRow("empty expansion gives the folder")
+        << sampleWith([](TMainAppView &a) { a.Label.clear(); }) << "%apkname%" << "" << false << "/apks/";
+    QTest::newRow("backslashes in pattern")
+        << sample << "%googlemaincat%\\%googlesubcat%\\%apkname%" << "" << false
+        << "/apks/Applications/Productivity/Foo Bar.apk";
+    QTest::newRow("runs of separators collapse") << sample << "a//\\b\\\\/c" << "//sorted\\\\/" << false
+                                                 << "/sorted/a/b/c.apk";
+
+    // Values from a package or the store never choose a folder.
+    QTest::newRow("hostile version")
+        << sampleWith([](TMainAppView &a) { a.Version = QStringLiteral("../../x"); })
+        << "%apkversion%/%apkname%" << Sorted << false << "/sorted/..-..-x/Foo Bar.apk";
+    QTest::newRow("label '..'")
+        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral(".."); }) << "%apkname%/%apkversion%"
+        << Sorted << false << "/sorted/-/1.2.apk";
+    QTest::newRow("absolute label")
+        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("/etc/passwd"); }) << "%googlename%"
+        << Sorted << false << "/sorted/Foo Bar Notes.apk";
+    QTest::newRow("absolute store name")
+        << sampleWith([](TMainAppView &a) { a.PlayLabel = QStringLiteral("/etc/passwd"); })
+        << "%googlename%" << Sorted << false << "/sorted/-etc-passwd.apk";
+    QTest::newRow("category with slashes and '..'")
+        << sampleWith([](TMainAppView &a) { a.PlayMainCategory = QStringLiteral("Games/../.."); })
+        << CategoryFolders << Sorted << false << "/sorted/Games-..-../Productivity/Foo Bar.apk";
+    QTest::newRow("subcategory '..'")
+        << sampleWith([](TMainAppView &a) { a.PlaySubCategory = QStringLiteral(".."); }) << CategoryFolders
+        << Sorted << false << "/sorted/Applications/-/Foo Bar.apk";
+    QTest::newRow("package with backslashes")
+        << sampleWith([](TMainAppView &a) { a.PackageName = QStringLiteral("..\\..\\com.evil"); })
+        << "%apkpackage%/%apkname%" << Sorted << false << "/sorted/..-..-com.evil/Foo Bar.apk";
+    QTest::newRow("file name '..apk' as a name")
+        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("..apk"); }) << "%filename%"
+        << Sorted << false << "/sorted/..apk";
+    QTest::newRow("file name '..apk' as a folder")
+        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("..apk"); })
+        << "%filename%/%apkname%" << Sorted << false << "/sorted/-/Foo Bar.apk";
+    QTest::newRow("'..' left by cleaning")
+        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral(".:."); }) << "%apkname%/x" << Sorted
+        << false << "/sorted/-/x.apk";
+    QTest::newRow("'..' through a token inside a value")
+        << sampleWith([](TMainAppView &a) {
+               a.Label = QStringLiteral("%googlemaincat%");
+               a.PlayMainCategory = QStringLiteral("..");
+           })
+        << "%apkname%/y" << Sorted << false << "/sorted/-/y.apk";
+    QTest::newRow("pattern's own '.' and '..'") << sample << "./a/../../%apkname%" << Sorted << false
+                                                << "/sorted/-/a/-/-/Foo Bar.apk";
+    QTest::newRow("pattern's own '..' without destination") << sample << "../%apkname%" << "" << false
+                                                            << "/apks/-/Foo Bar.apk";
+}
+
+void TestRename::renameTarget()
+{
+    QFETCH(TMainAppView, app);
+    QFETCH(QString, pattern);
+    QFETCH(QString, destination);
+    QFETCH(bool, removeNonASCII);
+    QFETCH(QString, target);
+
+    const QString result = GetRenameTarget(app, pattern, destination, removeNonASCII);
+    QCOMPARE(result, target);
+
+    // Whatever the values, the result stays inside its folder once resolved.
+    const QString folder = destination.isEmpty() ? app.FilePath : Sorted;
+    QVERIFY2((QDir::cleanPath(result) + QLatin1Char('/')).startsWith(folder), qPrintable(result));
+}
+
+void TestRename::relativeName()
+{
+    // A name below an empty main category must not read as an absolute path.
+    const TMainAppView app = sampleWith([](TMainAppView &a) { a.PlayMainCategory.clear(); });
+    QCOMPARE(ApplyRenamePattern(app, CategoryFolders, false), QStringLiteral("Productivity/Foo Bar.apk"));
+    QCOMPARE(ApplyRenamePattern(app, QString(), false), QString());
+    QCOMPARE(ApplyRenamePattern(app, QStringLiteral("/"), false), QStringLiteral(".apk"));
+}
+
+void TestRename::recordUnchangedAndRepeatable()
+{
+    // The fallbacks and the label cleaning work on copies, not on the record.
+    const TMainAppView app = sampleWith([](TMainAppView &a) {
+        a.Label = QStringLiteral("Café/x");
+        a.PlayLabel.clear();
+        a.PlayMainCategory.clear();
+        a.PlaySubCategory.clear();
+    });
+    TMainAppView copy = app;
+    const QString pattern = QStringLiteral("%googlemaincat%/%googlesubcat%/%googlename%");
+    const QString first = GetRenameTarget(copy, pattern, QString(), true);
+    QCOMPARE(GetRenameTarget(copy, pattern, QString(), true), first);
+    QCOMPARE(first, QStringLiteral("/apks/Uncategorized/Caf-x.apk"));
+    QCOMPARE(copy.Label, app.Label);
+    QCOMPARE(copy.PlayLabel, app.PlayLabel);
+    QCOMPARE(copy.PlayMainCategory, app.PlayMainCategory);
+    QCOMPARE(copy.PlaySubCategory, app.PlaySubCategory);
+    QCOMPARE(copy.FilePath, app.FilePath);
+}
+
+QTEST_GUILESS_MAIN(TestRename)
+#include "tst_rename.moc"

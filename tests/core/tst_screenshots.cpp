@@ -1,0 +1,517 @@
+#include "store/datamodule_screenshots.h"
+
+#include "common/sqlite_db.h"
+#include "common/unit_globals.h"
+#include "fixtures/apk_builder.h"
+#include "fixtures/store_server.h"
+#include "store/datamodule_play.h"
+#include "store/image_type.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Qt writes no GIF, so this one is made by hand: 3 x 2, every pixel index 0 (red).
+const QByteArray Gif3x2 = QByteArray::fromHex(
+    "474946383961 0300 0200 80 00 00"
+    "FF0000 0000FF"
+    "2C 0000 0000 0300 0200 00"
+    "02 05 0441100451 00"
+    "3B");
+
+const QByteArray Rotated = QByteArrayLiteral("rotated");
+
+// A working folder that is the current directory while the test runs, as the program keeps
+// its databases there; the stores are opened with their default folder.
+class Fixture
+{
+public:
+    Fixture() : previous(QDir::currentPath()) { QDir::setCurrent(tmp.path()); }
+    ~Fixture() { QDir::setCurrent(previous); }
+
+    std::unique_ptr<TDataModuleScreenshots> Open(TDataModuleScreenshots::TMigrationNotice notice = {},
+                                                 const QString &caFile = QString())
+    {
+        if (!play)
+            play = std::make_unique<TDataModulePlay>();
+        return std::make_unique<TDataModuleScreenshots>(*play, QString(), caFile, std::move(notice));
+    }
+    QString Path(const QString &relative) const { return tmp.filePath(relative); }
+
+    QTemporaryDir tmp;
+    QString previous;
+    std::unique_ptr<TDataModulePlay> play;
+};
+
+// Restores an environment variable when the test ends, also after a failed check.
+class EnvGuard
+{
+public:
+    explicit EnvGuard(const char *name) : m_name(name), m_old(qgetenv(name)) {}
+    ~EnvGuard() { qputenv(m_name, m_old); }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+};
+
+// Four quadrants of different colours, so that a turn in the wrong direction shows.
+QImage Quadrants(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const QRgb colours[2][2] = {{qRgb(255, 0, 0), qRgb(0, 255, 0)}, {qRgb(0, 0, 255), qRgb(255, 255, 0)}};
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, colours[y * 2 / size.height()][x * 2 / size.width()]);
+    return image;
+}
+
+QByteArray Encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage Decoded(QByteArray bytes)
+{
+    return LoadImageAsBitmap(bytes);
+}
+
+bool Near(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) < 40 && qAbs(qGreen(a) - qGreen(b)) < 40 && qAbs(qBlue(a) - qBlue(b)) < 40;
+}
+
+void PutRow(TDataModuleScreenshots &shots, const QString &fileName, const QByteArray &bytes)
+{
+    Sqlite::TStatement st = shots.Connection().Prepare(
+        QStringLiteral("INSERT INTO Screenshots(FileName, PackageName, Screenshot, ImageType) VALUES (?, '', ?, ?)"));
+    st.Bind(1, fileName);
+    st.Bind(2, bytes);
+    st.Bind(3, ImageTypeName(DetectImageType(bytes)));
+    st.Step();
+}
+
+QVariant Field(TDataModuleScreenshots &shots, const QString &column, const QString &fileName)
+{
+    return shots.Connection().QueryValue(QStringLiteral("SELECT %1 FROM Screenshots WHERE FileName = ").arg(column)
+                                         + QuoteSql(fileName));
+}
+
+QByteArray Screenshot(TDataModuleScreenshots &shots, const QString &fileName)
+{
+    QByteArray bytes;
+    if (!shots.LoadScreenshot(fileName, bytes))
+        return {};
+    return bytes;
+}
+
+QSize ThumbSize(TDataModuleScreenshots &shots, const QString &fileName)
+{
+    QByteArray thumb;
+    if (!shots.LoadScreenshotThumb(fileName, thumb) || DetectImageType(thumb) != ImageTypeJpeg)
+        return {};
+    return Decoded(thumb).size();
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    if (executable)
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+} // namespace
+
+class TestScreenshots : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void thumbnail_data();
+    void thumbnail();
+    void undecodableImageIsLeftAlone();
+    void screenshotFileName_data();
+    void screenshotFileName();
+
+    void rotateJpegIsLossless();
+    void rotatePng_data();
+    void rotatePng();
+    void rotateGifStoresPng();
+    void brokenJpegtranKeepsScreenshot_data();
+    void brokenJpegtranKeepsScreenshot();
+    void jpegtranOnlyFromAbsolutePath_data();
+    void jpegtranOnlyFromAbsolutePath();
+
+    void importsOldFolder();
+    void importErrorKeepsRowsAndFolder();
+
+    void downloadScreenshot_data();
+    void downloadScreenshot();
+
+private:
+    std::unique_ptr<TStoreServer> m_server;
+};
+
+void TestScreenshots::initTestCase()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("jpegtran")).isEmpty(), "jpegtran is not on the PATH");
+    m_server = std::make_unique<TStoreServer>();
+}
+
+void TestScreenshots::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+void TestScreenshots::thumbnail_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("wide png") << ImageBytes(QSize(100, 50), Qt::red, "PNG") << QSize(90, 45);
+    QTest::newRow("tall jpeg") << ImageBytes(QSize(50, 100), Qt::blue, "JPEG") << QSize(45, 90);
+    QTest::newRow("small square bmp is enlarged") << ImageBytes(QSize(30, 30), Qt::green, "BMP") << QSize(90, 90);
+    QTest::newRow("gif") << Gif3x2 << QSize(90, 60);
+}
+
+void TestScreenshots::thumbnail()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(QSize, expected);
+    Fixture fx;
+    auto shots = fx.Open();
+    PutRow(*shots, QStringLiteral("a"), image);
+    QVERIFY(shots->MakeThumbnail(QStringLiteral("a")));
+    QCOMPARE(ThumbSize(*shots, QStringLiteral("a")), expected);
+    QCOMPARE(Screenshot(*shots, QStringLiteral("a")), image);
+}
+
+void TestScreenshots::undecodableImageIsLeftAlone()
+{
+    // Passes the byte test, but no decoder reads it.
+    const QByteArray broken = QByteArrayLiteral("\xFF\xD8 not really a picture \xFF\xD9");
+    Fixture fx;
+    auto shots = fx.Open();
+    PutRow(*shots, QStringLiteral("b"), broken);
+    QVERIFY(!shots->MakeThumbnail(QStringLiteral("b")));
+    QVERIFY(!shots->RotateScreenshot(QStringLiteral("b"), true));
+    QCOMPARE(Screenshot(*shots, QStringLiteral("b")), broken);
+    QByteArray thumb = "old";
+    QVERIFY(!shots->LoadScreenshotThumb(QStringLiteral("b"), thumb));
+    QVERIFY(thumb.isEmpty());
+
+    QVERIFY(!shots->MakeThumbnail(QStringLiteral("missing")));
+    QVERIFY(!shots->RotateScreenshot(QStringLiteral("missing"), false));
+    QByteArray untouched = "keep";
+    QVERIFY(!shots->LoadScreenshot(QStringLiteral("missing"), untouched));
+    QCOMPARE(untouched, QByteArray("keep"));
+}
+
+void TestScreenshots::screenshotFileName_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("store link") << "https://lh3.ggpht.com/Xy_z-1AbC" << "Xy_z-1AbC";
+    QTest::newRow("deeper path kept") << "https://lh3.googleusercontent.com/a/b/c" << "a/b/c";
+    QTest::newRow("two-character host") << "https://ab/shot" << "shot";
+    QTest::newRow("one-character host") << "https://a/dir/shot" << "shot";
+    QTest::newRow("loopback with port") << "https://localhost:4443/shots/one" << "shots/one";
+    QTest::newRow("no slash after the host") << "https://example.com" << "ample.com";
+    QTest::newRow("exactly ten characters") << "https://ab" << "";
+    QTest::newRow("short") << "http:" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestScreenshots::screenshotFileName()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, expected);
+    QCOMPARE(ScreenshotFileName(link), expected);
+}
+
+void TestScreenshots::rotateJpegIsLossless()
+{
+    // Sides that are multiples of the 16-pixel blocks, so jpegtran turns every block.
+    const QByteArray jpeg = Encoded(Quadrants(QSize(64, 32)), "JPEG");
+    const QImage before = Decoded(jpeg);
+    Fixture fx;
+    auto shots = fx.Open();
+    PutRow(*shots, QStringLiteral("j"), jpeg);
+
+    QVERIFY(shots->RotateScreenshot(QStringLiteral("j"), true));
+    const QByteArray turned = Screenshot(*shots, QStringLiteral("j"));
+    QCOMPARE(DetectImageType(turned), int(ImageTypeJpeg));
+    const QImage cw = Decoded(turned);
+    QCOMPARE(cw.size(), QSize(32, 64));
+    // Clockwise: the bottom-left corner comes to the top left.
+    QVERIFY(Near(cw.pixel(2, 2), before.pixel(2, 29)));
+    QVERIFY(Near(cw.pixel(29, 61), before.pixel(61, 2)));
+    QCOMPARE(ThumbSize(*shots, QStringLiteral("j")), QSize(45, 90));
+    QCOMPARE(Field(*shots, QStringLiteral("ImageType"), QStringLiteral("j")).toString(), QStringLiteral("JPG"));
+
+    QVERIFY(shots->RotateScreenshot(QStringLiteral("j"), false));
+    QCOMPARE(Decoded(Screenshot(*shots, QStringLiteral("j"))), before);
+    QCOMPARE(ThumbSize(*shots, QStringLiteral("j")), QSize(90, 45));
+}
+
+void TestScreenshots::rotatePng_data()
+{
+    QTest::addColumn<bool>("clockwise");
+    QTest::addColumn<QPoint>("cornerAfterOneTurn");   // the source pixel that comes to the top left
+    QTest::newRow("clockwise") << true << QPoint(0, 19);
+    QTest::newRow("counter-clockwise") << false << QPoint(39, 0);
+}
+
+void TestScreenshots::rotatePng()
+{
+    QFETCH(bool, clockwise);
+    QFETCH(QPoint, cornerAfterOneTurn);
+    const QImage source = Quadrants(QSize(40, 20));
+    Fixture fx;
+    auto shots = fx.Open();
+    PutRow(*shots, QStringLiteral("p"), Encoded(source, "PNG"));
+
+    QVERIFY(shots->RotateScreenshot(QStringLiteral("p"), clockwise));
+    const QImage once = Decoded(Screenshot(*shots, QStringLiteral("p")));
+    QCOMPARE(once.size(), QSize(20, 40));
+    QCOMPARE(once.pixel(0, 0), source.pixel(cornerAfterOneTurn));
+    QCOMPARE(ThumbSize(*shots, QStringLiteral("p")), QSize(45, 90));
+
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(shots->RotateScreenshot(QStringLiteral("p"), clockwise));
+    const QByteArray after = Screenshot(*shots, QStringLiteral("p"));
+    QCOMPARE(DetectImageType(after), int(ImageTypePng));
+    QCOMPARE(Decoded(after).convertToFormat(QImage::Format_RGB32), source);
+    QCOMPARE(Field(*shots, QStringLiteral("ImageType"), QStringLiteral("p")).toString(), QStringLiteral("PNG"));
+}
+
+void TestScreenshots::rotateGifStoresPng()
+{
+    Fixture fx;
+    auto shots = fx.Open();
+    PutRow(*shots, QStringLiteral("g"), Gif3x2);
+
+    QVERIFY(shots->RotateScreenshot(QStringLiteral("g"), true));
+    QByteArray bytes = Screenshot(*shots, QStringLiteral("g"));
+    QCOMPARE(DetectImageType(bytes), int(ImageTypePng));
+    QCOMPARE(Decoded(bytes).size(), QSize(2, 3));
+    QCOMPARE(Field(*shots, QStringLiteral("ImageType"), QStringLiteral("g")).toString(), QStringLiteral("GIF"));
+
+    // The kind stays GIF, so the next turn again decodes by the bytes.
+    QVERIFY(shots->RotateScreenshot(QStringLiteral("g"), true));
+    bytes = Screenshot(*shots, QStringLiteral("g"));
+    QCOMPARE(DetectImageType(bytes), int(ImageTypePng));
+    QCOMPARE(Decoded(bytes).size(), QSize(3, 2));
+    QCOMPARE(Decoded(bytes).pixel(1, 1), qRgb(255, 0, 0));
+}
+
+void TestScreenshots::brokenJpegtranKeepsScreenshot_data()
+{
+    QTest::addColumn<QByteArray>("script");   // empty: no jpegtran at all
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("exits with 1") << QByteArray("#!/bin/sh\nexit 1\n");
+    QTest::newRow("killed") << QByteArray("#!/bin/sh\nkill -9 $$\n");
+    QTest::newRow("writes garbage, exits 0")
+        << QByteArray("#!/bin/sh\nfor f in \"$@\"; do [ -f \"$f\" ] && printf 'garbage' > \"$f\"; done\nexit 0\n");
+    QTest::newRow("empties the files, exits 0")
+        << QByteArray("#!/bin/sh\nfor f in \"$@\"; do [ -f \"$f\" ] && : > \"$f\"; done\nexit 0\n");
+}
+
+void TestScreenshots::brokenJpegtranKeepsScreenshot()
+{
+    QFETCH(QByteArray, script);
+    Fixture fx;
+    const QString fakeDir = fx.Path(QStringLiteral("fakebin"));
+    QVERIFY(QDir().mkpath(fakeDir));
+    if (!script.isEmpty())
+        WriteFile(fakeDir + QStringLiteral("/jpegtran"), script, true);
+
+    const QByteArray jpeg = Encoded(Quadrants(QSize(64, 32)), "JPEG");
+    auto shots = fx.Open();
+    PutRow(*shots, QStringLiteral("j"), jpeg);
+    QVERIFY(shots->MakeThumbnail(QStringLiteral("j")));
+    QByteArray thumbBefore;
+    QVERIFY(shots->LoadScreenshotThumb(QStringLiteral("j"), thumbBefore));
+
+    EnvGuard path("PATH");
+    qputenv("PATH", script.isEmpty() ? fakeDir.toLocal8Bit() : fakeDir.toLocal8Bit() + ':' + qgetenv("PATH"));
+    QVERIFY(!shots->RotateScreenshot(QStringLiteral("j"), true));
+    QCOMPARE(Screenshot(*shots, QStringLiteral("j")), jpeg);
+    QByteArray thumbAfter;
+    QVERIFY(shots->LoadScreenshotThumb(QStringLiteral("j"), thumbAfter));
+    QCOMPARE(thumbAfter, thumbBefore);
+}
+
+void TestScreenshots::jpegtranOnlyFromAbsolutePath_data()
+{
+    QTest::addColumn<QByteArray>("pathPrefix");
+    QTest::newRow("not on the PATH") << QByteArray();
+    QTest::newRow("dot first on the PATH") << QByteArray(".:");
+    QTest::newRow("empty entry first on the PATH") << QByteArray(":");
+}
+
+void TestScreenshots::jpegtranOnlyFromAbsolutePath()
+{
+    QFETCH(QByteArray, pathPrefix);
+    Fixture fx;
+    WriteFile(fx.Path(QStringLiteral("jpegtran")),
+              "#!/bin/sh\nfor f in \"$@\"; do [ -f \"$f\" ] && printf 'garbage' > \"$f\"; done\nexit 0\n", true);
+    EnvGuard path("PATH");
+    qputenv("PATH", pathPrefix + qgetenv("PATH"));
+
+    const QByteArray jpeg = Encoded(Quadrants(QSize(64, 32)), "JPEG");
+    auto shots = fx.Open();
+    PutRow(*shots, QStringLiteral("j"), jpeg);
+    QVERIFY(shots->RotateScreenshot(QStringLiteral("j"), false));
+    QCOMPARE(Decoded(Screenshot(*shots, QStringLiteral("j"))).size(), QSize(32, 64));
+}
+
+void TestScreenshots::importsOldFolder()
+{
+    Fixture fx;
+    const QByteArray storedBefore = ImageBytes(QSize(8, 8), Qt::black, "PNG");
+    {
+        bool told = false;
+        auto shots = fx.Open([&](const QString &) { told = true; });
+        QVERIFY(!told);   // no old folder yet
+        PutRow(*shots, QStringLiteral("stored.png"), storedBefore);
+    }
+
+    const QByteArray shot1 = ImageBytes(QSize(20, 10), Qt::red, "PNG");
+    const QByteArray thumb1 = ImageBytes(QSize(90, 45), Qt::red, "JPEG");
+    const QByteArray shot2 = ImageBytes(QSize(10, 20), Qt::blue, "JPEG");
+    const QByteArray direct = ImageBytes(QSize(5, 5), Qt::green, "BMP");
+    const QByteArray deep = ImageBytes(QSize(6, 6), Qt::yellow, "PNG");
+    const QString base = fx.Path(QStringLiteral("Screenshots/"));
+    WriteFile(base + QStringLiteral("com.a/shot1"), shot1);
+    WriteFile(base + QStringLiteral("com.a/shot1_90x90"), thumb1);
+    WriteFile(base + QStringLiteral("com.a/shot2"), shot2);
+    WriteFile(base + QStringLiteral("direct"), direct);
+    WriteFile(base + QStringLiteral("com.b/orphan_90x90"), thumb1);
+    WriteFile(base + QStringLiteral("com.b/shot1"), shot2);          // name taken by com.a
+    WriteFile(base + QStringLiteral("com.c/stored.png"), shot2);     // name already in the database
+    WriteFile(base + QStringLiteral("com.d/sub/deep"), deep);
+
+    QStringList notices;
+    auto shots = fx.Open([&](const QString &message) { notices << message; });
+    QCOMPARE(notices, QStringList{QStringLiteral("The Screenshot images will be migrated to the new database format.\r\n"
+                                                 "This operation could take a few minutes, depending on the size of the "
+                                                 "folder.\r\nPress OK to start.")});
+    QVERIFY(!QFileInfo::exists(base));
+
+    struct TExpected { const char *name; const char *package; QByteArray bytes; const char *type; };
+    const TExpected expected[] = {
+        {"shot1", "com.a", shot1, "PNG"},
+        {"shot2", "com.a", shot2, "JPG"},
+        {"direct", "", direct, "BMP"},
+        {"deep", "com.d/sub", deep, "PNG"},
+        {"stored.png", "", storedBefore, "PNG"},
+    };
+    for (const TExpected &e : expected) {
+        const QString name = QString::fromLatin1(e.name);
+        QVERIFY2(shots->ScreenshotExists(name), e.name);
+        QCOMPARE(Field(*shots, QStringLiteral("PackageName"), name).toString(), QString::fromLatin1(e.package));
+        QCOMPARE(Screenshot(*shots, name), e.bytes);
+        QCOMPARE(Field(*shots, QStringLiteral("ImageType"), name).toString(), QString::fromLatin1(e.type));
+    }
+    QByteArray thumb;
+    QVERIFY(shots->LoadScreenshotThumb(QStringLiteral("shot1"), thumb));
+    QCOMPARE(thumb, thumb1);
+    QVERIFY(Field(*shots, QStringLiteral("ScreenshotThumb"), QStringLiteral("shot2")).isNull());
+    QVERIFY(!shots->LoadScreenshotThumb(QStringLiteral("shot2"), thumb));
+    QVERIFY(!shots->ScreenshotExists(QStringLiteral("orphan")));
+    QVERIFY(!shots->ScreenshotExists(QStringLiteral("orphan_90x90")));
+    QVERIFY(!shots->ScreenshotExists(QStringLiteral("shot1_90x90")));
+}
+
+void TestScreenshots::importErrorKeepsRowsAndFolder()
+{
+    Fixture fx;
+    {
+        auto shots = fx.Open();
+        // A stand-in for a failing write in the middle of the import.
+        shots->Connection().Exec(QStringLiteral(
+            "CREATE TRIGGER FailBad BEFORE INSERT ON Screenshots WHEN NEW.FileName = 'b' "
+            "BEGIN SELECT RAISE(ABORT, 'cannot store b'); END;"));
+    }
+    const QString base = fx.Path(QStringLiteral("Screenshots/"));
+    const QByteArray a = ImageBytes(QSize(4, 4), Qt::red, "PNG");
+    const QByteArray b = ImageBytes(QSize(4, 4), Qt::blue, "PNG");
+    WriteFile(base + QStringLiteral("p/a"), a);
+    WriteFile(base + QStringLiteral("p/b"), b);
+
+    QVERIFY_THROWS_EXCEPTION(TQuillboxError, fx.Open());
+    QVERIFY(QFileInfo(base + QStringLiteral("p/b")).isFile());
+    {
+        Sqlite::TConnection conn;
+        conn.Open(fx.Path(QStringLiteral("Screenshots.db3")));
+        QCOMPARE(conn.QueryValue(QStringLiteral("SELECT Screenshot FROM Screenshots WHERE FileName = 'a'")).toByteArray(), a);
+        conn.Exec(QStringLiteral("DROP TRIGGER FailBad"));
+    }
+
+    // The next start imports the rest and then removes the folder.
+    auto shots = fx.Open();
+    QCOMPARE(Screenshot(*shots, QStringLiteral("b")), b);
+    QCOMPARE(Screenshot(*shots, QStringLiteral("a")), a);
+    QVERIFY(!QFileInfo::exists(base));
+}
+
+void TestScreenshots::downloadScreenshot_data()
+{
+    QTest::addColumn<QString>("served");     // file on the server; empty: no link stored
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("stored");
+    const QByteArray png = ImageBytes(QSize(60, 120), Qt::red, "PNG");
+    QTest::newRow("png image") << "shots/img1" << png << true;
+    QTest::newRow("html page") << "shots/page1" << QByteArray("<html><body>Sorry</body></html>\n") << false;
+    QTest::newRow("cut-off image") << "shots/cut1" << png.chopped(3) << false;
+    QTest::newRow("not on the server") << "" << QByteArray() << false;
+}
+
+void TestScreenshots::downloadScreenshot()
+{
+    QFETCH(QString, served);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, stored);
+    Fixture fx;
+    auto shots = fx.Open({}, m_server->CaFile());
+    QStringList links{m_server->Url(QStringLiteral("/shots/other"))};
+    QString fileName = QStringLiteral("shots/none");
+    if (!served.isEmpty()) {
+        m_server->SetFile(served, body);
+        links << m_server->Url(QLatin1Char('/') + served);
+        fileName = ScreenshotFileName(links.last());
+        QCOMPARE(fileName, served);
+    }
+    fx.play->SaveScreenshotLinks(QStringLiteral("com.example.app"), links);
+
+    QCOMPARE(shots->DownloadScreenshot(fileName), stored);
+    QCOMPARE(shots->ScreenshotExists(fileName), stored);
+    if (!stored)
+        return;
+    QCOMPARE(Screenshot(*shots, fileName), body);
+    QCOMPARE(Field(*shots, QStringLiteral("PackageName"), fileName).toString(), QStringLiteral("com.example.app"));
+    QCOMPARE(Field(*shots, QStringLiteral("ImageType"), fileName).toString(), QStringLiteral("PNG"));
+    QCOMPARE(ThumbSize(*shots, fileName), QSize(45, 90));
+}
+
+QTEST_GUILESS_MAIN(TestScreenshots)
+#include "tst_screenshots.moc"
