@@ -7,6 +7,8 @@
 #include "common/unit_rename.h"
 #include "settings/datamodule_settings.h"
 #include "store/datamodule_play.h"
+#include "store/datamodule_screenshots.h"
+#include "store/image_type.h"
 #include "store/http_client.h"
 #include "store/unit_playstore_thread.h"
 #include "common/errors.h"
@@ -48,6 +50,7 @@ const char *const MainUsage =
     "  fetch (FOLDER | --package NAME...)            fetch store details, screenshot links and icons\n"
     "  rename FOLDER --pattern P [--dest DIR] ...    rename and move files by a pattern\n"
     "  clean FOLDER [--recurse] [--yes]              move old versions and duplicates to surplus_files\n"
+    "  shots PACKAGE...                              download and cache the packages' screenshots\n"
     "\n"
     "Run 'quillbox-cli COMMAND --help' for a command's options.\n";
 
@@ -468,6 +471,39 @@ int RunClean(const QString &workDir, const TCommandArgs &args, QTextStream &out,
     return failed ? CliFailed : CliOk;
 }
 
+int RunShots(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+{
+    const QString caFile = args.Value("ca-file");
+    if (!caFile.isEmpty() && !QFileInfo(caFile).isReadable())
+        throw TQuillboxError(QStringLiteral("Cannot read the CA file %1").arg(caFile));
+    TStores stores(workDir);
+    TDataModuleScreenshots shots(stores.play, workDir, caFile, [&](const QString &notice) {
+        err << QString(notice).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << "\n";
+        err.flush();
+    });
+    int failed = 0;
+    for (const QString &package : args.positional) {
+        const QStringList links = stores.play.LoadScreenshotLinks(package);
+        if (links.isEmpty()) {
+            ++failed;
+            err << "quillbox-cli: " << package << ": no screenshot links stored (fetch its store details first)\n";
+            continue;
+        }
+        for (const QString &link : links) {
+            const QString name = ScreenshotFileName(link);
+            QByteArray image;
+            if (!name.isEmpty() && (shots.ScreenshotExists(name) || shots.DownloadScreenshot(name))
+                && shots.LoadScreenshot(name, image)) {
+                out << name << "\t" << ImageTypeName(DetectImageType(image)) << "\t" << image.size() << "\n";
+            } else {
+                ++failed;
+                out << name << "\tfailed: no image could be downloaded from " << link << "\n";
+            }
+        }
+    }
+    return failed ? CliFailed : CliOk;
+}
+
 const std::map<QString, TCommand> &Commands()
 {
     static const std::map<QString, TCommand> commands = {
@@ -535,6 +571,15 @@ const std::map<QString, TCommand> &Commands()
           "  --recurse  include the files of all subfolders\n"
           "  --yes      move without asking\n",
           {QStringLiteral("recurse"), QStringLiteral("yes")}, {}, 1, 1, "FOLDER", RunClean}},
+        {QStringLiteral("shots"),
+         {"Usage: quillbox-cli [--workdir DIR] shots PACKAGE... [--store-host HOST[:PORT]] [--ca-file FILE]\n"
+          "\n"
+          "Downloads and caches in Screenshots.db3 every stored screenshot link of the\n"
+          "packages (fetch their store details first) and prints one line per screenshot:\n"
+          "its file name, image type and size in bytes, or why it failed.\n"
+          "  --store-host HOST  accepted like fetch's; screenshot links are full addresses\n"
+          "  --ca-file FILE     trust the CA certificates in FILE instead of the system's\n",
+          {}, {QStringLiteral("store-host"), QStringLiteral("ca-file")}, 1, -1, "PACKAGE", RunShots}},
     };
     return commands;
 }

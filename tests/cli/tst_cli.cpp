@@ -52,6 +52,7 @@ private slots:
     void scanInterrupted();
     void fetchThenList();
     void renameAndClean();
+    void shotsAfterFetch();
 
 private:
     QTemporaryDir m_tmp;
@@ -405,6 +406,34 @@ void TestCli::renameAndClean()
 
     r = RunCli({QStringLiteral("rename"), sorted}, tmp.path());
     QCOMPARE(r.code, 2);
+}
+
+void TestCli::shotsAfterFetch()
+{
+    QTemporaryDir tmp;
+    TStoreServer server;
+    server.SetFile(QStringLiteral("shots/one"), ImageBytes(QSize(100, 50), Qt::green, "PNG"));
+    server.SetFile(QStringLiteral("shots/two"), "<html>an error page</html>");
+    server.SetPage(QStringLiteral("com.s"),
+                   QStringLiteral("<img src=\"%1=h310\" itemprop=\"screenshot\"><img src=\"%2\" itemprop=\"screenshot\">\n")
+                       .arg(server.Url(QStringLiteral("/shots/one")), server.Url(QStringLiteral("/shots/two")))
+                       .toUtf8());
+    const QStringList ca{QStringLiteral("--ca-file"), server.CaFile()};
+    QCOMPARE(RunCli(QStringList{QStringLiteral("fetch"), QStringLiteral("--package"), QStringLiteral("com.s"),
+                                QStringLiteral("--store-host"), server.Host()} + ca,
+                    tmp.path()).code,
+             0);
+    TRun r = RunCli(QStringList{QStringLiteral("shots"), QStringLiteral("com.s")} + ca, tmp.path());
+    QCOMPARE(r.code, 1);
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("shots/one\tPNG\t%1").arg(ImageBytes(QSize(100, 50), Qt::green, "PNG").size()));
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("shots/two\tfailed")));
+    QVERIFY(QFile::exists(tmp.filePath(QStringLiteral("Screenshots.db3"))));
+
+    r = RunCli({QStringLiteral("shots"), QStringLiteral("com.unknown")}, tmp.path());
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains(QStringLiteral("no screenshot links")));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -109,6 +109,17 @@ QVariant Field(TDataModuleScreenshots &shots, const QString &column, const QStri
                                          + QuoteSql(fileName));
 }
 
+// Every stored image under the name, so that a second row shows.
+QList<QByteArray> AllScreenshots(TDataModuleScreenshots &shots, const QString &fileName)
+{
+    Sqlite::TStatement st = shots.Connection().Prepare(QStringLiteral("SELECT Screenshot FROM Screenshots WHERE FileName = ")
+                                                       + QuoteSql(fileName));
+    QList<QByteArray> images;
+    while (st.Step())
+        images << st.Blob(0);
+    return images;
+}
+
 QByteArray Screenshot(TDataModuleScreenshots &shots, const QString &fileName)
 {
     QByteArray bytes;
@@ -331,6 +342,10 @@ void TestScreenshots::brokenJpegtranKeepsScreenshot_data()
     QTest::newRow("killed") << QByteArray("#!/bin/sh\nkill -9 $$\n");
     QTest::newRow("writes garbage, exits 0")
         << QByteArray("#!/bin/sh\nfor f in \"$@\"; do [ -f \"$f\" ] && printf 'garbage' > \"$f\"; done\nexit 0\n");
+    // Copies the input (the last argument) over the other files, so the output looks right.
+    QTest::newRow("writes a jpeg, exits 1")
+        << QByteArray("#!/bin/sh\nfor f in \"$@\"; do last=$f; done\n"
+                      "for f in \"$@\"; do [ -f \"$f\" ] && [ \"$f\" != \"$last\" ] && cat \"$last\" > \"$f\"; done\nexit 1\n");
     QTest::newRow("empties the files, exits 0")
         << QByteArray("#!/bin/sh\nfor f in \"$@\"; do [ -f \"$f\" ] && : > \"$f\"; done\nexit 0\n");
 }
@@ -429,7 +444,7 @@ void TestScreenshots::importsOldFolder()
         const QString name = QString::fromLatin1(e.name);
         QVERIFY2(shots->ScreenshotExists(name), e.name);
         QCOMPARE(Field(*shots, QStringLiteral("PackageName"), name).toString(), QString::fromLatin1(e.package));
-        QCOMPARE(Screenshot(*shots, name), e.bytes);
+        QCOMPARE(AllScreenshots(*shots, name), QList<QByteArray>{e.bytes});
         QCOMPARE(Field(*shots, QStringLiteral("ImageType"), name).toString(), QString::fromLatin1(e.type));
     }
     QByteArray thumb;

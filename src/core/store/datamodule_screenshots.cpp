@@ -195,7 +195,7 @@ bool TDataModuleScreenshots::DownloadScreenshot(const QString &fileName)
     for (int attempt = 0; attempt < 3 && !answered; ++attempt)
         answered = m_http.GetBytes(link, bytes, THttpClient::MaxImageSize);
     // An error page or a cut-off transfer is not kept.
-    const int type = answered ? ImageTypePng : int(ImageTypeNone);
+    const int type = answered ? DetectImageType(bytes) : int(ImageTypeNone);
     if (type == ImageTypeNone)
         return false;
     QString package;

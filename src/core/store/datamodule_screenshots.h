@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
@@ -14,9 +13,9 @@ class TDataModulePlay;
 // The screenshot store, Screenshots.db3: the store screenshots the user has viewed, each with
 // a thumbnail that fits 90 x 90 pixels. The links come from the store database.
 //
-// Database errors throw Sqlite::TSqliteError. Image trouble never throws: a screenshot that
-// cannot be decoded, or a rotation that jpegtran could not do, leaves the row as it was and
-// the operation returns false.
+// Database and file errors throw TQuillboxError (Sqlite::TSqliteError for the database). Image
+// trouble never throws: a screenshot that cannot be decoded, or a rotation that jpegtran could
+// not do, leaves the row as it was and the operation returns false.
 class TDataModuleScreenshots
 {
 public:
