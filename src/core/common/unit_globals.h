@@ -72,6 +72,10 @@ inline constexpr std::array<const char *, ColumnCount> ColumnTitles = {
     "App Name (PS)", "Current Version (PS)", "Price (PS)", "Category (PS)", "Installs (PS)",
     "Rating (PS)", "Rating Votes (PS)"};
 
+// The natural text order of every sortable list: -1, 0 or 1. Runs of digits
+// compare as numbers ("file9" before "file10"), ASCII letters without case.
+int CompareNatural(const QString &a, const QString &b);
+
 // "Old", "Duplicate" or "Latest".
 QString AppStatusText(const TMainAppView &app);
 // Whether the row is surplus: an older version or the designated duplicate.
