@@ -282,7 +282,14 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
     const TDataModuleSettings settings(workDir);
     const QString aapt = FindAapt(args, settings);
     TStores stores(workDir);
-    auto *worker = new TThreadLoadApk(folder, args.Has("recurse"), stores.catalogue, aapt, settings.GetUseMD5());
+    int timeout = settings.GetAaptTimeout();
+    if (args.Has("aapt-timeout")) {
+        bool ok = false;
+        timeout = args.Value("aapt-timeout").toInt(&ok);
+        if (!ok || timeout < 0)
+            throw TUsageError{QStringLiteral("scan: --aapt-timeout needs a whole number of seconds (0: no limit)")};
+    }
+    auto *worker = new TThreadLoadApk(folder, args.Has("recurse"), stores.catalogue, aapt, settings.GetUseMD5(), timeout);
     std::set<QString> failedFiles;
     int total = 0;
     QString error;
@@ -522,16 +529,18 @@ const std::map<QString, TCommand> &Commands()
           "  --recurse  count the files of all subfolders too\n",
           {QStringLiteral("recurse")}, {}, 1, 1, "FOLDER", RunCount}},
         {QStringLiteral("scan"),
-         {"Usage: quillbox-cli [--workdir DIR] scan FOLDER [--recurse] [--aapt PATH]\n"
+         {"Usage: quillbox-cli [--workdir DIR] scan FOLDER [--recurse] [--aapt PATH] [--aapt-timeout SECONDS]\n"
           "\n"
           "Reads every new or changed .apk file of FOLDER with aapt into the catalogue.\n"
           "Progress goes to standard error, one line per file: 'index / total  file'.\n"
           "Ctrl+C stops after the file in hand; the catalogue stays consistent.\n"
           "  --recurse    include the files of all subfolders\n"
           "  --aapt PATH  the aapt executable (default: the AaptLocation setting, else aapt on the PATH)\n"
+          "  --aapt-timeout SECONDS  a file whose aapt run takes longer counts as failed\n"
+          "               (default: the AaptTimeout setting, 120; 0: no limit)\n"
           "\n"
           "Exit codes: 0 the scan ran to its end, 1 an error ended it, 2 usage error, 130 cancelled.\n",
-          {QStringLiteral("recurse")}, {QStringLiteral("aapt")}, 1, 1, "FOLDER", RunScan}},
+          {QStringLiteral("recurse")}, {QStringLiteral("aapt"), QStringLiteral("aapt-timeout")}, 1, 1, "FOLDER", RunScan}},
         {QStringLiteral("fetch"),
          {"Usage: quillbox-cli [--workdir DIR] fetch (FOLDER [--recurse] | --package NAME...) [--refetch]\n"
           "                    [--store-host HOST[:PORT]] [--ca-file FILE]\n"

@@ -177,6 +177,7 @@ private slots:
 
     void downloadScreenshot_data();
     void downloadScreenshot();
+    void fullDiskDuringDownloadKeepsEarlierRows();
 
 private:
     std::unique_ptr<TStoreServer> m_server;
@@ -526,6 +527,40 @@ void TestScreenshots::downloadScreenshot()
     QCOMPARE(Field(*shots, QStringLiteral("PackageName"), fileName).toString(), QStringLiteral("com.example.app"));
     QCOMPARE(Field(*shots, QStringLiteral("ImageType"), fileName).toString(), QStringLiteral("PNG"));
     QCOMPARE(ThumbSize(*shots, fileName), QSize(45, 90));
+}
+
+void TestScreenshots::fullDiskDuringDownloadKeepsEarlierRows()
+{
+    Fixture fx;
+    auto shots = fx.Open({}, m_server->CaFile());
+    m_server->SetFile(QStringLiteral("full/small"), ImageBytes(QSize(20, 20), Qt::red, "PNG"));
+    // Noise does not compress, so the image needs many pages.
+    QImage noise(600, 600, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * 31 + y * 17) % 253, (x ^ y) % 255));
+    QByteArray big;
+    QBuffer buffer(&big);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG");
+    m_server->SetFile(QStringLiteral("full/big"), big);
+    QStringList links{m_server->Url(QStringLiteral("/full/small")), m_server->Url(QStringLiteral("/full/big"))};
+    fx.play->SaveScreenshotLinks(QStringLiteral("com.full"), links);
+
+    QVERIFY(shots->DownloadScreenshot(QStringLiteral("full/small")));
+    const qint64 pages = shots->Connection().QueryValue(QStringLiteral("PRAGMA page_count")).toLongLong();
+    shots->Connection().Exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 4));
+    try {
+        shots->DownloadScreenshot(QStringLiteral("full/big"));
+        QFAIL("a download that does not fit was reported as stored");
+    } catch (const TQuillboxError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("Screenshots.db3")), qPrintable(e.message()));
+    }
+    QVERIFY(!shots->ScreenshotExists(QStringLiteral("full/big")));
+    QByteArray kept;
+    QVERIFY(shots->LoadScreenshot(QStringLiteral("full/small"), kept));
+    QByteArray thumb;
+    QVERIFY(shots->LoadScreenshotThumb(QStringLiteral("full/small"), thumb));
 }
 
 QTEST_GUILESS_MAIN(TestScreenshots)

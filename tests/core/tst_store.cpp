@@ -109,6 +109,7 @@ private slots:
     void emptyListEndsAtOnce();
     void certificateForAnotherHostIsRefused();
     void silentServerGivesThreeAttempts();
+    void fullDiskEndsTheRunKeepingEarlierRows();
 
 private:
     // One server for the tests that need an ordinary store; each uses its own names.
@@ -298,6 +299,27 @@ void TestStore::silentServerGivesThreeAttempts()
     QCOMPARE(fx.Rows(QStringLiteral("com.a")), qint64(0));
     QTRY_COMPARE(server.Requests().size(), 3);
     QVERIFY(fx.error.isEmpty());
+}
+
+void TestStore::fullDiskEndsTheRunKeepingEarlierRows()
+{
+    TStoreServer &server = *m_server;
+    TFetchFixture fx;
+    TPage small;
+    server.SetPage(QStringLiteral("com.full.a"), PageHtml(small));
+    QByteArray big = PageHtml(small);
+    big.replace("Draw <b>things</b>.", QByteArray(400000, 'x'));
+    server.SetPage(QStringLiteral("com.full.b"), big);
+    server.SetPage(QStringLiteral("com.full.c"), PageHtml(small));
+    // The database may grow by a few pages only: the large description does not fit.
+    const qint64 pages = fx.play.Connection().QueryValue(QStringLiteral("PRAGMA page_count")).toLongLong();
+    fx.play.Connection().Exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 8));
+    QVERIFY(fx.Fetch(server, {QStringLiteral("com.full.a"), QStringLiteral("com.full.b"), QStringLiteral("com.full.c")}));
+    QVERIFY2(fx.error.contains(QStringLiteral("GooglePlayInfo.db3")), qPrintable(fx.error));
+    QCOMPARE(fx.reports.size(), 2);
+    QCOMPARE(fx.Rows(QStringLiteral("com.full.a")), qint64(1));
+    QCOMPARE(fx.Rows(QStringLiteral("com.full.b")), qint64(0));
+    QCOMPARE(fx.Rows(QStringLiteral("com.full.c")), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

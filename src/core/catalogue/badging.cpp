@@ -3,10 +3,12 @@
 #include "common/errors.h"
 #include "common/unit_globals.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
-QStringList RunBadging(const QString &aaptLocation, const QString &filePath)
+QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds,
+                       const std::function<bool()> &cancelRequested)
 {
     QProcess process;
     // Nothing reads the tool's errors, so they go nowhere and can never fill a pipe.
@@ -15,7 +17,17 @@ QStringList RunBadging(const QString &aaptLocation, const QString &filePath)
     process.start(aaptLocation, {QStringLiteral("dump"), QStringLiteral("badging"), filePath}, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         throw TQuillboxError(QStringLiteral("Cannot run aapt (%1): %2").arg(aaptLocation, process.errorString()));
-    process.waitForFinished(-1);
+    // A tool that hangs must neither keep the scan from being cancelled nor stop it for good.
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.waitForFinished(100) && process.state() != QProcess::NotRunning) {
+        const bool timedOut = timeoutSeconds > 0 && clock.elapsed() > qint64(timeoutSeconds) * 1000;
+        if (timedOut || (cancelRequested && cancelRequested())) {
+            process.kill();
+            process.waitForFinished(-1);
+            return {};
+        }
+    }
     // The exit code is not looked at: the output alone tells what was read.
     return SplitTextLines(process.readAllStandardOutput());
 }

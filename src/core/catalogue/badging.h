@@ -3,11 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Runs "aapt dump badging FILE" and gives its standard output as lines
 // (empty when it printed nothing). Throws when the tool cannot be started.
-QStringList RunBadging(const QString &aaptLocation, const QString &filePath);
+// A run longer than timeoutSeconds (0: no limit), or one that cancelRequested
+// answers true for while it runs, is ended and gives no lines.
+QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds = 0,
+                       const std::function<bool()> &cancelRequested = {});
 
 // The value of key in a badging line: written as a blank, the key, "=" and a
 // quoted value. The value ends at the quote that ends the line or that is

@@ -7,9 +7,9 @@
 #include <QFileInfo>
 
 TThreadLoadApk::TThreadLoadApk(const QString &folder, bool recurse, TDataModuleMain &catalogue,
-                               const QString &aaptLocation, bool useMD5, QObject *parent)
+                               const QString &aaptLocation, bool useMD5, int aaptTimeout, QObject *parent)
     : QThread(parent), m_folder(folder), m_recurse(recurse), m_catalogue(catalogue), m_aaptLocation(aaptLocation),
-      m_useMD5(useMD5)
+      m_useMD5(useMD5), m_aaptTimeout(aaptTimeout)
 {
     // finished() reaches this object on its owner's thread, after the handlers
     // connected to it, so nobody uses the object once it is freed.
@@ -49,8 +49,21 @@ void TThreadLoadApk::ProcessFile(const QString &filePath)
         m_failed = false;
         return;
     }
-    const QStringList lines = RunBadging(m_aaptLocation, filePath);
-    if (!lines.isEmpty())
+    const QStringList lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout,
+                                         [this] { return isInterruptionRequested(); });
+    if (lines.isEmpty()) {
+        // A file whose tool run was cancelled is not a failed file: it was not read.
+        m_failed = !isInterruptionRequested();
+        return;
+    }
+    try {
         m_catalogue.StoreBadging(filePath, lines);
-    m_failed = lines.isEmpty();
+    } catch (const TQuillboxError &) {
+        // A file removed while it was being read is a failed file, not the end of the scan.
+        if (QFileInfo::exists(filePath))
+            throw;
+        m_failed = true;
+        return;
+    }
+    m_failed = false;
 }

@@ -15,8 +15,9 @@ class TThreadLoadApk : public QThread
     Q_OBJECT
 
 public:
+    // aaptTimeout: seconds one file may take before it counts as failed (0: no limit).
     TThreadLoadApk(const QString &folder, bool recurse, TDataModuleMain &catalogue, const QString &aaptLocation,
-                   bool useMD5, QObject *parent = nullptr);
+                   bool useMD5, int aaptTimeout = 0, QObject *parent = nullptr);
 
     // Valid during a report and in the end notification.
     const QString &Folder() const { return m_folder; }
@@ -48,4 +49,5 @@ private:
     TDataModuleMain &m_catalogue;
     const QString m_aaptLocation;
     const bool m_useMD5;
+    const int m_aaptTimeout;
 };

@@ -244,6 +244,16 @@ void TDataModuleSettings::SetAaptLocation(const QString &value)
     WriteString(QStringLiteral("AaptLocation"), ValueKey, value);
 }
 
+int TDataModuleSettings::GetAaptTimeout() const
+{
+    return ReadInteger(QStringLiteral("AaptTimeout"), ValueKey, DefaultAaptTimeout);
+}
+
+void TDataModuleSettings::SetAaptTimeout(int seconds)
+{
+    WriteInteger(QStringLiteral("AaptTimeout"), ValueKey, seconds);
+}
+
 bool TDataModuleSettings::GetUseMD5() const
 {
     return ReadBool(QStringLiteral("UseMD5"), ValueKey, false);

@@ -49,6 +49,10 @@ public:
     void SetRecurseSubdirs(bool value);
     QString GetAaptLocation() const;
     void SetAaptLocation(const QString &value);
+    // Seconds one aapt run may take before its file counts as failed.
+    static constexpr int DefaultAaptTimeout = 120;
+    int GetAaptTimeout() const;
+    void SetAaptTimeout(int seconds);
     bool GetUseMD5() const;
     void SetUseMD5(bool value);
     bool GetConfirmExit() const;

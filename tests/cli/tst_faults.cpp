@@ -1,0 +1,243 @@
+#include "catalogue/datamodule_icons.h"
+#include "catalogue/datamodule_main.h"
+#include "fixtures/apk_builder.h"
+#include "store/datamodule_play.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+struct TRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+TRun RunCli(const QStringList &args, const QString &cwd, const QStringList &prefix = {})
+{
+    QProcess p;
+    p.setWorkingDirectory(cwd);
+    if (prefix.isEmpty()) {
+        p.start(QStringLiteral(QUILLBOX_CLI), args);
+    } else {
+        p.start(prefix.first(), prefix.mid(1) + QStringList{QStringLiteral(QUILLBOX_CLI)} + args);
+    }
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString FakeAapt(const QString &dir, const QString &body)
+{
+    const QString path = dir + QStringLiteral("/fake-aapt");
+    WriteBytes(path, (QStringLiteral("#!/bin/sh\n") + body).toUtf8());
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeOther
+                                    | QFileDevice::ReadOther);
+    return path;
+}
+
+void BuildApps(const QString &apps, int count)
+{
+    for (int i = 1; i <= count; ++i) {
+        TApkSpec spec;
+        spec.package = QStringLiteral("com.f%1").arg(i);
+        spec.versionCode = i;
+        BuildApk(apps + QStringLiteral("f%1.apk").arg(i), spec);
+    }
+}
+
+// Every file below a folder with its bytes' hash, to prove nothing changed.
+QMap<QString, QByteArray> Snapshot(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        files.insert(path, QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5));
+    }
+    return files;
+}
+
+QString IntegrityCheck(const QString &file)
+{
+    Sqlite::TConnection c;
+    c.Open(file);
+    return c.QueryValue(QStringLiteral("PRAGMA integrity_check")).toString();
+}
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedMidScanRecovers();
+    void notADatabaseIsRefusedAndKept_data();
+    void notADatabaseIsRefusedAndKept();
+    void readOnlyWorkFolder();
+    void hangingAaptTimesOut();
+    void hangingAaptCanBeCancelled();
+    void fileVanishingWhileReadIsFailed();
+};
+
+void TestFaults::killedMidScanRecovers()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApps(apps, 6);
+    const QString slow = FakeAapt(tmp.path(), QStringLiteral("sleep 0.2\nexec '%1' \"$@\"\n").arg(AaptPath()));
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(QStringLiteral(QUILLBOX_CLI), {QStringLiteral("scan"), apps, QStringLiteral("--aapt"), slow});
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).count('\n') >= 4, 30000);
+    ::kill(pid_t(p.processId()), SIGKILL);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+
+    // Every database opens and is whole; what was stored is consistent.
+    {
+        TDataModuleMain catalogue(tmp.path());
+        TDataModuleIcons icons(tmp.path());
+        TDataModulePlay play(tmp.path());
+        const qint64 rows = catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong();
+        QVERIFY(rows >= 2 && rows < 6);
+        QCOMPARE(catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists = 0")).toLongLong(), qint64(0));
+    }
+    QCOMPARE(IntegrityCheck(tmp.filePath(QStringLiteral("FileInfo.db3"))), QStringLiteral("ok"));
+    QCOMPARE(IntegrityCheck(tmp.filePath(QStringLiteral("IconCache.db3"))), QStringLiteral("ok"));
+
+    // A new scan completes the catalogue.
+    TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path());
+    QCOMPARE(r.code, 0);
+    r = RunCli({QStringLiteral("count"), apps}, tmp.path());
+    QCOMPARE(r.out, QStringLiteral("6\n"));
+    r = RunCli({QStringLiteral("list"), apps}, tmp.path());
+    QCOMPARE(r.out.count(QLatin1Char('\n')), 7);
+}
+
+void TestFaults::notADatabaseIsRefusedAndKept_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("catalogue") << "FileInfo.db3" << QStringList{"list", "."};
+    QTest::newRow("icon store") << "IconCache.db3" << QStringList{"list", "."};
+    QTest::newRow("store details") << "GooglePlayInfo.db3" << QStringList{"list", "."};
+    QTest::newRow("screenshots") << "Screenshots.db3" << QStringList{"shots", "com.a"};
+}
+
+void TestFaults::notADatabaseIsRefusedAndKept()
+{
+    QFETCH(QString, database);
+    QFETCH(QStringList, args);
+    QTemporaryDir tmp;
+    const QByteArray garbage = QByteArray("PK\x03\x04 this is a zip, not a database\n").repeated(300);
+    WriteBytes(tmp.filePath(database), garbage);
+    const TRun r = RunCli(args, tmp.path());
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(tmp.filePath(database)), qPrintable(r.err));
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+    QFile f(tmp.filePath(database));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), garbage);
+    QVERIFY(!QFile::exists(tmp.filePath(database + QStringLiteral("-wal"))));
+}
+
+void TestFaults::readOnlyWorkFolder()
+{
+    QTemporaryDir tmp;
+    const QString work = tmp.filePath(QStringLiteral("work"));
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApps(apps, 1);
+    QVERIFY(QDir().mkpath(work));
+    QCOMPARE(RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, work).code, 0);
+
+    // Root may write anywhere, so the tool then runs as an ordinary user.
+    QStringList asUser;
+    if (::geteuid() == 0) {
+        asUser = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                  QStringLiteral("--clear-groups"), QStringLiteral("--")};
+        QFile::setPermissions(tmp.path(), QFile::permissions(tmp.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther);
+    }
+    QVERIFY(QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                            | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+    for (const QString &name : QDir(work).entryList(QDir::Files))
+        QFile::setPermissions(work + QLatin1Char('/') + name,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    const QMap<QString, QByteArray> before = Snapshot(work);
+    QVERIFY(before.contains(work + QStringLiteral("/FileInfo.db3")));
+
+    const TRun r = RunCli({QStringLiteral("list"), apps}, work, asUser);
+    QFile::setPermissions(work, QFile::permissions(work) | QFileDevice::WriteOwner);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(work + QStringLiteral("/FileInfo.db3")), qPrintable(r.err));
+    QCOMPARE(Snapshot(work), before);
+}
+
+void TestFaults::hangingAaptTimesOut()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApps(apps, 2);
+    const QString hang = FakeAapt(tmp.path(), QStringLiteral("exec sleep 600\n"));
+    QElapsedTimer clock;
+    clock.start();
+    const TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), hang, QStringLiteral("--aapt-timeout"),
+                           QStringLiteral("1")},
+                          tmp.path());
+    QCOMPARE(r.code, 0);
+    QVERIFY(clock.elapsed() < 60000);
+    QVERIFY(r.out.startsWith(QStringLiteral("The following file(s) failed to process: \n")));
+    QCOMPARE(r.out.count(QLatin1Char('\n')), 3);
+}
+
+void TestFaults::hangingAaptCanBeCancelled()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApps(apps, 2);
+    const QString mark = tmp.filePath(QStringLiteral("started"));
+    const QString hang = FakeAapt(tmp.path(), QStringLiteral("touch '%1'\nexec sleep 600\n").arg(mark));
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(QStringLiteral(QUILLBOX_CLI), {QStringLiteral("scan"), apps, QStringLiteral("--aapt"), hang,
+                                           QStringLiteral("--aapt-timeout"), QStringLiteral("0")});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 30000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 130);
+    // The file in hand was not read, so it is not reported as failed.
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+}
+
+void TestFaults::fileVanishingWhileReadIsFailed()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApps(apps, 3);
+    // The tool reads the second file, then the file is gone before it can be stored.
+    const QString aapt = FakeAapt(tmp.path(), QStringLiteral("out=$('%1' \"$@\")\n"
+                                                             "case \"$3\" in *f2.apk) rm -f \"$3\";; esac\n"
+                                                             "printf '%s\\n' \"$out\"\n")
+                                                  .arg(AaptPath()));
+    const TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), aapt}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("The following file(s) failed to process: \n") + apps + QStringLiteral("f2.apk\n"));
+    TDataModuleMain catalogue(tmp.path());
+    QCOMPARE(catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong(), qint64(2));
+}
+
+QTEST_GUILESS_MAIN(TestFaults)
+#include "tst_faults.moc"
