@@ -258,6 +258,49 @@ private:
     struct sigaction m_previousTerm = {};
 };
 
+// How a worker's run ended.
+struct TWorkerEnd
+{
+    QString error;       // the error that ended it early
+    bool interrupted = false;
+};
+
+// Starts the worker and runs this thread's event loop until it has ended, so its
+// blocking reports are served here; Ctrl+C asks it to stop after the item in hand.
+template <typename TWorker>
+TWorkerEnd RunWorkerToEnd(TWorker *worker)
+{
+    TWorkerEnd end;
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, [&] {
+        end.error = worker->ErrorMessage();
+        loop.quit();
+    });
+    const QPointer<TWorker> running(worker);
+    TInterruptGuard guard([&] {
+        end.interrupted = true;
+        if (running)
+            running->requestInterruption();
+    });
+    worker->start();
+    loop.exec();
+    return end;
+}
+
+// The exit code of a worker's run, with its message on standard error.
+int WorkerExitCode(const TWorkerEnd &end, const char *what, QTextStream &err)
+{
+    if (!end.error.isEmpty()) {
+        err << "quillbox-cli: " << end.error << "\n";
+        return CliFailed;
+    }
+    if (end.interrupted) {
+        err << "quillbox-cli: " << what << " cancelled\n";
+        return CliCancelled;
+    }
+    return CliOk;
+}
+
 // The aapt to run: --aapt, else the setting, else aapt on the PATH.
 QString FindAapt(const TCommandArgs &args, const TDataModuleSettings &settings)
 {
@@ -292,8 +335,6 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
     auto *worker = new TThreadLoadApk(folder, args.Has("recurse"), stores.catalogue, aapt, settings.GetUseMD5(), timeout);
     std::set<QString> failedFiles;
     int total = 0;
-    QString error;
-    bool interrupted = false;
     // The worker waits in every report until it has been printed.
     QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
                      [&](int index, int count, const QString &file, bool failed) {
@@ -304,19 +345,7 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
                          err.flush();
                      },
                      Qt::BlockingQueuedConnection);
-    QEventLoop loop;
-    QObject::connect(worker, &QThread::finished, &loop, [&] {
-        error = worker->ErrorMessage();
-        loop.quit();
-    });
-    const QPointer<TThreadLoadApk> running(worker);
-    TInterruptGuard guard([&] {
-        interrupted = true;
-        if (running)
-            running->requestInterruption();
-    });
-    worker->start();
-    loop.exec();
+    const TWorkerEnd end = RunWorkerToEnd(worker);
 
     if (!failedFiles.empty()) {
         out << "The following file(s) failed to process: \n";
@@ -325,15 +354,7 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
     }
     if (total == 0)
         out << "No changes detected.\n";
-    if (!error.isEmpty()) {
-        err << "quillbox-cli: " << error << "\n";
-        return CliFailed;
-    }
-    if (interrupted) {
-        err << "quillbox-cli: scan cancelled\n";
-        return CliCancelled;
-    }
-    return CliOk;
+    return WorkerExitCode(end, "scan", err);
 }
 
 int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
@@ -360,8 +381,6 @@ int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out,
     packages.removeDuplicates();
 
     auto *worker = new TThreadParsePlayStore(packages, args.Has("refetch"), stores.play, stores.icons, host, caFile);
-    QString error;
-    bool interrupted = false;
     QObject::connect(worker, &TThreadParsePlayStore::OnProgress, worker,
                      [&](int position, int total, const QString &package) {
                          err << position << " / " << total << "  " << package << "\n";
@@ -374,19 +393,7 @@ int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out,
                          err.flush();
                      },
                      Qt::BlockingQueuedConnection);
-    QEventLoop loop;
-    QObject::connect(worker, &QThread::finished, &loop, [&] {
-        error = worker->ErrorMessage();
-        loop.quit();
-    });
-    const QPointer<TThreadParsePlayStore> running(worker);
-    TInterruptGuard guard([&] {
-        interrupted = true;
-        if (running)
-            running->requestInterruption();
-    });
-    worker->start();
-    loop.exec();
+    const TWorkerEnd end = RunWorkerToEnd(worker);
 
     QStringList missing;
     for (const QString &package : std::as_const(packages))
@@ -394,15 +401,7 @@ int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out,
             missing << package;
     if (!missing.isEmpty())
         out << "No store details for: " << missing.join(QStringLiteral(", ")) << "\n";
-    if (!error.isEmpty()) {
-        err << "quillbox-cli: " << error << "\n";
-        return CliFailed;
-    }
-    if (interrupted) {
-        err << "quillbox-cli: fetch cancelled\n";
-        return CliCancelled;
-    }
-    return CliOk;
+    return WorkerExitCode(end, "fetch", err);
 }
 
 int RunRename(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)

@@ -17,12 +17,17 @@ QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int
     process.start(aaptLocation, {QStringLiteral("dump"), QStringLiteral("badging"), filePath}, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         throw TQuillboxError(QStringLiteral("Cannot run aapt (%1): %2").arg(aaptLocation, process.errorString()));
-    // A tool that hangs must neither keep the scan from being cancelled nor stop it for good.
+    // A tool that hangs must neither keep the scan from being cancelled nor
+    // stop it for good. A cancelled run still gets a moment to finish its file.
+    constexpr qint64 CancelGraceMs = 5000;
     QElapsedTimer clock;
     clock.start();
+    qint64 cancelledAt = -1;
     while (!process.waitForFinished(100) && process.state() != QProcess::NotRunning) {
+        if (cancelledAt < 0 && cancelRequested && cancelRequested())
+            cancelledAt = clock.elapsed();
         const bool timedOut = timeoutSeconds > 0 && clock.elapsed() > qint64(timeoutSeconds) * 1000;
-        if (timedOut || (cancelRequested && cancelRequested())) {
+        if (timedOut || (cancelledAt >= 0 && clock.elapsed() - cancelledAt > CancelGraceMs)) {
             process.kill();
             process.waitForFinished(-1);
             return {};

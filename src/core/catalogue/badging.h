@@ -8,8 +8,8 @@
 
 // Runs "aapt dump badging FILE" and gives its standard output as lines
 // (empty when it printed nothing). Throws when the tool cannot be started.
-// A run longer than timeoutSeconds (0: no limit), or one that cancelRequested
-// answers true for while it runs, is ended and gives no lines.
+// A run longer than timeoutSeconds (0: no limit), or one still running a few
+// seconds after cancelRequested answered true, is ended and gives no lines.
 QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds = 0,
                        const std::function<bool()> &cancelRequested = {});
 
