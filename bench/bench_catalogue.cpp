@@ -1,6 +1,8 @@
 // Start-up and app-list load of a large one-folder catalogue, against the
 // sqlite3 shell running the same query on a copy of the same file.
+#include "catalogue/datamodule_icons.h"
 #include "catalogue/datamodule_main.h"
+#include "store/datamodule_play.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -173,6 +175,18 @@ int main(int argc, char **argv)
             BestOf3([&] { listedRecurse = dm->GetAppList(apkFolder, true, false).size(); });
         Out(QStringLiteral("getapplist_recurse_rows %1").arg(listedRecurse));
         Out(QStringLiteral("getapplist_recurse_ms %1").arg(Ms(recurseMs)));
+
+        // As the program lists it: with the icon store and the store details attached.
+        {
+            TDataModuleIcons icons(workFolder);
+            TDataModulePlay play(workFolder);
+            dm->SetIconStore(&icons);
+            dm->SetPlayStore(&play);
+            const double storesMs = BestOf3([&] { dm->GetAppList(apkFolder, false, false); });
+            Out(QStringLiteral("getapplist_with_stores_ms %1").arg(Ms(storesMs)));
+            dm->SetIconStore(nullptr);
+            dm->SetPlayStore(nullptr);
+        }
 
         const QString dbFile = dm->DatabaseFile();
         dm.reset();

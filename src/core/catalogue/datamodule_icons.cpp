@@ -169,21 +169,24 @@ void TDataModuleIcons::StoreIcon(const QString &packageName, QByteArray bytes)
 
 QImage TDataModuleIcons::LoadIcon16(const QString &packageName)
 {
-    Sqlite::TStatement st = m_conn.Prepare(QStringLiteral("SELECT Icon16x16 FROM Icons WHERE PackageName = ")
-                                           + QuoteSql(packageName));
-    return st.Step() ? ImageFromBytes(st.Blob(0)) : QImage();
+    // Runs once per row of the app list, so the statement is prepared once.
+    Sqlite::TCachedStatement st(m_conn, QStringLiteral("SELECT Icon16x16 FROM Icons WHERE PackageName = ?"));
+    st->Bind(1, packageName);
+    return st->Step() ? ImageFromBytes(st->Blob(0)) : QImage();
 }
 
 QImage TDataModuleIcons::LoadIcon32(const QString &packageName)
 {
     QByteArray icon32, icon;
     {
-        Sqlite::TStatement st = m_conn.Prepare(QStringLiteral("SELECT Icon32x32, Icon FROM Icons WHERE PackageName = ")
-                                               + QuoteSql(packageName));
-        if (!st.Step())
+        Sqlite::TCachedStatement st(m_conn, QStringLiteral("SELECT Icon32x32, Icon FROM Icons WHERE PackageName = ?"));
+        st->Bind(1, packageName);
+        if (!st->Step())
             return {};
-        icon32 = st.Blob(0);
-        icon = st.Blob(1);
+        icon32 = st->Blob(0);
+        // The unscaled icon is needed only to make a missing 32-pixel copy.
+        if (icon32.isEmpty())
+            icon = st->Blob(1);
     }
     if (!icon32.isEmpty())
         return ImageFromBytes(icon32);

@@ -243,9 +243,10 @@ void TDataModuleMain::FillStoreFields(TMainAppView &app)
 
 void TDataModuleMain::FillIcon(TMainAppView &app, bool gridSizeSmall)
 {
-    if (!m_icons || !m_icons->HasIcon(app.PackageName))
-        return;
-    app.Icon = gridSizeSmall ? m_icons->LoadIcon16(app.PackageName) : m_icons->LoadIcon32(app.PackageName);
+    // The loads give a null image for a package without an icon, so no
+    // separate presence query is needed per row.
+    if (m_icons)
+        app.Icon = gridSizeSmall ? m_icons->LoadIcon16(app.PackageName) : m_icons->LoadIcon32(app.PackageName);
 }
 
 bool TDataModuleMain::IsFolderUnchanged(const QString &folder, bool includeSubfolders)

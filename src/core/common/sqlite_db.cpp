@@ -44,6 +44,7 @@ void TConnection::Open(const QString &fileName)
 
 void TConnection::Close()
 {
+    m_cache.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -230,6 +231,19 @@ QVariant TStatement::Value(int column) const
     case SQLITE_BLOB: return Blob(column);
     default: return {};
     }
+}
+
+TCachedStatement::TCachedStatement(TConnection &conn, const QString &sql)
+{
+    auto it = conn.m_cache.find(sql);
+    if (it == conn.m_cache.end())
+        it = conn.m_cache.insert(sql, std::make_shared<TStatement>(conn.Prepare(sql)));
+    m_statement = it.value();
+}
+
+TCachedStatement::~TCachedStatement()
+{
+    m_statement->Reset();
 }
 
 TTransaction::TTransaction(TConnection &conn) : m_conn(conn)

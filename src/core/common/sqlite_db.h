@@ -3,8 +3,11 @@
 #include "common/errors.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVariant>
+
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -56,8 +59,11 @@ public:
 
 private:
     friend class TStatement;
+    friend class TCachedStatement;
     sqlite3 *m_db = nullptr;
     QString m_fileName;
+    // Statements run once per listed row, prepared once per connection.
+    QHash<QString, std::shared_ptr<TStatement>> m_cache;
 };
 
 // A prepared statement; Step() walks the rows.
@@ -92,6 +98,22 @@ private:
     TStatement(TConnection *conn, sqlite3_stmt *stmt) : m_conn(conn), m_stmt(stmt) {}
     TConnection *m_conn = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+};
+
+// A statement of the connection's cache, for lookups made once per row of a
+// long list; reset (and its bindings cleared) when this object goes.
+class TCachedStatement
+{
+public:
+    TCachedStatement(TConnection &conn, const QString &sql);
+    ~TCachedStatement();
+    TCachedStatement(const TCachedStatement &) = delete;
+    TCachedStatement &operator=(const TCachedStatement &) = delete;
+    TStatement *operator->() { return m_statement.get(); }
+    TStatement &operator*() { return *m_statement; }
+
+private:
+    std::shared_ptr<TStatement> m_statement;
 };
 
 // Begins a transaction and rolls it back unless Commit() was called, so an

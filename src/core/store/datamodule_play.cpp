@@ -150,13 +150,17 @@ qint32 TDataModulePlay::GetCategoryIdByValue(const QString &value)
 
 QString TDataModulePlay::GetMainCategoryDescription(qint32 id)
 {
-    return m_conn.QueryValue(QStringLiteral("SELECT Description FROM Categories WHERE Id = "
-                                            "(SELECT ParentId FROM Categories WHERE Id = %1)").arg(id)).toString();
+    Sqlite::TCachedStatement st(m_conn, QStringLiteral(
+        "SELECT Description FROM Categories WHERE Id = (SELECT ParentId FROM Categories WHERE Id = ?)"));
+    st->Bind(1, qint64(id));
+    return st->Step() ? st->Text(0) : QString();
 }
 
 QString TDataModulePlay::GetCategoryDescription(qint32 id)
 {
-    return m_conn.QueryValue(QStringLiteral("SELECT Description FROM Categories WHERE Id = %1").arg(id)).toString();
+    Sqlite::TCachedStatement st(m_conn, QStringLiteral("SELECT Description FROM Categories WHERE Id = ?"));
+    st->Bind(1, qint64(id));
+    return st->Step() ? st->Text(0) : QString();
 }
 
 bool TDataModulePlay::HasStoreInfo(const QString &packageName)
@@ -252,21 +256,21 @@ bool TDataModulePlay::FindScreenshotPackage(const QString &fileName, QString &pa
 
 void TDataModulePlay::FillStoreFields(const QString &packageName, TMainAppView &view)
 {
-    Sqlite::TStatement st = m_conn.Prepare(
-        QStringLiteral("SELECT Label, CurrentVersion, Installs, Price, RatingCount, RatingValue, Description, Category "
-                       "FROM GooglePlayInfo WHERE PackageName = ")
-        + QuoteSql(packageName));
-    if (!st.Step())
+    // Runs once per row of the app list, so the statement is prepared once.
+    Sqlite::TCachedStatement st(m_conn, QStringLiteral(
+        "SELECT Label, CurrentVersion, Installs, Price, RatingCount, RatingValue, Description, Category "
+        "FROM GooglePlayInfo WHERE PackageName = ?"));
+    st->Bind(1, packageName);
+    if (!st->Step())
         return;
-    view.PlayLabel = st.Text(0);
-    view.PlayCurrentVersion = st.Text(1);
-    view.PlayInstalls = st.Text(2);
-    view.PlayPrice = st.Text(3);
-    view.PlayRatingCount = st.IsNull(4) ? QString() : QString::number(st.Int(4));
-    view.PlayRatingValue = st.IsNull(5) ? QString()
-                                        : QLocale().toString(st.Real(5), 'g', 15);
-    view.PlayDescription = st.Text(6);
-    const qint32 category = st.IsNull(7) ? -1 : qint32(st.Int(7));
+    view.PlayLabel = st->Text(0);
+    view.PlayCurrentVersion = st->Text(1);
+    view.PlayInstalls = st->Text(2);
+    view.PlayPrice = st->Text(3);
+    view.PlayRatingCount = st->IsNull(4) ? QString() : QString::number(st->Int(4));
+    view.PlayRatingValue = st->IsNull(5) ? QString() : QLocale().toString(st->Real(5), 'g', 15);
+    view.PlayDescription = st->Text(6);
+    const qint32 category = st->IsNull(7) ? -1 : qint32(st->Int(7));
     view.PlayMainCategory = GetMainCategoryDescription(category);
     view.PlaySubCategory = GetCategoryDescription(category);
 }
