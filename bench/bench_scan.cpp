@@ -214,14 +214,14 @@ void GenerateApks(const QString &folder, int count, int threads)
     const auto build = [&] {
         for (int i = next++; i < count; i = next++) {
             const QString num = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
-            TApkSpec spec;
-            spec.package = QStringLiteral("com.bench.p") + num;
-            spec.versionCode = i + 1;
-            spec.versionName = QStringLiteral("1.%1").arg(i);
-            spec.label = QStringLiteral("Bench ") + num;
-            spec.iconColor = QColor::fromRgb(QRgb(0xff000000u | (quint32(i) * 2654435761u >> 8)));
+            TApkSpec recipe;
+            recipe.package = QStringLiteral("com.bench.p") + num;
+            recipe.versionCode = i + 1;
+            recipe.versionName = QStringLiteral("1.%1").arg(i);
+            recipe.label = QStringLiteral("Bench ") + num;
+            recipe.iconColor = QColor::fromRgb(QRgb(0xff000000u | (quint32(i) * 2654435761u >> 8)));
             try {
-                BuildApk(QDir(folder).filePath(QStringLiteral("app%1.apk").arg(num)), spec);
+                BuildApk(QDir(folder).filePath(QStringLiteral("app%1.apk").arg(num)), recipe);
             } catch (const std::exception &e) {
                 const std::lock_guard<std::mutex> lock(failMutex);
                 failure = QString::fromUtf8(e.what());

@@ -202,12 +202,12 @@ namespace {
 
 TApkSpec Spec(const QString &package, int versionCode, const QByteArray &asset = QByteArray())
 {
-    TApkSpec spec;
-    spec.package = package;
-    spec.versionCode = versionCode;
-    spec.label = QStringLiteral("Pad");
-    spec.asset = asset;
-    return spec;
+    TApkSpec recipe;
+    recipe.package = package;
+    recipe.versionCode = versionCode;
+    recipe.label = QStringLiteral("Pad");
+    recipe.asset = asset;
+    return recipe;
 }
 
 QString FakeAapt(const QString &dir, const QString &body)

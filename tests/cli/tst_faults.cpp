@@ -48,10 +48,10 @@ QString FakeAapt(const QString &dir, const QString &body)
 void BuildApps(const QString &apps, int count)
 {
     for (int i = 1; i <= count; ++i) {
-        TApkSpec spec;
-        spec.package = QStringLiteral("com.f%1").arg(i);
-        spec.versionCode = i;
-        BuildApk(apps + QStringLiteral("f%1.apk").arg(i), spec);
+        TApkSpec recipe;
+        recipe.package = QStringLiteral("com.f%1").arg(i);
+        recipe.versionCode = i;
+        BuildApk(apps + QStringLiteral("f%1.apk").arg(i), recipe);
     }
 }
 

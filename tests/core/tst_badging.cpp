@@ -23,10 +23,10 @@ class Fixture
 public:
     QString Path(const QString &relative) const { return tmp.filePath(relative); }
 
-    QString Apk(const QString &relative, const TApkSpec &spec) const
+    QString Apk(const QString &relative, const TApkSpec &recipe) const
     {
         const QString path = Path(relative);
-        BuildApk(path, spec);
+        BuildApk(path, recipe);
         return path;
     }
 
@@ -194,22 +194,22 @@ void TestBadging::parseRealOutput()
     QFETCH(int, icon);
     QFETCH(bool, debuggable);
     Fixture fx;
-    TApkSpec spec;
-    spec.package = QStringLiteral("com.example.parse");
-    spec.versionCode = 1204;
-    spec.versionName = QStringLiteral("1.2 beta");
-    spec.label = label;
-    spec.icon = TApkSpec::TIcon(icon);
-    spec.debuggable = debuggable;
+    TApkSpec recipe;
+    recipe.package = QStringLiteral("com.example.parse");
+    recipe.versionCode = 1204;
+    recipe.versionName = QStringLiteral("1.2 beta");
+    recipe.label = label;
+    recipe.icon = TApkSpec::TIcon(icon);
+    recipe.debuggable = debuggable;
     const QString apk = fx.Path(QStringLiteral("app.apk"));
-    const QString iconEntry = BuildApk(apk, spec);
+    const QString iconEntry = BuildApk(apk, recipe);
 
     const QStringList lines = Badging(apk);
     // The case only shows something when aapt prints its line after the label's.
     QCOMPARE(lines.contains(QStringLiteral("application-debuggable")), debuggable);
     const TBadgingInfo info = ParseBadgingLines(lines);
-    QCOMPARE(info.PackageName.value_or(Unset), spec.package);
-    QCOMPARE(info.Version.value_or(Unset), spec.versionName);
+    QCOMPARE(info.PackageName.value_or(Unset), recipe.package);
+    QCOMPARE(info.Version.value_or(Unset), recipe.versionName);
     QCOMPARE(info.Revision.value_or(Unset), QStringLiteral("1204"));
     QCOMPARE(info.Label.value_or(Unset), label);
     QCOMPARE(info.IconLocation.value_or(QString()), iconEntry);
@@ -344,13 +344,13 @@ void TestBadging::toolOutputIgnoresStandardError()
 void TestBadging::storeFillsRowAndIcon()
 {
     Fixture fx;
-    TApkSpec spec;
-    spec.package = QStringLiteral("com.example.store");
-    spec.versionCode = 12;
-    spec.versionName = QStringLiteral("1.2");
-    spec.label = QStringLiteral("Bob's App é");
+    TApkSpec recipe;
+    recipe.package = QStringLiteral("com.example.store");
+    recipe.versionCode = 12;
+    recipe.versionName = QStringLiteral("1.2");
+    recipe.label = QStringLiteral("Bob's App é");
     const QString apk = fx.Path(QStringLiteral("apps/store.apk"));
-    const QString iconEntry = BuildApk(apk, spec);
+    const QString iconEntry = BuildApk(apk, recipe);
     TDataModuleMain catalogue(fx.tmp.path());
     TDataModuleIcons icons(fx.tmp.path());
     catalogue.SetIconStore(&icons);
@@ -360,10 +360,10 @@ void TestBadging::storeFillsRowAndIcon()
     QList<QVariantMap> rows = Rows(catalogue);
     QCOMPARE(rows.size(), 1);
     const QVariantMap row = rows.first();
-    QCOMPARE(row.value("Label").toString(), spec.label);
-    QCOMPARE(row.value("Version").toString(), spec.versionName);
+    QCOMPARE(row.value("Label").toString(), recipe.label);
+    QCOMPARE(row.value("Version").toString(), recipe.versionName);
     QCOMPARE(row.value("Revision"), QVariant(qint64(12)));
-    QCOMPARE(row.value("PackageName").toString(), spec.package);
+    QCOMPARE(row.value("PackageName").toString(), recipe.package);
     QCOMPARE(row.value("IconLocation").toString(), iconEntry);
     QCOMPARE(row.value("FileName").toString(), QStringLiteral("store.apk"));
     QCOMPARE(row.value("FilePath").toString(), QFileInfo(apk).absolutePath() + QLatin1Char('/'));
@@ -375,7 +375,7 @@ void TestBadging::storeFillsRowAndIcon()
     QVERIFY(QDateTime::fromString(date, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
     QCOMPARE(date, TDataModuleMain::FileDateText(apk));
     QCOMPARE(row.value("aapt").toString(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    QVERIFY(icons.HasIcon(spec.package));
+    QVERIFY(icons.HasIcon(recipe.package));
 
     // The same bytes under another name are the same catalogued file.
     const QString copy = fx.Path(QStringLiteral("other/copy of store.apk"));
@@ -393,9 +393,9 @@ void TestBadging::storeFillsRowAndIcon()
 void TestBadging::badVersionCodeStoresNothing()
 {
     Fixture fx;
-    TApkSpec spec;
-    spec.package = QStringLiteral("com.example.bad");
-    const QString apk = fx.Apk(QStringLiteral("bad.apk"), spec);
+    TApkSpec recipe;
+    recipe.package = QStringLiteral("com.example.bad");
+    const QString apk = fx.Apk(QStringLiteral("bad.apk"), recipe);
     // aapt cannot build a package with an empty version code, so a stand-in prints one.
     const QString tool = fx.FakeAapt("echo \"package: name='com.example.bad' versionCode='' versionName='1.0'\"\n"
                                      "echo \"application: label='Bad' icon='res/drawable/icon.png'\"\n");
@@ -405,20 +405,20 @@ void TestBadging::badVersionCodeStoresNothing()
 
     QVERIFY_THROWS_EXCEPTION(TQuillboxError, catalogue.StoreBadging(apk, RunBadging(tool, apk)));
     QVERIFY(Rows(catalogue).isEmpty());
-    QVERIFY(!icons.HasIcon(spec.package));
+    QVERIFY(!icons.HasIcon(recipe.package));
 
     // Nothing of the failed file stays behind to spoil the next one.
     catalogue.StoreBadging(apk, Badging(apk));
     QCOMPARE(Rows(catalogue).size(), 1);
-    QVERIFY(icons.HasIcon(spec.package));
+    QVERIFY(icons.HasIcon(recipe.package));
 }
 
 void TestBadging::withoutPackageLine()
 {
     Fixture fx;
-    TApkSpec spec;
-    spec.package = QStringLiteral("com.example.nopackage");
-    const QString apk = fx.Apk(QStringLiteral("app.apk"), spec);
+    TApkSpec recipe;
+    recipe.package = QStringLiteral("com.example.nopackage");
+    const QString apk = fx.Apk(QStringLiteral("app.apk"), recipe);
     TDataModuleMain catalogue(fx.tmp.path());
     TDataModuleIcons icons(fx.tmp.path());
     catalogue.SetIconStore(&icons);
@@ -431,9 +431,9 @@ void TestBadging::withoutPackageLine()
     QVERIFY(rows.first().value("PackageName").isNull());
     QVERIFY(rows.first().value("Version").isNull());
     QVERIFY(rows.first().value("Revision").isNull());
-    QCOMPARE(rows.first().value("Label").toString(), spec.label);
+    QCOMPARE(rows.first().value("Label").toString(), recipe.label);
     QCOMPARE(rows.first().value("IconLocation").toString(), QStringLiteral("res/drawable/icon.png"));
-    QVERIFY(!icons.HasIcon(spec.package));
+    QVERIFY(!icons.HasIcon(recipe.package));
     QVERIFY(!icons.HasIcon(QString()));
 }
 

@@ -462,11 +462,11 @@ void TestIcons::storeIconFromApk()
     if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
         QSKIP("aapt or the Android framework resources are missing");
     Fixture fx;
-    TApkSpec spec;
-    spec.icon = TApkSpec::TIcon(icon);
-    spec.iconSize = QSize(96, 48);
+    TApkSpec recipe;
+    recipe.icon = TApkSpec::TIcon(icon);
+    recipe.iconSize = QSize(96, 48);
     const QString apk = fx.Path(QStringLiteral("apps/app.apk"));
-    const QString built = BuildApk(apk, spec);
+    const QString built = BuildApk(apk, recipe);
     if (entry.isEmpty())
         entry = built;
 

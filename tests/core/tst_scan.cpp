@@ -47,10 +47,10 @@ struct TScanFixture
         catalogue.SetIconStore(&icons);
     }
 
-    QString Apk(const QString &name, TApkSpec spec = TApkSpec())
+    QString Apk(const QString &name, TApkSpec recipe = TApkSpec())
     {
         const QString path = apps + name;
-        BuildApk(path, spec);
+        BuildApk(path, recipe);
         return path;
     }
 
@@ -105,12 +105,12 @@ struct TScanFixture
 
 TApkSpec Spec(const QString &package, int versionCode, const QString &label = QStringLiteral("App"))
 {
-    TApkSpec spec;
-    spec.package = package;
-    spec.versionCode = versionCode;
-    spec.versionName = QStringLiteral("1.%1").arg(versionCode);
-    spec.label = label;
-    return spec;
+    TApkSpec recipe;
+    recipe.package = package;
+    recipe.versionCode = versionCode;
+    recipe.versionName = QStringLiteral("1.%1").arg(versionCode);
+    recipe.label = label;
+    return recipe;
 }
 
 } // namespace
