@@ -11,9 +11,12 @@ TThreadLoadApk::TThreadLoadApk(const QString &folder, bool recurse, TDataModuleM
     : QThread(parent), m_folder(folder), m_recurse(recurse), m_catalogue(catalogue), m_aaptLocation(aaptLocation),
       m_useMD5(useMD5), m_aaptTimeout(aaptTimeout)
 {
-    // finished() reaches this object on its owner's thread, after the handlers
-    // connected to it, so nobody uses the object once it is freed.
-    connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    // The worker thread posts finished() to each handler in turn, this one first;
+    // waiting for the thread's end queues the deletion behind every later handler.
+    connect(this, &QThread::finished, this, [this] {
+        wait();
+        deleteLater();
+    }, Qt::QueuedConnection);
 }
 
 void TThreadLoadApk::ReportProgress()

@@ -12,7 +12,12 @@ TThreadParsePlayStore::TThreadParsePlayStore(const QStringList &packageList, boo
     : QThread(parent), m_packageList(packageList), m_refetchExisting(refetchExisting), m_play(play), m_icons(icons),
       m_storeHost(storeHost), m_caFile(caFile)
 {
-    connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    // The worker thread posts finished() to each handler in turn, this one first;
+    // waiting for the thread's end queues the deletion behind every later handler.
+    connect(this, &QThread::finished, this, [this] {
+        wait();
+        deleteLater();
+    }, Qt::QueuedConnection);
 }
 
 void TThreadParsePlayStore::run()
