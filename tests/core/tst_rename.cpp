@@ -54,6 +54,7 @@ private slots:
     void renameTarget_data();
     void renameTarget();
     void relativeName();
+    void nestedTokensStayBounded();
     void recordUnchangedAndRepeatable();
 };
 
@@ -221,6 +222,23 @@ void TestRename::relativeName()
     QCOMPARE(ApplyRenamePattern(app, CategoryFolders, false), QStringLiteral("Productivity/Foo Bar.apk"));
     QCOMPARE(ApplyRenamePattern(app, QString(), false), QString());
     QCOMPARE(ApplyRenamePattern(app, QStringLiteral("/"), false), QStringLiteral(".apk"));
+}
+
+void TestRename::nestedTokensStayBounded()
+{
+    // Values that hold later tokens multiply the text at every step; the
+    // expansion is cut instead of exhausting memory.
+    const TMainAppView app = sampleWith([](TMainAppView &a) {
+        const QString many = QStringLiteral("%apkversion%").repeated(30);
+        a.FileName = QStringLiteral("%apkname%").repeated(30) + QStringLiteral(".apk");
+        a.Label = many;
+        a.Version = QStringLiteral("%apkpackage%").repeated(30);
+        a.PackageName = QStringLiteral("%googlename%").repeated(30);
+        a.PlayLabel = QStringLiteral("x").repeated(30);
+    });
+    const QString name = ApplyRenamePattern(app, QStringLiteral("%filename%"), false);
+    QVERIFY(name.size() <= 32768 + 4);
+    QVERIFY(name.startsWith(QStringLiteral("xxxx")));
 }
 
 void TestRename::recordUnchangedAndRepeatable()

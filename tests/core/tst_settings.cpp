@@ -1,4 +1,5 @@
 #include "common/errors.h"
+#include "common/unit_globals.h"
 #include "settings/datamodule_settings.h"
 
 #include <QDateTime>
@@ -561,6 +562,11 @@ void TestSettings::readColumns_data()
     QTest::newRow("count above elements")
         << "<Columns><Count Value=\"3\"/>" + one + "</Columns>"
         << TColumnInfoArr{{10, QStringLiteral("Name")}, {0, QString()}, {0, QString()}};
+    // A damaged count must not make millions of entries; the list has fifteen columns.
+    TColumnInfoArr capped{{10, QStringLiteral("Name")}};
+    for (int i = 1; i < ColumnCount; ++i)
+        capped.append(TColumnInfo{0, QString()});
+    QTest::newRow("huge count") << "<Columns><Count Value=\"2000000000\"/>" + one + "</Columns>" << capped;
     QTest::newRow("bad width, missing name")
         << QByteArray("<Columns><Count Value=\"1\"/><Column1 Width=\"wide\"/></Columns>")
         << TColumnInfoArr{{0, QString()}};

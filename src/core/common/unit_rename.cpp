@@ -17,6 +17,26 @@ QString WithoutSeparators(QString value)
     return value;
 }
 
+// A value may hold later tokens, which are replaced in turn, so every step can multiply the
+// length; cut there, the text stays far longer than any usable path but cannot exhaust memory.
+constexpr qsizetype MaxExpandedLength = 32768;
+
+// text.replace(token, value), with the result cut at MaxExpandedLength.
+QString ReplaceToken(const QString &text, QLatin1String token, const QString &value)
+{
+    QString result;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(token); at >= 0; at = text.indexOf(token, from)) {
+        result += QStringView(text).sliced(from, at - from);
+        result += value;
+        from = at + token.size();
+        if (result.size() >= MaxExpandedLength)
+            return result.left(MaxExpandedLength);
+    }
+    result += QStringView(text).sliced(from);
+    return result.left(MaxExpandedLength);
+}
+
 QString CollapseRuns(QString text, QChar ch)
 {
     const QString pair(2, ch);
@@ -115,7 +135,7 @@ QString ApplyRenamePattern(const TMainAppView &app, const QString &pattern, bool
         {"%googlesubcat%", subCategory},
     };
     for (const auto &[token, value] : tokens)
-        text.replace(QLatin1String(token), WithoutSeparators(value));
+        text = ReplaceToken(text, QLatin1String(token), WithoutSeparators(value));
 
     // Runs of "/" go in ConfineRelativeName, after cleaning.
     text = CollapseRuns(text, QLatin1Char(' '));

@@ -16,6 +16,7 @@ QString GetRenameTarget(const TMainAppView &app, const QString &pattern, const Q
 
 // The relative name (subfolders, name, ".apk") for the app, or empty text when the
 // pattern expands to nothing. Never begins with "/" and has no "." or ".." level.
+// The expansion is cut at 32768 characters, as values may hold further tokens.
 QString ApplyRenamePattern(const TMainAppView &app, const QString &pattern, bool removeNonASCII);
 
 // Deletes tab, LF, CR, '"', '\'', '*', ':', '?' and '|', then trims every character of

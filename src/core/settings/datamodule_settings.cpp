@@ -1,6 +1,7 @@
 #include "settings/datamodule_settings.h"
 
 #include "common/errors.h"
+#include "common/unit_globals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -470,7 +471,9 @@ void TDataModuleSettings::SaveMultiRenamePosition(const TWindowPosition &positio
 TColumnInfoArr TDataModuleSettings::ReadColumns() const
 {
     TColumnInfoArr columns;
-    const int count = readIntValue({ColumnsName, QStringLiteral("Count")}, ValueKey, 0);
+    // The list has ColumnCount columns; a larger count (a damaged or hand-edited file) would
+    // otherwise make millions of empty entries.
+    const int count = qMin(readIntValue({ColumnsName, QStringLiteral("Count")}, ValueKey, 0), ColumnCount);
     for (int number = 1; number <= count; ++number) {
         const QStringList path{ColumnsName, columnElementName(number)};
         TColumnInfo column;

@@ -96,6 +96,7 @@ public:
     TWindowPosition LoadMultiRenamePosition(QSize screenSize = QSize()) const;
     void SaveMultiRenamePosition(const TWindowPosition &position);
 
+    // At most ColumnCount entries, whatever count the file gives.
     TColumnInfoArr ReadColumns() const;
     void WriteColumns(const TColumnInfoArr &columns);
 

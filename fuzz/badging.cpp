@@ -1,0 +1,34 @@
+// aapt badging output: the value reader over every line with a few keys, the line parser and
+// the version code check on what it found.
+#include "fuzz_app.h"
+
+#include "catalogue/badging.h"
+#include "common/errors.h"
+#include "common/unit_globals.h"
+
+#include <QString>
+#include <QStringList>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QStringList lines = SplitTextLines(FuzzBytes(data, size));
+
+    // The keys aapt writes, an empty one, and the first line as a key of the input's own.
+    QStringList keys{QStringLiteral("name"), QStringLiteral("versionCode"), QStringLiteral("versionName"),
+                     QStringLiteral("label"), QStringLiteral("icon"), QStringLiteral("platformBuildVersionName"),
+                     QString()};
+    if (!lines.isEmpty())
+        keys << lines.first().left(64);
+    for (const QString &line : lines)
+        for (const QString &key : keys)
+            (void)GetBadgingValue(key, line);
+
+    const TBadgingInfo info = ParseBadgingLines(lines);
+    if (info.Revision) {
+        try {
+            (void)ParseVersionCode(*info.Revision, QStringLiteral("fuzz.apk"));
+        } catch (const TQuillboxError &) {
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+// settings.xml as the user may have edited it: reading it and every getter. Nothing is written.
+#include "fuzz_app.h"
+
+#include "common/errors.h"
+#include "settings/datamodule_settings.h"
+
+#include <QFile>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // One folder for the whole process; each input replaces the file in it.
+    static QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        std::abort();
+    }
+    {
+        QFile file(dir.filePath(QStringLiteral("settings.xml")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size)) {
+            std::fprintf(stderr, "cannot write the settings file\n");
+            std::abort();
+        }
+    }
+
+    try {
+        const TDataModuleSettings s(dir.path());
+        const QSize screen(1920, 1080);
+        (void)s.FileName();
+        (void)s.ReadString(QStringLiteral("AppFilePath"), QStringLiteral("FilePath"));
+        (void)s.ReadInteger(QStringLiteral("RibbonTheme"), QStringLiteral("Value"), 7);
+        (void)s.ReadBool(QStringLiteral("UseMD5"), QStringLiteral("Value"), true);
+        (void)s.GetAppFilePath();
+        (void)s.GetRecurseSubdirs();
+        (void)s.GetAaptLocation();
+        (void)s.GetAaptTimeout();
+        (void)s.GetUseMD5();
+        (void)s.GetConfirmExit();
+        (void)s.GetRememberWinPos();
+        (void)s.GetAlternateRowColors();
+        (void)s.GetRibbonInterface();
+        (void)s.GetRibbonTheme();
+        (void)s.GetGridSizeSmall();
+        (void)s.GetAppInfoDisplayQR();
+        (void)s.GetSingleFileRenamePattern();
+        (void)s.GetSingleFileMoveDestination();
+        (void)s.GetSingleMoveFiles();
+        (void)s.GetMultiFileRenamePattern();
+        (void)s.GetMultiFileMoveDestination();
+        (void)s.GetMultiMoveFiles();
+        (void)s.ReadWindowPosition(QStringLiteral("Main"), 780, 500, screen);
+        (void)s.LoadMainPosition(screen);
+        (void)s.LoadAppInfoPosition(screen);
+        (void)s.LoadScreenshotsPosition(screen);
+        (void)s.LoadMultiRenamePosition(screen);
+        (void)s.ReadColumns();
+    } catch (const TQuillboxError &) {
+    }
+    return 0;
+}
