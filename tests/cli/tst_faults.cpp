@@ -170,6 +170,9 @@ void TestFaults::readOnlyWorkFolder()
         asUser = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                   QStringLiteral("--clear-groups"), QStringLiteral("--")};
         QFile::setPermissions(tmp.path(), QFile::permissions(tmp.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther);
+        // The build may lie below a folder that other users cannot enter.
+        if (RunCli({QStringLiteral("--version")}, tmp.path(), asUser).code != 0)
+            QSKIP("an unprivileged user cannot run the built tool from here");
     }
     QVERIFY(QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
                                             | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup));

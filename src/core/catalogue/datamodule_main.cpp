@@ -3,11 +3,10 @@
 #include "catalogue/badging.h"
 #include "catalogue/datamodule_icons.h"
 #include "common/file_utils.h"
-#include "store/datamodule_play.h"
 #include "common/vinfo.h"
+#include "store/datamodule_play.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 
