@@ -146,7 +146,12 @@ int TDataModuleMain::CountApkFiles(const QString &folder, bool includeSubfolders
 
 QString TDataModuleMain::FileDateText(const QString &filePath)
 {
-    const QDateTime modified = QFileInfo(filePath).lastModified();
+    return FileDateText(QFileInfo(filePath));
+}
+
+QString TDataModuleMain::FileDateText(const QFileInfo &file)
+{
+    const QDateTime modified = file.lastModified();
     if (!modified.isValid())
         return {};
     QDateTime local = modified.toLocalTime();
@@ -162,19 +167,22 @@ bool TDataModuleMain::IsFileUnchanged(const QString &filePath, bool useMD5)
         const QFileInfo fi(filePath);
         if (!fi.exists())
             return false;
+        const QString date = FileDateText(fi);
         // "+FilePath" keeps the planner on the name or hash index: with every
         // file in one folder the path index would visit the whole folder per file.
-        QString sql = QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists <> 0 AND +FilePath = %1"
-                                     " AND FileSize = %2")
-                          .arg(QuoteSql(FolderText(fi.absolutePath())), QuoteSql(QString::number(fi.size())));
-        const QString date = FileDateText(filePath);
+        // A scan runs this once per file, so the statement is prepared once.
+        QString sql = QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists <> 0 AND +FilePath = ? AND FileSize = ?");
         if (!date.isEmpty())
-            sql += QStringLiteral(" AND FileDate = ") + QuoteSql(date);
-        if (useMD5)
-            sql += QStringLiteral(" AND FileHash = ") + QuoteSql(FileHashText(filePath));
-        else
-            sql += QStringLiteral(" AND FileName = ") + QuoteSql(fi.fileName());
-        return m_conn.QueryValue(sql).toLongLong() > 0;
+            sql += QStringLiteral(" AND FileDate = ?");
+        sql += useMD5 ? QStringLiteral(" AND FileHash = ?") : QStringLiteral(" AND FileName = ?");
+        Sqlite::TCachedStatement st(m_conn, sql);
+        int index = 1;
+        st->Bind(index++, FolderText(fi.absolutePath()));
+        st->Bind(index++, fi.size());
+        if (!date.isEmpty())
+            st->Bind(index++, date);
+        st->Bind(index, useMD5 ? FileHashText(filePath) : fi.fileName());
+        return st->Step() && st->Int(0) > 0;
     } catch (...) {
         // Any doubt means the file is read again.
         return false;
@@ -268,7 +276,8 @@ bool TDataModuleMain::IsFolderUnchanged(const QString &folder, bool includeSubfo
     for (const Row &row : rows) {
         if (!listed.contains(row.path))
             continue;
-        if (QFileInfo(row.path).size() == row.size && FileDateText(row.path) != row.date)
+        const QFileInfo fi(row.path);
+        if (fi.size() == row.size && FileDateText(fi) != row.date)
             return false;
     }
     return true;

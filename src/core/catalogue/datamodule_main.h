@@ -3,6 +3,7 @@
 #include "common/sqlite_db.h"
 #include "common/unit_globals.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,7 @@ public:
     // Last-write time in local time, seconds rounded down to even, 19 characters;
     // empty when the file has no time.
     static QString FileDateText(const QString &filePath);
+    static QString FileDateText(const QFileInfo &file);
     // The absolute folder text ending with the separator.
     static QString FolderText(const QString &folder);
     // The statement that GetAppList runs for a folder.
