@@ -78,22 +78,30 @@ QImage ScaleBitmapToFit(int boxWidth, int boxHeight, const QImage &source)
         .scaled(int(newW), int(newH), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QStringList SplitTextLines(const QByteArray &bytes)
+QList<QByteArray> SplitByteLines(const QByteArray &bytes)
 {
-    QStringList lines;
+    QList<QByteArray> lines;
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char c = bytes.at(i);
         if (c != '\r' && c != '\n')
             continue;
-        lines << QString::fromUtf8(bytes.constData() + start, i - start);
+        lines << bytes.mid(start, i - start);
         if (c == '\r' && i + 1 < n && bytes.at(i + 1) == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines << QString::fromUtf8(bytes.constData() + start, n - start);
+        lines << bytes.mid(start);
+    return lines;
+}
+
+QStringList SplitTextLines(const QByteArray &bytes)
+{
+    QStringList lines;
+    for (const QByteArray &line : SplitByteLines(bytes))
+        lines << QString::fromUtf8(line);
     return lines;
 }
 

@@ -57,8 +57,10 @@ QString FileHashText(const QString &filePath);
 // A new image that fits the box with the source's aspect ratio; empty when a side would be 0.
 QImage ScaleBitmapToFit(int boxWidth, int boxHeight, const QImage &source);
 
-// Text lines of UTF-8 bytes, split at CR LF, LF or CR; a final line break ends
-// the last line without adding an empty one.
+// Lines of bytes, split at CR LF, LF or CR; a final line break ends the last
+// line without adding an empty one.
+QList<QByteArray> SplitByteLines(const QByteArray &bytes);
+// The same lines as UTF-8 text.
 QStringList SplitTextLines(const QByteArray &bytes);
 
 QString QuoteSql(const QString &text);

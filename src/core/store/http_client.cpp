@@ -1,5 +1,7 @@
 #include "store/http_client.h"
 
+#include "common/unit_globals.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -92,25 +94,6 @@ bool THttpClient::GetText(const QString &url, QList<QByteArray> &lines)
         return false;
     lines = SplitByteLines(body);
     return true;
-}
-
-QList<QByteArray> SplitByteLines(const QByteArray &bytes)
-{
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char ch = bytes.at(i);
-        if (ch != '\r' && ch != '\n')
-            continue;
-        lines << bytes.mid(start, i - start);
-        if (ch == '\r' && i + 1 < n && bytes.at(i + 1) == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines << bytes.mid(start);
-    return lines;
 }
 
 QString PercentEncode(const QString &text)

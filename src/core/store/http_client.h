@@ -39,5 +39,3 @@ private:
 
 // Bytes 0-32 and 127-255 and " % < > [ \ ] ^ ` { | } as %XX; every other byte stays.
 QString PercentEncode(const QString &text);
-// The lines of a body, split at CR LF, LF or CR.
-QList<QByteArray> SplitByteLines(const QByteArray &bytes);
