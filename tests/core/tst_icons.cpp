@@ -2,6 +2,7 @@
 #include "common/sqlite_db.h"
 
 #include "fixtures/apk_builder.h"
+#include "fixtures/image_bytes.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -88,58 +89,6 @@ QString Md5Hex(const QByteArray &bytes)
 QByteArray Png(int w, int h, QColor color = Qt::red)
 {
     return ImageBytes(QSize(w, h), color, "PNG");
-}
-
-// Qt writes no GIF: 3 x 2, two colours, every pixel index 0.
-const QByteArray Gif3x2 = QByteArray::fromHex(
-    "474946383961 0300 0200 80 00 00"
-    "FF0000 0000FF"
-    "2C 0000 0000 0300 0200 00"
-    "02 05 0441100451 00"
-    "3B");
-
-quint32 Crc32(QByteArrayView data)
-{
-    static const auto table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-            t[n] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFF;
-    for (char ch : data)
-        crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
-QByteArray PngChunk(const char *type, const QByteArray &data)
-{
-    const QByteArray typed = QByteArray(type) + data;
-    QByteArray chunk(4, '\0');
-    qToBigEndian(quint32(data.size()), chunk.data());
-    chunk += typed;
-    QByteArray crc(4, '\0');
-    qToBigEndian(Crc32(typed), crc.data());
-    return chunk + crc;
-}
-
-// An RGBA PNG whose header declares width x height; the pixel data covers only a 3 x 2 picture.
-QByteArray PngDeclaring(quint32 width, quint32 height)
-{
-    QByteArray header(13, '\0');
-    qToBigEndian(width, header.data());
-    qToBigEndian(height, header.data() + 4);
-    header[8] = 8;
-    header[9] = 6;
-    QByteArray rows;
-    for (int y = 0; y < 2; ++y)
-        rows += '\0' + QByteArray(3 * 4, char(0x80));
-    return QByteArray("\x89PNG\r\n\x1A\n") + PngChunk("IHDR", header) + PngChunk("IDAT", qCompress(rows).mid(4))
-        + PngChunk("IEND", QByteArray());
 }
 
 // A valid 48x48 PNG made large by a private ancillary chunk of zeros that decoders skip.

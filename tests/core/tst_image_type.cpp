@@ -1,3 +1,4 @@
+#include "fixtures/image_bytes.h"
 #include "store/image_type.h"
 
 #include <QBuffer>
@@ -19,54 +20,6 @@ QByteArray saved(const char *format)
     if (!image.save(&buffer, format))
         qFatal("cannot write a %s sample", format);
     return bytes;
-}
-
-// Qt writes no GIF, so this one is made by hand: 3 x 2, two colours, every pixel index 0. The
-// LZW data repeats clear code, pixel, so the code width never grows.
-const QByteArray Gif3x2 = QByteArray::fromHex(
-    "474946383961 0300 0200 80 00 00"   // header, screen 3 x 2, two-entry colour table
-    "FF0000 0000FF"                     // colour table
-    "2C 0000 0000 0300 0200 00"         // image descriptor
-    "02 05 0441100451 00"               // LZW minimum code size, one data block, terminator
-    "3B");                              // trailer
-
-quint32 crc32(QByteArrayView data)
-{
-    quint32 crc = 0xFFFFFFFF;
-    for (char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const char *type, const QByteArray &data)
-{
-    QByteArray typed = QByteArray(type) + data;
-    QByteArray chunk(4, '\0');
-    qToBigEndian(quint32(data.size()), chunk.data());
-    chunk += typed;
-    QByteArray crc(4, '\0');
-    qToBigEndian(crc32(typed), crc.data());
-    return chunk + crc;
-}
-
-// An RGBA PNG whose header declares width x height; the pixel data covers only a 3 x 2 picture.
-QByteArray handMadePng(quint32 width, quint32 height)
-{
-    QByteArray header(13, '\0');
-    qToBigEndian(width, header.data());
-    qToBigEndian(height, header.data() + 4);
-    header[8] = 8;   // bit depth
-    header[9] = 6;   // colour type RGBA
-    QByteArray rows;
-    for (int y = 0; y < 2; ++y)
-        rows += '\0' + QByteArray(3 * 4, char(0x80));   // filter "none", then the pixels
-    // qCompress gives a zlib stream behind a four-byte length of its own.
-    const QByteArray zlib = qCompress(rows).mid(4);
-    return QByteArray("\x89PNG\r\n\x1A\n") + pngChunk("IHDR", header) + pngChunk("IDAT", zlib)
-        + pngChunk("IEND", QByteArray());
 }
 
 } // namespace
@@ -255,10 +208,10 @@ void TestImageType::loadUndecodableGivesEmpty()
 void TestImageType::loadRefusesHugeDeclaredSize()
 {
     // The same hand-made file with an honest header decodes, so the refusal below is the size's.
-    QByteArray small = handMadePng(3, 2);
+    QByteArray small = PngDeclaring(3, 2);
     QCOMPARE(LoadImageAsBitmap(small).size(), QSize(3, 2));
 
-    QByteArray huge = handMadePng(100000, 100000);
+    QByteArray huge = PngDeclaring(100000, 100000);
     QCOMPARE(DetectImageType(huge), int(ImageTypePng));
     QVERIFY(LoadImageAsBitmap(huge).isNull());
 }

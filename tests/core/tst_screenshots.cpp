@@ -3,6 +3,7 @@
 #include "common/sqlite_db.h"
 #include "common/unit_globals.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/image_bytes.h"
 #include "fixtures/store_server.h"
 #include "store/datamodule_play.h"
 #include "store/image_type.h"
@@ -18,14 +19,6 @@
 #include <memory>
 
 namespace {
-
-// Qt writes no GIF, so this one is made by hand: 3 x 2, every pixel index 0 (red).
-const QByteArray Gif3x2 = QByteArray::fromHex(
-    "474946383961 0300 0200 80 00 00"
-    "FF0000 0000FF"
-    "2C 0000 0000 0300 0200 00"
-    "02 05 0441100451 00"
-    "3B");
 
 const QByteArray Rotated = QByteArrayLiteral("rotated");
 
