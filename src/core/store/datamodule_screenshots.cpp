@@ -249,6 +249,17 @@ bool TDataModuleScreenshots::LoadScreenshotThumb(const QString &fileName, QByteA
     return LoadBlob(QStringLiteral("ScreenshotThumb"), fileName, out);
 }
 
+void TDataModuleScreenshots::WriteBlob(const QString &column, qint64 id, const QByteArray &bytes)
+{
+    m_conn.CommitIfActive();
+    Sqlite::TTransaction tx(m_conn);
+    Sqlite::TStatement write = m_conn.Prepare(QStringLiteral("UPDATE Screenshots SET %1 = ? WHERE Id = ?").arg(column));
+    StreamToBlobField(write, 1, bytes);
+    write.Bind(2, id);
+    write.Step();
+    tx.Commit();
+}
+
 bool TDataModuleScreenshots::MakeThumbnail(const QString &fileName)
 {
     QByteArray bytes;
@@ -269,13 +280,7 @@ bool TDataModuleScreenshots::MakeThumbnail(const QString &fileName)
     if (thumb.isEmpty())
         return false;
 
-    m_conn.CommitIfActive();
-    Sqlite::TTransaction tx(m_conn);
-    Sqlite::TStatement write = m_conn.Prepare(QStringLiteral("UPDATE Screenshots SET ScreenshotThumb = ? WHERE Id = ?"));
-    StreamToBlobField(write, 1, thumb);
-    write.Bind(2, id);
-    write.Step();
-    tx.Commit();
+    WriteBlob(QStringLiteral("ScreenshotThumb"), id, thumb);
     return true;
 }
 
@@ -303,14 +308,7 @@ bool TDataModuleScreenshots::RotateScreenshot(const QString &fileName, bool cloc
     if (rotated.isEmpty())
         return false;
 
-    m_conn.CommitIfActive();
-    Sqlite::TTransaction tx(m_conn);
-    Sqlite::TStatement write = m_conn.Prepare(QStringLiteral("UPDATE Screenshots SET Screenshot = ? WHERE Id = ?"));
-    StreamToBlobField(write, 1, rotated);
-    write.Bind(2, id);
-    write.Step();
-    tx.Commit();
-
+    WriteBlob(QStringLiteral("Screenshot"), id, rotated);
     MakeThumbnail(fileName);
     return true;
 }

@@ -66,6 +66,8 @@ private:
     void OpenScreenshotDatabase(const QString &fileName);
     bool IsCurrent();
     void CreateSchema();
+    // One image column of a row, in its own transaction; column is a fixed name.
+    void WriteBlob(const QString &column, qint64 id, const QByteArray &bytes);
     bool ScreenshotRowExists(const QString &fileName);
     bool LoadBlob(const QString &column, const QString &fileName, QByteArray &out);
 
