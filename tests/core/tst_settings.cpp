@@ -7,9 +7,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -185,7 +183,6 @@ private slots:
     void sameValueDoesNotRewrite();
     void windowPositionDefaults_data();
     void windowPositionDefaults();
-    void windowPositionUsesPrimaryScreen();
     void readColumns_data();
     void readColumns();
     void writeColumnsReplacesList();
@@ -529,18 +526,6 @@ void TestSettings::windowPositionDefaults()
                               + "/></WindowPositions></CONFIG>"));
     const TDataModuleSettings s(m_dir->path());
     QCOMPARE(s.LoadMainPosition(screen), expected);
-}
-
-void TestSettings::windowPositionUsesPrimaryScreen()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    QVERIFY(screen);
-    const QSize size = screen->size();
-
-    const TDataModuleSettings s(m_dir->path());
-    const TWindowPosition expected{size.width() / 2 - 390, size.height() / 2 - 250, 780, 500, false};
-    QCOMPARE(s.LoadAppInfoPosition(), expected);
-    QCOMPARE(s.ReadWindowPosition(QStringLiteral("Other"), 780, 500, QSize(-1, -1)), expected);
 }
 
 void TestSettings::readColumns_data()

@@ -3,12 +3,9 @@
 #include "common/errors.h"
 #include "common/unit_globals.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QSaveFile>
-#include <QScreen>
 
 namespace {
 
@@ -24,16 +21,6 @@ constexpr int DefaultWindowHeight = 500;
 QString nativeName(const QString &fileName)
 {
     return QDir::toNativeSeparators(fileName);
-}
-
-QSize primaryScreenSize()
-{
-    // The command-line tool runs without a QGuiApplication and so has no screen to centre on.
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app)
-        return QSize(0, 0);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize(0, 0);
 }
 
 bool textToBool(const QString &text, bool defaultValue)
@@ -402,7 +389,7 @@ void TDataModuleSettings::SetMultiMoveFiles(bool value)
 TWindowPosition TDataModuleSettings::ReadWindowPosition(const QString &name, int defaultWidth,
                                                         int defaultHeight, QSize screenSize) const
 {
-    const QSize screen = screenSize.isEmpty() ? primaryScreenSize() : screenSize;
+    const QSize screen = screenSize.isValid() ? screenSize : QSize(0, 0);
     const QStringList path{WindowPositionsName, name};
 
     // Left and Top default to centring the size just read, so the order matters.

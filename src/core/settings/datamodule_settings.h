@@ -82,18 +82,18 @@ public:
     bool GetMultiMoveFiles() const;
     void SetMultiMoveFiles(bool value);
 
-    // screenSize: the primary screen in pixels; an empty size asks the running
-    // QGuiApplication, and counts as 0 x 0 without one.
+    // screenSize: the primary screen in pixels, which only the front end can know
+    // (an empty size centres on 0, 0); an unsaved position is centred on it.
     TWindowPosition ReadWindowPosition(const QString &name, int defaultWidth, int defaultHeight,
-                                       QSize screenSize = QSize()) const;
+                                       QSize screenSize) const;
     void WriteWindowPosition(const QString &name, const TWindowPosition &position);
-    TWindowPosition LoadMainPosition(QSize screenSize = QSize()) const;
+    TWindowPosition LoadMainPosition(QSize screenSize) const;
     void SaveMainPosition(const TWindowPosition &position);
-    TWindowPosition LoadAppInfoPosition(QSize screenSize = QSize()) const;
+    TWindowPosition LoadAppInfoPosition(QSize screenSize) const;
     void SaveAppInfoPosition(const TWindowPosition &position);
-    TWindowPosition LoadScreenshotsPosition(QSize screenSize = QSize()) const;
+    TWindowPosition LoadScreenshotsPosition(QSize screenSize) const;
     void SaveScreenshotsPosition(const TWindowPosition &position);
-    TWindowPosition LoadMultiRenamePosition(QSize screenSize = QSize()) const;
+    TWindowPosition LoadMultiRenamePosition(QSize screenSize) const;
     void SaveMultiRenamePosition(const TWindowPosition &position);
 
     // At most ColumnCount entries, whatever count the file gives.
