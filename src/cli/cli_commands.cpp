@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -649,6 +650,12 @@ int RunCli(const QStringList &argsIn, QTextStream &out, QTextStream &err)
         return CliUsage;
     } catch (const TQuillboxError &e) {
         err << "quillbox-cli: " << QString(e.message()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << "\n";
+        return CliFailed;
+    } catch (const std::bad_alloc &) {
+        err << "quillbox-cli: out of memory\n";
+        return CliFailed;
+    } catch (const std::exception &e) {
+        err << "quillbox-cli: " << QString::fromLocal8Bit(e.what()) << "\n";
         return CliFailed;
     }
 }

@@ -4,6 +4,10 @@
 #include <stdexcept>
 
 // Errors are exceptions; the message is what the user is shown.
+// Who handles them: the stores throw and never catch; a worker catches what
+// ends its run and reports it (ErrorMessage(), error signals); a front end
+// runs every call that can throw through its one guard (the CLI's RunCli, the
+// desktop program's guard), so nothing throws out of main() or a Qt slot.
 class TQuillboxError : public std::runtime_error
 {
 public:
