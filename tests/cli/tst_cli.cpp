@@ -236,7 +236,8 @@ void TestCli::scanThenList()
     QCOMPARE(progress.first(), QStringLiteral("0 / 4  "));
     QVERIFY(progress.at(1).startsWith(QStringLiteral("0 / 4  ") + apps));
     QVERIFY(progress.last().startsWith(QStringLiteral("4 / 4  ") + apps));
-    QCOMPARE(r.out, QStringLiteral("The following file(s) failed to process: \n") + apps + QStringLiteral("broken.apk\n"));
+    QCOMPARE(r.out, QStringLiteral("The following file(s) failed to process: \n") + apps
+                        + QStringLiteral("broken.apk: aapt printed nothing: not a package it can read\n"));
 
     r = RunCli({QStringLiteral("list"), apps}, tmp.path());
     QCOMPARE(r.code, 0);
@@ -271,10 +272,22 @@ void TestCli::scanErrors()
     QVERIFY(r.err.contains(QStringLiteral("no-aapt")));
     QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("FileInfo.db3"))));
 
+    // A bad file is a failed file, with its reason; the scan itself succeeds.
     const QString bad = FakeAapt(tmp.path(), QStringLiteral("echo \"package: name='com.a' versionCode='' versionName='1'\"\n"));
     r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), bad}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains(apps + QStringLiteral("a.apk: '' is not a valid version code")), qPrintable(r.out));
+
+    // An error of the catalogue itself still ends the scan, with its message.
+    BuildApk(apps + QStringLiteral("b.apk"), Spec(QStringLiteral("com.b"), 1));
+    const QString dropper = FakeAapt(tmp.path(), QStringLiteral("python3 -c \"import sqlite3; c = sqlite3.connect('FileInfo.db3'); "
+                                                                "c.execute('DROP TABLE Apps'); c.commit()\"\n"
+                                                                "exec '%1' \"$@\"\n")
+                                                     .arg(AaptPath()));
+    r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), dropper}, tmp.path());
     QCOMPARE(r.code, 1);
-    QVERIFY(r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().contains(QStringLiteral("version code")));
+    const QString last = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+    QVERIFY2(last.contains(QStringLiteral("FileInfo.db3")) && last.contains(QStringLiteral("Apps")), qPrintable(r.err));
 }
 
 void TestCli::scanInterrupted()
