@@ -214,20 +214,20 @@ void TestCatalogue::listingTakesWhatCanBeOpened_data()
     QTest::addColumn<QStringList>("listed");   // below apps/, sorted, with subfolders
     QTest::addColumn<QStringList>("skipped");  // below apps/
 
-    QTest::newRow("FIFO") << "fifo" << QStringList{"one.apk"} << QStringList();
-    QTest::newRow("socket") << "socket" << QStringList{"one.apk"} << QStringList();
-    QTest::newRow("dangling link") << "dangling" << QStringList{"one.apk"} << QStringList();
-    QTest::newRow("linked file counts by its target") << "linked file" << QStringList{"linked.apk", "one.apk"}
+    QTest::newRow("FIFO") << "fifo" << QStringList{QStringLiteral("one.apk")} << QStringList();
+    QTest::newRow("socket") << "socket" << QStringList{QStringLiteral("one.apk")} << QStringList();
+    QTest::newRow("dangling link") << "dangling" << QStringList{QStringLiteral("one.apk")} << QStringList();
+    QTest::newRow("linked file counts by its target") << "linked file" << QStringList{QStringLiteral("linked.apk"), QStringLiteral("one.apk")}
                                                       << QStringList();
-    QTest::newRow("linked subfolder is followed") << "linked folder" << QStringList{"one.apk", "outside/far.apk"}
+    QTest::newRow("linked subfolder is followed") << "linked folder" << QStringList{QStringLiteral("one.apk"), QStringLiteral("outside/far.apk")}
                                                   << QStringList();
-    QTest::newRow("loop is listed once") << "loop" << QStringList{"one.apk", "sub/deep.apk"} << QStringList();
+    QTest::newRow("loop is listed once") << "loop" << QStringList{QStringLiteral("one.apk"), QStringLiteral("sub/deep.apk")} << QStringList();
     QTest::newRow("non-UTF-8 file name")
-        << "latin1 file" << QStringList{"one.apk"}
-        << QStringList{"caf\\xE9.apk: skipped, the name is not valid UTF-8"};
+        << "latin1 file" << QStringList{QStringLiteral("one.apk")}
+        << QStringList{QStringLiteral("caf\\xE9.apk: skipped, the name is not valid UTF-8")};
     QTest::newRow("non-UTF-8 folder name")
-        << "latin1 folder" << QStringList{"one.apk"}
-        << QStringList{"d\\xE9p/: folder skipped, the name is not valid UTF-8"};
+        << "latin1 folder" << QStringList{QStringLiteral("one.apk")}
+        << QStringList{QStringLiteral("d\\xE9p/: folder skipped, the name is not valid UTF-8")};
 }
 
 void TestCatalogue::listingTakesWhatCanBeOpened()
