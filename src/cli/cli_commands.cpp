@@ -127,18 +127,29 @@ TCommandArgs ParseCommandArgs(const QString &name, const TCommand &command, cons
 
 QString TsvField(QString text)
 {
-    // One row per line and one field per tab, whatever a label contains.
+    // One row per line and one field per tab, whatever a label contains; no
+    // other control character reaches the terminal raw.
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+    return EscapeControlText(text);
 }
 
 QString JsonString(const QString &text)
 {
     // A one-element array serialises the string with JSON's escapes; strip the brackets.
     const QByteArray doc = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(doc.mid(1, doc.size() - 2));
+    const QString json = QString::fromUtf8(doc.mid(1, doc.size() - 2));
+    // JSON escapes C0 itself; DEL and C1 get \u escapes too, which read back the same.
+    QString out;
+    out.reserve(json.size());
+    for (const QChar c : json) {
+        if (c.unicode() >= 0x7F && c.unicode() <= 0x9F)
+            out += QStringLiteral("\\u00") + QString::number(c.unicode(), 16);
+        else
+            out += c;
+    }
+    return out;
 }
 
 // The list's titles without "Icon", which has no text.
@@ -292,7 +303,7 @@ TWorkerEnd RunWorkerToEnd(TWorker *worker)
 int WorkerExitCode(const TWorkerEnd &end, const char *what, QTextStream &err)
 {
     if (!end.error.isEmpty()) {
-        err << "quillbox-cli: " << end.error << "\n";
+        err << "quillbox-cli: " << EscapeControlText(end.error) << "\n";
         return CliFailed;
     }
     if (end.interrupted) {
@@ -334,15 +345,18 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
             throw TUsageError{QStringLiteral("scan: --aapt-timeout needs a whole number of seconds (0: no limit)")};
     }
     auto *worker = new TThreadLoadApk(folder, args.Has("recurse"), stores.catalogue, aapt, settings.GetUseMD5(), timeout);
-    std::set<QString> failedFiles;
+    std::map<QString, QString> failedFiles; // file and reason, sorted by file
+    QStringList skipped;
     int total = 0;
     // The worker waits in every report until it has been printed.
     QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
                      [&](int index, int count, const QString &file, bool failed) {
                          total = count;
                          if (failed)
-                             failedFiles.insert(file);
-                         err << index << " / " << count << "  " << file << "\n";
+                             failedFiles[file] = worker->FailReason();
+                         // Read during the closing report, the last one the worker makes.
+                         skipped = worker->SkippedFiles();
+                         err << index << " / " << count << "  " << EscapeControlText(file) << "\n";
                          err.flush();
                      },
                      Qt::BlockingQueuedConnection);
@@ -350,8 +364,13 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
 
     if (!failedFiles.empty()) {
         out << "The following file(s) failed to process: \n";
-        for (const QString &file : failedFiles)
-            out << file << "\n";
+        for (const auto &[file, reason] : failedFiles)
+            out << EscapeControlText(file) << ": " << EscapeControlText(reason) << "\n";
+    }
+    if (!skipped.isEmpty()) {
+        out << "The following name(s) were skipped: \n";
+        for (const QString &line : std::as_const(skipped))
+            out << line << "\n";
     }
     if (total == 0)
         out << "No changes detected.\n";
@@ -649,7 +668,8 @@ int RunCli(const QStringList &argsIn, QTextStream &out, QTextStream &err)
         err << "quillbox-cli: " << e.message << "\n";
         return CliUsage;
     } catch (const TQuillboxError &e) {
-        err << "quillbox-cli: " << QString(e.message()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << "\n";
+        err << "quillbox-cli: " << EscapeControlText(QString(e.message()).replace(QLatin1Char('\n'), QLatin1Char(' ')))
+            << "\n";
         return CliFailed;
     } catch (const std::bad_alloc &) {
         err << "quillbox-cli: out of memory\n";

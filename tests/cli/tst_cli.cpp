@@ -3,6 +3,8 @@
 #include "fixtures/store_server.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +52,7 @@ private slots:
     void scanThenList();
     void scanErrors();
     void scanInterrupted();
+    void outsideTextIsEscaped();
     void fetchThenList();
     void renameAndClean();
     void shotsAfterFetch();
@@ -236,7 +239,8 @@ void TestCli::scanThenList()
     QCOMPARE(progress.first(), QStringLiteral("0 / 4  "));
     QVERIFY(progress.at(1).startsWith(QStringLiteral("0 / 4  ") + apps));
     QVERIFY(progress.last().startsWith(QStringLiteral("4 / 4  ") + apps));
-    QCOMPARE(r.out, QStringLiteral("The following file(s) failed to process: \n") + apps + QStringLiteral("broken.apk\n"));
+    QCOMPARE(r.out, QStringLiteral("The following file(s) failed to process: \n") + apps
+                        + QStringLiteral("broken.apk: aapt printed nothing: not a package it can read\n"));
 
     r = RunCli({QStringLiteral("list"), apps}, tmp.path());
     QCOMPARE(r.code, 0);
@@ -271,10 +275,22 @@ void TestCli::scanErrors()
     QVERIFY(r.err.contains(QStringLiteral("no-aapt")));
     QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("FileInfo.db3"))));
 
+    // A bad file is a failed file, with its reason; the scan itself succeeds.
     const QString bad = FakeAapt(tmp.path(), QStringLiteral("echo \"package: name='com.a' versionCode='' versionName='1'\"\n"));
     r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), bad}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains(apps + QStringLiteral("a.apk: '' is not a valid version code")), qPrintable(r.out));
+
+    // An error of the catalogue itself still ends the scan, with its message.
+    BuildApk(apps + QStringLiteral("b.apk"), Spec(QStringLiteral("com.b"), 1));
+    const QString dropper = FakeAapt(tmp.path(), QStringLiteral("python3 -c \"import sqlite3; c = sqlite3.connect('FileInfo.db3'); "
+                                                                "c.execute('DROP TABLE Apps'); c.commit()\"\n"
+                                                                "exec '%1' \"$@\"\n")
+                                                     .arg(AaptPath()));
+    r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), dropper}, tmp.path());
     QCOMPARE(r.code, 1);
-    QVERIFY(r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().contains(QStringLiteral("version code")));
+    const QString last = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+    QVERIFY2(last.contains(QStringLiteral("FileInfo.db3")) && last.contains(QStringLiteral("Apps")), qPrintable(r.err));
 }
 
 void TestCli::scanInterrupted()
@@ -304,6 +320,54 @@ void TestCli::scanInterrupted()
     TDataModuleMain db(tmp.path());
     const qint64 rows = db.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong();
     QCOMPARE(rows, qint64(handled - 1));
+}
+
+void TestCli::outsideTextIsEscaped()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    // A name and a label that would clear the screen and ring the bell.
+    const QString name = QStringLiteral("e\x1b[2J.apk");
+    const QString label = QStringLiteral("Red\x1b[31m\x07\u009b");
+    WriteBytes(apps + name, "x");
+    const QByteArray latin1 = QFile::encodeName(apps) + "caf\xE9.apk";
+    WriteBytes(QStringLiteral("%1ok.apk").arg(apps), "y");
+    {
+        const int fd = ::open(latin1.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const QString aapt = FakeAapt(tmp.path(), QStringLiteral("case \"$3\" in *ok.apk) exit 0;; esac\n"
+                                                             "printf \"package: name='com.esc' versionCode='1' versionName='1'\\n\"\n"
+                                                             "printf \"application: label='%1' icon=''\\n\"\n")
+                                                 .arg(label));
+
+    TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), aapt}, tmp.path());
+    QCOMPARE(r.code, 0);
+    const auto raw = [](const QString &text) {
+        for (const QChar c : text)
+            if ((c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t')) || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+                return true;
+        return false;
+    };
+    QVERIFY2(!raw(r.err) && !raw(r.out), qPrintable(r.err + r.out));
+    QVERIFY2(r.err.contains(apps + QStringLiteral("e\\x1B[2J.apk")), qPrintable(r.err));
+    QVERIFY2(r.out.contains(apps + QStringLiteral("ok.apk: aapt printed nothing")), qPrintable(r.out));
+    // The name that is not UTF-8 is named, escaped, with the reason.
+    QVERIFY2(r.out.contains(QStringLiteral("The following name(s) were skipped: \n") + apps
+                            + QStringLiteral("caf\\xE9.apk: skipped, the name is not valid UTF-8\n")),
+             qPrintable(r.out));
+
+    r = RunCli({QStringLiteral("list"), apps}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(!raw(r.out), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("\tRed\\x1B[31m\\x07\\x9B\t")), qPrintable(r.out));
+    // JSON keeps the exact text, in escapes.
+    r = RunCli({QStringLiteral("list"), apps, QStringLiteral("--format"), QStringLiteral("json")}, tmp.path());
+    QVERIFY2(!raw(r.out), qPrintable(r.out));
+    const QJsonObject row = QJsonDocument::fromJson(r.out.toUtf8()).array().at(0).toObject();
+    QCOMPARE(row.value(QStringLiteral("App Name")).toString(), label);
+    QCOMPARE(row.value(QStringLiteral("File Name")).toString(), name);
 }
 
 void TestCli::fetchThenList()

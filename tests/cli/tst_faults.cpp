@@ -237,7 +237,10 @@ void TestFaults::fileVanishingWhileReadIsFailed()
                                                   .arg(AaptPath()));
     const TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), aapt}, tmp.path());
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("The following file(s) failed to process: \n") + apps + QStringLiteral("f2.apk\n"));
+    QVERIFY2(r.out.startsWith(QStringLiteral("The following file(s) failed to process: \n") + apps
+                              + QStringLiteral("f2.apk: Cannot read")),
+             qPrintable(r.out));
+    QCOMPARE(r.out.count(QLatin1Char('\n')), 2);
     TDataModuleMain catalogue(tmp.path());
     QCOMPARE(catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong(), qint64(2));
 }

@@ -97,6 +97,8 @@ private slots:
     void toolThatCannotStartThrows_data();
     void toolThatCannotStartThrows();
     void toolOutputIgnoresStandardError();
+    void endedRunTakesItsChildren_data();
+    void endedRunTakesItsChildren();
     void storeFillsRowAndIcon();
     void badVersionCodeStoresNothing();
     void withoutPackageLine();
@@ -339,6 +341,41 @@ void TestBadging::toolOutputIgnoresStandardError()
     const QString apk = fx.Path(QStringLiteral("my app é.apk"));
     WriteBytes(apk, "x");
     QCOMPARE(RunBadging(tool, apk), (QStringList{QStringLiteral("dump"), QStringLiteral("badging"), apk, QStringLiteral("last")}));
+}
+
+void TestBadging::endedRunTakesItsChildren_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("timed out") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+void TestBadging::endedRunTakesItsChildren()
+{
+    QFETCH(bool, cancelled);
+    Fixture fx;
+    const QString pidFile = fx.Path(QStringLiteral("child.pid"));
+    // A wrapper whose child would outlive it and keep the output pipe open.
+    const QString tool = fx.FakeAapt(QStringLiteral("sleep 600 &\necho $! > '%1'\nwait\n").arg(pidFile).toUtf8());
+    const QString apk = fx.Path(QStringLiteral("app.apk"));
+    WriteBytes(apk, "x");
+    if (cancelled)
+        QCOMPARE(RunBadging(tool, apk, 0, [] { return true; }), QStringList());
+    else
+        QVERIFY_THROWS_EXCEPTION(TFileError, RunBadging(tool, apk, 1));
+    QFile f(pidFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray pid = f.readAll().trimmed();
+    QVERIFY(!pid.isEmpty());
+    // Gone, or a zombie waiting for whoever adopted it.
+    const auto ended = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(), 10000);
 }
 
 void TestBadging::storeFillsRowAndIcon()

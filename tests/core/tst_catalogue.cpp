@@ -8,6 +8,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 #include <memory>
@@ -91,6 +98,8 @@ private slots:
     void otherVersionRerunsSchemaKeepingRows();
     void notADatabaseIsRefusedAndKept();
     void listApkFiles();
+    void listingTakesWhatCanBeOpened_data();
+    void listingTakesWhatCanBeOpened();
     void fileDateText();
     void marksOldAndDuplicates_data();
     void marksOldAndDuplicates();
@@ -197,6 +206,89 @@ void TestCatalogue::listApkFiles()
     QCOMPARE(TDataModuleMain::CountApkFiles(fx.apps, true), 5);
     QCOMPARE(TDataModuleMain::CountApkFiles(fx.Path(QStringLiteral("missing")), true), 0);
     QCOMPARE(TDataModuleMain::FolderText(fx.apps.chopped(1)), fx.apps);
+}
+
+void TestCatalogue::listingTakesWhatCanBeOpened_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("listed");   // below apps/, sorted, with subfolders
+    QTest::addColumn<QStringList>("skipped");  // below apps/
+
+    QTest::newRow("FIFO") << "fifo" << QStringList{QStringLiteral("one.apk")} << QStringList();
+    QTest::newRow("socket") << "socket" << QStringList{QStringLiteral("one.apk")} << QStringList();
+    QTest::newRow("dangling link") << "dangling" << QStringList{QStringLiteral("one.apk")} << QStringList();
+    QTest::newRow("linked file counts by its target") << "linked file" << QStringList{QStringLiteral("linked.apk"), QStringLiteral("one.apk")}
+                                                      << QStringList();
+    QTest::newRow("linked subfolder is followed") << "linked folder" << QStringList{QStringLiteral("one.apk"), QStringLiteral("outside/far.apk")}
+                                                  << QStringList();
+    QTest::newRow("loop is listed once") << "loop" << QStringList{QStringLiteral("one.apk"), QStringLiteral("sub/deep.apk")} << QStringList();
+    QTest::newRow("non-UTF-8 file name")
+        << "latin1 file" << QStringList{QStringLiteral("one.apk")}
+        << QStringList{QStringLiteral("caf\\xE9.apk: skipped, the name is not valid UTF-8")};
+    QTest::newRow("non-UTF-8 folder name")
+        << "latin1 folder" << QStringList{QStringLiteral("one.apk")}
+        << QStringList{QStringLiteral("d\\xE9p/: folder skipped, the name is not valid UTF-8")};
+}
+
+void TestCatalogue::listingTakesWhatCanBeOpened()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, skipped);
+    Fixture fx;
+    fx.WriteFile(QStringLiteral("apps/one.apk"), 1);
+    const QByteArray apps = QFile::encodeName(fx.apps);
+    const QByteArray outside = QFile::encodeName(fx.Path(QStringLiteral("elsewhere")));
+    QDir().mkpath(fx.Path(QStringLiteral("elsewhere")));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(apps + "x.apk", 0600), 0);
+    } else if (kind == QLatin1String("socket")) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr = {};
+        addr.sun_family = AF_UNIX;
+        const QByteArray path = apps + "s.apk";
+        QVERIFY(size_t(path.size()) < sizeof(addr.sun_path));
+        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)), 0);
+        ::close(fd);
+    } else if (kind == QLatin1String("dangling")) {
+        QCOMPARE(::symlink("missing.apk", apps + "gone.apk"), 0);
+    } else if (kind == QLatin1String("linked file")) {
+        fx.WriteFile(QStringLiteral("elsewhere/target.bin"), 3);
+        QCOMPARE(::symlink(outside + "/target.bin", apps + "linked.apk"), 0);
+    } else if (kind == QLatin1String("linked folder")) {
+        fx.WriteFile(QStringLiteral("elsewhere/far.apk"), 1);
+        QCOMPARE(::symlink(outside.constData(), apps + "outside"), 0);
+    } else if (kind == QLatin1String("loop")) {
+        fx.WriteFile(QStringLiteral("apps/sub/deep.apk"), 1);
+        QCOMPARE(::symlink("..", apps + "sub/up"), 0);
+        QCOMPARE(::symlink(apps.constData(), apps + "sub/again"), 0);
+    } else if (kind == QLatin1String("latin1 file")) {
+        // Made through the bytes: the name has no text form.
+        const int fd = ::open(apps + "caf\xE9.apk", O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    } else if (kind == QLatin1String("latin1 folder")) {
+        QCOMPARE(::mkdir(apps + "d\xE9p", 0700), 0);
+        const int fd = ::open(apps + "d\xE9p/in.apk", O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+
+    QStringList skippedLines;
+    QStringList files = TDataModuleMain::ListApkFiles(fx.apps, true, &skippedLines);
+    for (QString &file : files) {
+        QVERIFY(file.startsWith(fx.apps));
+        file = file.mid(fx.apps.size());
+    }
+    files.sort();
+    QCOMPARE(files, listed);
+    for (QString &line : skippedLines) {
+        QVERIFY(line.startsWith(fx.apps));
+        line = line.mid(fx.apps.size());
+    }
+    QCOMPARE(skippedLines, skipped);
+    QCOMPARE(TDataModuleMain::CountApkFiles(fx.apps, true), int(listed.size()));
 }
 
 void TestCatalogue::fileDateText()

@@ -159,6 +159,8 @@ private slots:
     void storeIcon_data();
     void storeIcon();
     void storeAgainReplacesRow();
+    void copiesKeepTransparency_data();
+    void copiesKeepTransparency();
     void loadIconFitsBox_data();
     void loadIconFitsBox();
     void unknownPackageGivesNullImages();
@@ -348,6 +350,52 @@ void TestIcons::storeAgainReplacesRow()
     // Bytes that are no image leave the stored icon alone.
     icons->StoreIcon(Pkg, QByteArray("<html>Not found</html>"));
     QCOMPARE(Rows(fx.DbFile(), Pkg), after);
+}
+
+void TestIcons::copiesKeepTransparency_data()
+{
+    QTest::addColumn<bool>("filledOnFirstUse");
+    QTest::newRow("stored copies") << false;
+    QTest::newRow("32-pixel copy made on first use") << true;
+}
+
+void TestIcons::copiesKeepTransparency()
+{
+    QFETCH(bool, filledOnFirstUse);
+    Fixture fx;
+    // An opaque disc on a transparent square: the corners are see-through.
+    QImage disc(48, 48, QImage::Format_ARGB32);
+    disc.fill(Qt::transparent);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            if ((x - 23.5) * (x - 23.5) + (y - 23.5) * (y - 23.5) < 20 * 20)
+                disc.setPixel(x, y, qRgba(0, 0, 255, 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    disc.save(&buffer, "PNG");
+
+    auto icons = fx.Open();
+    icons->StoreIcon(Pkg, png);
+    if (filledOnFirstUse)
+        Connect(fx.DbFile())->Exec(QStringLiteral("UPDATE Icons SET Icon32x32 = NULL"));
+    for (int load = 1; load <= 2; ++load) {
+        for (const QImage &image : {icons->LoadIcon16(Pkg), icons->LoadIcon32(Pkg)}) {
+            const int w = image.width() - 1;
+            const int h = image.height() - 1;
+            QVERIFY(image.hasAlphaChannel());
+            for (const QPoint corner : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h)})
+                QVERIFY2(qAlpha(image.pixel(corner)) == 0, qPrintable(QStringLiteral("load %1, %2 px, corner %3,%4")
+                                                                           .arg(load).arg(image.width())
+                                                                           .arg(corner.x()).arg(corner.y())));
+            QCOMPARE(qAlpha(image.pixel(w / 2, h / 2)), 255);
+            QCOMPARE(qBlue(image.pixel(w / 2, h / 2)), 255);
+        }
+    }
+    // Another reader of the stored bytes sees the same.
+    const QImage stored = QImage::fromData(Rows(fx.DbFile(), Pkg).value(0).value(ColIcon32).toByteArray(), "BMP");
+    QCOMPARE(stored.size(), QSize(32, 32));
+    QCOMPARE(qAlpha(stored.pixel(0, 0)), 0);
 }
 
 void TestIcons::loadIconFitsBox_data()

@@ -3,12 +3,18 @@
 #include "catalogue/unit_loadapk.h"
 #include "fixtures/apk_builder.h"
 
+#include "common/errors.h"
+
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
+
+#include <zip.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,8 +74,10 @@ struct TScanFixture
     {
         auto *worker = new TThreadLoadApk(apps, recurse, catalogue, aapt, useMD5);
         QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
-                         [this](int index, int total, const QString &file, bool failed) {
+                         [this, worker](int index, int total, const QString &file, bool failed) {
                              reports.append({index, total, file, failed});
+                             if (failed)
+                                 reasons.insert(file, worker->FailReason());
                          },
                          Qt::BlockingQueuedConnection);
         QObject::connect(worker, &QThread::finished, worker, [this, worker] {
@@ -83,6 +91,7 @@ struct TScanFixture
     bool Scan(const QString &aapt = AaptPath(), bool recurse = false, bool useMD5 = false)
     {
         reports.clear();
+        reasons.clear();
         ended = false;
         QPointer<TThreadLoadApk> worker = Start(aapt, recurse, useMD5);
         // The worker frees itself after its end notification.
@@ -99,6 +108,7 @@ struct TScanFixture
     TDataModuleMain catalogue;
     TDataModuleIcons icons;
     QList<TReport> reports;
+    QMap<QString, QString> reasons; // failed file and why
     QString error;
     bool ended = false;
 };
@@ -111,6 +121,43 @@ TApkSpec Spec(const QString &package, int versionCode, const QString &label = QS
     recipe.versionName = QStringLiteral("1.%1").arg(versionCode);
     recipe.label = label;
     return recipe;
+}
+
+quint32 Le(const QByteArray &bytes, qsizetype at, int size)
+{
+    return size == 2 ? qFromLittleEndian<quint16>(bytes.constData() + at) : qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+
+// Deflates the entry (aapt stores images as they are) and then damages the
+// middle of its compressed data, so that reading it fails.
+void DamageEntry(const QString &apk, const QString &entry)
+{
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(apk).constData(), 0, &error);
+    QVERIFY(za);
+    const zip_int64_t index = zip_name_locate(za, entry.toUtf8().constData(), 0);
+    QVERIFY(index >= 0);
+    QCOMPARE(zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 9), 0);
+    QCOMPARE(zip_close(za), 0);
+
+    QFile f(apk);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    for (qsizetype at = bytes.indexOf("PK\x03\x04"); at >= 0; at = bytes.indexOf("PK\x03\x04", at + 4)) {
+        const quint32 nameLength = Le(bytes, at + 26, 2);
+        if (bytes.mid(at + 30, nameLength) != entry.toUtf8())
+            continue;
+        QCOMPARE(Le(bytes, at + 8, 2), quint32(ZIP_CM_DEFLATE));
+        const quint32 compressed = Le(bytes, at + 18, 4);
+        QVERIFY(compressed > 16);
+        const qsizetype data = at + 30 + nameLength + Le(bytes, at + 28, 2);
+        for (quint32 i = compressed / 4; i < compressed * 3 / 4; ++i)
+            bytes[data + i] = char(0xFF);
+        f.seek(0);
+        QCOMPARE(f.write(bytes), bytes.size());
+        return;
+    }
+    QFAIL("entry not found");
 }
 
 } // namespace
@@ -126,7 +173,9 @@ private slots:
     void cancelDuringSecondOfFive();
     void scanOfRealPackages();
     void identicalBytesShareOneRow();
-    void versionCodeErrorStopsTheScan();
+    void badFileFailsAndTheScanGoesOn_data();
+    void badFileFailsAndTheScanGoesOn();
+    void fifoWithUseMD5DoesNotHang();
     void subfoldersOnlyWhenIncluded();
 };
 
@@ -292,22 +341,83 @@ void TestScan::identicalBytesShareOneRow()
     QCOMPARE(fx.catalogue.GetAppList(fx.apps, false, false).size(), 1);
 }
 
-void TestScan::versionCodeErrorStopsTheScan()
+void TestScan::badFileFailsAndTheScanGoesOn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");   // empty: the file is stored
+    QTest::addColumn<bool>("icon");
+
+    QTest::newRow("no version code") << "no version code" << "'' is not a valid version code" << false;
+    QTest::newRow("package-verifier line") << "verifier" << "" << true;
+    QTest::newRow("damaged icon entry") << "damaged icon" << "" << false;
+    QTest::newRow("output past the limit") << "huge output" << "more than 16 MiB" << false;
+    QTest::newRow("not a package") << "text" << "aapt printed nothing" << false;
+}
+
+void TestScan::badFileFailsAndTheScanGoesOn()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QFETCH(bool, icon);
+    TScanFixture fx;
+    fx.Apk(QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
+    fx.Apk(QStringLiteral("c.apk"), Spec(QStringLiteral("com.c"), 1));
+    const QString bad = fx.apps + QStringLiteral("b.apk");
+    TApkSpec recipe = Spec(QStringLiteral("com.b"), 1);
+    QString aapt = AaptPath();
+    if (kind == QLatin1String("no version code")) {
+        recipe.withVersionCode = false;
+    } else if (kind == QLatin1String("verifier")) {
+        recipe.manifestExtra = QStringLiteral("  <package-verifier android:name=\"com.example.verifier\" "
+                                              "android:publicKey=\"MIIBIjANBgkqhkiG\"/>\n");
+    } else if (kind == QLatin1String("huge output")) {
+        // A real first line, then more than the limit in one line.
+        aapt = fx.FakeAapt(QStringLiteral("if [ \"$3\" = '%1' ]; then echo \"package: name='com.b' versionCode='1' versionName='1'\"; "
+                                          "head -c 17000000 /dev/zero | tr '\\0' x; exit 0; fi\n"
+                                          "exec '%2' \"$@\"\n")
+                               .arg(bad, AaptPath()));
+    }
+    if (kind == QLatin1String("text"))
+        WriteBytes(bad, "This is no package.\n");
+    else
+        BuildApk(bad, recipe);
+    if (kind == QLatin1String("damaged icon"))
+        DamageEntry(bad, QStringLiteral("res/drawable/icon.png"));
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(fx.Scan(aapt));
+    QVERIFY2(fx.error.isEmpty(), qPrintable(fx.error));
+    QCOMPARE(fx.reports.last().index, 3);
+    // The files around the bad one are stored whatever their order in the listing.
+    QCOMPARE(fx.Count(QStringLiteral("PackageName IN ('com.a', 'com.c')")), qint64(2));
+    QVERIFY(fx.icons.HasIcon(QStringLiteral("com.a")));
+    if (reason.isEmpty()) {
+        QVERIFY(fx.reasons.isEmpty());
+        QCOMPARE(fx.Count(QStringLiteral("FileName = 'b.apk' AND PackageName = 'com.b' AND Revision = 1")), qint64(1));
+    } else {
+        QCOMPARE(fx.reasons.keys(), QStringList{bad});
+        QVERIFY2(fx.reasons.value(bad).contains(reason), qPrintable(fx.reasons.value(bad)));
+        QCOMPARE(fx.Count(QStringLiteral("FileName = 'b.apk'")), qint64(0));
+    }
+    QCOMPARE(fx.icons.HasIcon(QStringLiteral("com.b")), icon);
+}
+
+void TestScan::fifoWithUseMD5DoesNotHang()
 {
     TScanFixture fx;
     fx.Apk(QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
-    fx.Apk(QStringLiteral("b.apk"), Spec(QStringLiteral("com.b"), 1));
-    fx.Apk(QStringLiteral("c.apk"), Spec(QStringLiteral("com.c"), 1));
-    const QStringList files = TDataModuleMain::ListApkFiles(fx.apps, false);
-    const QString aapt = fx.FakeAapt(QStringLiteral("if [ \"$3\" = '%1' ]; then "
-                                                    "echo \"package: name='com.bad' versionCode='' versionName='1'\"; exit 0; fi\n"
-                                                    "exec '%2' \"$@\"\n")
-                                         .arg(files.at(1), AaptPath()));
-    QVERIFY(fx.Scan(aapt));
-    QVERIFY(fx.error.contains(QStringLiteral("version code")));
-    QCOMPARE(fx.reports.last(), (TReport{1, 3, files.at(0), false}));
+    const QString fifo = fx.apps + QStringLiteral("x.apk");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(fx.Scan(AaptPath(), false, true));
+        QCOMPARE(fx.reports.first().total, 1);
+        QVERIFY(fx.reasons.isEmpty());
+    }
     QCOMPARE(fx.Count(QStringLiteral("1")), qint64(1));
-    QCOMPARE(fx.Count(QStringLiteral("FileName = '%1'").arg(QFileInfo(files.at(0)).fileName())), qint64(1));
+    // A FIFO that takes a listed file's name is refused, not waited on.
+    QVERIFY_THROWS_EXCEPTION(TFileError, FileHashText(fifo));
+    QVERIFY(!fx.catalogue.IsFileUnchanged(fifo, true));
 }
 
 void TestScan::subfoldersOnlyWhenIncluded()

@@ -180,6 +180,9 @@ private slots:
     void ribbonTheme();
     void refusedFiles_data();
     void refusedFiles();
+    void emptyFileStartsWithDefaults();
+    void valuesXmlCannotHoldRoundTrip_data();
+    void valuesXmlCannotHoldRoundTrip();
     void sameValueDoesNotRewrite();
     void windowPositionDefaults_data();
     void windowPositionDefaults();
@@ -428,7 +431,7 @@ void TestSettings::refusedFiles_data()
     QTest::newRow("truncated") << QByteArray("<?xml version=\"1.0\"?>\n<CONFIG>\n  <General>\n")
                                << QString();
     QTest::newRow("not xml") << QByteArray("UseMD5=True\n") << QString();
-    QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("only blanks") << QByteArray("  \n") << QString();
 }
 
 void TestSettings::refusedFiles()
@@ -450,6 +453,67 @@ void TestSettings::refusedFiles()
     }
     QCOMPARE(fileBytes(settingsFile()), content);
     QCOMPARE(lastModified(settingsFile()), old);
+}
+
+void TestSettings::emptyFileStartsWithDefaults()
+{
+    QVERIFY(writeSettingsFile(QByteArray()));
+    {
+        TDataModuleSettings s(m_dir->path());
+        QCOMPARE(s.GetRibbonInterface(), true);
+        QCOMPARE(s.GetAppFilePath(), QString());
+        s.SetUseMD5(true);
+    }
+    // The first write makes it a whole file again.
+    const QDomDocument doc = parseFile(settingsFile());
+    QCOMPARE(doc.documentElement().tagName(), QStringLiteral("CONFIG"));
+    QCOMPARE(xmlValue(doc, QStringLiteral("General/UseMD5/@Value")), QStringLiteral("True"));
+    QCOMPARE(TDataModuleSettings(m_dir->path()).GetUseMD5(), true);
+}
+
+void TestSettings::valuesXmlCannotHoldRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("escaped");   // written in the escaped form
+
+    QTest::newRow("escape character") << QStringLiteral("/apks/\x1b[31mred") << true;
+    QTest::newRow("bell and NUL") << QString::fromUtf16(u"/a\u0007b\u0000c", 6) << true;
+    QTest::newRow("percent beside a control character") << QStringLiteral("/100%\x01%41") << true;
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x") << true;
+    QTest::newRow("noncharacter U+FFFF") << QString(QChar(0xFFFF)) << true;
+    QTest::newRow("tab and line breaks stay plain") << QStringLiteral("a\tb\nc\rd") << false;
+    QTest::newRow("percent alone stays plain") << QStringLiteral("/100% done") << false;
+    QTest::newRow("emoji stays plain") << QStringLiteral("/apks/\U0001F600") << false;
+}
+
+void TestSettings::valuesXmlCannotHoldRoundTrip()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, escaped);
+    {
+        TDataModuleSettings s(m_dir->path());
+        s.SetAppFilePath(value);
+        s.SetRecurseSubdirs(true);
+        s.WriteColumns({{10, value}});
+        QCOMPARE(s.GetAppFilePath(), value);
+    }
+    // The file is XML that any reader takes, and the next start reads every value back.
+    QDomDocument doc;
+    QVERIFY(doc.setContent(fileBytes(settingsFile())));
+    QCOMPARE(xmlValue(doc, QStringLiteral("General/AppFilePath/@FilePathEscaped")).isNull(), !escaped);
+    if (!escaped)
+        QCOMPARE(xmlValue(doc, QStringLiteral("General/AppFilePath/@FilePath")), value);
+    {
+        TDataModuleSettings s(m_dir->path());
+        QCOMPARE(s.GetAppFilePath(), value);
+        QCOMPARE(s.GetRecurseSubdirs(), true);
+        QCOMPARE(s.ReadColumns(), (TColumnInfoArr{{10, value}}));
+        // A plain value afterwards drops the mark.
+        s.SetAppFilePath(QStringLiteral("/plain%41"));
+    }
+    QVERIFY(doc.setContent(fileBytes(settingsFile())));
+    QVERIFY(xmlValue(doc, QStringLiteral("General/AppFilePath/@FilePathEscaped")).isNull());
+    QCOMPARE(TDataModuleSettings(m_dir->path()).GetAppFilePath(), QStringLiteral("/plain%41"));
 }
 
 void TestSettings::sameValueDoesNotRewrite()

@@ -6,6 +6,26 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+// Ends the tool and whatever it started: a wrapper script's children would
+// otherwise live on, holding the file and the output pipe.
+void EndProcessGroup(QProcess &process)
+{
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    process.kill();
+    process.waitForFinished(-1);
+}
+
+} // namespace
 
 QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds,
                        const std::function<bool()> &cancelRequested)
@@ -14,6 +34,8 @@ QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int
     // Nothing reads the tool's errors, so they go nowhere and can never fill a pipe.
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    // A group of its own, so that the tool can be ended with all its children.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(aaptLocation, {QStringLiteral("dump"), QStringLiteral("badging"), filePath}, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         throw TQuillboxError(QStringLiteral("Cannot run aapt (%1): %2").arg(aaptLocation, process.errorString()));
@@ -23,18 +45,41 @@ QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int
     QElapsedTimer clock;
     clock.start();
     qint64 cancelledAt = -1;
-    while (!process.waitForFinished(100) && process.state() != QProcess::NotRunning) {
+    QByteArray output;
+    // The output is taken as it comes, so that no more than the limit (and one
+    // pipe's worth) is ever held.
+    const auto take = [&] {
+        output += process.readAllStandardOutput();
+        if (output.size() > MaxBadgingOutput) {
+            EndProcessGroup(process);
+            throw TFileError(QStringLiteral("aapt printed more than %1 MiB for this file")
+                                 .arg(MaxBadgingOutput / (1024 * 1024)));
+        }
+    };
+    for (;;) {
+        const bool ready = process.waitForReadyRead(100);
+        take();
+        if (!ready) {
+            if (process.state() == QProcess::NotRunning)
+                break;
+            // A tool that closed its output but runs on: waitForReadyRead
+            // answers at once then, so wait here instead of spinning.
+            QThread::msleep(20);
+        }
         if (cancelledAt < 0 && cancelRequested && cancelRequested())
             cancelledAt = clock.elapsed();
-        const bool timedOut = timeoutSeconds > 0 && clock.elapsed() > qint64(timeoutSeconds) * 1000;
-        if (timedOut || (cancelledAt >= 0 && clock.elapsed() - cancelledAt > CancelGraceMs)) {
-            process.kill();
-            process.waitForFinished(-1);
+        if (cancelledAt >= 0 && clock.elapsed() - cancelledAt > CancelGraceMs) {
+            EndProcessGroup(process);
             return {};
         }
+        if (timeoutSeconds > 0 && clock.elapsed() > qint64(timeoutSeconds) * 1000) {
+            EndProcessGroup(process);
+            throw TFileError(QStringLiteral("aapt did not finish within %1 seconds").arg(timeoutSeconds));
+        }
     }
+    take();
     // The exit code is not looked at: the output alone tells what was read.
-    return SplitTextLines(process.readAllStandardOutput());
+    return SplitTextLines(output);
 }
 
 namespace {
@@ -78,7 +123,9 @@ TBadgingInfo ParseBadgingLines(const QStringList &lines)
     const QString label = QStringLiteral("label");
     const QString icon = QStringLiteral("icon");
     for (const QString &line : lines) {
-        if (line.startsWith(QLatin1String("package"))) {
+        // Only "package:" is the package line: aapt also prints lines such as
+        // package-verifier: name='...', whose name is not the package's.
+        if (line.startsWith(QLatin1String("package:"))) {
             info.PackageName = GetBadgingValue(QStringLiteral("name"), line);
             info.Version = GetBadgingValue(QStringLiteral("versionName"), line);
             info.Revision = GetBadgingValue(QStringLiteral("versionCode"), line);
@@ -104,6 +151,6 @@ qint32 ParseVersionCode(const QString &text, const QString &filePath)
     bool ok = decimal.match(text).hasMatch();
     const qint32 value = ok ? text.toInt(&ok) : 0;
     if (!ok)
-        throw TQuillboxError(QStringLiteral("'%1' is not a valid version code (in %2)").arg(text, filePath));
+        throw TFileError(QStringLiteral("'%1' is not a valid version code (in %2)").arg(text, filePath));
     return value;
 }

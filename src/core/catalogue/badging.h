@@ -6,10 +6,15 @@
 #include <functional>
 #include <optional>
 
+// More output than this for one file is no badging: the run is ended.
+inline constexpr qint64 MaxBadgingOutput = 16 * 1024 * 1024;
+
 // Runs "aapt dump badging FILE" and gives its standard output as lines
-// (empty when it printed nothing). Throws when the tool cannot be started.
-// A run longer than timeoutSeconds (0: no limit), or one still running a few
-// seconds after cancelRequested answered true, is ended and gives no lines.
+// (empty when it printed nothing). Throws TQuillboxError when the tool cannot
+// be started. A run that prints more than MaxBadgingOutput, or takes longer
+// than timeoutSeconds (0: no limit), is ended with its process group and
+// throws TFileError; one still running a few seconds after cancelRequested
+// answered true is ended the same way and gives no lines.
 QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds = 0,
                        const std::function<bool()> &cancelRequested = {});
 
@@ -32,5 +37,5 @@ struct TBadgingInfo
 
 TBadgingInfo ParseBadgingLines(const QStringList &lines);
 
-// A version code as a strict decimal integer; throws on anything else.
+// A version code as a strict decimal integer; throws TFileError on anything else.
 qint32 ParseVersionCode(const QString &text, const QString &filePath);

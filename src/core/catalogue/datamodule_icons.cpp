@@ -1,5 +1,6 @@
 #include "catalogue/datamodule_icons.h"
 
+#include "common/errors.h"
 #include "common/unit_globals.h"
 #include "store/image_type.h"
 
@@ -7,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QDir>
+#include <QtEndian>
 
 #include <zip.h>
 
@@ -14,12 +16,47 @@
 
 namespace {
 
-QByteArray BmpBytes(const QImage &image)
+// A 32-bit BMP with a version 4 header whose masks name the alpha channel:
+// Qt's own BMP writer keeps no alpha, so transparent corners would turn black.
+QByteArray BmpBytes(const QImage &source)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    constexpr int FileHeaderSize = 14;
+    constexpr int InfoHeaderSize = 108;
+    const int width = image.width();
+    const int height = image.height();
+    const quint32 pixelBytes = quint32(width) * quint32(height) * 4;
+    QByteArray bytes(FileHeaderSize + InfoHeaderSize, '\0');
+    const auto put16 = [&](int at, quint16 value) { qToLittleEndian(value, bytes.data() + at); };
+    const auto put32 = [&](int at, quint32 value) { qToLittleEndian(value, bytes.data() + at); };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, FileHeaderSize + InfoHeaderSize + pixelBytes);
+    put32(10, FileHeaderSize + InfoHeaderSize);
+    put32(14, InfoHeaderSize);
+    put32(18, quint32(width));
+    put32(22, quint32(height));    // bottom-up rows, as every reader expects
+    put16(26, 1);                  // planes
+    put16(28, 32);                 // bits per pixel
+    put32(30, 3);                  // BI_BITFIELDS
+    put32(34, pixelBytes);
+    put32(38, 2835);               // 72 dpi
+    put32(42, 2835);
+    put32(54, 0x00FF0000);         // red, green, blue and alpha masks
+    put32(58, 0x0000FF00);
+    put32(62, 0x000000FF);
+    put32(66, 0xFF000000);
+    put32(70, 0x73524742);         // colour space "sRGB"
+    bytes.reserve(bytes.size() + qsizetype(pixelBytes));
+    // Format_ARGB32 is 0xAARRGGBB in native order: B, G, R, A in memory on little-endian.
+    for (int y = height - 1; y >= 0; --y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            char pixel[4];
+            qToLittleEndian(quint32(line[x]), pixel);
+            bytes.append(pixel, 4);
+        }
+    }
     return bytes;
 }
 
@@ -31,8 +68,10 @@ QImage ImageFromBytes(const QByteArray &bytes)
     return image;
 }
 
-// The bytes of one entry of a ZIP archive; empty when there is no such entry
-// or it is larger than the limit.
+// The bytes of one entry of a ZIP archive; empty when there is no such entry,
+// it is larger than the limit, or its data cannot be read (damaged compressed
+// data, a short entry): an icon that cannot be read is no icon. An archive that
+// cannot be opened at all throws TFileError.
 QByteArray ReadZipEntry(const QString &archive, const QString &entry, qint64 limit)
 {
     int error = 0;
@@ -43,7 +82,7 @@ QByteArray ReadZipEntry(const QString &archive, const QString &entry, qint64 lim
         zip_error_init_with_code(&ze, error);
         const QString msg = QString::fromUtf8(zip_error_strerror(&ze));
         zip_error_fini(&ze);
-        throw TQuillboxError(QStringLiteral("Cannot open %1 as a ZIP archive: %2").arg(archive, msg));
+        throw TFileError(QStringLiteral("Cannot open %1 as a ZIP archive: %2").arg(archive, msg));
     }
     const QByteArray name = entry.toUtf8();
     const zip_int64_t index = zip_name_locate(za.get(), name.constData(), 0);
@@ -56,13 +95,16 @@ QByteArray ReadZipEntry(const QString &archive, const QString &entry, qint64 lim
         return {};
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> zf(zip_fopen_index(za.get(), zip_uint64_t(index), 0), &zip_fclose);
     if (!zf)
-        throw TQuillboxError(QStringLiteral("Cannot read %1 in %2: %3")
-                                 .arg(entry, archive, QString::fromUtf8(zip_strerror(za.get()))));
+        return {};
     QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
-    const zip_int64_t n = zip_fread(zf.get(), bytes.data(), st.size);
-    if (n < 0 || zip_uint64_t(n) != st.size)
-        throw TQuillboxError(QStringLiteral("Cannot read %1 in %2: %3")
-                                 .arg(entry, archive, QString::fromUtf8(zip_file_strerror(zf.get()))));
+    // One read may return less than asked for; only an error or an early end is a damaged entry.
+    zip_uint64_t done = 0;
+    while (done < st.size) {
+        const zip_int64_t n = zip_fread(zf.get(), bytes.data() + done, st.size - done);
+        if (n <= 0)
+            return {};
+        done += zip_uint64_t(n);
+    }
     return bytes;
 }
 
@@ -199,11 +241,13 @@ QImage TDataModuleIcons::LoadIcon32(const QString &packageName)
     m_conn.CommitIfActive();
     Sqlite::TTransaction tx(m_conn);
     Sqlite::TStatement upd = m_conn.Prepare(QStringLiteral("UPDATE Icons SET Icon32x32 = ? WHERE PackageName = ?"));
-    upd.Bind(1, BmpBytes(large));
+    const QByteArray bmp = BmpBytes(large);
+    upd.Bind(1, bmp);
     upd.Bind(2, packageName);
     upd.Step();
     tx.Commit();
-    return large;
+    // The image as every later load gives it.
+    return ImageFromBytes(bmp);
 }
 
 QImage TDataModuleIcons::LoadIcon(const QString &packageName, bool forceScale, int boxWidth, int boxHeight)

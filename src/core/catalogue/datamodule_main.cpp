@@ -10,7 +10,13 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <memory>
 #include <optional>
+#include <set>
+#include <utility>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,28 +40,56 @@ const char *const SchemaStatements[] = {
 
 const QChar Separator = QDir::separator();
 
-bool IsApkName(const QString &name)
+bool IsApkName(const QByteArray &name)
 {
-    return name.endsWith(QLatin1String(".apk"), Qt::CaseInsensitive);
+    return name.size() >= 4 && name.right(4).toLower() == ".apk";
 }
 
-void ListFolder(const QString &folderText, bool includeSubfolders, QStringList &out)
+// The folders already listed, by device and inode, so that a linked folder
+// that leads back up (or twice to one place) is listed once.
+using TVisited = std::set<std::pair<dev_t, ino_t>>;
+
+void ListFolder(const QString &folderText, bool includeSubfolders, TVisited &visited, QStringList &out,
+                QStringList *skipped)
 {
-    const QDir dir(folderText);
-    // Unsorted keeps the order in which the file system enumerates the entries.
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QFileInfo &fi : files) {
-        if (IsApkName(fi.fileName()))
-            out << QDir::toNativeSeparators(folderText + fi.fileName());
-    }
-    if (!includeSubfolders)
+    const QByteArray encoded = QFile::encodeName(folderText);
+    struct TCloseDir { void operator()(DIR *d) const { ::closedir(d); } };
+    std::unique_ptr<DIR, TCloseDir> dir(::opendir(encoded.constData()));
+    if (!dir)
         return;
-    // Linked folders are not followed, so a link loop cannot make the listing endless.
-    const QFileInfoList dirs = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden
-                                                     | QDir::System | QDir::NoSymLinks,
-                                                 QDir::Unsorted);
-    for (const QFileInfo &fi : dirs)
-        ListFolder(folderText + fi.fileName() + Separator, true, out);
+    QStringList subfolders;
+    // readdir keeps the order in which the file system enumerates the entries.
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        // stat follows links: a linked file counts by its target, a dangling
+        // link, a FIFO, a socket or a device not at all.
+        struct stat st;
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0)
+            continue;
+        const bool isFile = S_ISREG(st.st_mode) && IsApkName(name);
+        const bool isFolder = includeSubfolders && S_ISDIR(st.st_mode);
+        if (!isFile && !isFolder)
+            continue;
+        if (!IsValidUtf8(name)) {
+            // Such a name has no text form that would open the file again.
+            if (skipped)
+                *skipped << EscapeControlText(folderText) + EscapeNameBytes(name)
+                                + (isFile ? QStringLiteral(": skipped, the name is not valid UTF-8")
+                                          : Separator + QStringLiteral(": folder skipped, the name is not valid UTF-8"));
+            continue;
+        }
+        const QString text = QString::fromUtf8(name);
+        if (isFile) {
+            out << QDir::toNativeSeparators(folderText + text);
+        } else if (visited.insert({st.st_dev, st.st_ino}).second) {
+            subfolders << folderText + text + Separator;
+        }
+    }
+    dir.reset();
+    for (const QString &sub : std::as_const(subfolders))
+        ListFolder(sub, true, visited, out, skipped);
 }
 
 // SQLite's "YYYY-MM-DD HH:MM:SS" text in UTC. Read by position: a format parse
@@ -130,12 +164,17 @@ QString TDataModuleMain::FolderScope(const QString &column, const QString &folde
     return QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(column, QuoteSql(folderText), QuoteSql(upper));
 }
 
-QStringList TDataModuleMain::ListApkFiles(const QString &folder, bool includeSubfolders)
+QStringList TDataModuleMain::ListApkFiles(const QString &folder, bool includeSubfolders, QStringList *skipped)
 {
     QStringList files;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return files;
-    ListFolder(FolderText(folder), includeSubfolders, files);
+    const QString text = FolderText(folder);
+    TVisited visited;
+    struct stat st;
+    if (::stat(QFile::encodeName(text).constData(), &st) == 0)
+        visited.insert({st.st_dev, st.st_ino});
+    ListFolder(text, includeSubfolders, visited, files, skipped);
     return files;
 }
 
@@ -404,42 +443,49 @@ void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &l
     QString aapt;
     for (const QString &line : lines)
         aapt += line + QStringLiteral("\r\n");
-    QStringList values{QuoteSql(FolderText(fi.absolutePath())), QuoteSql(fi.fileName()), QuoteSql(hash),
-                       QString::number(fi.size()), QStringLiteral("1"), QuoteSql(date), QuoteSql(aapt)};
-    const auto set = [&](const char *column, const QString &value) {
+    // Bound as parameters: a long label or output is never copied into statement text.
+    QVariantList values{FolderText(fi.absolutePath()), fi.fileName(), hash, qint64(fi.size()), qint64(1), date, aapt};
+    const auto set = [&](const char *column, const QVariant &value) {
         columns << QLatin1String(column);
         values << value;
     };
     if (info.PackageName) {
         packageName = *info.PackageName;
-        set("PackageName", QuoteSql(packageName));
-        set("Version", QuoteSql(*info.Version));
-        set("Revision", QString::number(*revision));
+        set("PackageName", packageName);
+        set("Version", *info.Version);
+        set("Revision", qint64(*revision));
     }
     if (info.Label)
-        set("Label", QuoteSql(*info.Label));
+        set("Label", *info.Label);
     if (info.IconLocation) {
         iconLocation = *info.IconLocation;
-        set("IconLocation", QuoteSql(iconLocation));
+        set("IconLocation", iconLocation);
     }
     if (info.Widget)
-        set("Widget", QStringLiteral("1"));
+        set("Widget", qint64(1));
     if (info.Wallpaper)
-        set("Wallpaper", QStringLiteral("1"));
+        set("Wallpaper", qint64(1));
 
     if (m_icons && !iconLocation.isEmpty() && !packageName.isEmpty())
         m_icons->StoreIconFromApk(filePath, iconLocation, packageName);
 
+    QString sql;
     if (id < 0) {
-        ExecSql(QStringLiteral("INSERT INTO Apps(%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")),
-                                                                       values.join(QStringLiteral(", "))));
+        sql = QStringLiteral("INSERT INTO Apps(%1) VALUES (%2)")
+                  .arg(columns.join(QStringLiteral(", ")),
+                       QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     } else {
-        QStringList assignments;
-        for (int i = 0; i < columns.size(); ++i)
-            assignments << columns.at(i) + QStringLiteral(" = ") + values.at(i);
-        // One arg() call: a second one would replace a "%1" inside a label.
-        ExecSql(QStringLiteral("UPDATE Apps SET %1 WHERE Id = %2")
-                    .arg(assignments.join(QStringLiteral(", ")), QString::number(id)));
+        sql = QStringLiteral("UPDATE Apps SET %1 = ? WHERE Id = ?").arg(columns.join(QStringLiteral(" = ?, ")));
+        values << id;
     }
+    Sqlite::TStatement write = m_conn.Prepare(sql);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        if (value.typeId() == QMetaType::QString)
+            write.Bind(i + 1, value.toString());
+        else
+            write.Bind(i + 1, value.toLongLong());
+    }
+    write.Step();
     tx.Commit();
 }

@@ -44,9 +44,12 @@ public:
     // file's hash, and hands its icon to the icon store. One transaction.
     void StoreBadging(const QString &filePath, const QStringList &lines);
 
-    // Every *.apk file (any letter case) of the folder, the folder's own files
-    // first, then each subfolder in turn when subfolders are included.
-    static QStringList ListApkFiles(const QString &folder, bool includeSubfolders);
+    // Every regular *.apk file (any letter case; a link counts by its target) of
+    // the folder, the folder's own files first, then each subfolder in turn when
+    // subfolders are included. Linked subfolders are followed, each real folder
+    // once. Names that are not valid UTF-8 are left out; skipped, when given,
+    // receives one line for each, the name escaped, with the reason.
+    static QStringList ListApkFiles(const QString &folder, bool includeSubfolders, QStringList *skipped = nullptr);
     static int CountApkFiles(const QString &folder, bool includeSubfolders);
     // Last-write time in local time, seconds rounded down to even, 19 characters;
     // empty when the file has no time.

@@ -3,6 +3,7 @@
 #include "catalogue/badging.h"
 #include "catalogue/datamodule_main.h"
 #include "common/errors.h"
+#include "common/sqlite_db.h"
 
 #include <QFileInfo>
 
@@ -28,7 +29,7 @@ void TThreadLoadApk::run()
 {
     if (!QFileInfo(m_folder).isDir())
         return;
-    QStringList files = TDataModuleMain::ListApkFiles(m_folder, m_recurse);
+    QStringList files = TDataModuleMain::ListApkFiles(m_folder, m_recurse, &m_skippedFiles);
     m_total = int(files.size());
     ReportProgress();
     try {
@@ -48,24 +49,39 @@ void TThreadLoadApk::run()
 
 void TThreadLoadApk::ProcessFile(const QString &filePath)
 {
+    m_failReason.clear();
     if (m_catalogue.IsFileUnchanged(filePath, m_useMD5)) {
         m_failed = false;
         return;
     }
-    const QStringList lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout,
-                                         [this] { return isInterruptionRequested(); });
-    if (lines.isEmpty()) {
-        // A file whose tool run was cancelled is not a failed file: it was not read.
-        m_failed = !isInterruptionRequested();
-        return;
-    }
+    // A problem of this one file makes it a failed file and the scan goes on;
+    // an error of the catalogue itself (or of starting the tool) ends the scan.
+    const auto fail = [this](const QString &reason) {
+        m_failed = true;
+        m_failReason = reason;
+    };
     try {
+        const QStringList lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout,
+                                             [this] { return isInterruptionRequested(); });
+        if (lines.isEmpty()) {
+            // A file whose tool run was cancelled is not a failed file: it was not read.
+            if (isInterruptionRequested())
+                m_failed = false;
+            else
+                fail(QStringLiteral("aapt printed nothing: not a package it can read"));
+            return;
+        }
         m_catalogue.StoreBadging(filePath, lines);
+    } catch (const TFileError &e) {
+        fail(e.message());
+        return;
+    } catch (const Sqlite::TSqliteError &) {
+        throw;
     } catch (const TQuillboxError &) {
         // A file removed while it was being read is a failed file, not the end of the scan.
         if (QFileInfo::exists(filePath))
             throw;
-        m_failed = true;
+        fail(QStringLiteral("the file was removed while it was read"));
         return;
     }
     m_failed = false;

@@ -26,6 +26,11 @@ public:
     int Index() const { return m_index; }
     int Total() const { return m_total; }
     bool Failed() const { return m_failed; }
+    // Why the last file handled failed; empty when it did not.
+    const QString &FailReason() const { return m_failReason; }
+    // One line per name the listing left out (escaped, with the reason); the
+    // closing report is the one to show them with.
+    const QStringList &SkippedFiles() const { return m_skippedFiles; }
     // The message of the error that ended the scan; empty when none did.
     const QString &ErrorMessage() const { return m_errorMessage; }
 
@@ -45,6 +50,8 @@ private:
     int m_index = 0;
     int m_total = 0;
     bool m_failed = false;
+    QString m_failReason;
+    QStringList m_skippedFiles;
     QString m_errorMessage;
     TDataModuleMain &m_catalogue;
     const QString m_aaptLocation;

@@ -18,3 +18,12 @@ public:
 private:
     QString m_message;
 };
+
+// A problem of one file being read (a version code that is no number, output
+// past the limit, a file that cannot be read): that file counts as failed, with
+// this message as the reason, and a scan goes on with the next one.
+class TFileError : public TQuillboxError
+{
+public:
+    using TQuillboxError::TQuillboxError;
+};

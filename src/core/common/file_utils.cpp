@@ -1,5 +1,7 @@
 #include "common/file_utils.h"
 
+#include "common/unit_globals.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -48,7 +50,60 @@ TMoveResult CopyThenRemove(const QString &source, const QString &target)
     return TMoveResult::Moved;
 }
 
+// The length of the well-formed UTF-8 sequence at i, or 0 when there is none.
+qsizetype Utf8SequenceAt(const QByteArray &bytes, qsizetype i)
+{
+    const auto byte = [&](qsizetype k) { return uchar(bytes.at(k)); };
+    const uchar lead = byte(i);
+    if (lead < 0x80)
+        return 1;
+    qsizetype length;
+    char32_t code;
+    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; code = lead & 0x1F; }
+    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; code = lead & 0x0F; }
+    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; code = lead & 0x07; }
+    else return 0;
+    if (i + length > bytes.size())
+        return 0;
+    for (qsizetype k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
+        || (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+        return 0;
+    return length;
+}
+
 } // namespace
+
+bool IsValidUtf8(const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size();) {
+        const qsizetype n = Utf8SequenceAt(bytes, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+QString EscapeNameBytes(const QByteArray &bytes)
+{
+    QString out;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const qsizetype n = Utf8SequenceAt(bytes, i);
+        if (n == 0) {
+            out += QStringLiteral("\\x") + QString::number(uint(uchar(bytes.at(i))), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            ++i;
+        } else {
+            out += EscapeControlText(QString::fromUtf8(bytes.constData() + i, n));
+            i += n;
+        }
+    }
+    return out;
+}
 
 bool PathTaken(const QString &path)
 {

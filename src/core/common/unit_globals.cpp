@@ -5,7 +5,12 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString FileSizeToText(qint64 size)
 {
@@ -52,9 +57,21 @@ QString HashText(const QByteArray &digest)
 
 QString FileHashText(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TQuillboxError(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()));
+    // Opened without blocking and checked before reading: a FIFO or a device
+    // that took the name would otherwise keep the open (or the read) waiting for good.
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw TFileError(QStringLiteral("Cannot read %1: %2").arg(filePath, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw TFileError(QStringLiteral("Cannot read %1: not a regular file").arg(filePath));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw TFileError(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()));
+    }
     return HashText(StreamMD5(file));
 }
 
@@ -232,4 +249,19 @@ QString ColumnCellText(const TMainAppView &app, const QString &title)
     case 14: return app.PlayRatingCount;
     default: return {}; // "Icon" and unknown titles carry no text
     }
+}
+
+QString EscapeControlText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // C0, DEL and C1: a terminal acts on them (ESC starts a command, 0x9B too).
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            out += QStringLiteral("\\x") + QString::number(uint(u), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }

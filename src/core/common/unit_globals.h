@@ -51,7 +51,8 @@ QString FileSizeToText(qint64 size);
 QByteArray StreamMD5(QIODevice &stream);
 // A digest as 32 upper-case hexadecimal digits.
 QString HashText(const QByteArray &digest);
-// HashText of the MD5 of a file's bytes; throws when the file cannot be read.
+// HashText of the MD5 of a file's bytes; throws TFileError when it is not a
+// regular file or cannot be read.
 QString FileHashText(const QString &filePath);
 
 // A new image that fits the box with the source's aspect ratio; empty when a side would be 0.
@@ -87,3 +88,7 @@ bool IsDesignatedDuplicate(const TMainAppView &app);
 QString ColumnCellText(const TMainAppView &app, const QString &title);
 // The price as the list shows it: "Free" for "0".
 QString PriceText(const QString &playPrice);
+
+// The text with every control character (C0, DEL, C1) written as \xNN, so that
+// outside text (labels, file names) never reaches a terminal raw.
+QString EscapeControlText(const QString &text);

@@ -44,6 +44,73 @@ int textToInt(const QString &text, int defaultValue)
     return ok ? value : defaultValue;
 }
 
+// Marks an attribute whose text is escaped: the value held characters that
+// XML 1.0 cannot carry (most control characters, lone surrogates, U+FFFE/U+FFFF).
+QString escapedMarker(const QString &key)
+{
+    return key + QStringLiteral("Escaped");
+}
+
+// Whether the UTF-16 unit at i starts a character that XML 1.0 can hold, and how
+// many units it takes (0 when it cannot be held).
+int xmlCharLength(const QString &text, qsizetype i)
+{
+    const char16_t u = text.at(i).unicode();
+    if (QChar::isHighSurrogate(u))
+        return i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 0;
+    if (QChar::isLowSurrogate(u))
+        return 0;
+    if (u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xFFFD))
+        return 1;
+    return 0;
+}
+
+bool xmlCanHold(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const int n = xmlCharLength(text, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// Every unit XML cannot hold, and every "%", as "%" and four hex digits.
+QString escapeValue(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        const int n = text.at(i) == QLatin1Char('%') ? 0 : xmlCharLength(text, i);
+        if (n == 0) {
+            out += QLatin1Char('%') + QString::number(text.at(i).unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+            ++i;
+        } else {
+            out += text.mid(i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
+QString unescapeValue(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        bool ok = false;
+        const ushort unit = text.at(i) == QLatin1Char('%') && i + 4 < text.size()
+                                ? QStringView(text).mid(i + 1, 4).toUShort(&ok, 16)
+                                : 0;
+        if (ok) {
+            out += QChar(unit);
+            i += 4;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
 QString columnElementName(int number)
 {
     return QStringLiteral("Column") + QString::number(number);
@@ -57,7 +124,9 @@ TDataModuleSettings::TDataModuleSettings(const QString &folder)
     m_fileName = QDir(dir).filePath(QStringLiteral("settings.xml"));
 
     QFile file(m_fileName);
-    if (!file.exists()) {
+    // An empty file holds nothing to lose: it starts as a new one, and the
+    // first write writes it whole.
+    if (!file.exists() || file.size() == 0) {
         m_doc.appendChild(m_doc.createProcessingInstruction(
             QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
         m_doc.appendChild(m_doc.createElement(RootName));
@@ -114,15 +183,26 @@ QString TDataModuleSettings::readValue(const QStringList &path, const QString &k
     const bool present = !element.isNull() && element.hasAttribute(key);
     if (found)
         *found = present;
-    return present ? element.attribute(key) : QString();
+    if (!present)
+        return QString();
+    const QString text = element.attribute(key);
+    return element.attribute(escapedMarker(key)) == QLatin1String("True") ? unescapeValue(text) : text;
 }
 
 void TDataModuleSettings::setValue(const QStringList &path, const QString &key, const QString &value)
 {
     QDomElement element = ensureElement(path);
-    if (element.hasAttribute(key) && element.attribute(key) == value)
+    if (element.hasAttribute(key) && readValue(path, key) == value)
         return;
-    element.setAttribute(key, value);
+    // A value that XML cannot carry is written escaped and marked, so that it
+    // reads back as it was and the file stays readable.
+    if (xmlCanHold(value)) {
+        element.setAttribute(key, value);
+        element.removeAttribute(escapedMarker(key));
+    } else {
+        element.setAttribute(key, escapeValue(value));
+        element.setAttribute(escapedMarker(key), QStringLiteral("True"));
+    }
     m_modified = true;
 }
 
@@ -155,6 +235,11 @@ void TDataModuleSettings::save()
         m_doc.insertBefore(m_doc.createProcessingInstruction(QStringLiteral("xml"), declaration), first);
 
     const QByteArray data = m_doc.toByteArray(2);
+    // Never write a file that the next start would refuse.
+    QDomDocument check;
+    if (!check.setContent(data) || check.documentElement().tagName() != RootName)
+        throw TQuillboxError(QStringLiteral("Cannot save settings file %1: the settings would not read back")
+                                 .arg(nativeName(m_fileName)));
 
     // QSaveFile writes a new file and then renames it over the old one, so a crash or a
     // full disk never leaves settings.xml empty or half-written.
