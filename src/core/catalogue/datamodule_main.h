@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/file_utils.h"
 #include "common/sqlite_db.h"
 #include "common/unit_globals.h"
 
@@ -7,9 +8,19 @@
 #include <QString>
 #include <QStringList>
 
-// The catalogue, FileInfo.db3: one row per distinct APK file content.
+#include <optional>
+
+// The catalogue, FileInfo.db3: one row per catalogued file; a path names at
+// most one present row.
 class TDataModuleIcons;
 class TDataModulePlay;
+
+// The file changed between the tool's run and storing; read it again.
+class TFileChangedError : public TQuillboxError
+{
+public:
+    using TQuillboxError::TQuillboxError;
+};
 
 class TDataModuleMain
 {
@@ -40,9 +51,14 @@ public:
     bool RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath, QString *newPath = nullptr);
     bool DeleteAppFile(qint64 id);
     void RefreshFileExists();
-    // Stores one file's badging output (non-empty) in its row, found by the
-    // file's hash, and hands its icon to the icon store. One transaction.
-    void StoreBadging(const QString &filePath, const QStringList &lines);
+    // Stores one file's badging output (non-empty) in its row and hands its
+    // icon to the icon store; every other row of the same path is marked not
+    // present. The row is the file's own (same path and bytes), else one of the
+    // same bytes whose file has left its place (a moved file), else a new one.
+    // One transaction. With readStamp, the stamp the file had when the tool
+    // read it: a file changed since then throws TFileChangedError, storing nothing.
+    void StoreBadging(const QString &filePath, const QStringList &lines,
+                      const std::optional<TFileStamp> &readStamp = std::nullopt);
 
     // Every *.apk file (any letter case) of the folder, the folder's own files
     // first, then each subfolder in turn when subfolders are included.
@@ -58,6 +74,15 @@ public:
     static QString AppListQuery(const QString &folder, bool includeSubfolders);
 
 private:
+    struct TPresenceChange
+    {
+        qint64 Id;
+        bool Exists;
+    };
+    // The rows whose presence flag no longer matches the file system.
+    QVector<TPresenceChange> PresenceChanges();
+    // The row StoreBadging writes for a file, or -1 for a new one.
+    qint64 FindRowForFile(const QString &folderText, const QString &fileName, const QString &hash);
     void CheckSchema();
     void CreateSchema();
     // The SQL condition that limits FilePath to the folder, and its subfolders

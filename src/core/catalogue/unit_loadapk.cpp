@@ -6,6 +6,12 @@
 
 #include <QFileInfo>
 
+namespace {
+
+const int MaxReadsOfChangingFile = 3;
+
+} // namespace
+
 TThreadLoadApk::TThreadLoadApk(const QString &folder, bool recurse, TDataModuleMain &catalogue,
                                const QString &aaptLocation, bool useMD5, int aaptTimeout, QObject *parent)
     : QThread(parent), m_folder(folder), m_recurse(recurse), m_catalogue(catalogue), m_aaptLocation(aaptLocation),
@@ -38,6 +44,9 @@ void TThreadLoadApk::run()
             ReportProgress();
             ++m_index;
         }
+        // Files removed or renamed since the catalogue opened are no longer
+        // present, so the list after the scan never shows a file that is gone.
+        m_catalogue.RefreshFileExists();
     } catch (const TQuillboxError &e) {
         m_errorMessage = e.message();
     } catch (const std::exception &e) {
@@ -52,21 +61,37 @@ void TThreadLoadApk::ProcessFile(const QString &filePath)
         m_failed = false;
         return;
     }
-    const QStringList lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout,
-                                         [this] { return isInterruptionRequested(); });
-    if (lines.isEmpty()) {
-        // A file whose tool run was cancelled is not a failed file: it was not read.
-        m_failed = !isInterruptionRequested();
+    // A file that keeps changing under the tool (still being written) is
+    // failed after a few reads; the next scan takes it.
+    for (int attempt = 1;; ++attempt) {
+        const TFileStamp stamp = TFileStamp::Of(filePath);
+        const QStringList lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout,
+                                             [this] { return isInterruptionRequested(); });
+        if (lines.isEmpty()) {
+            // A file whose tool run was cancelled is not a failed file: it was not read.
+            m_failed = !isInterruptionRequested();
+            return;
+        }
+        try {
+            m_catalogue.StoreBadging(filePath, lines, stamp);
+        } catch (const TFileChangedError &) {
+            // Cancelled before it was read again: not read, so not failed.
+            if (isInterruptionRequested()) {
+                m_failed = false;
+                return;
+            }
+            if (attempt < MaxReadsOfChangingFile && QFileInfo::exists(filePath))
+                continue;
+            m_failed = true;
+            return;
+        } catch (const TQuillboxError &) {
+            // A file removed while it was being read is a failed file, not the end of the scan.
+            if (QFileInfo::exists(filePath))
+                throw;
+            m_failed = true;
+            return;
+        }
+        m_failed = false;
         return;
     }
-    try {
-        m_catalogue.StoreBadging(filePath, lines);
-    } catch (const TQuillboxError &) {
-        // A file removed while it was being read is a failed file, not the end of the scan.
-        if (QFileInfo::exists(filePath))
-            throw;
-        m_failed = true;
-        return;
-    }
-    m_failed = false;
 }

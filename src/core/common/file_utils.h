@@ -11,3 +11,20 @@ TMoveResult MoveFileNoReplace(const QString &source, const QString &target);
 
 // True when something (a file, a folder, even a dangling link) has that name.
 bool PathTaken(const QString &path);
+
+// A file's identity and last change as the file system keeps them. Rewriting,
+// replacing or even touching a file back to its old time gives another stamp
+// (the change time and the inode cannot be set back).
+struct TFileStamp
+{
+    bool Valid = false; // false when the file cannot be looked at
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0;
+    qint64 ChangedNs = 0;
+
+    // The stamp of the file a path names (a link counts by its target).
+    static TFileStamp Of(const QString &path);
+    bool operator==(const TFileStamp &) const = default;
+};

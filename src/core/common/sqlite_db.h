@@ -60,6 +60,9 @@ public:
 private:
     friend class TStatement;
     friend class TCachedStatement;
+    bool ReadOnlySnapshotPossible(const QByteArray &path) const;
+    // Reopens the file read-only without locks or shared memory.
+    void OpenImmutable(const QByteArray &path);
     sqlite3 *m_db = nullptr;
     QString m_fileName;
     // Statements run once per listed row, prepared once per connection.
