@@ -383,10 +383,10 @@ void TestBadging::storeFillsRowAndIcon()
     catalogue.StoreBadging(copy, Badging(copy));
     rows = Rows(catalogue);
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows.at(0).value("Id"), row.value("Id"));
-    QCOMPARE(rows.at(0).value("FileName").toString(), QStringLiteral("store.apk"));
-    QCOMPARE(rows.at(1).value("FileName").toString(), QStringLiteral("copy of store.apk"));
-    QCOMPARE(rows.at(0).value("FileExists").toInt() + rows.at(1).value("FileExists").toInt(), 2);
+    QCOMPARE(rows.at(0).value(QStringLiteral("Id")), row.value(QStringLiteral("Id")));
+    QCOMPARE(rows.at(0).value(QStringLiteral("FileName")).toString(), QStringLiteral("store.apk"));
+    QCOMPARE(rows.at(1).value(QStringLiteral("FileName")).toString(), QStringLiteral("copy of store.apk"));
+    QCOMPARE(rows.at(0).value(QStringLiteral("FileExists")).toInt() + rows.at(1).value(QStringLiteral("FileExists")).toInt(), 2);
 
     // The same bytes moved to another place take their row along.
     const QString moved = fx.Path(QStringLiteral("other/moved.apk"));
@@ -395,12 +395,12 @@ void TestBadging::storeFillsRowAndIcon()
     catalogue.StoreBadging(moved, Badging(moved));
     rows = Rows(catalogue);
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows.at(0).value("Id"), row.value("Id"));
-    QCOMPARE(rows.at(0).value("FileName").toString(), QStringLiteral("moved.apk"));
-    QCOMPARE(rows.at(0).value("FilePath").toString(), QFileInfo(moved).absolutePath() + QLatin1Char('/'));
-    QCOMPARE(rows.at(0).value("FileDate").toString(), TDataModuleMain::FileDateText(moved));
-    QCOMPARE(rows.at(0).value("FileExists").toInt(), 1);
-    QCOMPARE(rows.at(1).value("FileName").toString(), QStringLiteral("copy of store.apk"));
+    QCOMPARE(rows.at(0).value(QStringLiteral("Id")), row.value(QStringLiteral("Id")));
+    QCOMPARE(rows.at(0).value(QStringLiteral("FileName")).toString(), QStringLiteral("moved.apk"));
+    QCOMPARE(rows.at(0).value(QStringLiteral("FilePath")).toString(), QFileInfo(moved).absolutePath() + QLatin1Char('/'));
+    QCOMPARE(rows.at(0).value(QStringLiteral("FileDate")).toString(), TDataModuleMain::FileDateText(moved));
+    QCOMPARE(rows.at(0).value(QStringLiteral("FileExists")).toInt(), 1);
+    QCOMPARE(rows.at(1).value(QStringLiteral("FileName")).toString(), QStringLiteral("copy of store.apk"));
 }
 
 void TestBadging::badVersionCodeStoresNothing()
