@@ -467,6 +467,13 @@ void TestCatalogue::renameAppFileSuffixes()
     QVERIFY(db->RenameAppFile(id, deep, deep));
     QVERIFY(QFile::exists(fx.Path(QStringLiteral("new/deeper/y_1.apk"))));
     QVERIFY(!QFile::exists(deep));
+
+    // A row still present for a file that has gone since the start gives up the path the file takes.
+    const QString z = fx.Path(QStringLiteral("new/deeper/z.apk"));
+    const qint64 stale = InsertRow(*db, {QStringLiteral("com.stale"), 1, z});
+    QVERIFY(db->RenameAppFile(id, fx.Path(QStringLiteral("new/deeper/y_1.apk")), z));
+    QCOMPARE(Count(*db, QStringLiteral("FileExists <> 0 AND FileName = 'z.apk'")), qint64(1));
+    QCOMPARE(Count(*db, QStringLiteral("FileExists = 0 AND Id = %1").arg(stale)), qint64(1));
 }
 
 void TestCatalogue::renameAppFileFailureKeepsRow()

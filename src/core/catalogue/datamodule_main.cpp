@@ -390,6 +390,7 @@ bool TDataModuleMain::RenameAppFile(qint64 id, const QString &currentPath, const
     Sqlite::TTransaction tx(m_conn);
     ExecSql(QStringLiteral("UPDATE Apps SET FilePath = %1, FileName = %2 WHERE Id = %3")
                 .arg(QuoteSql(d), QuoteSql(QFileInfo(target).fileName()), QString::number(id)));
+    RetireOtherRows(d, QFileInfo(target).fileName(), id);
     tx.Commit();
     if (newPath)
         *newPath = target;
@@ -508,12 +509,17 @@ void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &l
         ExecSql(QStringLiteral("UPDATE Apps SET %1 WHERE Id = %2")
                     .arg(assignments.join(QStringLiteral(", ")), QString::number(id)));
     }
-    // The path now holds this file: rows of what it held before are gone from it.
+    RetireOtherRows(folderText, fi.fileName(), id);
+    tx.Commit();
+}
+
+void TDataModuleMain::RetireOtherRows(const QString &folderText, const QString &fileName, qint64 id)
+{
+    // The path now holds the file of row id: rows of what it held before are gone from it.
     Sqlite::TStatement retire = m_conn.Prepare(QStringLiteral(
         "UPDATE Apps SET FileExists = 0 WHERE FilePath = ? AND FileName = ? AND Id <> ? AND FileExists <> 0"));
     retire.Bind(1, folderText);
-    retire.Bind(2, fi.fileName());
+    retire.Bind(2, fileName);
     retire.Bind(3, id);
     retire.Step();
-    tx.Commit();
 }

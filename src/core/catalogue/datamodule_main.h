@@ -83,6 +83,8 @@ private:
     QVector<TPresenceChange> PresenceChanges();
     // The row StoreBadging writes for a file, or -1 for a new one.
     qint64 FindRowForFile(const QString &folderText, const QString &fileName, const QString &hash);
+    // Marks every present row of the path but row id not present.
+    void RetireOtherRows(const QString &folderText, const QString &fileName, qint64 id);
     void CheckSchema();
     void CreateSchema();
     // The SQL condition that limits FilePath to the folder, and its subfolders

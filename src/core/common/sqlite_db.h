@@ -33,7 +33,9 @@ public:
     TConnection &operator=(const TConnection &) = delete;
 
     // Opens (and creates when missing) the file; the file is checked to be a
-    // database before anything is written to it.
+    // database before anything is written to it. A database in a folder that
+    // may only be read is opened read-only as it is, when no write-ahead log
+    // beside it holds commits; every write then fails with its message.
     void Open(const QString &fileName);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
@@ -46,6 +48,8 @@ public:
     QVariant QueryValue(const QString &sql);
 
     bool InTransaction() const;
+    // A write transaction: it takes the write lock at once, waiting up to the
+    // busy time-out for another program's.
     void Begin();
     void Commit();
     void Rollback();
