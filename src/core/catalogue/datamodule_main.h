@@ -43,13 +43,19 @@ public:
 
     void ExecSql(const QString &sql);
 
+    // True when a present row of the file's own path has its size and date
+    // (and, with useMD5, its hash).
     bool IsFileUnchanged(const QString &filePath, bool useMD5);
     TMainAppViewArr GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall);
+    // True when every listed file has exactly one present row, of its size and
+    // date, and no present row in the folder names a file that is not listed.
     bool IsFolderUnchanged(const QString &folder, bool includeSubfolders);
     // Never replaces a file: a taken name gets "_1", "_1_2", ... before the
     // extension. newPath, when given, receives the path the file went to.
     bool RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath, QString *newPath = nullptr);
     bool DeleteAppFile(qint64 id);
+    // A row is present when its file is at its path with the recorded size and
+    // date, and no other row fits that file too. Writes only what changes.
     void RefreshFileExists();
     // Stores one file's badging output (non-empty) in its row and hands its
     // icon to the icon store; every other row of the same path is marked not
