@@ -86,7 +86,9 @@ private slots:
     void killedMidScanRecovers();
     void notADatabaseIsRefusedAndKept_data();
     void notADatabaseIsRefusedAndKept();
+    void readOnlyWorkFolder_data();
     void readOnlyWorkFolder();
+    void secondCommandWaitsForTheFirst();
     void hangingAaptTimesOut();
     void hangingAaptCanBeCancelled();
     void fileVanishingWhileReadIsFailed();
@@ -155,8 +157,16 @@ void TestFaults::notADatabaseIsRefusedAndKept()
     QVERIFY(!QFile::exists(tmp.filePath(database + QStringLiteral("-wal"))));
 }
 
+void TestFaults::readOnlyWorkFolder_data()
+{
+    QTest::addColumn<bool>("fileGone");
+    QTest::newRow("nothing to write") << false;
+    QTest::newRow("a file gone") << true;
+}
+
 void TestFaults::readOnlyWorkFolder()
 {
+    QFETCH(bool, fileGone);
     QTemporaryDir tmp;
     const QString work = tmp.filePath(QStringLiteral("work"));
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
@@ -182,11 +192,55 @@ void TestFaults::readOnlyWorkFolder()
     const QMap<QString, QByteArray> before = Snapshot(work);
     QVERIFY(before.contains(work + QStringLiteral("/FileInfo.db3")));
 
+    if (fileGone)
+        QVERIFY(QFile::remove(apps + QStringLiteral("f1.apk")));
+
+    // The catalogue is read as it is; only a change that must be written fails, with its message.
     const TRun r = RunCli({QStringLiteral("list"), apps}, work, asUser);
     QFile::setPermissions(work, QFile::permissions(work) | QFileDevice::WriteOwner);
-    QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains(work + QStringLiteral("/FileInfo.db3")), qPrintable(r.err));
+    if (fileGone) {
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(work + QStringLiteral("/FileInfo.db3")), qPrintable(r.err));
+    } else {
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out.count(QLatin1Char('\n')), 2);
+        QVERIFY(r.out.contains(QStringLiteral("f1.apk")));
+    }
     QCOMPARE(Snapshot(work), before);
+}
+
+void TestFaults::secondCommandWaitsForTheFirst()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApps(apps, 2);
+    const QString read = tmp.filePath(QStringLiteral("read"));
+    const QString aapt = FakeAapt(tmp.path(), QStringLiteral("'%1' \"$@\"\ntouch '%2'\n").arg(AaptPath(), read));
+    // Another command writes to the catalogue and holds its write lock.
+    {
+        TDataModuleMain catalogue(tmp.path());
+    }
+    Sqlite::TConnection other;
+    other.Open(tmp.filePath(QStringLiteral("FileInfo.db3")));
+    other.Begin();
+    other.Exec(QStringLiteral("INSERT INTO Apps(FileName, FilePath, FileExists) VALUES ('x.apk', '/elsewhere/', 0)"));
+
+    QProcess scan;
+    scan.setWorkingDirectory(tmp.path());
+    scan.start(QStringLiteral(QUILLBOX_CLI), {QStringLiteral("scan"), apps, QStringLiteral("--aapt"), aapt});
+    // The scan has read its first file and is about to store it; the lock is
+    // held a moment longer, so the scan meets it.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(read), 30000);
+    QTest::qWait(300);
+    other.Commit();
+
+    QVERIFY(scan.state() == QProcess::NotRunning || scan.waitForFinished(60000));
+    QVERIFY2(scan.exitStatus() == QProcess::NormalExit && scan.exitCode() == 0, scan.readAllStandardError().constData());
+    TDataModuleMain catalogue(tmp.path());
+    QCOMPARE(catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists <> 0")).toLongLong(),
+             qint64(2));
+    QCOMPARE(catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileName = 'x.apk'")).toLongLong(),
+             qint64(1));
 }
 
 void TestFaults::hangingAaptTimesOut()

@@ -414,17 +414,30 @@ void TestBadging::storeFillsRowAndIcon()
     QCOMPARE(row.value("aapt").toString(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     QVERIFY(icons.HasIcon(recipe.package));
 
-    // The same bytes under another name are the same catalogued file.
-    const QString copy = fx.Path(QStringLiteral("other/copy of store.apk"));
-    QDir().mkpath(QFileInfo(copy).absolutePath());
+    // A copy beside the original is a file of its own: both stay present.
+    const QString copy = fx.Path(QStringLiteral("apps/copy of store.apk"));
     QVERIFY(QFile::copy(apk, copy));
     catalogue.StoreBadging(copy, Badging(copy));
     rows = Rows(catalogue);
-    QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().value("Id"), row.value("Id"));
-    QCOMPARE(rows.first().value("FileName").toString(), QStringLiteral("copy of store.apk"));
-    QCOMPARE(rows.first().value("FilePath").toString(), QFileInfo(copy).absolutePath() + QLatin1Char('/'));
-    QCOMPARE(rows.first().value("FileDate").toString(), TDataModuleMain::FileDateText(copy));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).value(QStringLiteral("Id")), row.value(QStringLiteral("Id")));
+    QCOMPARE(rows.at(0).value(QStringLiteral("FileName")).toString(), QStringLiteral("store.apk"));
+    QCOMPARE(rows.at(1).value(QStringLiteral("FileName")).toString(), QStringLiteral("copy of store.apk"));
+    QCOMPARE(rows.at(0).value(QStringLiteral("FileExists")).toInt() + rows.at(1).value(QStringLiteral("FileExists")).toInt(), 2);
+
+    // The same bytes moved to another place take their row along.
+    const QString moved = fx.Path(QStringLiteral("other/moved.apk"));
+    QDir().mkpath(QFileInfo(moved).absolutePath());
+    QVERIFY(QFile::rename(apk, moved));
+    catalogue.StoreBadging(moved, Badging(moved));
+    rows = Rows(catalogue);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).value(QStringLiteral("Id")), row.value(QStringLiteral("Id")));
+    QCOMPARE(rows.at(0).value(QStringLiteral("FileName")).toString(), QStringLiteral("moved.apk"));
+    QCOMPARE(rows.at(0).value(QStringLiteral("FilePath")).toString(), QFileInfo(moved).absolutePath() + QLatin1Char('/'));
+    QCOMPARE(rows.at(0).value(QStringLiteral("FileDate")).toString(), TDataModuleMain::FileDateText(moved));
+    QCOMPARE(rows.at(0).value(QStringLiteral("FileExists")).toInt(), 1);
+    QCOMPARE(rows.at(1).value(QStringLiteral("FileName")).toString(), QStringLiteral("copy of store.apk"));
 }
 
 void TestBadging::badVersionCodeStoresNothing()

@@ -424,19 +424,31 @@ void TestCatalogue::isFileUnchanged()
     QVERIFY(db->IsFileUnchanged(file, true));
     QVERIFY(!db->IsFileUnchanged(fx.apps + QStringLiteral("missing.apk"), false));
 
-    // Renamed in the same folder: the name test fails, the hash test holds.
-    const QString renamed = fx.apps + QStringLiteral("b.apk");
-    QVERIFY(QFile::rename(file, renamed));
-    QVERIFY(!db->IsFileUnchanged(renamed, false));
-    QVERIFY(db->IsFileUnchanged(renamed, true));
-
     // Same size and date, other bytes: only the hash test sees it.
-    fx.WriteFile(QStringLiteral("apps/b.apk"), 100, 'b');
-    QFile f(renamed);
+    const QDateTime time = QFileInfo(file).lastModified();
+    fx.WriteFile(QStringLiteral("apps/a.apk"), 100, 'b');
+    QFile f(file);
     QVERIFY(f.open(QIODevice::ReadWrite));
-    f.setFileTime(QFileInfo(renamed).lastModified(), QFileDevice::FileModificationTime);
+    QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
     f.close();
-    QVERIFY(!db->IsFileUnchanged(renamed, true));
+    QVERIFY(db->IsFileUnchanged(file, false));
+    QVERIFY(!db->IsFileUnchanged(file, true));
+
+    // Renamed, or a twin beside it: only a row of its own path counts, also by
+    // hash, so the file is read and gets that row.
+    fx.WriteFile(QStringLiteral("apps/a.apk"), 100, 'a');
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+    f.close();
+    QVERIFY(db->IsFileUnchanged(file, true));
+    const QString twin = fx.apps + QStringLiteral("b.apk");
+    QVERIFY(QFile::copy(file, twin));
+    QFile t(twin);
+    QVERIFY(t.open(QIODevice::ReadWrite));
+    QVERIFY(t.setFileTime(time, QFileDevice::FileModificationTime));
+    t.close();
+    QVERIFY(!db->IsFileUnchanged(twin, false));
+    QVERIFY(!db->IsFileUnchanged(twin, true));
 }
 
 void TestCatalogue::isFolderUnchanged()
@@ -448,7 +460,16 @@ void TestCatalogue::isFolderUnchanged()
     InsertRow(*db, {QStringLiteral("com.a"), 1, a});
     QVERIFY(db->IsFolderUnchanged(fx.apps, false));
     QVERIFY(!db->IsFolderUnchanged(fx.apps, true)); // b.apk is not catalogued
-    InsertRow(*db, {QStringLiteral("com.b"), 1, b});
+    const qint64 bId = InsertRow(*db, {QStringLiteral("com.b"), 1, b});
+    QVERIFY(db->IsFolderUnchanged(fx.apps, true));
+    // Two present rows for one file: which one is right is not known.
+    const qint64 second = InsertRow(*db, {QStringLiteral("com.b"), 2, b, 10, QStringLiteral("B").repeated(32)});
+    QVERIFY(!db->IsFolderUnchanged(fx.apps, true));
+    db->ExecSql(QStringLiteral("DELETE FROM Apps WHERE Id = %1").arg(second));
+    // A present row of a file that is gone.
+    InsertRow(*db, {QStringLiteral("com.c"), 1, fx.apps + QStringLiteral("sub/gone.apk")});
+    QVERIFY(!db->IsFolderUnchanged(fx.apps, true));
+    db->ExecSql(QStringLiteral("DELETE FROM Apps WHERE Id <> %1 AND PackageName = 'com.c'").arg(bId));
     QVERIFY(db->IsFolderUnchanged(fx.apps, true));
 
     QFile f(a);
@@ -466,17 +487,30 @@ void TestCatalogue::refreshFileExists()
     const QString deleted = fx.WriteFile(QStringLiteral("apps/deleted.apk"), 10);
     const QString resized = fx.WriteFile(QStringLiteral("apps/resized.apk"), 10);
     const QString moved = fx.WriteFile(QStringLiteral("apps/moved.apk"), 10, 'm');
+    const QString replaced = fx.WriteFile(QStringLiteral("apps/replaced.apk"), 10);
+    const QString doubled = fx.WriteFile(QStringLiteral("apps/doubled.apk"), 10);
     const QString hash = FileHashText(moved);
-    qint64 keptId, deletedId, resizedId, movedId;
+    qint64 keptId, deletedId, resizedId, movedId, replacedId;
     {
         auto db = fx.Open();
         keptId = InsertRow(*db, {QStringLiteral("k"), 1, kept});
         deletedId = InsertRow(*db, {QStringLiteral("d"), 1, deleted});
         resizedId = InsertRow(*db, {QStringLiteral("r"), 1, resized});
         movedId = InsertRow(*db, {QStringLiteral("m"), 1, moved, 10, hash});
+        replacedId = InsertRow(*db, {QStringLiteral("p"), 1, replaced});
+        // Two rows that both fit one file (left by an older catalogue).
+        InsertRow(*db, {QStringLiteral("x"), 1, doubled, 10, QStringLiteral("A").repeated(32)});
+        InsertRow(*db, {QStringLiteral("x"), 2, doubled, 10, QStringLiteral("B").repeated(32)});
     }
     QFile::remove(deleted);
     fx.WriteFile(QStringLiteral("apps/resized.apk"), 11);
+    // Another file of the same size in its place, written later.
+    const QDateTime time = QFileInfo(replaced).lastModified();
+    fx.WriteFile(QStringLiteral("apps/replaced.apk"), 10, 'n');
+    QFile r(replaced);
+    QVERIFY(r.open(QIODevice::ReadWrite));
+    QVERIFY(r.setFileTime(time.addSecs(10), QFileDevice::FileModificationTime));
+    r.close();
     const QString newPlace = fx.apps + QStringLiteral("sub/moved.apk");
     QDir().mkpath(fx.apps + QStringLiteral("sub"));
     QVERIFY(QFile::rename(moved, newPlace));
@@ -486,7 +520,9 @@ void TestCatalogue::refreshFileExists()
         auto db = fx.Open();
         QCOMPARE(Count(*db, QStringLiteral("FileExists <> 0")), qint64(1));
         QCOMPARE(Count(*db, QStringLiteral("FileExists <> 0 AND Id = %1").arg(keptId)), qint64(1));
-        QCOMPARE(Count(*db, QStringLiteral("FileExists = 0 AND Id IN (%1, %2, %3)").arg(deletedId).arg(resizedId).arg(movedId)), qint64(3));
+        QCOMPARE(Count(*db, QStringLiteral("FileExists = 0 AND Id IN (%1, %2, %3, %4)")
+                                .arg(deletedId).arg(resizedId).arg(movedId).arg(replacedId)), qint64(4));
+        QCOMPARE(Count(*db, QStringLiteral("FileExists = 0 AND FileName = 'doubled.apk'")), qint64(2));
         // The moved file is read again at its new place.
         newId = InsertRow(*db, {QStringLiteral("m"), 1, newPlace, 10, hash});
     }
@@ -523,6 +559,13 @@ void TestCatalogue::renameAppFileSuffixes()
     QVERIFY(db->RenameAppFile(id, deep, deep));
     QVERIFY(QFile::exists(fx.Path(QStringLiteral("new/deeper/y_1.apk"))));
     QVERIFY(!QFile::exists(deep));
+
+    // A row still present for a file that has gone since the start gives up the path the file takes.
+    const QString z = fx.Path(QStringLiteral("new/deeper/z.apk"));
+    const qint64 stale = InsertRow(*db, {QStringLiteral("com.stale"), 1, z});
+    QVERIFY(db->RenameAppFile(id, fx.Path(QStringLiteral("new/deeper/y_1.apk")), z));
+    QCOMPARE(Count(*db, QStringLiteral("FileExists <> 0 AND FileName = 'z.apk'")), qint64(1));
+    QCOMPARE(Count(*db, QStringLiteral("FileExists = 0 AND Id = %1").arg(stale)), qint64(1));
 }
 
 void TestCatalogue::renameAppFileFailureKeepsRow()

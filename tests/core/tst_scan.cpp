@@ -1,5 +1,6 @@
 #include "catalogue/datamodule_icons.h"
 #include "catalogue/datamodule_main.h"
+#include "catalogue/unit_cleanup.h"
 #include "catalogue/unit_loadapk.h"
 #include "fixtures/apk_builder.h"
 
@@ -160,6 +161,21 @@ void DamageEntry(const QString &apk, const QString &entry)
     QFAIL("entry not found");
 }
 
+void SetModified(const QString &path, const QDateTime &time)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+QString Md5Hex(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly)
+               ? QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex().toUpper())
+               : QString();
+}
+
 } // namespace
 
 class TestScan : public QObject
@@ -172,7 +188,14 @@ private slots:
     void unchangedFilesAreReportedNotRead();
     void cancelDuringSecondOfFive();
     void scanOfRealPackages();
-    void identicalBytesShareOneRow();
+    void replacedInPlaceKeepsOneRow_data();
+    void replacedInPlaceKeepsOneRow();
+    void twinFilesAreTwoRows_data();
+    void twinFilesAreTwoRows();
+    void folderCheckAfterChange_data();
+    void folderCheckAfterChange();
+    void fileSwappedAfterTheToolRan_data();
+    void fileSwappedAfterTheToolRan();
     void badFileFailsAndTheScanGoesOn_data();
     void badFileFailsAndTheScanGoesOn();
     void fifoWithUseMD5DoesNotHang();
@@ -331,14 +354,198 @@ void TestScan::scanOfRealPackages()
     Q_UNUSED(p5b);
 }
 
-void TestScan::identicalBytesShareOneRow()
+void TestScan::replacedInPlaceKeepsOneRow_data()
 {
+    QTest::addColumn<bool>("sameSize");
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("same size, one run") << true << false;
+    QTest::newRow("same size, across a restart") << true << true;
+    QTest::newRow("other size, one run") << false << false;
+    QTest::newRow("other size, across a restart") << false << true;
+}
+
+void TestScan::replacedInPlaceKeepsOneRow()
+{
+    QFETCH(bool, sameSize);
+    QFETCH(bool, restart);
+    TScanFixture fx;
+    const QString app = fx.Apk(QStringLiteral("app.apk"), Spec(QStringLiteral("com.app"), 3));
+    const QDateTime built = QFileInfo(app).lastModified();
+    QVERIFY(fx.Scan());
+    const qint64 oldSize = QFileInfo(app).size();
+
+    // A newer build of the same package overwrites the file.
+    TApkSpec newer = Spec(QStringLiteral("com.app"), 4);
+    if (!sameSize)
+        newer.asset = "a few more bytes";
+    BuildApk(app, newer);
+    SetModified(app, built.addSecs(10));
+    QCOMPARE(QFileInfo(app).size() == oldSize, sameSize);
+    if (restart)
+        TDataModuleMain reopened(fx.tmp.path());
+    QVERIFY(!fx.catalogue.IsFolderUnchanged(fx.apps, false));
+    QVERIFY(fx.Scan());
+
+    QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0")), qint64(1));
+    QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND Revision = 4 AND FileHash = '%1'").arg(Md5Hex(app))), qint64(1));
+    QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
+    const TMainAppViewArr list = fx.catalogue.GetAppList(fx.apps, false, false);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first().Version, QStringLiteral("1.4"));
+    QCOMPARE(AppStatusText(list.first()), QStringLiteral("Latest"));
+    // The clean-up finds nothing to move, so the new build stays.
+    QVERIFY(CleanUpFiles(fx.catalogue, list).isEmpty());
+    QVERIFY(QFile::exists(app));
+
+    // The next start keeps the one row of the new build.
+    {
+        TDataModuleMain reopened(fx.tmp.path());
+        QCOMPARE(reopened.GetAppList(fx.apps, false, false).size(), 1);
+        QVERIFY(reopened.IsFolderUnchanged(fx.apps, false));
+    }
+}
+
+void TestScan::twinFilesAreTwoRows_data()
+{
+    QTest::addColumn<bool>("useMD5");
+    QTest::addColumn<bool>("sameTime");
+    QTest::newRow("dates") << false << false;
+    QTest::newRow("dates, copied with the time") << false << true;
+    QTest::newRow("MD5") << true << false;
+    QTest::newRow("MD5, copied with the time") << true << true;
+}
+
+void TestScan::twinFilesAreTwoRows()
+{
+    QFETCH(bool, useMD5);
+    QFETCH(bool, sameTime);
     TScanFixture fx;
     const QString a = fx.Apk(QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
-    QVERIFY(QFile::copy(a, fx.apps + QStringLiteral("copy.apk")));
-    QVERIFY(fx.Scan());
+    const QString copy = fx.apps + QStringLiteral("copy.apk");
+    QVERIFY(QFile::copy(a, copy));
+    SetModified(copy, sameTime ? QFileInfo(a).lastModified() : QFileInfo(a).lastModified().addSecs(-60));
+    QVERIFY(fx.Scan(AaptPath(), false, useMD5));
+    QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0")), qint64(2));
+    QStringList names;
+    for (const TMainAppView &app : fx.catalogue.GetAppList(fx.apps, false, false))
+        names << app.FileName;
+    names.sort();
+    QCOMPARE(names, QStringList({QStringLiteral("a.apk"), QStringLiteral("copy.apk")}));
+    QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
+
+    // A tool that fails every file proves that neither twin is read again.
+    QVERIFY(fx.Scan(fx.FakeAapt(QStringLiteral("exit 1\n")), false, useMD5));
+    for (const TReport &r : std::as_const(fx.reports))
+        QVERIFY(!r.failed);
+
+    // One twin gone: at the next start its row goes, the other stays.
+    QVERIFY(QFile::remove(copy));
+    TDataModuleMain reopened(fx.tmp.path());
     QCOMPARE(fx.Count(QStringLiteral("1")), qint64(1));
-    QCOMPARE(fx.catalogue.GetAppList(fx.apps, false, false).size(), 1);
+    QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND FileName = 'a.apk'")), qint64(1));
+}
+
+void TestScan::folderCheckAfterChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("renamed") << "renamed";
+    QTest::newRow("removed") << "removed";
+    QTest::newRow("resized") << "resized";
+    QTest::newRow("touched") << "touched";
+    QTest::newRow("added") << "added";
+    QTest::newRow("twin added") << "twin added";
+}
+
+void TestScan::folderCheckAfterChange()
+{
+    QFETCH(QString, change);
+    TScanFixture fx;
+    const QString a = fx.Apk(QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
+    fx.Apk(QStringLiteral("b.apk"), Spec(QStringLiteral("com.b"), 1));
+    QVERIFY(fx.Scan());
+    QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
+
+    if (change == QLatin1String("renamed")) {
+        QVERIFY(QFile::rename(a, fx.apps + QStringLiteral("renamed.apk")));
+    } else if (change == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(a));
+    } else if (change == QLatin1String("resized")) {
+        // Another build of another size, with the old time.
+        const QDateTime time = QFileInfo(a).lastModified();
+        TApkSpec bigger = Spec(QStringLiteral("com.a"), 1);
+        bigger.asset = "more bytes";
+        BuildApk(a, bigger);
+        SetModified(a, time);
+    } else if (change == QLatin1String("touched")) {
+        SetModified(a, QFileInfo(a).lastModified().addSecs(-3600));
+    } else if (change == QLatin1String("added")) {
+        fx.Apk(QStringLiteral("c.apk"), Spec(QStringLiteral("com.c"), 1));
+    } else {
+        QVERIFY(QFile::copy(a, fx.apps + QStringLiteral("twin.apk")));
+    }
+    QVERIFY(!fx.catalogue.IsFolderUnchanged(fx.apps, false));
+
+    // The scan that the check asks for settles it, and the list shows exactly the files.
+    QVERIFY(fx.Scan());
+    QVERIFY(fx.error.isEmpty());
+    QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
+    QStringList listed;
+    for (const QString &file : TDataModuleMain::ListApkFiles(fx.apps, false))
+        listed << QFileInfo(file).fileName();
+    QStringList shown;
+    for (const TMainAppView &app : fx.catalogue.GetAppList(fx.apps, false, false))
+        shown << app.FileName;
+    listed.sort();
+    shown.sort();
+    QCOMPARE(shown, listed);
+}
+
+void TestScan::fileSwappedAfterTheToolRan_data()
+{
+    QTest::addColumn<bool>("everyRead");
+    QTest::addColumn<bool>("keepTime");
+    QTest::newRow("once") << false << false;
+    QTest::newRow("once, same size and time") << false << true;
+    QTest::newRow("at every read") << true << false;
+}
+
+void TestScan::fileSwappedAfterTheToolRan()
+{
+    QFETCH(bool, everyRead);
+    QFETCH(bool, keepTime);
+    TScanFixture fx;
+    const QString app = fx.Apk(QStringLiteral("app.apk"), Spec(QStringLiteral("com.app"), 3));
+    const QString other = fx.tmp.filePath(QStringLiteral("other.apk"));
+    BuildApk(other, Spec(QStringLiteral("com.app"), 4));
+    QCOMPARE(QFileInfo(other).size(), QFileInfo(app).size());
+    const QString mark = fx.tmp.filePath(QStringLiteral("swapped"));
+    // The tool reads the file, then another build takes its place before it is stored.
+    const QString aapt = fx.FakeAapt(
+        QStringLiteral("out=$('%1' \"$@\")\n"
+                       "if [ %2 = 1 ] || [ ! -e '%3' ]; then\n"
+                       "  touch '%3'; touch -r \"$3\" '%3'; cat '%4' > \"$3\"\n"
+                       "  if [ %5 = 1 ]; then touch -r '%3' \"$3\"; fi\n"
+                       "fi\n"
+                       "printf '%s\\n' \"$out\"\n")
+            .arg(AaptPath(), everyRead ? QStringLiteral("1") : QStringLiteral("0"), mark, other,
+                 keepTime ? QStringLiteral("1") : QStringLiteral("0")));
+    QVERIFY(fx.Scan(aapt));
+    QVERIFY(fx.error.isEmpty());
+    QCOMPARE(fx.reports.last().failed, everyRead);
+    if (everyRead) {
+        QCOMPARE(fx.Count(QStringLiteral("1")), qint64(0));
+        return;
+    }
+    // The row is wholly the new file's: its badging, its hash, its size and date.
+    auto st = fx.catalogue.Connection().Prepare(
+        QStringLiteral("SELECT Revision, FileHash, FileSize, FileDate, aapt FROM Apps WHERE FileExists <> 0"));
+    QVERIFY(st.Step());
+    QCOMPARE(st.Int(0), qint64(4));
+    QCOMPARE(st.Text(1), Md5Hex(app));
+    QCOMPARE(st.Int(2), QFileInfo(app).size());
+    QCOMPARE(st.Text(3), TDataModuleMain::FileDateText(app));
+    QVERIFY(st.Text(4).contains(QStringLiteral("versionCode='4'")));
+    QVERIFY(!st.Step());
 }
 
 void TestScan::badFileFailsAndTheScanGoesOn_data()

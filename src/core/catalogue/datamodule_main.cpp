@@ -8,7 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 
 #include <memory>
 #include <optional>
@@ -101,6 +101,19 @@ QDateTime SqliteTimestamp(const QString &text)
     const auto field = [&](int at, int length) { return QStringView(text).mid(at, length).toInt(); };
     return QDateTime(QDate(field(0, 4), field(5, 2), field(8, 2)), QTime(field(11, 2), field(14, 2), field(17, 2)),
                      Qt::UTC);
+}
+
+// Whether a row's file is still at its path as the row recorded it: a regular
+// file of the recorded size and, when the file has a time, the recorded date.
+// A file replaced at the same path by another one of the same size differs in
+// its date; a row whose file merely got a new date is read again, no more.
+bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
+{
+    const QFileInfo fi(path);
+    if (!fi.isFile() || fi.size() != size)
+        return false;
+    const QString now = TDataModuleMain::FileDateText(fi);
+    return now.isEmpty() || now == date;
 }
 
 } // namespace
@@ -207,20 +220,26 @@ bool TDataModuleMain::IsFileUnchanged(const QString &filePath, bool useMD5)
         if (!fi.exists())
             return false;
         const QString date = FileDateText(fi);
-        // "+FilePath" keeps the planner on the name or hash index: with every
-        // file in one folder the path index would visit the whole folder per file.
+        // "+FilePath" keeps the planner on the name index: with every file in
+        // one folder the path index would visit the whole folder per file.
         // A scan runs this once per file, so the statement is prepared once.
-        QString sql = QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists <> 0 AND +FilePath = ? AND FileSize = ?");
+        // Only the file's own row counts, also with the hash: a twin or the
+        // old row of a renamed file would leave this file without a row.
+        QString sql = QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists <> 0 AND +FilePath = ? "
+                                     "AND FileName = ? AND FileSize = ?");
         if (!date.isEmpty())
             sql += QStringLiteral(" AND FileDate = ?");
-        sql += useMD5 ? QStringLiteral(" AND FileHash = ?") : QStringLiteral(" AND FileName = ?");
+        if (useMD5)
+            sql += QStringLiteral(" AND FileHash = ?");
         Sqlite::TCachedStatement st(m_conn, sql);
         int index = 1;
         st->Bind(index++, FolderText(fi.absolutePath()));
+        st->Bind(index++, fi.fileName());
         st->Bind(index++, fi.size());
         if (!date.isEmpty())
             st->Bind(index++, date);
-        st->Bind(index, useMD5 ? FileHashText(filePath) : fi.fileName());
+        if (useMD5)
+            st->Bind(index, FileHashText(filePath));
         return st->Step() && st->Int(0) > 0;
     } catch (...) {
         // Any doubt means the file is read again.
@@ -300,60 +319,87 @@ bool TDataModuleMain::IsFolderUnchanged(const QString &folder, bool includeSubfo
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
     const QStringList files = ListApkFiles(folder, includeSubfolders);
-    const QSet<QString> listed(files.cbegin(), files.cend());
+    // Each listed file needs exactly one present row that matches it.
+    QHash<QString, int> rowsOf;
+    for (const QString &file : files)
+        rowsOf.insert(file, 0);
     const QString p = FolderText(folder);
     Sqlite::TStatement st = m_conn.Prepare(
         QStringLiteral("SELECT FilePath, FileName, FileSize, FileDate FROM Apps WHERE FileExists <> 0 AND ")
-        + FolderScope(QStringLiteral("FilePath"), p, includeSubfolders)
-        + QStringLiteral(" ORDER BY FilePath, FileName"));
-    struct Row { QString path; qint64 size; QString date; };
-    QVector<Row> rows;
-    while (st.Step())
-        rows.append({st.Text(0) + st.Text(1), st.Int(2), st.Text(3)});
-    if (rows.size() != files.size())
-        return false;
-    for (const Row &row : rows) {
-        if (!listed.contains(row.path))
-            continue;
-        const QFileInfo fi(row.path);
-        if (fi.size() == row.size && FileDateText(fi) != row.date)
+        + FolderScope(QStringLiteral("FilePath"), p, includeSubfolders));
+    while (st.Step()) {
+        const QString path = st.Text(0) + st.Text(1);
+        const auto it = rowsOf.find(path);
+        if (it == rowsOf.end() || ++it.value() > 1)
+            return false;
+        if (!IsFileAtPlace(path, st.Int(2), st.Text(3)))
+            return false;
+    }
+    for (auto it = rowsOf.cbegin(); it != rowsOf.cend(); ++it) {
+        if (it.value() != 1)
             return false;
     }
     return true;
 }
 
+QVector<TDataModuleMain::TPresenceChange> TDataModuleMain::PresenceChanges()
+{
+    struct TRowState
+    {
+        qint64 id;
+        QString path;
+        bool was;
+        bool now;
+    };
+    QVector<TRowState> rows;
+    QHash<QString, int> presentAt;
+    {
+        Sqlite::TStatement st = m_conn.Prepare(
+            QStringLiteral("SELECT FilePath, FileName, FileSize, FileDate, FileExists, Id FROM Apps"));
+        while (st.Step()) {
+            TRowState row{st.Int(5), st.Text(0) + st.Text(1), st.Int(4) != 0, false};
+            row.now = IsFileAtPlace(row.path, st.Int(2), st.Text(3));
+            if (row.now)
+                ++presentAt[row.path];
+            rows.append(row);
+        }
+    }
+    QVector<TPresenceChange> changes;
+    for (const TRowState &row : rows) {
+        // Two rows that both fit one file cannot be told apart without reading
+        // it: neither stays, and the next scan reads the file and picks by its hash.
+        const bool now = row.now && presentAt.value(row.path) == 1;
+        if (now != row.was)
+            changes.append({row.id, now});
+    }
+    return changes;
+}
+
 void TDataModuleMain::RefreshFileExists()
 {
     m_conn.CommitIfActive();
-    {
-        // Only rows whose presence changes are written.
-        struct Change { qint64 id; bool exists; };
-        QVector<Change> changes;
-        Sqlite::TStatement st = m_conn.Prepare(
-            QStringLiteral("SELECT FilePath, FileName, FileSize, FileExists, Id FROM Apps"));
-        while (st.Step()) {
-            const QFileInfo fi(st.Text(0) + st.Text(1));
-            const bool exists = fi.isFile() && fi.size() == st.Int(2);
-            if (exists != (st.Int(3) != 0))
-                changes.append({st.Int(4), exists});
-        }
-        if (!changes.isEmpty()) {
-            Sqlite::TTransaction tx(m_conn);
-            Sqlite::TStatement upd = m_conn.Prepare(QStringLiteral("UPDATE Apps SET FileExists = ? WHERE Id = ?"));
-            for (const Change &c : changes) {
-                upd.Bind(1, qint64(c.exists ? 1 : 0));
-                upd.Bind(2, c.id);
-                upd.Step();
-                upd.Reset();
-            }
-            tx.Commit();
-        }
-    }
     // A file moved or renamed outside the program and read again at its new
     // place leaves its old row behind: the row with the same content goes.
+    const QString purge = QStringLiteral("FROM Apps WHERE IFNULL(FileExists, 0) = 0 AND FileHash IN "
+                                         "(SELECT FileHash FROM Apps WHERE FileExists <> 0)");
+    // Nothing is written unless something changes, so a catalogue that may
+    // only be read still opens.
+    if (PresenceChanges().isEmpty()
+        && m_conn.QueryValue(QStringLiteral("SELECT EXISTS(SELECT 1 ") + purge + QStringLiteral(")")).toLongLong() == 0)
+        return;
     Sqlite::TTransaction tx(m_conn);
-    ExecSql(QStringLiteral("DELETE FROM Apps WHERE IFNULL(FileExists, 0) = 0 AND FileHash IN "
-                           "(SELECT FileHash FROM Apps WHERE FileExists <> 0)"));
+    // Looked at again under the write lock: another program may have written meanwhile.
+    const QVector<TPresenceChange> changes = PresenceChanges();
+    if (!changes.isEmpty()) {
+        Sqlite::TStatement upd = m_conn.Prepare(QStringLiteral("UPDATE Apps SET FileExists = ? WHERE Id = ?"));
+        for (const TPresenceChange &c : changes) {
+            upd.Bind(1, qint64(c.Exists ? 1 : 0));
+            upd.Bind(2, c.Id);
+            upd.Step();
+            upd.Reset();
+        }
+    }
+    ExecSql(QStringLiteral("DELETE ") + purge);
     tx.Commit();
 }
 
@@ -383,6 +429,7 @@ bool TDataModuleMain::RenameAppFile(qint64 id, const QString &currentPath, const
     Sqlite::TTransaction tx(m_conn);
     ExecSql(QStringLiteral("UPDATE Apps SET FilePath = %1, FileName = %2 WHERE Id = %3")
                 .arg(QuoteSql(d), QuoteSql(QFileInfo(target).fileName()), QString::number(id)));
+    RetireOtherRows(d, QFileInfo(target).fileName(), id);
     tx.Commit();
     if (newPath)
         *newPath = target;
@@ -408,13 +455,35 @@ bool TDataModuleMain::DeleteAppFile(qint64 id)
     return deleted;
 }
 
-void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &lines)
+qint64 TDataModuleMain::FindRowForFile(const QString &folderText, const QString &fileName, const QString &hash)
+{
+    Sqlite::TStatement st = m_conn.Prepare(QStringLiteral(
+        "SELECT Id, FilePath, FileName, FileSize, FileDate, FileExists FROM Apps WHERE FileHash = ? ORDER BY Id"));
+    st.Bind(1, hash);
+    qint64 moved = -1;
+    while (st.Step()) {
+        if (st.Text(1) == folderText && st.Text(2) == fileName)
+            return st.Int(0);
+        // A row whose file is still in its place belongs to a twin of this file.
+        if (moved < 0 && (st.Int(5) == 0 || !IsFileAtPlace(st.Text(1) + st.Text(2), st.Int(3), st.Text(4))))
+            moved = st.Int(0);
+    }
+    return moved;
+}
+
+void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &lines,
+                                   const std::optional<TFileStamp> &readStamp)
 {
     const QFileInfo fi(filePath);
     const QString hash = FileHashText(filePath);
     QString date = FileDateText(filePath);
     if (date.isEmpty())
         date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const qint64 size = fi.size();
+    // Hash, date and size were taken after the tool ran; the file must still be
+    // the one it read, or the row would mix two files.
+    if (readStamp && TFileStamp::Of(filePath) != *readStamp)
+        throw TFileChangedError(QStringLiteral("%1 changed while it was being read").arg(filePath));
     const TBadgingInfo info = ParseBadgingLines(lines);
     // Converted before anything is written: a bad version code stores neither row nor icon.
     std::optional<qint32> revision;
@@ -423,17 +492,15 @@ void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &l
 
     m_conn.CommitIfActive();
     Sqlite::TTransaction tx(m_conn);
-    qint64 id = -1;
+    const QString folderText = FolderText(fi.absolutePath());
+    qint64 id = FindRowForFile(folderText, fi.fileName(), hash);
     QString iconLocation, packageName;
-    {
-        Sqlite::TStatement st = m_conn.Prepare(
-            QStringLiteral("SELECT FilePath, FileName, FileHash, FileSize, Label, IconLocation, PackageName, Version, "
-                           "Revision, FileExists, Widget, Wallpaper, FileDate, aapt, Id FROM Apps WHERE FileHash = ")
-            + SqlLiteral(hash));
+    if (id >= 0) {
+        Sqlite::TStatement st = m_conn.Prepare(QStringLiteral("SELECT IconLocation, PackageName FROM Apps WHERE Id = ?"));
+        st.Bind(1, id);
         if (st.Step()) {
-            id = st.Int(14);
-            iconLocation = st.Text(5);
-            packageName = st.Text(6);
+            iconLocation = st.Text(0);
+            packageName = st.Text(1);
         }
     }
     // The columns to write: those of the file, and those that a line set.
@@ -444,7 +511,7 @@ void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &l
     for (const QString &line : lines)
         aapt += line + QStringLiteral("\r\n");
     // Bound as parameters: a long label or output is never copied into statement text.
-    QVariantList values{FolderText(fi.absolutePath()), fi.fileName(), hash, qint64(fi.size()), qint64(1), date, aapt};
+    QVariantList values{folderText, fi.fileName(), hash, size, qint64(1), date, aapt};
     const auto set = [&](const char *column, const QVariant &value) {
         columns << QLatin1String(column);
         values << value;
@@ -478,14 +545,30 @@ void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &l
         sql = QStringLiteral("UPDATE Apps SET %1 = ? WHERE Id = ?").arg(columns.join(QStringLiteral(" = ?, ")));
         values << id;
     }
-    Sqlite::TStatement write = m_conn.Prepare(sql);
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant &value = values.at(i);
-        if (value.typeId() == QMetaType::QString)
-            write.Bind(i + 1, value.toString());
-        else
-            write.Bind(i + 1, value.toLongLong());
+    {
+        Sqlite::TStatement write = m_conn.Prepare(sql);
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &value = values.at(i);
+            if (value.typeId() == QMetaType::QString)
+                write.Bind(i + 1, value.toString());
+            else
+                write.Bind(i + 1, value.toLongLong());
+        }
+        write.Step();
     }
-    write.Step();
+    if (id < 0)
+        id = m_conn.LastInsertRowId();
+    RetireOtherRows(folderText, fi.fileName(), id);
     tx.Commit();
+}
+
+void TDataModuleMain::RetireOtherRows(const QString &folderText, const QString &fileName, qint64 id)
+{
+    // The path now holds the file of row id: rows of what it held before are gone from it.
+    Sqlite::TStatement retire = m_conn.Prepare(QStringLiteral(
+        "UPDATE Apps SET FileExists = 0 WHERE FilePath = ? AND FileName = ? AND Id <> ? AND FileExists <> 0"));
+    retire.Bind(1, folderText);
+    retire.Bind(2, fileName);
+    retire.Bind(3, id);
+    retire.Step();
 }

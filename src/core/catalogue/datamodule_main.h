@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/errors.h"
+#include "common/file_utils.h"
 #include "common/sqlite_db.h"
 #include "common/unit_globals.h"
 
@@ -7,9 +9,19 @@
 #include <QString>
 #include <QStringList>
 
-// The catalogue, FileInfo.db3: one row per distinct APK file content.
+#include <optional>
+
+// The catalogue, FileInfo.db3: one row per catalogued file; a path names at
+// most one present row.
 class TDataModuleIcons;
 class TDataModulePlay;
+
+// The file changed between the tool's run and storing; read it again.
+class TFileChangedError : public TFileError
+{
+public:
+    using TFileError::TFileError;
+};
 
 class TDataModuleMain
 {
@@ -32,17 +44,28 @@ public:
 
     void ExecSql(const QString &sql);
 
+    // True when a present row of the file's own path has its size and date
+    // (and, with useMD5, its hash).
     bool IsFileUnchanged(const QString &filePath, bool useMD5);
     TMainAppViewArr GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall);
+    // True when every listed file has exactly one present row, of its size and
+    // date, and no present row in the folder names a file that is not listed.
     bool IsFolderUnchanged(const QString &folder, bool includeSubfolders);
     // Never replaces a file: a taken name gets "_1", "_1_2", ... before the
     // extension. newPath, when given, receives the path the file went to.
     bool RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath, QString *newPath = nullptr);
     bool DeleteAppFile(qint64 id);
+    // A row is present when its file is at its path with the recorded size and
+    // date, and no other row fits that file too. Writes only what changes.
     void RefreshFileExists();
-    // Stores one file's badging output (non-empty) in its row, found by the
-    // file's hash, and hands its icon to the icon store. One transaction.
-    void StoreBadging(const QString &filePath, const QStringList &lines);
+    // Stores one file's badging output (non-empty) in its row and hands its
+    // icon to the icon store; every other row of the same path is marked not
+    // present. The row is the file's own (same path and bytes), else one of the
+    // same bytes whose file has left its place (a moved file), else a new one.
+    // One transaction. With readStamp, the stamp the file had when the tool
+    // read it: a file changed since then throws TFileChangedError, storing nothing.
+    void StoreBadging(const QString &filePath, const QStringList &lines,
+                      const std::optional<TFileStamp> &readStamp = std::nullopt);
 
     // Every regular *.apk file (any letter case; a link counts by its target) of
     // the folder, the folder's own files first, then each subfolder in turn when
@@ -61,6 +84,17 @@ public:
     static QString AppListQuery(const QString &folder, bool includeSubfolders);
 
 private:
+    struct TPresenceChange
+    {
+        qint64 Id;
+        bool Exists;
+    };
+    // The rows whose presence flag no longer matches the file system.
+    QVector<TPresenceChange> PresenceChanges();
+    // The row StoreBadging writes for a file, or -1 for a new one.
+    qint64 FindRowForFile(const QString &folderText, const QString &fileName, const QString &hash);
+    // Marks every present row of the path but row id not present.
+    void RetireOtherRows(const QString &folderText, const QString &fileName, qint64 id);
     void CheckSchema();
     void CreateSchema();
     // The SQL condition that limits FilePath to the folder, and its subfolders

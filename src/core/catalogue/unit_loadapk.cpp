@@ -7,6 +7,12 @@
 
 #include <QFileInfo>
 
+namespace {
+
+const int MaxReadsOfChangingFile = 3;
+
+} // namespace
+
 TThreadLoadApk::TThreadLoadApk(const QString &folder, bool recurse, TDataModuleMain &catalogue,
                                const QString &aaptLocation, bool useMD5, int aaptTimeout, QObject *parent)
     : QThread(parent), m_folder(folder), m_recurse(recurse), m_catalogue(catalogue), m_aaptLocation(aaptLocation),
@@ -39,6 +45,9 @@ void TThreadLoadApk::run()
             ReportProgress();
             ++m_index;
         }
+        // Files removed or renamed since the catalogue opened are no longer
+        // present, so the list after the scan never shows a file that is gone.
+        m_catalogue.RefreshFileExists();
     } catch (const TQuillboxError &e) {
         m_errorMessage = e.message();
     } catch (const std::exception &e) {
@@ -60,29 +69,45 @@ void TThreadLoadApk::ProcessFile(const QString &filePath)
         m_failed = true;
         m_failReason = reason;
     };
-    try {
-        const QStringList lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout,
-                                             [this] { return isInterruptionRequested(); });
-        if (lines.isEmpty()) {
-            // A file whose tool run was cancelled is not a failed file: it was not read.
-            if (isInterruptionRequested())
+    // A file that keeps changing under the tool (still being written) is
+    // failed after a few reads; the next scan takes it.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            const TFileStamp stamp = TFileStamp::Of(filePath);
+            const QStringList lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout,
+                                                 [this] { return isInterruptionRequested(); });
+            if (lines.isEmpty()) {
+                // A file whose tool run was cancelled is not a failed file: it was not read.
+                if (isInterruptionRequested())
+                    m_failed = false;
+                else
+                    fail(QStringLiteral("aapt printed nothing: not a package it can read"));
+                return;
+            }
+            m_catalogue.StoreBadging(filePath, lines, stamp);
+        } catch (const TFileChangedError &e) {
+            // Cancelled before it was read again: not read, so not failed.
+            if (isInterruptionRequested()) {
                 m_failed = false;
-            else
-                fail(QStringLiteral("aapt printed nothing: not a package it can read"));
+                return;
+            }
+            if (attempt < MaxReadsOfChangingFile && QFileInfo::exists(filePath))
+                continue;
+            fail(e.message());
+            return;
+        } catch (const TFileError &e) {
+            fail(e.message());
+            return;
+        } catch (const Sqlite::TSqliteError &) {
+            throw;
+        } catch (const TQuillboxError &) {
+            // A file removed while it was being read is a failed file, not the end of the scan.
+            if (QFileInfo::exists(filePath))
+                throw;
+            fail(QStringLiteral("the file was removed while it was read"));
             return;
         }
-        m_catalogue.StoreBadging(filePath, lines);
-    } catch (const TFileError &e) {
-        fail(e.message());
-        return;
-    } catch (const Sqlite::TSqliteError &) {
-        throw;
-    } catch (const TQuillboxError &) {
-        // A file removed while it was being read is a failed file, not the end of the scan.
-        if (QFileInfo::exists(filePath))
-            throw;
-        fail(QStringLiteral("the file was removed while it was read"));
+        m_failed = false;
         return;
     }
-    m_failed = false;
 }

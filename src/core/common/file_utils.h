@@ -18,3 +18,20 @@ bool IsValidUtf8(const QByteArray &bytes);
 // A file name's bytes as text to show: valid UTF-8 as it is, every other byte
 // and every control character written as \xNN.
 QString EscapeNameBytes(const QByteArray &bytes);
+
+// A file's identity and last change as the file system keeps them. Rewriting,
+// replacing or even touching a file back to its old time gives another stamp
+// (the change time and the inode cannot be set back).
+struct TFileStamp
+{
+    bool Valid = false; // false when the file cannot be looked at
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0;
+    qint64 ChangedNs = 0;
+
+    // The stamp of the file a path names (a link counts by its target).
+    static TFileStamp Of(const QString &path);
+    bool operator==(const TFileStamp &) const = default;
+};

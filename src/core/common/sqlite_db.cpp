@@ -1,6 +1,7 @@
 #include "common/sqlite_db.h"
 
 #include <QFileInfo>
+#include <QUrl>
 #include <sqlite3.h>
 
 namespace Sqlite {
@@ -30,7 +31,16 @@ void TConnection::Open(const QString &fileName)
     // Reading the schema fails at once on a file that is not a database,
     // before any statement could write to it.
     try {
-        Exec(QStringLiteral("SELECT COUNT(1) FROM sqlite_master"));
+        try {
+            Exec(QStringLiteral("SELECT COUNT(1) FROM sqlite_master"));
+        } catch (const TSqliteError &) {
+            if (!ReadOnlySnapshotPossible(path))
+                throw;
+            OpenImmutable(path);
+            return;
+        }
+        if (sqlite3_db_readonly(m_db, "main") == 1)
+            return;
         // A write-ahead log with normal syncing: a crash or power loss can
         // lose at most the last commits, never the file, and a scan does not
         // wait for several disk syncs per file.
@@ -40,6 +50,36 @@ void TConnection::Open(const QString &fileName)
         Close();
         throw;
     }
+}
+
+bool TConnection::ReadOnlySnapshotPossible(const QByteArray &path) const
+{
+    // A database in write-ahead-log mode needs its shared-memory file, which a
+    // folder that we may not write cannot take. Without a log file beside it
+    // the database file holds every commit, so it can be read as it is.
+    if ((sqlite3_extended_errcode(m_db) & 0xff) != SQLITE_READONLY)
+        return false;
+    const QString file = QString::fromUtf8(path);
+    const QFileInfo folder(QFileInfo(file).absolutePath());
+    return QFileInfo(file).isFile() && !folder.isWritable() && !QFileInfo::exists(file + QStringLiteral("-wal"));
+}
+
+void TConnection::OpenImmutable(const QByteArray &path)
+{
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    const QByteArray uri = QUrl::fromLocalFile(QString::fromUtf8(path)).toEncoded() + "?mode=ro&immutable=1";
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw TSqliteError(QStringLiteral("Cannot open the database %1: %2").arg(m_fileName, msg));
+    }
+    m_db = db;
+    sqlite3_extended_result_codes(m_db, 1);
+    Exec(QStringLiteral("SELECT COUNT(1) FROM sqlite_master"));
 }
 
 void TConnection::Close()
@@ -96,7 +136,11 @@ bool TConnection::InTransaction() const
 
 void TConnection::Begin()
 {
-    Exec(QStringLiteral("BEGIN"));
+    // Every transaction here writes. A deferred one takes its read snapshot
+    // first and then cannot wait for the write lock (SQLite answers "database
+    // is locked" at once); an immediate one takes the lock at the start, where
+    // the busy time-out applies.
+    Exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 void TConnection::Commit()

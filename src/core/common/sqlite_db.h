@@ -33,7 +33,9 @@ public:
     TConnection &operator=(const TConnection &) = delete;
 
     // Opens (and creates when missing) the file; the file is checked to be a
-    // database before anything is written to it.
+    // database before anything is written to it. A database in a folder that
+    // may only be read is opened read-only as it is, when no write-ahead log
+    // beside it holds commits; every write then fails with its message.
     void Open(const QString &fileName);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
@@ -46,6 +48,8 @@ public:
     QVariant QueryValue(const QString &sql);
 
     bool InTransaction() const;
+    // A write transaction: it takes the write lock at once, waiting up to the
+    // busy time-out for another program's.
     void Begin();
     void Commit();
     void Rollback();
@@ -60,6 +64,9 @@ public:
 private:
     friend class TStatement;
     friend class TCachedStatement;
+    bool ReadOnlySnapshotPossible(const QByteArray &path) const;
+    // Reopens the file read-only without locks or shared memory.
+    void OpenImmutable(const QByteArray &path);
     sqlite3 *m_db = nullptr;
     QString m_fileName;
     // Statements run once per listed row, prepared once per connection.
