@@ -483,10 +483,9 @@ int RunShots(const QString &workDir, const TCommandArgs &args, QTextStream &out,
     if (!caFile.isEmpty() && !QFileInfo(caFile).isReadable())
         throw TQuillboxError(QStringLiteral("Cannot read the CA file %1").arg(caFile));
     TStores stores(workDir);
-    TDataModuleScreenshots shots(stores.play, workDir, caFile, [&](const QString &notice) {
-        err << QString(notice).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << "\n";
-        err.flush();
-    });
+    // The old Screenshots folder is left alone: a folder of that name in the work folder (the
+    // current directory by default) may well be the user's own.
+    TDataModuleScreenshots shots(stores.play, workDir, caFile);
     int failed = 0;
     for (const QString &package : args.positional) {
         const QStringList links = stores.play.LoadScreenshotLinks(package);

@@ -415,9 +415,18 @@ void TestCli::shotsAfterFetch()
     server.SetFile(QStringLiteral("shots/one"), ImageBytes(QSize(100, 50), Qt::green, "PNG"));
     server.SetFile(QStringLiteral("shots/two"), "<html>an error page</html>");
     server.SetPage(QStringLiteral("com.s"),
-                   QStringLiteral("<img src=\"%1=h310\" itemprop=\"screenshot\"><img src=\"%2\" itemprop=\"screenshot\">\n")
+                   QStringLiteral("<div class=\"document-title\" itemprop=\"name\"><div>Shots</div></div>\n"
+                                  "<img src=\"%1=h310\" itemprop=\"screenshot\"><img src=\"%2\" itemprop=\"screenshot\">\n")
                        .arg(server.Url(QStringLiteral("/shots/one")), server.Url(QStringLiteral("/shots/two")))
                        .toUtf8());
+    // A folder of the old cache's name that the user keeps for other pictures, in the work
+    // folder itself and behind a link in a second one.
+    const QByteArray picture = ImageBytes(QSize(8, 8), Qt::red, "PNG");
+    WriteBytes(tmp.filePath(QStringLiteral("Screenshots/com.s/holiday")), picture);
+    WriteBytes(tmp.filePath(QStringLiteral("pictures/com.s/beach")), picture);
+    const QString linked = tmp.filePath(QStringLiteral("linked"));
+    QVERIFY(QDir().mkpath(linked));
+    QVERIFY(QFile::link(tmp.filePath(QStringLiteral("pictures")), linked + QStringLiteral("/Screenshots")));
     const QStringList ca{QStringLiteral("--ca-file"), server.CaFile()};
     QCOMPARE(RunCli(QStringList{QStringLiteral("fetch"), QStringLiteral("--package"), QStringLiteral("com.s"),
                                 QStringLiteral("--store-host"), server.Host()} + ca,
@@ -430,6 +439,11 @@ void TestCli::shotsAfterFetch()
     QCOMPARE(lines.at(0), QStringLiteral("shots/one\tPNG\t%1").arg(ImageBytes(QSize(100, 50), Qt::green, "PNG").size()));
     QVERIFY(lines.at(1).startsWith(QStringLiteral("shots/two\tfailed")));
     QVERIFY(QFile::exists(tmp.filePath(QStringLiteral("Screenshots.db3"))));
+    QCOMPARE(QFileInfo(tmp.filePath(QStringLiteral("Screenshots/com.s/holiday"))).size(), qint64(picture.size()));
+
+    QCOMPARE(RunCli(QStringList{QStringLiteral("shots"), QStringLiteral("com.s")} + ca, linked).code, 1);
+    QCOMPARE(QFileInfo(tmp.filePath(QStringLiteral("pictures/com.s/beach"))).size(), qint64(picture.size()));
+    QVERIFY(QFileInfo(linked + QStringLiteral("/Screenshots")).isSymLink());
 
     r = RunCli({QStringLiteral("shots"), QStringLiteral("com.unknown")}, tmp.path());
     QCOMPARE(r.code, 1);
