@@ -389,10 +389,17 @@ int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out,
                      Qt::BlockingQueuedConnection);
     QObject::connect(worker, &TThreadParsePlayStore::OnError, worker,
                      [&](const QString &message) {
-                         err << QString(message).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << "\n";
+                         // One line per message; the box's line break after ": " becomes nothing.
+                         err << QString(message)
+                                    .replace(QStringLiteral(" \r\n"), QStringLiteral(" "))
+                                    .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                             << "\n";
                          err.flush();
                      },
                      Qt::BlockingQueuedConnection);
+    qsizetype failures = 0;
+    // Runs before the worker is freed: its own end handler only queues the deletion.
+    QObject::connect(worker, &QThread::finished, worker, [&] { failures = worker->Failures().size(); });
     const TWorkerEnd end = RunWorkerToEnd(worker);
 
     QStringList missing;
@@ -401,7 +408,11 @@ int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out,
             missing << package;
     if (!missing.isEmpty())
         out << "No store details for: " << missing.join(QStringLiteral(", ")) << "\n";
-    return WorkerExitCode(end, "fetch", err);
+    const int code = WorkerExitCode(end, "fetch", err);
+    if (code != CliOk || failures == 0)
+        return code;
+    err << "quillbox-cli: " << failures << " package(s) could not be fetched\n";
+    return CliFailed;
 }
 
 int RunRename(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
@@ -550,7 +561,11 @@ const std::map<QString, TCommand> &Commands()
           "  --package NAME     a package to fetch; may be given several times\n"
           "  --refetch          fetch packages that already have store details again\n"
           "  --store-host HOST  the store host, with an optional :PORT (default: the real store)\n"
-          "  --ca-file FILE     trust the CA certificates in FILE instead of the system's\n",
+          "  --ca-file FILE     trust the CA certificates in FILE instead of the system's\n"
+          "\n"
+          "A package whose page could not be fetched (no answer, an HTTP status other than 2xx,\n"
+          "or a page that is not a details page) keeps its stored details; the cause goes to\n"
+          "standard error and the exit code is 1.\n",
           {QStringLiteral("recurse"), QStringLiteral("refetch")},
           {QStringLiteral("package"), QStringLiteral("store-host"), QStringLiteral("ca-file")}, 0, 1, "FOLDER",
           RunFetch}},

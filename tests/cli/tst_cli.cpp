@@ -341,6 +341,19 @@ void TestCli::fetchThenList()
     QCOMPARE(r.err, QStringLiteral("0 / 2  com.p\n1 / 2  com.zz\n"));
     QCOMPARE(r.out, QStringLiteral("No store details for: com.zz\n"));
 
+    // A store that answers badly keeps the details, names the cause and fails the run.
+    server.SetStatus(QStringLiteral("com.p"), "503 Service Unavailable");
+    r = RunCli(QStringList{QStringLiteral("fetch"), QStringLiteral("--package"), QStringLiteral("com.p"),
+                           QStringLiteral("--refetch")} + store,
+               tmp.path());
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("An error occured: com.p: the store answered with HTTP status 503\n")),
+             qPrintable(r.err));
+    QVERIFY(r.err.endsWith(QStringLiteral("quillbox-cli: 1 package(s) could not be fetched\n")));
+    r = RunCli({QStringLiteral("list"), apps, QStringLiteral("--format"), QStringLiteral("json")}, tmp.path());
+    QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).array().at(0).toObject().value(QStringLiteral("App Name (PS)")).toString(),
+             QStringLiteral("Pad Pro"));
+
     r = RunCli({QStringLiteral("fetch"), apps, QStringLiteral("--package"), QStringLiteral("com.p")}, tmp.path());
     QCOMPARE(r.code, 2);
 }

@@ -115,6 +115,12 @@ bool IsValidStorePage(const QList<QByteArray> &lines)
     return FindFirstLine(lines, ErrorMarker, pos) < 0;
 }
 
+bool IsRecognisedStorePage(const QList<QByteArray> &lines)
+{
+    qsizetype pos;
+    return FindFirstLine(lines, TitleMarker, pos) >= 0;
+}
+
 QByteArray GetItempropContent(const QList<QByteArray> &lines, const QByteArray &name)
 {
     const QByteArray marker = ItempropMarker.toByteArray() + name;
