@@ -463,21 +463,21 @@ int RunClean(const QString &workDir, const TCommandArgs &args, QTextStream &out,
     const QString folder = ExistingFolder(args.Folder());
     TStores stores(workDir);
     const TMainAppViewArr apps = stores.catalogue.GetAppList(folder, args.Has("recurse"), false);
-    const TCleanUpCounts counts = CountSurplus(apps);
+    const TCleanUpCounts counts = CountSurplus(apps, folder);
     if (counts.IsEmpty()) {
         out << "Nothing to clean up.\n";
         return CliOk;
     }
     for (const QString &line : CleanUpCountLines(counts))
         out << line << "\n";
-    out << "These files will be moved to a folder called \"" << SurplusFolderName << "\": " << SurplusFolder(apps)
+    out << "These files will be moved to a folder called \"" << SurplusFolderName << "\": " << SurplusFolder(folder)
         << "\n";
     if (!args.Has("yes") && !AskYes(out, QStringLiteral("Move them?"))) {
         out << "Nothing was moved.\n";
         return CliOk;
     }
     int failed = 0;
-    for (const TCleanUpMove &move : CleanUpFiles(stores.catalogue, apps)) {
+    for (const TCleanUpMove &move : CleanUpFiles(stores.catalogue, apps, folder)) {
         if (move.To.isEmpty()) {
             ++failed;
             err << "quillbox-cli: could not move " << move.From << "\n";

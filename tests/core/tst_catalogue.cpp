@@ -106,6 +106,7 @@ private slots:
     void moveNeverReplaces();
     void moveAcrossFileSystems();
     void cleanUpMovesSurplusFiles();
+    void cleanUpWithSubfoldersSettles();
     void cleanUpNothingToDo();
 };
 
@@ -507,14 +508,14 @@ void TestCatalogue::cleanUpMovesSurplusFiles()
     InsertRow(*db, {QStringLiteral("com.q"), 1, q, 13});
 
     const TMainAppViewArr before = db->GetAppList(fx.apps, false, false);
-    const TCleanUpCounts counts = CountSurplus(before);
+    const TCleanUpCounts counts = CountSurplus(before, fx.apps);
     QCOMPARE(counts.OldVersions, 1);
     QCOMPARE(counts.Duplicates, 1);
     QCOMPARE(CleanUpCountLines(counts),
              QStringList({QStringLiteral("1 old file version(s) found."), QStringLiteral("1 duplicate file(s) found.")}));
-    QCOMPARE(SurplusFolder(before), fx.apps + QStringLiteral("surplus_files/"));
+    QCOMPARE(SurplusFolder(fx.apps), fx.apps + QStringLiteral("surplus_files/"));
 
-    const QList<TCleanUpMove> moves = CleanUpFiles(*db, before);
+    const QList<TCleanUpMove> moves = CleanUpFiles(*db, before, fx.apps);
     QCOMPARE(moves.size(), 2);
     const QString surplus = fx.apps + QStringLiteral("surplus_files/");
     QVERIFY(!QFile::exists(p3));
@@ -526,14 +527,52 @@ void TestCatalogue::cleanUpMovesSurplusFiles()
     // The list of the folder no longer shows them; their rows moved along.
     const TMainAppViewArr after = db->GetAppList(fx.apps, false, false);
     QCOMPARE(after.size(), 2);
-    QVERIFY(CountSurplus(after).IsEmpty());
+    QVERIFY(CountSurplus(after, fx.apps).IsEmpty());
     QCOMPARE(Count(*db, QStringLiteral("FilePath = %1").arg(QuoteSql(surplus))), qint64(2));
+}
 
-    // With subfolders the moved files are listed again, but not moved again.
-    const TMainAppViewArr tree = db->GetAppList(fx.apps, true, false);
-    QCOMPARE(tree.size(), 4);
-    QVERIFY(CleanUpFiles(*db, tree).isEmpty());
-    QVERIFY(QFile::exists(surplus + QStringLiteral("p3_1.apk")));
+void TestCatalogue::cleanUpWithSubfoldersSettles()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    // The "zz" labels sort last, so the last listed app lies in a surplus folder.
+    InsertRow(*db, {QStringLiteral("com.p"), 3, fx.WriteFile(QStringLiteral("apps/p3.apk"), 10, '3'), 10});
+    InsertRow(*db, {QStringLiteral("com.p"), 5, fx.WriteFile(QStringLiteral("apps/games/p5a.apk"), 11, 'a'), 11});
+    InsertRow(*db, {QStringLiteral("com.p"), 5, fx.WriteFile(QStringLiteral("apps/games/p5b.apk"), 12, 'b'), 12});
+    // Moved by an earlier clean-up: listed as old, but neither counted nor moved again.
+    InsertRow(*db, {QStringLiteral("com.p"), 1, fx.WriteFile(QStringLiteral("apps/surplus_files/p1.apk"), 13, '1'), 13});
+    InsertRow(*db, {QStringLiteral("com.p"), 2, fx.WriteFile(QStringLiteral("apps/games/surplus_files/p2.apk"), 14, '2'), 14});
+    // Its newer version lies only in a surplus folder: this copy stays.
+    InsertRow(*db, {QStringLiteral("com.z"), 1, fx.WriteFile(QStringLiteral("apps/zz/z1.apk"), 15, 'z'), 15,
+                    QString(), true, QStringLiteral("zz")});
+    InsertRow(*db, {QStringLiteral("com.z"), 2, fx.WriteFile(QStringLiteral("apps/surplus_files/z2.apk"), 16, 'y'), 16,
+                    QString(), true, QStringLiteral("zz")});
+    const QString surplus = fx.apps + QStringLiteral("surplus_files/");
+
+    const TMainAppViewArr first = db->GetAppList(fx.apps, true, false);
+    QCOMPARE(first.size(), 7);
+    QCOMPARE(first.last().FilePath, surplus);
+    const TCleanUpCounts counts = CountSurplus(first, fx.apps);
+    QCOMPARE(counts.OldVersions, 1);
+    QCOMPARE(counts.Duplicates, 1);
+    QCOMPARE(SurplusFiles(first, fx.apps).size(), 2);
+    const QList<TCleanUpMove> moves = CleanUpFiles(*db, first, fx.apps);
+    QCOMPARE(moves.size(), 2);
+    for (const TCleanUpMove &move : moves)
+        QCOMPARE(QFileInfo(move.To).absolutePath() + QLatin1Char('/'), surplus);
+    QStringList moved = QDir(surplus).entryList(QDir::Files);
+    moved.sort();
+    QCOMPARE(moved.size(), 4);
+    QCOMPARE(moved.mid(0, 2), QStringList({QStringLiteral("p1.apk"), QStringLiteral("p3.apk")}));
+    QVERIFY(QFile::exists(fx.apps + QStringLiteral("zz/z1.apk")));
+    QVERIFY(QFile::exists(fx.apps + QStringLiteral("games/surplus_files/p2.apk")));
+    QVERIFY(!QFileInfo::exists(surplus + QStringLiteral("surplus_files")));
+
+    // A second run finds nothing more to move.
+    const TMainAppViewArr second = db->GetAppList(fx.apps, true, false);
+    QVERIFY(CountSurplus(second, fx.apps).IsEmpty());
+    QVERIFY(CleanUpFiles(*db, second, fx.apps).isEmpty());
+    QCOMPARE(QDir(surplus).entryList(QDir::Files).size(), 4);
 }
 
 void TestCatalogue::cleanUpNothingToDo()
@@ -542,10 +581,10 @@ void TestCatalogue::cleanUpNothingToDo()
     auto db = fx.Open();
     InsertRow(*db, {QStringLiteral("com.a"), 1, fx.WriteFile(QStringLiteral("apps/a.apk"), 10)});
     const TMainAppViewArr list = db->GetAppList(fx.apps, false, false);
-    QVERIFY(CountSurplus(list).IsEmpty());
-    QVERIFY(CleanUpFiles(*db, list).isEmpty());
+    QVERIFY(CountSurplus(list, fx.apps).IsEmpty());
+    QVERIFY(CleanUpFiles(*db, list, fx.apps).isEmpty());
     QVERIFY(!QFileInfo::exists(fx.apps + QStringLiteral("surplus_files")));
-    QVERIFY(CleanUpFiles(*db, TMainAppViewArr()).isEmpty());
+    QVERIFY(CleanUpFiles(*db, TMainAppViewArr(), fx.apps).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)
