@@ -427,8 +427,14 @@ int RunRename(const QString &workDir, const TCommandArgs &args, QTextStream &out
     int failed = 0;
     for (const TMainAppView &app : apps) {
         const QString before = app.FilePath + app.FileName;
-        const QString after = GetRenameTarget(app, pattern, args.Value("dest"), args.Has("ascii"));
-        // A file that already carries its name is left alone.
+        // An app whose pattern gives no file name keeps its name.
+        if (ApplyRenamePattern(app, pattern, args.Has("ascii")).isEmpty()) {
+            err << "quillbox-cli: " << before << ": the pattern gives no file name for it; skipped\n";
+            continue;
+        }
+        // Normalised, so that a relative or untidy --dest finds a file already in place.
+        const QString after =
+            QDir::cleanPath(QFileInfo(GetRenameTarget(app, pattern, args.Value("dest"), args.Has("ascii"))).absoluteFilePath());
         if (after == before)
             continue;
         if (dryRun) {
@@ -436,11 +442,11 @@ int RunRename(const QString &workDir, const TCommandArgs &args, QTextStream &out
             continue;
         }
         QString arrived;
-        if (stores.catalogue.RenameAppFile(app.Id, before, after, &arrived)) {
-            out << before << " -> " << arrived << "\n";
-        } else {
+        if (!stores.catalogue.RenameAppFile(app.Id, before, after, &arrived)) {
             ++failed;
             err << "quillbox-cli: could not rename " << before << "\n";
+        } else if (arrived != before) {
+            out << before << " -> " << arrived << "\n";
         }
     }
     return failed ? CliFailed : CliOk;

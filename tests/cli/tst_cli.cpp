@@ -52,6 +52,8 @@ private slots:
     void scanInterrupted();
     void fetchThenList();
     void renameAndClean();
+    void renameSettles_data();
+    void renameSettles();
     void shotsAfterFetch();
 
 private:
@@ -419,6 +421,55 @@ void TestCli::renameAndClean()
 
     r = RunCli({QStringLiteral("rename"), sorted}, tmp.path());
     QCOMPARE(r.code, 2);
+}
+
+void TestCli::renameSettles_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("dest");       // relative to the working folder; empty: none
+    QTest::addColumn<QString>("folder");     // where the files end up, relative
+    QTest::addColumn<QStringList>("names");  // the names there after the first run
+    // Three files for one name: the suffixes must not move on with every run. The app whose
+    // label is only non-ASCII has no name under --ascii and is skipped.
+    QTest::newRow("colliding names, own folder")
+        << "%apkname%" << "" << "apps"
+        << QStringList{"Pad.apk", "Pad_1.apk", "Pad_1_2.apk", "u.apk"};
+    QTest::newRow("relative untidy destination")
+        << "v%apkrevision%" << "apps/../apps/./sorted//" << "apps/sorted"
+        << QStringList{"v1.apk", "v3.apk", "v5.apk", "v5_1.apk"};
+}
+
+void TestCli::renameSettles()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, dest);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, names);
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApk(apps + QStringLiteral("a.apk"), Spec(QStringLiteral("com.p"), 3));
+    BuildApk(apps + QStringLiteral("b.apk"), Spec(QStringLiteral("com.p"), 5));
+    BuildApk(apps + QStringLiteral("c.apk"), Spec(QStringLiteral("com.p"), 5, "other"));
+    TApkSpec foreign = Spec(QStringLiteral("com.u"), 1);
+    foreign.label = QStringLiteral("Üñï");
+    BuildApk(apps + QStringLiteral("u.apk"), foreign);
+    QCOMPARE(RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path()).code, 0);
+
+    QStringList args{QStringLiteral("rename"), QStringLiteral("apps"), QStringLiteral("--recurse"),
+                     QStringLiteral("--ascii"), QStringLiteral("--pattern"), pattern};
+    if (!dest.isEmpty())
+        args << QStringLiteral("--dest") << dest;
+    const bool skips = !pattern.contains(QLatin1Char('v'));
+    for (int run = 1; run <= 3; ++run) {
+        const TRun r = RunCli(args, tmp.path());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, skips ? QStringLiteral("quillbox-cli: %1u.apk: the pattern gives no file name for it; skipped\n").arg(apps)
+                              : QString());
+        QCOMPARE(r.out.count(QStringLiteral(" -> ")), run == 1 ? (skips ? 3 : 4) : 0);
+        QStringList now = QDir(tmp.filePath(folder)).entryList(QDir::Files);
+        now.sort();
+        QCOMPARE(now, names);
+    }
 }
 
 void TestCli::shotsAfterFetch()

@@ -4,6 +4,7 @@
 #include "common/vinfo.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +102,7 @@ private slots:
     void isFolderUnchanged();
     void refreshFileExists();
     void renameAppFileSuffixes();
+    void renameAppFileSettles();
     void renameAppFileFailureKeepsRow();
     void deleteAppFile();
     void moveNeverReplaces();
@@ -425,13 +427,47 @@ void TestCatalogue::renameAppFileSuffixes()
     QCOMPARE(st.Text(0), fx.Path(QStringLiteral("dest/")));
     QCOMPARE(st.Text(1), QStringLiteral("x_1_2.apk"));
 
-    // Into a folder that does not exist yet; the current name counts as taken.
+    // Into a folder that does not exist yet.
     const QString deep = fx.Path(QStringLiteral("new/deeper/y.apk"));
     QVERIFY(db->RenameAppFile(id, arrived, deep));
     QVERIFY(QFile::exists(deep));
-    QVERIFY(db->RenameAppFile(id, deep, deep));
-    QVERIFY(QFile::exists(fx.Path(QStringLiteral("new/deeper/y_1.apk"))));
-    QVERIFY(!QFile::exists(deep));
+}
+
+void TestCatalogue::renameAppFileSettles()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    const QString same = fx.WriteFile(QStringLiteral("apps/Same.apk"), 10, 'a');
+    const QString same1 = fx.WriteFile(QStringLiteral("apps/Same_1.apk"), 11, 'b');
+    const qint64 a = InsertRow(*db, {QStringLiteral("com.a"), 1, same});
+    const qint64 b = InsertRow(*db, {QStringLiteral("com.b"), 1, same1});
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(fx.tmp.path());
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+    // The own path, also written relatively or untidily, and a free-name candidate reached
+    // before any free name: the file stays.
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &wanted : {same, QStringLiteral("apps/./Same.apk"), QStringLiteral("apps//x/../Same.apk")}) {
+            QString arrived;
+            QVERIFY(db->RenameAppFile(a, same, wanted, &arrived));
+            QCOMPARE(arrived, same);
+            QVERIFY(db->RenameAppFile(b, same1, wanted, &arrived));
+            QCOMPARE(arrived, same1);
+        }
+    }
+    QCOMPARE(QDir(fx.apps).entryList(QDir::Files), QStringList({QStringLiteral("Same.apk"), QStringLiteral("Same_1.apk")}));
+    QCOMPARE(QFileInfo(same).size(), qint64(10));
+    QCOMPARE(QFileInfo(same1).size(), qint64(11));
+    QCOMPARE(Count(*db, QStringLiteral("FileName = 'Same_1.apk' AND Id = %1").arg(b)), qint64(1));
+
+    // A target without a file name is refused; nothing moves.
+    for (const QString &wanted : {fx.apps, fx.apps + QStringLiteral("sub/"), fx.apps + QStringLiteral("sub/..")}) {
+        QVERIFY2(!db->RenameAppFile(a, same, wanted), qPrintable(wanted));
+        QCOMPARE(QFileInfo(same).size(), qint64(10));
+    }
+    QCOMPARE(QDir(fx.apps).entryList(QDir::Files).size(), 2);
+    QCOMPARE(Count(*db, QStringLiteral("FileName = 'Same.apk' AND Id = %1").arg(a)), qint64(1));
 }
 
 void TestCatalogue::renameAppFileFailureKeepsRow()
