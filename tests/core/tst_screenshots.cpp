@@ -196,6 +196,8 @@ void TestScreenshots::thumbnail_data()
     QTest::newRow("tall jpeg") << ImageBytes(QSize(50, 100), Qt::blue, "JPEG") << QSize(45, 90);
     QTest::newRow("small square bmp is enlarged") << ImageBytes(QSize(30, 30), Qt::green, "BMP") << QSize(90, 90);
     QTest::newRow("gif") << Gif3x2 << QSize(90, 60);
+    QTest::newRow("very wide") << ImageBytes(QSize(2000, 10), Qt::red, "PNG") << QSize(90, 1);
+    QTest::newRow("very tall") << ImageBytes(QSize(10, 2000), Qt::red, "PNG") << QSize(1, 90);
 }
 
 void TestScreenshots::thumbnail()
