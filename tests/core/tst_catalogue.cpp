@@ -520,11 +520,20 @@ void TestCatalogue::moveAcrossFileSystems()
         QSKIP("no second file system to move to");
     auto db = fx.Open();
     const QString source = fx.WriteFile(QStringLiteral("apps/far.apk"), 300000, 'f');
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime(QDate(2015, 3, 7), QTime(9, 5, 42, 250)), QFileDevice::FileModificationTime));
+    }
+    const QDateTime modified = QFileInfo(source).lastModified();
     const qint64 id = InsertRow(*db, {QStringLiteral("com.far"), 1, source, 300000});
     const QString target = other.filePath(QStringLiteral("far.apk"));
     QVERIFY(db->RenameAppFile(id, source, target));
     QVERIFY(!QFile::exists(source));
     QCOMPARE(QFileInfo(target).size(), qint64(300000));
+    // The same date, so the next scan finds the file unchanged.
+    QCOMPARE(QFileInfo(target).lastModified(), modified);
+    QCOMPARE(TDataModuleMain::FileDateText(target), QStringLiteral("2015-03-07 09:05:42"));
     QCOMPARE(Count(*db, QStringLiteral("Id = %1 AND FilePath = %2").arg(id).arg(QuoteSql(other.path() + QLatin1Char('/')))), qint64(1));
 }
 

@@ -547,18 +547,21 @@ void TestScreenshots::downloadScreenshot_data()
 {
     QTest::addColumn<QString>("served");     // file on the server; empty: no link stored
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("shared");        // the links are stored for a second package too
     QTest::addColumn<bool>("stored");
     const QByteArray png = ImageBytes(QSize(60, 120), Qt::red, "PNG");
-    QTest::newRow("png image") << "shots/img1" << png << true;
-    QTest::newRow("html page") << "shots/page1" << QByteArray("<html><body>Sorry</body></html>\n") << false;
-    QTest::newRow("cut-off image") << "shots/cut1" << png.chopped(3) << false;
-    QTest::newRow("not on the server") << "" << QByteArray() << false;
+    QTest::newRow("png image") << "shots/img1" << png << false << true;
+    QTest::newRow("link shared by two packages") << "shots/img2" << png << true << true;
+    QTest::newRow("html page") << "shots/page1" << QByteArray("<html><body>Sorry</body></html>\n") << false << false;
+    QTest::newRow("cut-off image") << "shots/cut1" << png.chopped(3) << false << false;
+    QTest::newRow("not on the server") << "" << QByteArray() << false << false;
 }
 
 void TestScreenshots::downloadScreenshot()
 {
     QFETCH(QString, served);
     QFETCH(QByteArray, body);
+    QFETCH(bool, shared);
     QFETCH(bool, stored);
     Fixture fx;
     auto shots = fx.Open(m_server->CaFile());
@@ -570,6 +573,10 @@ void TestScreenshots::downloadScreenshot()
         fileName = ScreenshotFileName(links.last());
         QCOMPARE(fileName, served);
     }
+    if (shared) {
+        QStringList copy = links;
+        fx.play->SaveScreenshotLinks(QStringLiteral("com.example.twin"), copy);
+    }
     fx.play->SaveScreenshotLinks(QStringLiteral("com.example.app"), links);
 
     QCOMPARE(shots->DownloadScreenshot(fileName), stored);
@@ -577,7 +584,9 @@ void TestScreenshots::downloadScreenshot()
     if (!stored)
         return;
     QCOMPARE(Screenshot(*shots, fileName), body);
-    QCOMPARE(Field(*shots, QStringLiteral("PackageName"), fileName).toString(), QStringLiteral("com.example.app"));
+    // A link of two packages belongs to neither alone.
+    QCOMPARE(Field(*shots, QStringLiteral("PackageName"), fileName).toString(),
+             shared ? QString() : QStringLiteral("com.example.app"));
     QCOMPARE(Field(*shots, QStringLiteral("ImageType"), fileName).toString(), QStringLiteral("PNG"));
     QCOMPARE(ThumbSize(*shots, fileName), QSize(45, 90));
 }

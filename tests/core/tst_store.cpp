@@ -247,7 +247,8 @@ void TestStore::fetchRunOverThreePackages()
     QCOMPARE(view.PlayMainCategory, QStringLiteral("Games"));
     QCOMPARE(view.PlaySubCategory, QStringLiteral("Action"));
     QCOMPARE(view.PlayDescription, QStringLiteral("Draw <b>things</b>."));
-    QCOMPARE(fx.play.LoadScreenshotLinks(QStringLiteral("com.new")), page.screenshots);
+    // The page shows one screenshot twice: it is stored once.
+    QCOMPARE(fx.play.LoadScreenshotLinks(QStringLiteral("com.new")), page.screenshots.mid(0, 2));
 
     QVERIFY(fx.icons.HasIcon(QStringLiteral("com.new")));
     QCOMPARE(fx.icons.LoadIcon(QStringLiteral("com.new"), false, 0, 0).size(), QSize(64, 64));
