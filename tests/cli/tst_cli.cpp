@@ -433,10 +433,12 @@ void TestCli::renameSettles_data()
     // label is only non-ASCII has no name under --ascii and is skipped.
     QTest::newRow("colliding names, own folder")
         << "%apkname%" << "" << "apps"
-        << QStringList{"Pad.apk", "Pad_1.apk", "Pad_1_2.apk", "u.apk"};
+        << QStringList{QStringLiteral("Pad.apk"), QStringLiteral("Pad_1.apk"), QStringLiteral("Pad_1_2.apk"),
+                       QStringLiteral("u.apk")};
     QTest::newRow("relative untidy destination")
         << "v%apkrevision%" << "apps/../apps/./sorted//" << "apps/sorted"
-        << QStringList{"v1.apk", "v3.apk", "v5.apk", "v5_1.apk"};
+        << QStringList{QStringLiteral("v1.apk"), QStringLiteral("v3.apk"), QStringLiteral("v5.apk"),
+                       QStringLiteral("v5_1.apk")};
 }
 
 void TestCli::renameSettles()
