@@ -409,10 +409,17 @@ int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out,
                      Qt::BlockingQueuedConnection);
     QObject::connect(worker, &TThreadParsePlayStore::OnError, worker,
                      [&](const QString &message) {
-                         err << QString(message).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << "\n";
+                         // One line per message; the box's line break after ": " becomes nothing.
+                         err << QString(message)
+                                    .replace(QStringLiteral(" \r\n"), QStringLiteral(" "))
+                                    .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                             << "\n";
                          err.flush();
                      },
                      Qt::BlockingQueuedConnection);
+    qsizetype failures = 0;
+    // Runs before the worker is freed: its own end handler only queues the deletion.
+    QObject::connect(worker, &QThread::finished, worker, [&] { failures = worker->Failures().size(); });
     const TWorkerEnd end = RunWorkerToEnd(worker);
 
     QStringList missing;
@@ -421,7 +428,11 @@ int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out,
             missing << package;
     if (!missing.isEmpty())
         out << "No store details for: " << missing.join(QStringLiteral(", ")) << "\n";
-    return WorkerExitCode(end, "fetch", err);
+    const int code = WorkerExitCode(end, "fetch", err);
+    if (code != CliOk || failures == 0)
+        return code;
+    err << "quillbox-cli: " << failures << " package(s) could not be fetched\n";
+    return CliFailed;
 }
 
 int RunRename(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
@@ -436,8 +447,14 @@ int RunRename(const QString &workDir, const TCommandArgs &args, QTextStream &out
     int failed = 0;
     for (const TMainAppView &app : apps) {
         const QString before = app.FilePath + app.FileName;
-        const QString after = GetRenameTarget(app, pattern, args.Value("dest"), args.Has("ascii"));
-        // A file that already carries its name is left alone.
+        // An app whose pattern gives no file name keeps its name.
+        if (ApplyRenamePattern(app, pattern, args.Has("ascii")).isEmpty()) {
+            err << "quillbox-cli: " << before << ": the pattern gives no file name for it; skipped\n";
+            continue;
+        }
+        // Normalised, so that a relative or untidy --dest finds a file already in place.
+        const QString after =
+            QDir::cleanPath(QFileInfo(GetRenameTarget(app, pattern, args.Value("dest"), args.Has("ascii"))).absoluteFilePath());
         if (after == before)
             continue;
         if (dryRun) {
@@ -445,11 +462,11 @@ int RunRename(const QString &workDir, const TCommandArgs &args, QTextStream &out
             continue;
         }
         QString arrived;
-        if (stores.catalogue.RenameAppFile(app.Id, before, after, &arrived)) {
-            out << before << " -> " << arrived << "\n";
-        } else {
+        if (!stores.catalogue.RenameAppFile(app.Id, before, after, &arrived)) {
             ++failed;
             err << "quillbox-cli: could not rename " << before << "\n";
+        } else if (arrived != before) {
+            out << before << " -> " << arrived << "\n";
         }
     }
     return failed ? CliFailed : CliOk;
@@ -472,21 +489,21 @@ int RunClean(const QString &workDir, const TCommandArgs &args, QTextStream &out,
     const QString folder = ExistingFolder(args.Folder());
     TStores stores(workDir);
     const TMainAppViewArr apps = stores.catalogue.GetAppList(folder, args.Has("recurse"), false);
-    const TCleanUpCounts counts = CountSurplus(apps);
+    const TCleanUpCounts counts = CountSurplus(apps, folder);
     if (counts.IsEmpty()) {
         out << "Nothing to clean up.\n";
         return CliOk;
     }
     for (const QString &line : CleanUpCountLines(counts))
         out << line << "\n";
-    out << "These files will be moved to a folder called \"" << SurplusFolderName << "\": " << SurplusFolder(apps)
+    out << "These files will be moved to a folder called \"" << SurplusFolderName << "\": " << SurplusFolder(folder)
         << "\n";
     if (!args.Has("yes") && !AskYes(out, QStringLiteral("Move them?"))) {
         out << "Nothing was moved.\n";
         return CliOk;
     }
     int failed = 0;
-    for (const TCleanUpMove &move : CleanUpFiles(stores.catalogue, apps)) {
+    for (const TCleanUpMove &move : CleanUpFiles(stores.catalogue, apps, folder)) {
         if (move.To.isEmpty()) {
             ++failed;
             err << "quillbox-cli: could not move " << move.From << "\n";
@@ -503,10 +520,9 @@ int RunShots(const QString &workDir, const TCommandArgs &args, QTextStream &out,
     if (!caFile.isEmpty() && !QFileInfo(caFile).isReadable())
         throw TQuillboxError(QStringLiteral("Cannot read the CA file %1").arg(caFile));
     TStores stores(workDir);
-    TDataModuleScreenshots shots(stores.play, workDir, caFile, [&](const QString &notice) {
-        err << QString(notice).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << "\n";
-        err.flush();
-    });
+    // The old Screenshots folder is left alone: a folder of that name in the work folder (the
+    // current directory by default) may well be the user's own.
+    TDataModuleScreenshots shots(stores.play, workDir, caFile);
     int failed = 0;
     for (const QString &package : args.positional) {
         const QStringList links = stores.play.LoadScreenshotLinks(package);
@@ -571,7 +587,11 @@ const std::map<QString, TCommand> &Commands()
           "  --package NAME     a package to fetch; may be given several times\n"
           "  --refetch          fetch packages that already have store details again\n"
           "  --store-host HOST  the store host, with an optional :PORT (default: the real store)\n"
-          "  --ca-file FILE     trust the CA certificates in FILE instead of the system's\n",
+          "  --ca-file FILE     trust the CA certificates in FILE instead of the system's\n"
+          "\n"
+          "A package whose page could not be fetched (no answer, an HTTP status other than 2xx,\n"
+          "or a page that is not a details page) keeps its stored details; the cause goes to\n"
+          "standard error and the exit code is 1.\n",
           {QStringLiteral("recurse"), QStringLiteral("refetch")},
           {QStringLiteral("package"), QStringLiteral("store-host"), QStringLiteral("ca-file")}, 0, 1, "FOLDER",
           RunFetch}},

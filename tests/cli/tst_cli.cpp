@@ -55,6 +55,8 @@ private slots:
     void outsideTextIsEscaped();
     void fetchThenList();
     void renameAndClean();
+    void renameSettles_data();
+    void renameSettles();
     void shotsAfterFetch();
 
 private:
@@ -405,6 +407,19 @@ void TestCli::fetchThenList()
     QCOMPARE(r.err, QStringLiteral("0 / 2  com.p\n1 / 2  com.zz\n"));
     QCOMPARE(r.out, QStringLiteral("No store details for: com.zz\n"));
 
+    // A store that answers badly keeps the details, names the cause and fails the run.
+    server.SetStatus(QStringLiteral("com.p"), "503 Service Unavailable");
+    r = RunCli(QStringList{QStringLiteral("fetch"), QStringLiteral("--package"), QStringLiteral("com.p"),
+                           QStringLiteral("--refetch")} + store,
+               tmp.path());
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("An error occured: com.p: the store answered with HTTP status 503\n")),
+             qPrintable(r.err));
+    QVERIFY(r.err.endsWith(QStringLiteral("quillbox-cli: 1 package(s) could not be fetched\n")));
+    r = RunCli({QStringLiteral("list"), apps, QStringLiteral("--format"), QStringLiteral("json")}, tmp.path());
+    QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).array().at(0).toObject().value(QStringLiteral("App Name (PS)")).toString(),
+             QStringLiteral("Pad Pro"));
+
     r = RunCli({QStringLiteral("fetch"), apps, QStringLiteral("--package"), QStringLiteral("com.p")}, tmp.path());
     QCOMPARE(r.code, 2);
 }
@@ -472,6 +487,57 @@ void TestCli::renameAndClean()
     QCOMPARE(r.code, 2);
 }
 
+void TestCli::renameSettles_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("dest");       // relative to the working folder; empty: none
+    QTest::addColumn<QString>("folder");     // where the files end up, relative
+    QTest::addColumn<QStringList>("names");  // the names there after the first run
+    // Three files for one name: the suffixes must not move on with every run. The app whose
+    // label is only non-ASCII has no name under --ascii and is skipped.
+    QTest::newRow("colliding names, own folder")
+        << "%apkname%" << "" << "apps"
+        << QStringList{QStringLiteral("Pad.apk"), QStringLiteral("Pad_1.apk"), QStringLiteral("Pad_1_2.apk"),
+                       QStringLiteral("u.apk")};
+    QTest::newRow("relative untidy destination")
+        << "v%apkrevision%" << "apps/../apps/./sorted//" << "apps/sorted"
+        << QStringList{QStringLiteral("v1.apk"), QStringLiteral("v3.apk"), QStringLiteral("v5.apk"),
+                       QStringLiteral("v5_1.apk")};
+}
+
+void TestCli::renameSettles()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, dest);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, names);
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApk(apps + QStringLiteral("a.apk"), Spec(QStringLiteral("com.p"), 3));
+    BuildApk(apps + QStringLiteral("b.apk"), Spec(QStringLiteral("com.p"), 5));
+    BuildApk(apps + QStringLiteral("c.apk"), Spec(QStringLiteral("com.p"), 5, "other"));
+    TApkSpec foreign = Spec(QStringLiteral("com.u"), 1);
+    foreign.label = QStringLiteral("Üñï");
+    BuildApk(apps + QStringLiteral("u.apk"), foreign);
+    QCOMPARE(RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path()).code, 0);
+
+    QStringList args{QStringLiteral("rename"), QStringLiteral("apps"), QStringLiteral("--recurse"),
+                     QStringLiteral("--ascii"), QStringLiteral("--pattern"), pattern};
+    if (!dest.isEmpty())
+        args << QStringLiteral("--dest") << dest;
+    const bool skips = !pattern.contains(QLatin1Char('v'));
+    for (int run = 1; run <= 3; ++run) {
+        const TRun r = RunCli(args, tmp.path());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, skips ? QStringLiteral("quillbox-cli: %1u.apk: the pattern gives no file name for it; skipped\n").arg(apps)
+                              : QString());
+        QCOMPARE(r.out.count(QStringLiteral(" -> ")), run == 1 ? (skips ? 3 : 4) : 0);
+        QStringList now = QDir(tmp.filePath(folder)).entryList(QDir::Files);
+        now.sort();
+        QCOMPARE(now, names);
+    }
+}
+
 void TestCli::shotsAfterFetch()
 {
     QTemporaryDir tmp;
@@ -479,9 +545,18 @@ void TestCli::shotsAfterFetch()
     server.SetFile(QStringLiteral("shots/one"), ImageBytes(QSize(100, 50), Qt::green, "PNG"));
     server.SetFile(QStringLiteral("shots/two"), "<html>an error page</html>");
     server.SetPage(QStringLiteral("com.s"),
-                   QStringLiteral("<img src=\"%1=h310\" itemprop=\"screenshot\"><img src=\"%2\" itemprop=\"screenshot\">\n")
+                   QStringLiteral("<div class=\"document-title\" itemprop=\"name\"><div>Shots</div></div>\n"
+                                  "<img src=\"%1=h310\" itemprop=\"screenshot\"><img src=\"%2\" itemprop=\"screenshot\">\n")
                        .arg(server.Url(QStringLiteral("/shots/one")), server.Url(QStringLiteral("/shots/two")))
                        .toUtf8());
+    // A folder of the old cache's name that the user keeps for other pictures, in the work
+    // folder itself and behind a link in a second one.
+    const QByteArray picture = ImageBytes(QSize(8, 8), Qt::red, "PNG");
+    WriteBytes(tmp.filePath(QStringLiteral("Screenshots/com.s/holiday")), picture);
+    WriteBytes(tmp.filePath(QStringLiteral("pictures/com.s/beach")), picture);
+    const QString linked = tmp.filePath(QStringLiteral("linked"));
+    QVERIFY(QDir().mkpath(linked));
+    QVERIFY(QFile::link(tmp.filePath(QStringLiteral("pictures")), linked + QStringLiteral("/Screenshots")));
     const QStringList ca{QStringLiteral("--ca-file"), server.CaFile()};
     QCOMPARE(RunCli(QStringList{QStringLiteral("fetch"), QStringLiteral("--package"), QStringLiteral("com.s"),
                                 QStringLiteral("--store-host"), server.Host()} + ca,
@@ -494,6 +569,11 @@ void TestCli::shotsAfterFetch()
     QCOMPARE(lines.at(0), QStringLiteral("shots/one\tPNG\t%1").arg(ImageBytes(QSize(100, 50), Qt::green, "PNG").size()));
     QVERIFY(lines.at(1).startsWith(QStringLiteral("shots/two\tfailed")));
     QVERIFY(QFile::exists(tmp.filePath(QStringLiteral("Screenshots.db3"))));
+    QCOMPARE(QFileInfo(tmp.filePath(QStringLiteral("Screenshots/com.s/holiday"))).size(), qint64(picture.size()));
+
+    QCOMPARE(RunCli(QStringList{QStringLiteral("shots"), QStringLiteral("com.s")} + ca, linked).code, 1);
+    QCOMPARE(QFileInfo(tmp.filePath(QStringLiteral("pictures/com.s/beach"))).size(), qint64(picture.size()));
+    QVERIFY(QFileInfo(linked + QStringLiteral("/Screenshots")).isSymLink());
 
     r = RunCli({QStringLiteral("shots"), QStringLiteral("com.unknown")}, tmp.path());
     QCOMPARE(r.code, 1);

@@ -4,6 +4,7 @@
 #include "common/vinfo.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,11 +111,13 @@ private slots:
     void isFolderUnchanged();
     void refreshFileExists();
     void renameAppFileSuffixes();
+    void renameAppFileSettles();
     void renameAppFileFailureKeepsRow();
     void deleteAppFile();
     void moveNeverReplaces();
     void moveAcrossFileSystems();
     void cleanUpMovesSurplusFiles();
+    void cleanUpWithSubfoldersSettles();
     void cleanUpNothingToDo();
 };
 
@@ -552,20 +555,53 @@ void TestCatalogue::renameAppFileSuffixes()
     QCOMPARE(st.Text(0), fx.Path(QStringLiteral("dest/")));
     QCOMPARE(st.Text(1), QStringLiteral("x_1_2.apk"));
 
-    // Into a folder that does not exist yet; the current name counts as taken.
+    // Into a folder that does not exist yet.
     const QString deep = fx.Path(QStringLiteral("new/deeper/y.apk"));
     QVERIFY(db->RenameAppFile(id, arrived, deep));
     QVERIFY(QFile::exists(deep));
-    QVERIFY(db->RenameAppFile(id, deep, deep));
-    QVERIFY(QFile::exists(fx.Path(QStringLiteral("new/deeper/y_1.apk"))));
-    QVERIFY(!QFile::exists(deep));
-
     // A row still present for a file that has gone since the start gives up the path the file takes.
     const QString z = fx.Path(QStringLiteral("new/deeper/z.apk"));
     const qint64 stale = InsertRow(*db, {QStringLiteral("com.stale"), 1, z});
-    QVERIFY(db->RenameAppFile(id, fx.Path(QStringLiteral("new/deeper/y_1.apk")), z));
+    QVERIFY(db->RenameAppFile(id, deep, z));
     QCOMPARE(Count(*db, QStringLiteral("FileExists <> 0 AND FileName = 'z.apk'")), qint64(1));
     QCOMPARE(Count(*db, QStringLiteral("FileExists = 0 AND Id = %1").arg(stale)), qint64(1));
+}
+
+void TestCatalogue::renameAppFileSettles()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    const QString same = fx.WriteFile(QStringLiteral("apps/Same.apk"), 10, 'a');
+    const QString same1 = fx.WriteFile(QStringLiteral("apps/Same_1.apk"), 11, 'b');
+    const qint64 a = InsertRow(*db, {QStringLiteral("com.a"), 1, same});
+    const qint64 b = InsertRow(*db, {QStringLiteral("com.b"), 1, same1});
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(fx.tmp.path());
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+    // The own path, also written relatively or untidily, and a free-name candidate reached
+    // before any free name: the file stays.
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &wanted : {same, QStringLiteral("apps/./Same.apk"), QStringLiteral("apps//x/../Same.apk")}) {
+            QString arrived;
+            QVERIFY(db->RenameAppFile(a, same, wanted, &arrived));
+            QCOMPARE(arrived, same);
+            QVERIFY(db->RenameAppFile(b, same1, wanted, &arrived));
+            QCOMPARE(arrived, same1);
+        }
+    }
+    QCOMPARE(QDir(fx.apps).entryList(QDir::Files), QStringList({QStringLiteral("Same.apk"), QStringLiteral("Same_1.apk")}));
+    QCOMPARE(QFileInfo(same).size(), qint64(10));
+    QCOMPARE(QFileInfo(same1).size(), qint64(11));
+    QCOMPARE(Count(*db, QStringLiteral("FileName = 'Same_1.apk' AND Id = %1").arg(b)), qint64(1));
+
+    // A target without a file name is refused; nothing moves.
+    for (const QString &wanted : {fx.apps, fx.apps + QStringLiteral("sub/"), fx.apps + QStringLiteral("sub/..")}) {
+        QVERIFY2(!db->RenameAppFile(a, same, wanted), qPrintable(wanted));
+        QCOMPARE(QFileInfo(same).size(), qint64(10));
+    }
+    QCOMPARE(QDir(fx.apps).entryList(QDir::Files).size(), 2);
+    QCOMPARE(Count(*db, QStringLiteral("FileName = 'Same.apk' AND Id = %1").arg(a)), qint64(1));
 }
 
 void TestCatalogue::renameAppFileFailureKeepsRow()
@@ -618,11 +654,20 @@ void TestCatalogue::moveAcrossFileSystems()
         QSKIP("no second file system to move to");
     auto db = fx.Open();
     const QString source = fx.WriteFile(QStringLiteral("apps/far.apk"), 300000, 'f');
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime(QDate(2015, 3, 7), QTime(9, 5, 42, 250)), QFileDevice::FileModificationTime));
+    }
+    const QDateTime modified = QFileInfo(source).lastModified();
     const qint64 id = InsertRow(*db, {QStringLiteral("com.far"), 1, source, 300000});
     const QString target = other.filePath(QStringLiteral("far.apk"));
     QVERIFY(db->RenameAppFile(id, source, target));
     QVERIFY(!QFile::exists(source));
     QCOMPARE(QFileInfo(target).size(), qint64(300000));
+    // The same date, so the next scan finds the file unchanged.
+    QCOMPARE(QFileInfo(target).lastModified(), modified);
+    QCOMPARE(TDataModuleMain::FileDateText(target), QStringLiteral("2015-03-07 09:05:42"));
     QCOMPARE(Count(*db, QStringLiteral("Id = %1 AND FilePath = %2").arg(id).arg(QuoteSql(other.path() + QLatin1Char('/')))), qint64(1));
 }
 
@@ -642,14 +687,14 @@ void TestCatalogue::cleanUpMovesSurplusFiles()
     InsertRow(*db, {QStringLiteral("com.q"), 1, q, 13});
 
     const TMainAppViewArr before = db->GetAppList(fx.apps, false, false);
-    const TCleanUpCounts counts = CountSurplus(before);
+    const TCleanUpCounts counts = CountSurplus(before, fx.apps);
     QCOMPARE(counts.OldVersions, 1);
     QCOMPARE(counts.Duplicates, 1);
     QCOMPARE(CleanUpCountLines(counts),
              QStringList({QStringLiteral("1 old file version(s) found."), QStringLiteral("1 duplicate file(s) found.")}));
-    QCOMPARE(SurplusFolder(before), fx.apps + QStringLiteral("surplus_files/"));
+    QCOMPARE(SurplusFolder(fx.apps), fx.apps + QStringLiteral("surplus_files/"));
 
-    const QList<TCleanUpMove> moves = CleanUpFiles(*db, before);
+    const QList<TCleanUpMove> moves = CleanUpFiles(*db, before, fx.apps);
     QCOMPARE(moves.size(), 2);
     const QString surplus = fx.apps + QStringLiteral("surplus_files/");
     QVERIFY(!QFile::exists(p3));
@@ -661,14 +706,52 @@ void TestCatalogue::cleanUpMovesSurplusFiles()
     // The list of the folder no longer shows them; their rows moved along.
     const TMainAppViewArr after = db->GetAppList(fx.apps, false, false);
     QCOMPARE(after.size(), 2);
-    QVERIFY(CountSurplus(after).IsEmpty());
+    QVERIFY(CountSurplus(after, fx.apps).IsEmpty());
     QCOMPARE(Count(*db, QStringLiteral("FilePath = %1").arg(QuoteSql(surplus))), qint64(2));
+}
 
-    // With subfolders the moved files are listed again, but not moved again.
-    const TMainAppViewArr tree = db->GetAppList(fx.apps, true, false);
-    QCOMPARE(tree.size(), 4);
-    QVERIFY(CleanUpFiles(*db, tree).isEmpty());
-    QVERIFY(QFile::exists(surplus + QStringLiteral("p3_1.apk")));
+void TestCatalogue::cleanUpWithSubfoldersSettles()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    // The "zz" labels sort last, so the last listed app lies in a surplus folder.
+    InsertRow(*db, {QStringLiteral("com.p"), 3, fx.WriteFile(QStringLiteral("apps/p3.apk"), 10, '3'), 10});
+    InsertRow(*db, {QStringLiteral("com.p"), 5, fx.WriteFile(QStringLiteral("apps/games/p5a.apk"), 11, 'a'), 11});
+    InsertRow(*db, {QStringLiteral("com.p"), 5, fx.WriteFile(QStringLiteral("apps/games/p5b.apk"), 12, 'b'), 12});
+    // Moved by an earlier clean-up: listed as old, but neither counted nor moved again.
+    InsertRow(*db, {QStringLiteral("com.p"), 1, fx.WriteFile(QStringLiteral("apps/surplus_files/p1.apk"), 13, '1'), 13});
+    InsertRow(*db, {QStringLiteral("com.p"), 2, fx.WriteFile(QStringLiteral("apps/games/surplus_files/p2.apk"), 14, '2'), 14});
+    // Its newer version lies only in a surplus folder: this copy stays.
+    InsertRow(*db, {QStringLiteral("com.z"), 1, fx.WriteFile(QStringLiteral("apps/zz/z1.apk"), 15, 'z'), 15,
+                    QString(), true, QStringLiteral("zz")});
+    InsertRow(*db, {QStringLiteral("com.z"), 2, fx.WriteFile(QStringLiteral("apps/surplus_files/z2.apk"), 16, 'y'), 16,
+                    QString(), true, QStringLiteral("zz")});
+    const QString surplus = fx.apps + QStringLiteral("surplus_files/");
+
+    const TMainAppViewArr first = db->GetAppList(fx.apps, true, false);
+    QCOMPARE(first.size(), 7);
+    QCOMPARE(first.last().FilePath, surplus);
+    const TCleanUpCounts counts = CountSurplus(first, fx.apps);
+    QCOMPARE(counts.OldVersions, 1);
+    QCOMPARE(counts.Duplicates, 1);
+    QCOMPARE(SurplusFiles(first, fx.apps).size(), 2);
+    const QList<TCleanUpMove> moves = CleanUpFiles(*db, first, fx.apps);
+    QCOMPARE(moves.size(), 2);
+    for (const TCleanUpMove &move : moves)
+        QCOMPARE(QFileInfo(move.To).absolutePath() + QLatin1Char('/'), surplus);
+    QStringList moved = QDir(surplus).entryList(QDir::Files);
+    moved.sort();
+    QCOMPARE(moved.size(), 4);
+    QCOMPARE(moved.mid(0, 2), QStringList({QStringLiteral("p1.apk"), QStringLiteral("p3.apk")}));
+    QVERIFY(QFile::exists(fx.apps + QStringLiteral("zz/z1.apk")));
+    QVERIFY(QFile::exists(fx.apps + QStringLiteral("games/surplus_files/p2.apk")));
+    QVERIFY(!QFileInfo::exists(surplus + QStringLiteral("surplus_files")));
+
+    // A second run finds nothing more to move.
+    const TMainAppViewArr second = db->GetAppList(fx.apps, true, false);
+    QVERIFY(CountSurplus(second, fx.apps).IsEmpty());
+    QVERIFY(CleanUpFiles(*db, second, fx.apps).isEmpty());
+    QCOMPARE(QDir(surplus).entryList(QDir::Files).size(), 4);
 }
 
 void TestCatalogue::cleanUpNothingToDo()
@@ -677,10 +760,10 @@ void TestCatalogue::cleanUpNothingToDo()
     auto db = fx.Open();
     InsertRow(*db, {QStringLiteral("com.a"), 1, fx.WriteFile(QStringLiteral("apps/a.apk"), 10)});
     const TMainAppViewArr list = db->GetAppList(fx.apps, false, false);
-    QVERIFY(CountSurplus(list).IsEmpty());
-    QVERIFY(CleanUpFiles(*db, list).isEmpty());
+    QVERIFY(CountSurplus(list, fx.apps).IsEmpty());
+    QVERIFY(CleanUpFiles(*db, list, fx.apps).isEmpty());
     QVERIFY(!QFileInfo::exists(fx.apps + QStringLiteral("surplus_files")));
-    QVERIFY(CleanUpFiles(*db, TMainAppViewArr()).isEmpty());
+    QVERIFY(CleanUpFiles(*db, TMainAppViewArr(), fx.apps).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

@@ -92,7 +92,8 @@ void TestGlobals::scaleBitmapToFit_data()
     QTest::newRow("square into 16") << QSize(16, 16) << QSize(24, 24) << QSize(16, 16);
     QTest::newRow("small is enlarged") << QSize(32, 32) << QSize(10, 10) << QSize(32, 32);
     QTest::newRow("zero side gives empty") << QSize(16, 16) << QSize(0, 10) << QSize(0, 0);
-    QTest::newRow("thin line truncates to empty") << QSize(16, 16) << QSize(1000, 1) << QSize(0, 0);
+    QTest::newRow("thin line keeps one pixel") << QSize(16, 16) << QSize(1000, 1) << QSize(16, 1);
+    QTest::newRow("tall line keeps one pixel") << QSize(16, 16) << QSize(1, 1000) << QSize(1, 16);
 }
 
 void TestGlobals::scaleBitmapToFit()

@@ -307,9 +307,12 @@ void TestPlay::screenshotLinks_data()
     QTest::newRow("new package") << QStringList{} << QStringList{a, b} << QStringList{a, b} << QStringList{a, b};
     QTest::newRow("all stored") << QStringList{a, b} << QStringList{b, a} << QStringList{} << QStringList{a, b};
     QTest::newRow("off the page stays") << QStringList{a, x} << QStringList{b, a} << QStringList{b} << QStringList{a, x, b};
-    QTest::newRow("n2 m1") << QStringList{a} << QStringList{a, a} << QStringList{a} << QStringList{a, a};
-    QTest::newRow("n1 m2") << QStringList{a, a} << QStringList{a} << QStringList{} << QStringList{a, a};
-    QTest::newRow("n3 m1") << QStringList{a} << QStringList{a, b, a, a} << QStringList{b, a, a} << QStringList{a, b, a, a};
+    // A page that shows one screenshot twice stores it once.
+    QTest::newRow("page repeats a stored link") << QStringList{a} << QStringList{a, a} << QStringList{} << QStringList{a};
+    QTest::newRow("page repeats new links") << QStringList{} << QStringList{a, b, a, b} << QStringList{a, b}
+                                            << QStringList{a, b};
+    QTest::newRow("page repeats, one stored") << QStringList{a} << QStringList{a, b, a, a} << QStringList{b}
+                                              << QStringList{a, b};
     QTest::newRow("empty page") << QStringList{a} << QStringList{} << QStringList{} << QStringList{a};
 }
 
@@ -348,6 +351,9 @@ void TestPlay::findScreenshotByFileName_data()
     QTest::newRow("suffix of two") << "1" << untouched << untouched;
     QTest::newRow("none") << "missing" << untouched << untouched;
     QTest::newRow("middle of a link") << "one" << untouched << untouched;
+    QTest::newRow("link shared by two packages") << "both1" << "https://s/both1" << untouched;
+    QTest::newRow("underscore is no wildcard") << "on_1" << untouched << untouched;
+    QTest::newRow("letter case counts") << "ONE1" << untouched << untouched;
 }
 
 void TestPlay::findScreenshotByFileName()
@@ -357,8 +363,8 @@ void TestPlay::findScreenshotByFileName()
     QFETCH(QString, package);
     Fixture fx;
     auto play = fx.Open();
-    QStringList one{QStringLiteral("https://s/p/one1"), QStringLiteral("https://s/p/shared")};
-    QStringList two{QStringLiteral("https://s/q/two1"), QStringLiteral("https://s/q/shared")};
+    QStringList one{QStringLiteral("https://s/p/one1"), QStringLiteral("https://s/p/shared"), QStringLiteral("https://s/both1")};
+    QStringList two{QStringLiteral("https://s/q/two1"), QStringLiteral("https://s/q/shared"), QStringLiteral("https://s/both1")};
     play->SaveScreenshotLinks(QStringLiteral("com.one"), one);
     play->SaveScreenshotLinks(QStringLiteral("com.two"), two);
 

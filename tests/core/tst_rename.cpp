@@ -91,7 +91,10 @@ void TestRename::renameTarget_data()
         << "%apkname% %apkversion%" << "" << true << "/apks/Caf ncode 1.2.apk";
 
     // Cleaning.
-    QTest::newRow("only deleted characters") << sample << "???" << "" << false << "/apks/.apk";
+    QTest::newRow("only deleted characters give no name") << sample << "???" << "" << false << "/apks/";
+    QTest::newRow("control characters never reach the name")
+        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("A\x01" "B\x1b" "C\x7f" "D\u0085" "E"); })
+        << "%apkname%" << "" << false << "/apks/ABCDE.apk";
     QTest::newRow("deleted character between spaces")
         << sample << "%apkname% * %apkversion%" << "" << false << "/apks/Foo Bar  1.2.apk";
     QTest::newRow("deleted character set, angle brackets stay")
@@ -109,12 +112,12 @@ void TestRename::renameTarget_data()
     QTest::newRow("store name only non-ASCII does not fall back")
         << sampleWith([](TMainAppView &a) { a.PlayLabel = QStringLiteral("日本語"); }) << "[%googlename%]"
         << "" << true << "/apks/[].apk";
-    QTest::newRow("127 stays, controls and surrogates go, only labels cleaned")
+    QTest::newRow("controls and surrogates go, only labels cleaned")
         << sampleWith([](TMainAppView &a) {
                a.Label = QStringLiteral("A\x7f\x01😀B");
                a.Version = QStringLiteral("1.ß");
            })
-        << "%apkname% %apkversion%" << "" << true << "/apks/A\x7f" "B 1.ß.apk";
+        << "%apkname% %apkversion%" << "" << true << "/apks/AB 1.ß.apk";
     QTest::newRow("non-ASCII kept without the option")
         << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("Café"); }) << "%apkname%" << ""
         << false << "/apks/Café.apk";
@@ -150,6 +153,15 @@ void TestRename::renameTarget_data()
     QTest::newRow("empty pattern gives the destination") << sample << "" << "/sorted" << false << Sorted;
     QTest::newRow("empty expansion gives the folder")
         << sampleWith([](TMainAppView &a) { a.Label.clear(); }) << "%apkname%" << "" << false << "/apks/";
+    QTest::newRow("non-ASCII label alone gives no name")
+        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("Üñï"); }) << "%apkname%" << "" << true
+        << "/apks/";
+    QTest::newRow("file name of a hidden file gives no name")
+        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral(".hidden"); }) << "%filename%" << ""
+        << false << "/apks/";
+    QTest::newRow("empty last level gives no name")
+        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral(".hidden"); }) << "%apkname%/%filename%"
+        << Sorted << false << Sorted;
     QTest::newRow("backslashes in pattern")
         << sample << "%googlemaincat%\\%googlesubcat%\\%apkname%" << "" << false
         << "/apks/Applications/Productivity/Foo Bar.apk";
@@ -221,7 +233,8 @@ void TestRename::relativeName()
     const TMainAppView app = sampleWith([](TMainAppView &a) { a.PlayMainCategory.clear(); });
     QCOMPARE(ApplyRenamePattern(app, CategoryFolders, false), QStringLiteral("Productivity/Foo Bar.apk"));
     QCOMPARE(ApplyRenamePattern(app, QString(), false), QString());
-    QCOMPARE(ApplyRenamePattern(app, QStringLiteral("/"), false), QStringLiteral(".apk"));
+    QCOMPARE(ApplyRenamePattern(app, QStringLiteral("/"), false), QString());
+    QCOMPARE(ApplyRenamePattern(app, QStringLiteral("a/ \t"), false), QString());
 }
 
 void TestRename::nestedTokensStayBounded()

@@ -394,7 +394,7 @@ void TestScan::replacedInPlaceKeepsOneRow()
     QCOMPARE(list.first().Version, QStringLiteral("1.4"));
     QCOMPARE(AppStatusText(list.first()), QStringLiteral("Latest"));
     // The clean-up finds nothing to move, so the new build stays.
-    QVERIFY(CleanUpFiles(fx.catalogue, list).isEmpty());
+    QVERIFY(CleanUpFiles(fx.catalogue, list, fx.apps).isEmpty());
     QVERIFY(QFile::exists(app));
 
     // The next start keeps the one row of the new build.

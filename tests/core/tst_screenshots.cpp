@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QStandardPaths>
@@ -30,12 +31,11 @@ public:
     Fixture() : previous(QDir::currentPath()) { QDir::setCurrent(tmp.path()); }
     ~Fixture() { QDir::setCurrent(previous); }
 
-    std::unique_ptr<TDataModuleScreenshots> Open(TDataModuleScreenshots::TMigrationNotice notice = {},
-                                                 const QString &caFile = QString())
+    std::unique_ptr<TDataModuleScreenshots> Open(const QString &caFile = QString())
     {
         if (!play)
             play = std::make_unique<TDataModulePlay>();
-        return std::make_unique<TDataModuleScreenshots>(*play, QString(), caFile, std::move(notice));
+        return std::make_unique<TDataModuleScreenshots>(*play, QString(), caFile);
     }
     QString Path(const QString &relative) const { return tmp.filePath(relative); }
 
@@ -166,6 +166,7 @@ private slots:
     void jpegtranOnlyFromAbsolutePath();
 
     void importsOldFolder();
+    void importNeverFollowsLinks();
     void importErrorKeepsRowsAndFolder();
 
     void downloadScreenshot_data();
@@ -195,6 +196,8 @@ void TestScreenshots::thumbnail_data()
     QTest::newRow("tall jpeg") << ImageBytes(QSize(50, 100), Qt::blue, "JPEG") << QSize(45, 90);
     QTest::newRow("small square bmp is enlarged") << ImageBytes(QSize(30, 30), Qt::green, "BMP") << QSize(90, 90);
     QTest::newRow("gif") << Gif3x2 << QSize(90, 60);
+    QTest::newRow("very wide") << ImageBytes(QSize(2000, 10), Qt::red, "PNG") << QSize(90, 1);
+    QTest::newRow("very tall") << ImageBytes(QSize(10, 2000), Qt::red, "PNG") << QSize(1, 90);
 }
 
 void TestScreenshots::thumbnail()
@@ -398,9 +401,8 @@ void TestScreenshots::importsOldFolder()
     Fixture fx;
     const QByteArray storedBefore = ImageBytes(QSize(8, 8), Qt::black, "PNG");
     {
-        bool told = false;
-        auto shots = fx.Open([&](const QString &) { told = true; });
-        QVERIFY(!told);   // no old folder yet
+        auto shots = fx.Open();
+        QVERIFY(!shots->HasOldScreenshotFolder());
         PutRow(*shots, QStringLiteral("stored.png"), storedBefore);
     }
 
@@ -415,16 +417,21 @@ void TestScreenshots::importsOldFolder()
     WriteFile(base + QStringLiteral("com.a/shot2"), shot2);
     WriteFile(base + QStringLiteral("direct"), direct);
     WriteFile(base + QStringLiteral("com.b/orphan_90x90"), thumb1);
-    WriteFile(base + QStringLiteral("com.b/shot1"), shot2);          // name taken by com.a
+    WriteFile(base + QStringLiteral("com.b/shot1"), shot2);          // name taken by com.a, other bytes
+    WriteFile(base + QStringLiteral("com.b/shot2"), shot2);          // name taken by com.a, same bytes
     WriteFile(base + QStringLiteral("com.c/stored.png"), shot2);     // name already in the database
     WriteFile(base + QStringLiteral("com.d/sub/deep"), deep);
 
-    QStringList notices;
-    auto shots = fx.Open([&](const QString &message) { notices << message; });
-    QCOMPARE(notices, QStringList{QStringLiteral("The Screenshot images will be migrated to the new database format.\r\n"
-                                                 "This operation could take a few minutes, depending on the size of the "
-                                                 "folder.\r\nPress OK to start.")});
-    QVERIFY(!QFileInfo::exists(base));
+    // Opening the store imports nothing: that is the caller's decision.
+    auto shots = fx.Open();
+    QVERIFY(shots->HasOldScreenshotFolder());
+    QVERIFY(!shots->ScreenshotExists(QStringLiteral("shot1")));
+    QVERIFY(QFileInfo::exists(base + QStringLiteral("com.a/shot1")));
+
+    const TDataModuleScreenshots::TMigrationResult result = shots->MigrateScreenshotFolder();
+    QCOMPARE(result.Imported, 4);
+    QCOMPARE(result.Kept, 3);
+    QVERIFY(!result.FolderRemoved);
 
     struct TExpected { const char *name; const char *package; QByteArray bytes; const char *type; };
     const TExpected expected[] = {
@@ -449,6 +456,54 @@ void TestScreenshots::importsOldFolder()
     QVERIFY(!shots->ScreenshotExists(QStringLiteral("orphan")));
     QVERIFY(!shots->ScreenshotExists(QStringLiteral("orphan_90x90")));
     QVERIFY(!shots->ScreenshotExists(QStringLiteral("shot1_90x90")));
+
+    // Only files whose bytes are stored went, and only the folders they left empty.
+    QStringList left;
+    QDirIterator it(base, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << QDir(base).relativeFilePath(it.next());
+    left.sort();
+    QCOMPARE(left, QStringList({QStringLiteral("com.b"), QStringLiteral("com.b/orphan_90x90"),
+                                QStringLiteral("com.b/shot1"), QStringLiteral("com.c"),
+                                QStringLiteral("com.c/stored.png")}));
+}
+
+void TestScreenshots::importNeverFollowsLinks()
+{
+    Fixture fx;
+    const QByteArray image = ImageBytes(QSize(4, 4), Qt::red, "PNG");
+    const QString elsewhere = fx.Path(QStringLiteral("elsewhere/"));
+    WriteFile(elsewhere + QStringLiteral("com.x/shot"), image);
+    WriteFile(elsewhere + QStringLiteral("loose"), image);
+
+    // The whole folder is a link.
+    QVERIFY(QFile::link(elsewhere, fx.Path(QStringLiteral("Screenshots"))));
+    {
+        auto shots = fx.Open();
+        QVERIFY(!shots->HasOldScreenshotFolder());
+        QCOMPARE(shots->MigrateScreenshotFolder().Imported, 0);
+        QVERIFY(!shots->ScreenshotExists(QStringLiteral("shot")));
+    }
+    QVERIFY(QFile::remove(fx.Path(QStringLiteral("Screenshots"))));
+
+    // A real folder holding a link to a file and a link to a folder.
+    const QString base = fx.Path(QStringLiteral("Screenshots/"));
+    WriteFile(base + QStringLiteral("com.a/own"), image);
+    QVERIFY(QFile::link(elsewhere + QStringLiteral("loose"), base + QStringLiteral("com.a/linked")));
+    QVERIFY(QFile::link(elsewhere + QStringLiteral("com.x"), base + QStringLiteral("com.x")));
+    auto shots = fx.Open();
+    QVERIFY(shots->HasOldScreenshotFolder());
+    const TDataModuleScreenshots::TMigrationResult result = shots->MigrateScreenshotFolder();
+    QCOMPARE(result.Imported, 1);
+    QVERIFY(!result.FolderRemoved);
+    QVERIFY(shots->ScreenshotExists(QStringLiteral("own")));
+    QVERIFY(!shots->ScreenshotExists(QStringLiteral("linked")));
+    QVERIFY(!shots->ScreenshotExists(QStringLiteral("shot")));
+    QVERIFY(!QFileInfo::exists(base + QStringLiteral("com.a/own")));
+    QVERIFY(QFileInfo(base + QStringLiteral("com.a/linked")).isSymLink());
+    QVERIFY(QFileInfo(base + QStringLiteral("com.x")).isSymLink());
+    QCOMPARE(QFileInfo(elsewhere + QStringLiteral("loose")).size(), qint64(image.size()));
+    QCOMPARE(QFileInfo(elsewhere + QStringLiteral("com.x/shot")).size(), qint64(image.size()));
 }
 
 void TestScreenshots::importErrorKeepsRowsAndFolder()
@@ -467,7 +522,8 @@ void TestScreenshots::importErrorKeepsRowsAndFolder()
     WriteFile(base + QStringLiteral("p/a"), a);
     WriteFile(base + QStringLiteral("p/b"), b);
 
-    QVERIFY_THROWS_EXCEPTION(TQuillboxError, fx.Open());
+    QVERIFY_THROWS_EXCEPTION(TQuillboxError, fx.Open()->MigrateScreenshotFolder());
+    QVERIFY(QFileInfo(base + QStringLiteral("p/a")).isFile());
     QVERIFY(QFileInfo(base + QStringLiteral("p/b")).isFile());
     {
         Sqlite::TConnection conn;
@@ -476,8 +532,12 @@ void TestScreenshots::importErrorKeepsRowsAndFolder()
         conn.Exec(QStringLiteral("DROP TRIGGER FailBad"));
     }
 
-    // The next start imports the rest and then removes the folder.
+    // The next import stores the rest; every file is then held by the database, so the folder goes.
     auto shots = fx.Open();
+    const TDataModuleScreenshots::TMigrationResult result = shots->MigrateScreenshotFolder();
+    QCOMPARE(result.Imported, 1);
+    QCOMPARE(result.Kept, 0);
+    QVERIFY(result.FolderRemoved);
     QCOMPARE(Screenshot(*shots, QStringLiteral("b")), b);
     QCOMPARE(Screenshot(*shots, QStringLiteral("a")), a);
     QVERIFY(!QFileInfo::exists(base));
@@ -487,21 +547,24 @@ void TestScreenshots::downloadScreenshot_data()
 {
     QTest::addColumn<QString>("served");     // file on the server; empty: no link stored
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("shared");        // the links are stored for a second package too
     QTest::addColumn<bool>("stored");
     const QByteArray png = ImageBytes(QSize(60, 120), Qt::red, "PNG");
-    QTest::newRow("png image") << "shots/img1" << png << true;
-    QTest::newRow("html page") << "shots/page1" << QByteArray("<html><body>Sorry</body></html>\n") << false;
-    QTest::newRow("cut-off image") << "shots/cut1" << png.chopped(3) << false;
-    QTest::newRow("not on the server") << "" << QByteArray() << false;
+    QTest::newRow("png image") << "shots/img1" << png << false << true;
+    QTest::newRow("link shared by two packages") << "shots/img2" << png << true << true;
+    QTest::newRow("html page") << "shots/page1" << QByteArray("<html><body>Sorry</body></html>\n") << false << false;
+    QTest::newRow("cut-off image") << "shots/cut1" << png.chopped(3) << false << false;
+    QTest::newRow("not on the server") << "" << QByteArray() << false << false;
 }
 
 void TestScreenshots::downloadScreenshot()
 {
     QFETCH(QString, served);
     QFETCH(QByteArray, body);
+    QFETCH(bool, shared);
     QFETCH(bool, stored);
     Fixture fx;
-    auto shots = fx.Open({}, m_server->CaFile());
+    auto shots = fx.Open(m_server->CaFile());
     QStringList links{m_server->Url(QStringLiteral("/shots/other"))};
     QString fileName = QStringLiteral("shots/none");
     if (!served.isEmpty()) {
@@ -510,6 +573,10 @@ void TestScreenshots::downloadScreenshot()
         fileName = ScreenshotFileName(links.last());
         QCOMPARE(fileName, served);
     }
+    if (shared) {
+        QStringList copy = links;
+        fx.play->SaveScreenshotLinks(QStringLiteral("com.example.twin"), copy);
+    }
     fx.play->SaveScreenshotLinks(QStringLiteral("com.example.app"), links);
 
     QCOMPARE(shots->DownloadScreenshot(fileName), stored);
@@ -517,7 +584,9 @@ void TestScreenshots::downloadScreenshot()
     if (!stored)
         return;
     QCOMPARE(Screenshot(*shots, fileName), body);
-    QCOMPARE(Field(*shots, QStringLiteral("PackageName"), fileName).toString(), QStringLiteral("com.example.app"));
+    // A link of two packages belongs to neither alone.
+    QCOMPARE(Field(*shots, QStringLiteral("PackageName"), fileName).toString(),
+             shared ? QString() : QStringLiteral("com.example.app"));
     QCOMPARE(Field(*shots, QStringLiteral("ImageType"), fileName).toString(), QStringLiteral("PNG"));
     QCOMPARE(ThumbSize(*shots, fileName), QSize(45, 90));
 }
@@ -525,7 +594,7 @@ void TestScreenshots::downloadScreenshot()
 void TestScreenshots::fullDiskDuringDownloadKeepsEarlierRows()
 {
     Fixture fx;
-    auto shots = fx.Open({}, m_server->CaFile());
+    auto shots = fx.Open(m_server->CaFile());
     m_server->SetFile(QStringLiteral("full/small"), ImageBytes(QSize(20, 20), Qt::red, "PNG"));
     // Noise does not compress, so the image needs many pages.
     QImage noise(600, 600, QImage::Format_RGB32);

@@ -7,8 +7,14 @@
 
 #include <QPointer>
 
-#include <memory>
 #include <QTest>
+
+#include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,10 +58,17 @@ struct TFetchFixture
     bool Fetch(const TStoreServer &server, const QStringList &packages, bool refetch = false,
                int stopAtPosition = -1)
     {
+        return Fetch(server.Host(), server.CaFile(), packages, refetch, stopAtPosition);
+    }
+
+    bool Fetch(const QString &host, const QString &caFile, const QStringList &packages, bool refetch = false,
+               int stopAtPosition = -1)
+    {
         reports.clear();
         errors.clear();
+        failures.clear();
         ended = false;
-        auto *worker = new TThreadParsePlayStore(packages, refetch, play, icons, server.Host(), server.CaFile());
+        auto *worker = new TThreadParsePlayStore(packages, refetch, play, icons, host, caFile);
         QObject::connect(worker, &TThreadParsePlayStore::OnProgress, worker,
                          [this, worker, stopAtPosition](int position, int total, const QString &package) {
                              reports << QStringLiteral("%1/%2 %3").arg(position).arg(total).arg(package);
@@ -67,6 +80,8 @@ struct TFetchFixture
                          [this](const QString &message) { errors << message; }, Qt::BlockingQueuedConnection);
         QObject::connect(worker, &QThread::finished, worker, [this, worker] {
             error = worker->ErrorMessage();
+            for (const TThreadParsePlayStore::TFetchFailure &f : worker->Failures())
+                failures << f.PackageName;
             ended = true;
         });
         QPointer<TThreadParsePlayStore> alive(worker);
@@ -86,9 +101,26 @@ struct TFetchFixture
     TDataModuleIcons icons;
     QStringList reports;
     QStringList errors;
+    QStringList failures;   // packages the run reports as not fetched
     QString error;
     bool ended = false;
 };
+
+// A loopback port that nothing listens on.
+int ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), size) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
 
 } // namespace
 
@@ -103,6 +135,8 @@ private slots:
     void clientGetsTextAndBytes();
     void clientRefusesOversizedBody();
     void fetchRunOverThreePackages();
+    void badAnswerKeepsRowAndFails_data();
+    void badAnswerKeepsRowAndFails();
     void refetchReplacesTheRow();
     void packageWithIconGetsNoDownload();
     void cancelFinishesThePackageInHand();
@@ -152,8 +186,10 @@ void TestStore::clientGetsTextAndBytes()
     QVERIFY(http.GetBytes(server.Url(QStringLiteral("/bytes.bin")), bytes));
     QCOMPARE(bytes, QByteArray("\x00\x01\xff", 3));
     // A status other than 200 is still a response.
+    QCOMPARE(http.LastStatus(), 200L);
     QVERIFY(http.GetText(server.Url(QStringLiteral("/missing")), lines));
     QVERIFY(lines.join().contains("not found"));
+    QCOMPARE(http.LastStatus(), 404L);
     // Other schemes are never fetched, whatever a page links to.
     QVERIFY(!http.GetBytes(QStringLiteral("file:///etc/hostname"), bytes));
     QVERIFY(bytes.isEmpty());
@@ -211,11 +247,78 @@ void TestStore::fetchRunOverThreePackages()
     QCOMPARE(view.PlayMainCategory, QStringLiteral("Games"));
     QCOMPARE(view.PlaySubCategory, QStringLiteral("Action"));
     QCOMPARE(view.PlayDescription, QStringLiteral("Draw <b>things</b>."));
-    QCOMPARE(fx.play.LoadScreenshotLinks(QStringLiteral("com.new")), page.screenshots);
+    // The page shows one screenshot twice: it is stored once.
+    QCOMPARE(fx.play.LoadScreenshotLinks(QStringLiteral("com.new")), page.screenshots.mid(0, 2));
 
     QVERIFY(fx.icons.HasIcon(QStringLiteral("com.new")));
     QCOMPARE(fx.icons.LoadIcon(QStringLiteral("com.new"), false, 0, 0).size(), QSize(64, 64));
     QVERIFY(server.Requests().contains(QStringLiteral("/img/icon.png")));
+}
+
+void TestStore::badAnswerKeepsRowAndFails_data()
+{
+    QTest::addColumn<QString>("server");     // "store", "closed port" or "other host"
+    QTest::addColumn<QByteArray>("status");  // status line and headers; empty: 200 OK
+    QTest::addColumn<QByteArray>("body");    // the page; empty: none
+    QTest::addColumn<QString>("cause");      // empty: the page is stored
+    TPage fresh;
+    fresh.title = QStringLiteral("Fresh");
+    const QByteArray good = PageHtml(fresh);
+    QTest::newRow("200 good page") << "store" << QByteArray() << good << "";
+    QTest::newRow("503 with a details page") << "store" << QByteArray("503 Service Unavailable") << good << "503";
+    QTest::newRow("302 with an empty body") << "store" << QByteArray("302 Found\nLocation: https://elsewhere.example/")
+                                            << QByteArray() << "302";
+    QTest::newRow("200 without the markers") << "store" << QByteArray()
+                                             << QByteArray("<html><body><p>A page in another layout</p></body></html>\n")
+                                             << "page not recognised";
+    QTest::newRow("connection refused") << "closed port" << QByteArray() << good << "Connection refused";
+    QTest::newRow("certificate for another host") << "other host" << QByteArray() << good << "certificate";
+}
+
+void TestStore::badAnswerKeepsRowAndFails()
+{
+    QFETCH(QString, server);
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, cause);
+    const QString package = QStringLiteral("com.answer.") + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())));
+    std::unique_ptr<TStoreServer> otherHost;
+    TStoreServer *store = m_server.get();
+    if (server == QLatin1String("other host")) {
+        otherHost = std::make_unique<TStoreServer>(QStringLiteral("other.example"));
+        store = otherHost.get();
+    }
+    if (!body.isEmpty())
+        store->SetPage(package, body);
+    if (!status.isEmpty())
+        store->SetStatus(package, status);
+    const QString host = server == QLatin1String("closed port") ? QStringLiteral("localhost:%1").arg(ClosedPort())
+                                                                : store->Host();
+
+    TFetchFixture fx;
+    TGooglePlayInfo kept;
+    kept.PackageName = package;
+    kept.Label = QStringLiteral("Kept");
+    kept.Category = 2;
+    fx.play.SaveStoreInfo(kept);
+    QVERIFY(fx.Fetch(host, store->CaFile(), {package}, true));
+    QVERIFY(fx.error.isEmpty());
+    QCOMPARE(fx.Rows(package), qint64(1));
+    TMainAppView view;
+    fx.play.FillStoreFields(package, view);
+    if (cause.isEmpty()) {
+        QCOMPARE(view.PlayLabel, QStringLiteral("Fresh"));
+        QVERIFY(fx.errors.isEmpty());
+        QVERIFY(fx.failures.isEmpty());
+        return;
+    }
+    QCOMPARE(view.PlayLabel, QStringLiteral("Kept"));
+    QCOMPARE(view.PlaySubCategory, QStringLiteral("Action"));
+    QCOMPARE(fx.failures, QStringList{package});
+    QCOMPARE(fx.errors.size(), 1);
+    QVERIFY2(fx.errors.first().startsWith(QStringLiteral("An error occured: \r\n") + package + QStringLiteral(": ")),
+             qPrintable(fx.errors.first()));
+    QVERIFY2(fx.errors.first().contains(cause), qPrintable(fx.errors.first()));
 }
 
 void TestStore::refetchReplacesTheRow()
@@ -280,15 +383,13 @@ void TestStore::emptyListEndsAtOnce()
 void TestStore::certificateForAnotherHostIsRefused()
 {
     TStoreServer server(QStringLiteral("other.example"));
-    TFetchFixture fx;
     server.SetPage(QStringLiteral("com.a"), PageHtml(TPage()));
     THttpClient http(server.Host(), server.CaFile());
     QList<QByteArray> lines;
     QVERIFY(!http.GetText(server.Url(QStringLiteral("/store/apps/details?id=com.a")), lines));
-    QVERIFY(!http.LastError().isEmpty());
-    QVERIFY(fx.Fetch(server, {QStringLiteral("com.a")}));
-    QCOMPARE(fx.Rows(QStringLiteral("com.a")), qint64(0));
-    QVERIFY(fx.error.isEmpty());
+    QVERIFY(lines.isEmpty());
+    QVERIFY2(http.LastError().contains(QStringLiteral("certificate")), qPrintable(http.LastError()));
+    QCOMPARE(http.LastStatus(), 0L);
 }
 
 void TestStore::silentServerGivesThreeAttempts()
@@ -299,6 +400,8 @@ void TestStore::silentServerGivesThreeAttempts()
     QCOMPARE(fx.Rows(QStringLiteral("com.a")), qint64(0));
     QTRY_COMPARE(server.Requests().size(), 3);
     QVERIFY(fx.error.isEmpty());
+    QCOMPARE(fx.failures, QStringList{QStringLiteral("com.a")});
+    QCOMPARE(fx.errors.size(), 1);
 }
 
 void TestStore::fullDiskEndsTheRunKeepingEarlierRows()

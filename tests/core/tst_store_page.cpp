@@ -41,7 +41,7 @@ const Page RealisticPage = {
     "<img class=\"screenshot\" src=\"https://lh3.example.com/shot1=h310\" itemprop=\"screenshot\" alt=\"\">",
     "<img class=\"screenshot\" src=\"https://lh3.example.com/shot2=h310\" itemprop=\"screenshot\" alt=\"\">",
     "<div class=\"show-more-content\"><div class=\"app-orig-desc\" jsname=\"C4s9Ed\">Run fast.<br>"
-    "<a href=\"http://www.google.com/url?q=https://example.com/help&amp;sa=D&amp;usg=AFQjCNE\" "
+    "<a href=\"https://www.google.com/url?q=https://example.com/help&amp;sa=D&amp;usg=AFQjCNE\" "
     "target=\"_blank\">Help</a></div></div>",
     "<div class=\"content\" itemprop=\"fileSize\"> 14M  </div>",
     "<div class=\"content\" itemprop=\"numDownloads\"> 1,000,000 - 5,000,000  </div>",
@@ -363,6 +363,13 @@ void TestStorePage::unwrapRedirectLinks_data()
     QTest::newRow("wrapped link, other parameters stay")
         << QByteArray("<a href=\"http://www.google.com/url?q=https://example.com/a%3Fb&amp;sa=D&amp;usg=AFQj\">A</a>")
         << QByteArray("<a href=\"https://example.com/a%3Fb&amp;sa=D\">A</a>");
+    QTest::newRow("https redirect, as on real pages")
+        << QByteArray("See <a href=\"https://www.google.com/url?q=http://example.com/faq&amp;sa=D&amp;usg=AFQj\" "
+                      "target=\"_blank\">FAQ</a>.")
+        << QByteArray("See <a href=\"http://example.com/faq&amp;sa=D\" target=\"_blank\">FAQ</a>.");
+    QTest::newRow("https prefix in upper case")
+        << QByteArray("<a href=\"HTTPS://WWW.GOOGLE.COM/URL?Q=https://example.com/&amp;usg=AFQj\">A</a>")
+        << QByteArray("<a href=\"https://example.com/\">A</a>");
     QTest::newRow("prefix in upper case")
         << QByteArray("<a href=\"HTTP://WWW.GOOGLE.COM/URL?Q=https://example.com/&amp;usg=AFQj\">A</a>")
         << QByteArray("<a href=\"https://example.com/\">A</a>");

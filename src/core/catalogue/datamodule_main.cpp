@@ -403,17 +403,46 @@ void TDataModuleMain::RefreshFileExists()
     tx.Commit();
 }
 
+namespace {
+
+// The same directory entry: equal once normalised, or the same name in the same folder reached
+// through another spelling of the folder (a link, say).
+bool IsSameEntry(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.fileName() != fb.fileName())
+        return false;
+    const QString folder = QFileInfo(fa.path()).canonicalFilePath();
+    return !folder.isEmpty() && folder == QFileInfo(fb.path()).canonicalFilePath();
+}
+
+} // namespace
+
 bool TDataModuleMain::RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath, QString *newPath)
 {
     const QFileInfo wanted(QDir::toNativeSeparators(wantedPath));
+    const QString name = wanted.fileName();
+    // A target without a file name would leave the file with a name of suffixes alone.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
     const QString d = FolderText(wanted.absolutePath());
     if (!QDir().mkpath(d))
         return false;
-    const QString current = QFileInfo(currentPath).absoluteFilePath();
-    QString target = d + wanted.fileName();
+    const QString current = QDir::cleanPath(QFileInfo(currentPath).absoluteFilePath());
+    QString target = d + name;
     int n = 0;
     for (;;) {
-        if (!PathTaken(target) && target != current) {
+        // The file's own name counts as free: a file already in place stays, so repeated
+        // renames settle instead of trading suffixes.
+        if (IsSameEntry(target, current) && PathTaken(current)) {
+            if (newPath)
+                *newPath = current;
+            return true;
+        }
+        if (!PathTaken(target)) {
             const TMoveResult moved = MoveFileNoReplace(current, target);
             if (moved == TMoveResult::Moved)
                 break;

@@ -52,7 +52,9 @@ public:
     // date, and no present row in the folder names a file that is not listed.
     bool IsFolderUnchanged(const QString &folder, bool includeSubfolders);
     // Never replaces a file: a taken name gets "_1", "_1_2", ... before the
-    // extension. newPath, when given, receives the path the file went to.
+    // extension. The file's own path counts as free, so a file reached before any
+    // free name stays where it is (true, newPath its own path). False for a target
+    // without a file name. newPath, when given, receives the path the file went to.
     bool RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath, QString *newPath = nullptr);
     bool DeleteAppFile(qint64 id);
     // A row is present when its file is at its path with the recorded size and

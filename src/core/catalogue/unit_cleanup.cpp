@@ -3,19 +3,78 @@
 #include "catalogue/datamodule_main.h"
 
 #include <QDir>
+#include <QHash>
 
 bool IsSurplus(const TMainAppView &app)
 {
     return IsOldVersion(app) || IsDesignatedDuplicate(app);
 }
 
-TCleanUpCounts CountSurplus(const TMainAppViewArr &apps)
+bool IsInSurplusFolder(const TMainAppView &app, const QString &folder)
+{
+    const QString relative = QDir(TDataModuleMain::FolderText(folder)).relativeFilePath(app.FilePath);
+    if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")))
+        return false;
+    return relative.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(QLatin1String(SurplusFolderName));
+}
+
+namespace {
+
+struct TSurplusRow
+{
+    bool old = false;
+    bool duplicate = false;
+};
+
+// The list's marks, kept only where a file that stays outside the surplus folders backs them.
+QList<TSurplusRow> SurplusMarks(const TMainAppViewArr &apps, const QString &folder)
+{
+    QList<bool> outside;
+    QHash<QString, QList<qsizetype>> byPackage;
+    outside.reserve(apps.size());
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        outside << !IsInSurplusFolder(apps.at(i), folder);
+        if (outside.last())
+            byPackage[apps.at(i).PackageName] << i;
+    }
+    QList<TSurplusRow> marks(apps.size());
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        const TMainAppView &app = apps.at(i);
+        if (!outside.at(i) || !IsSurplus(app))
+            continue;
+        bool newer = false;
+        bool partner = false;
+        for (const qsizetype j : byPackage.value(app.PackageName)) {
+            if (j == i)
+                continue;
+            newer |= apps.at(j).Revision > app.Revision;
+            partner |= apps.at(j).Revision == app.Revision;
+        }
+        marks[i].old = IsOldVersion(app) && newer;
+        marks[i].duplicate = IsDesignatedDuplicate(app) && partner;
+    }
+    return marks;
+}
+
+} // namespace
+
+TMainAppViewArr SurplusFiles(const TMainAppViewArr &apps, const QString &folder)
+{
+    const QList<TSurplusRow> marks = SurplusMarks(apps, folder);
+    TMainAppViewArr surplus;
+    for (qsizetype i = 0; i < apps.size(); ++i)
+        if (marks.at(i).old || marks.at(i).duplicate)
+            surplus << apps.at(i);
+    return surplus;
+}
+
+TCleanUpCounts CountSurplus(const TMainAppViewArr &apps, const QString &folder)
 {
     TCleanUpCounts counts;
-    for (const TMainAppView &app : apps) {
-        if (IsOldVersion(app))
+    for (const TSurplusRow &mark : SurplusMarks(apps, folder)) {
+        if (mark.old)
             ++counts.OldVersions;
-        if (IsDesignatedDuplicate(app))
+        if (mark.duplicate)
             ++counts.Duplicates;
     }
     return counts;
@@ -27,27 +86,17 @@ QStringList CleanUpCountLines(const TCleanUpCounts &counts)
             QString::number(counts.Duplicates) + QStringLiteral(" duplicate file(s) found.")};
 }
 
-QString SurplusFolder(const TMainAppViewArr &apps)
+QString SurplusFolder(const QString &folder)
 {
-    if (apps.isEmpty())
-        return {};
-    return apps.last().FilePath + QLatin1String(SurplusFolderName) + QDir::separator();
+    return TDataModuleMain::FolderText(folder) + QLatin1String(SurplusFolderName) + QDir::separator();
 }
 
-QList<TCleanUpMove> CleanUpFiles(TDataModuleMain &catalogue, const TMainAppViewArr &apps)
+QList<TCleanUpMove> CleanUpFiles(TDataModuleMain &catalogue, const TMainAppViewArr &apps, const QString &folder)
 {
     QList<TCleanUpMove> moves;
-    const QString surplus = SurplusFolder(apps);
-    if (surplus.isEmpty())
-        return moves;
+    const QString surplus = SurplusFolder(folder);
     // RenameAppFile makes the folder; a failure there shows as files not moved.
-    for (const TMainAppView &app : apps) {
-        if (!IsSurplus(app))
-            continue;
-        // With subfolders listed, earlier surplus files are listed too; moving
-        // them again would only give them "_1" names in the same folder.
-        if (app.FilePath == surplus)
-            continue;
+    for (const TMainAppView &app : SurplusFiles(apps, folder)) {
         TCleanUpMove move{app.FilePath + app.FileName, QString()};
         if (!catalogue.RenameAppFile(app.Id, move.From, surplus + app.FileName, &move.To))
             move.To.clear();

@@ -18,12 +18,18 @@ struct TCleanUpCounts
 
 // An older version, or the designated duplicate: the rows that are "Old" or "Duplicate".
 bool IsSurplus(const TMainAppView &app);
-// A row that is both counts in both numbers.
-TCleanUpCounts CountSurplus(const TMainAppViewArr &apps);
+// True when the file lies below a surplus_files folder inside the listed folder.
+bool IsInSurplusFolder(const TMainAppView &app, const QString &folder);
+// The surplus rows of the list of folder that a clean-up moves, in list order. Files already
+// below a surplus_files folder are left out, and so is a row whose newer version or duplicate
+// partner lies only there: every package keeps a copy outside.
+TMainAppViewArr SurplusFiles(const TMainAppViewArr &apps, const QString &folder);
+// The counts of SurplusFiles; a row that is both counts in both numbers.
+TCleanUpCounts CountSurplus(const TMainAppViewArr &apps, const QString &folder);
 // The two count lines: "N old file version(s) found." and "M duplicate file(s) found."
 QStringList CleanUpCountLines(const TCleanUpCounts &counts);
-// surplus_files inside the folder of the last listed app, ending with the separator.
-QString SurplusFolder(const TMainAppViewArr &apps);
+// surplus_files inside the listed folder, ending with the separator; also with subfolders listed.
+QString SurplusFolder(const QString &folder);
 
 struct TCleanUpMove
 {
@@ -31,7 +37,6 @@ struct TCleanUpMove
     QString To;      // where the file went; empty when it could not be moved
 };
 
-// Moves every surplus file into the surplus folder through the catalogue, in
-// list order; a file that cannot be moved stays where it is. Files that
-// already lie in the surplus folder are left there.
-QList<TCleanUpMove> CleanUpFiles(TDataModuleMain &catalogue, const TMainAppViewArr &apps);
+// Moves the SurplusFiles of the folder's list into its surplus folder through the catalogue,
+// in list order; a file that cannot be moved stays where it is.
+QList<TCleanUpMove> CleanUpFiles(TDataModuleMain &catalogue, const TMainAppViewArr &apps, const QString &folder);

@@ -34,7 +34,14 @@ TMoveResult CopyThenRemove(const QString &source, const QString &target)
         if (n == 0) break;
         if (out.write(buffer.constData(), n) != n) { ok = false; break; }
     }
-    ok = ok && out.flush() && ::fsync(out.handle()) == 0;
+    // The copy keeps the source's times, so a later scan sees the same file date.
+    struct stat st;
+    ok = ok && out.flush() && ::fstat(in.handle(), &st) == 0;
+    if (ok) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ok = ::futimens(out.handle(), times) == 0;
+    }
+    ok = ok && ::fsync(out.handle()) == 0;
     out.close();
     if (!ok || QFileInfo(target).size() != in.size()) {
         QFile::remove(target);

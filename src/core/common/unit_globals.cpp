@@ -89,8 +89,9 @@ QImage ScaleBitmapToFit(int boxWidth, int boxHeight, const QImage &source)
         newW = boxWidth;
         newH = h * boxWidth / w;
     }
-    if (newW <= 0 || newH <= 0)
-        return {};
+    // A very wide or tall image would round its short side to nothing.
+    newW = qMax<qint64>(newW, 1);
+    newH = qMax<qint64>(newH, 1);
     return source.convertToFormat(QImage::Format_ARGB32)
         .scaled(int(newW), int(newH), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }

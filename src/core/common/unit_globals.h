@@ -55,7 +55,8 @@ QString HashText(const QByteArray &digest);
 // regular file or cannot be read.
 QString FileHashText(const QString &filePath);
 
-// A new image that fits the box with the source's aspect ratio; empty when a side would be 0.
+// A new image that fits the box with the source's aspect ratio, each side at least 1 pixel;
+// empty for an empty source or box.
 QImage ScaleBitmapToFit(int boxWidth, int boxHeight, const QImage &source);
 
 // Lines of bytes, split at CR LF, LF or CR; a final line break ends the last

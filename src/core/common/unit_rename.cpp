@@ -69,7 +69,9 @@ QString CleanFileName(const QString &text)
         case 9: case 10: case 13: case '"': case '\'': case '*': case ':': case '?': case '|':
             break;
         default:
-            result.append(ch);
+            // No control character (C0, DEL or C1) from a label or the store reaches a file name.
+            if (ch.category() != QChar::Other_Control)
+                result.append(ch);
         }
     }
     // Not QString::trimmed: only codes up to 32 count, not Unicode white space.
@@ -139,10 +141,14 @@ QString ApplyRenamePattern(const TMainAppView &app, const QString &pattern, bool
 
     // Runs of "/" go in ConfineRelativeName, after cleaning.
     text = CollapseRuns(text, QLatin1Char(' '));
-    // Tested before cleaning: a name that cleaning empties still gives ".apk".
     if (text.isEmpty())
         return {};
-    return ConfineRelativeName(CleanFileName(text) + Extension);
+    const QString name = ConfineRelativeName(CleanFileName(text) + Extension);
+    // A file name that is only the extension is no name: the file would turn hidden or lose its
+    // name to suffixes, so the pattern gives nothing for this app.
+    if (name == Extension || name.endsWith(QLatin1Char('/') + Extension))
+        return {};
+    return name;
 }
 
 QString GetRenameTarget(const TMainAppView &app, const QString &pattern, const QString &destination,

@@ -15,12 +15,13 @@ QString GetRenameTarget(const TMainAppView &app, const QString &pattern, const Q
                         bool removeNonASCII);
 
 // The relative name (subfolders, name, ".apk") for the app, or empty text when the
-// pattern expands to nothing. Never begins with "/" and has no "." or ".." level.
+// pattern gives no file name (nothing, or nothing before ".apk" once cleaned): such an app
+// has no new name. Never begins with "/" and has no "." or ".." level.
 // The expansion is cut at 32768 characters, as values may hold further tokens.
 QString ApplyRenamePattern(const TMainAppView &app, const QString &pattern, bool removeNonASCII);
 
-// Deletes tab, LF, CR, '"', '\'', '*', ':', '?' and '|', then trims every character of
-// code 32 or less from both ends.
+// Deletes every control character (C0, DEL, C1), '"', '\'', '*', ':', '?' and '|', then trims
+// every character of code 32 or less from both ends.
 QString CleanFileName(const QString &text);
 
 // Deletes every character below 32 or above 127 and every '?'; 127 itself stays.

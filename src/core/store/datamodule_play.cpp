@@ -207,8 +207,10 @@ void TDataModulePlay::SaveScreenshotLinks(const QString &packageName, QStringLis
             QStringLiteral("SELECT PackageName, ScreenshotLink, Id FROM GoogleScreenshots WHERE PackageName = ")
             + QuoteSql(packageName));
         while (st.Step())
-            links.removeOne(st.Text(1));
+            links.removeAll(st.Text(1));
     }
+    // A page may show one screenshot twice; it is stored once.
+    links.removeDuplicates();
     Sqlite::TStatement insert = m_conn.Prepare(
         QStringLiteral("INSERT INTO GoogleScreenshots(PackageName, ScreenshotLink) VALUES (?, ?)"));
     for (const QString &link : std::as_const(links)) {
@@ -232,9 +234,13 @@ QStringList TDataModulePlay::LoadScreenshotLinks(const QString &packageName)
 
 bool TDataModulePlay::FindUniqueByLinkEnd(const QString &column, const QString &fileName, QString &out)
 {
-    Sqlite::TStatement st = m_conn.Prepare(QStringLiteral("SELECT %1 FROM GoogleScreenshots WHERE ScreenshotLink LIKE ")
-                                               .arg(column)
-                                           + QuoteSql(QLatin1Char('%') + fileName));
+    // A link shared by two packages, or stored twice, is still one link. The end is compared
+    // exactly: LIKE would read "_" and "%" in a name as wildcards.
+    const QString name = QuoteSql(fileName);
+    Sqlite::TStatement st = m_conn.Prepare(
+        QStringLiteral("SELECT DISTINCT %1 FROM GoogleScreenshots WHERE length(ScreenshotLink) >= length(%2) "
+                       "AND substr(ScreenshotLink, -length(%2)) = %2")
+            .arg(column, name));
     if (!st.Step())
         return false;
     const QString first = st.Text(0);

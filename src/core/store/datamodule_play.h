@@ -28,10 +28,11 @@ public:
     // Replaces the package's earlier row in the same transaction when asked,
     // so a failure keeps the old details.
     void SaveStoreInfo(const TGooglePlayInfo &info);
-    // Adds the links not stored yet; removes the stored ones from the caller's list.
+    // Adds the links not stored yet, each once; leaves in the caller's list only those added.
     void SaveScreenshotLinks(const QString &packageName, QStringList &links);
     QStringList LoadScreenshotLinks(const QString &packageName);
-    // Set the output only when exactly one stored link ends with the file name.
+    // Set the output only when exactly one distinct stored link (one package) ends with the
+    // file name; a link stored for several packages counts once, with no single package.
     bool FindScreenshotLink(const QString &fileName, QString &link);
     bool FindScreenshotPackage(const QString &fileName, QString &packageName);
     // Copies the package's store details into the view; leaves it as it was without any.

@@ -1,5 +1,6 @@
 #include "store/datamodule_screenshots.h"
 
+#include "common/file_utils.h"
 #include "common/unit_globals.h"
 #include "store/datamodule_play.h"
 #include "store/image_type.h"
@@ -17,6 +18,13 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,11 +49,26 @@ QImage Decode(QByteArray bytes)
     return LoadImageAsBitmap(bytes);
 }
 
-QByteArray ReadWholeFile(const QString &path)
+// The bytes of a regular file, opened without following a link; nothing for a link, a folder,
+// a device or a pipe. Other errors throw.
+std::optional<QByteArray> ReadRegularFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            return std::nullopt;
+        throw TQuillboxError(QStringLiteral("Cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw TQuillboxError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw TQuillboxError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
@@ -122,18 +145,18 @@ QByteArray RotatePicture(const QByteArray &bytes, bool clockwise)
 
 } // namespace
 
-TDataModuleScreenshots::TDataModuleScreenshots(TDataModulePlay &play, const QString &folder, const QString &caFile,
-                                               TMigrationNotice onMigrationNotice)
+TDataModuleScreenshots::TDataModuleScreenshots(TDataModulePlay &play, const QString &folder, const QString &caFile)
     : m_play(play), m_http(QString::fromLatin1(StoreHost), caFile)
 {
     const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
     m_basePath = QDir(dir).filePath(QStringLiteral("Screenshots"));
     OpenScreenshotDatabase(m_basePath + QStringLiteral(".db3"));
-    if (QFileInfo(m_basePath).isDir()) {
-        if (onMigrationNotice)
-            onMigrationNotice(QString::fromLatin1(MigrationNoticeText));
-        MigrateScreenshotFolder();
-    }
+}
+
+bool TDataModuleScreenshots::HasOldScreenshotFolder() const
+{
+    const QFileInfo info(m_basePath);
+    return info.isDir() && !info.isSymLink();
 }
 
 void TDataModuleScreenshots::OpenScreenshotDatabase(const QString &fileName)
@@ -313,13 +336,17 @@ bool TDataModuleScreenshots::RotateScreenshot(const QString &fileName, bool cloc
     return true;
 }
 
-void TDataModuleScreenshots::MigrateScreenshotFolder()
+TDataModuleScreenshots::TMigrationResult TDataModuleScreenshots::MigrateScreenshotFolder()
 {
+    TMigrationResult result;
+    // A link could lead anywhere; what it points at was not made by this program.
+    if (!HasOldScreenshotFolder())
+        return result;
     const QString suffix = ThumbSuffix();
     QStringList all;
     QSet<QString> thumbs;
-    // Hidden files count; devices, pipes and broken links are no screenshots (reading a pipe would hang).
-    QDirIterator it(m_basePath, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    // Hidden files count; links are neither read nor entered.
+    QDirIterator it(m_basePath, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (it.fileName().endsWith(suffix))
@@ -329,6 +356,8 @@ void TDataModuleScreenshots::MigrateScreenshotFolder()
     }
     std::sort(all.begin(), all.end());
 
+    // Files whose bytes the database holds under their name; only these may go.
+    QStringList stored;
     const QDir base(m_basePath);
     m_conn.CommitIfActive();
     m_conn.Begin();
@@ -336,29 +365,46 @@ void TDataModuleScreenshots::MigrateScreenshotFolder()
         Sqlite::TStatement insert = m_conn.Prepare(QStringLiteral(
             "INSERT INTO Screenshots(FileName, PackageName, Screenshot, ImageType, ScreenshotThumb) VALUES (?, ?, ?, ?, ?)"));
         for (const QString &path : std::as_const(all)) {
+            const std::optional<QByteArray> bytes = ReadRegularFile(path);
+            if (!bytes)
+                continue;
             const QFileInfo info(path);
             const QString name = info.fileName();
+            const QString thumbPath = path + suffix;
+            const std::optional<QByteArray> thumb =
+                thumbs.contains(thumbPath) ? ReadRegularFile(thumbPath) : std::optional<QByteArray>();
+            Sqlite::TStatement existing = m_conn.Prepare(
+                QStringLiteral("SELECT Screenshot, ScreenshotThumb FROM Screenshots WHERE FileName = ") + QuoteSql(name));
+            if (existing.Step()) {
+                // Imported before, or the same name from another package's folder: the file may
+                // go only when it holds exactly the stored bytes.
+                if (!existing.IsNull(0) && existing.Blob(0) == *bytes) {
+                    stored << path;
+                    if (thumb && !existing.IsNull(1) && existing.Blob(1) == *thumb)
+                        stored << thumbPath;
+                }
+                continue;
+            }
             QString package = QDir::toNativeSeparators(base.relativeFilePath(info.path()));
             if (package == QLatin1String("."))
                 package.clear();
-            // Also skips a name already taken from another package's folder.
-            if (ScreenshotRowExists(name))
-                continue;
-            const QByteArray bytes = ReadWholeFile(path);
             insert.Bind(1, name);
             insert.Bind(2, package);
-            StreamToBlobField(insert, 3, bytes);
-            insert.Bind(4, ImageTypeName(DetectImageType(bytes)));
-            const QString thumbPath = path + suffix;
-            if (thumbs.contains(thumbPath))
-                StreamToBlobField(insert, 5, ReadWholeFile(thumbPath));
+            StreamToBlobField(insert, 3, *bytes);
+            insert.Bind(4, ImageTypeName(DetectImageType(*bytes)));
+            if (thumb)
+                StreamToBlobField(insert, 5, *thumb);
             else
                 insert.BindNull(5);
             insert.Step();
             insert.Reset();
+            ++result.Imported;
+            stored << path;
+            if (thumb)
+                stored << thumbPath;
         }
     } catch (...) {
-        // The rows read so far are kept; the folder stays for the next start.
+        // The rows read so far are kept; the folder stays whole for the next import.
         try {
             m_conn.Commit();
         } catch (...) {
@@ -367,8 +413,22 @@ void TDataModuleScreenshots::MigrateScreenshotFolder()
         throw;
     }
     m_conn.Commit();
-    // A folder that cannot be removed completely is imported again next time; every name is then skipped.
-    QDir(m_basePath).removeRecursively();
+
+    for (const QString &path : std::as_const(stored))
+        QFile::remove(path);
+    result.Kept = int(all.size() + thumbs.size() - stored.size());
+    // Deepest folders first; rmdir removes only empty ones and never follows a link.
+    QStringList folders;
+    QDirIterator dirs(m_basePath, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                      QDirIterator::Subdirectories);
+    while (dirs.hasNext())
+        folders << dirs.next();
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    folders << m_basePath;
+    for (const QString &folder : std::as_const(folders))
+        ::rmdir(QFile::encodeName(folder).constData());
+    result.FolderRemoved = !PathTaken(m_basePath);
+    return result;
 }
 
 bool BlobFieldToStream(const Sqlite::TStatement &statement, int column, QByteArray &stream)

@@ -6,8 +6,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
-
 class TDataModulePlay;
 
 // The screenshot store, Screenshots.db3: the store screenshots the user has viewed, each with
@@ -24,20 +22,18 @@ public:
     // A jpegtran that does not end in this time counts as failed.
     static constexpr int JpegtranTimeoutMs = 60000;
 
-    using TMigrationNotice = std::function<void(const QString &message)>;
+    // Shown by the desktop program before it imports the old folder.
     static constexpr const char *MigrationNoticeText =
         "The Screenshot images will be migrated to the new database format.\r\n"
         "This operation could take a few minutes, depending on the size of the folder.\r\n"
         "Press OK to start.";
 
-    // Opens or creates Screenshots.db3 in the folder (the current directory by default).
-    // When a folder Screenshots lies beside it, onMigrationNotice is told first, then its files
-    // are imported and the folder deleted; an import error is thrown after the rows read so far
-    // are committed, and the folder is kept. caFile: a CA bundle to trust instead of the
-    // system's (links are full addresses, so no host is needed).
+    // Opens or creates Screenshots.db3 in the folder (the current directory by default). The old
+    // Screenshots folder beside it is never touched here: importing it is the caller's choice.
+    // caFile: a CA bundle to trust instead of the system's (links are full addresses, so no host
+    // is needed).
     explicit TDataModuleScreenshots(TDataModulePlay &play, const QString &folder = QString(),
-                                    const QString &caFile = QString(),
-                                    TMigrationNotice onMigrationNotice = TMigrationNotice());
+                                    const QString &caFile = QString());
 
     QString BasePath() const { return m_basePath; }
     QString DatabaseFile() const { return m_conn.FileName(); }
@@ -59,8 +55,20 @@ public:
     // with the row unchanged, when there is no single row, the image does not decode, or
     // jpegtran is missing, fails or gives no complete JPEG.
     bool RotateScreenshot(const QString &fileName, bool clockwise);
-    // Imports the old folder of screenshot files; see the constructor.
-    void MigrateScreenshotFolder();
+    // True when a real folder Screenshots (not a link) lies beside the database.
+    bool HasOldScreenshotFolder() const;
+    struct TMigrationResult
+    {
+        int Imported = 0;  // images stored from the folder
+        int Kept = 0;      // files left in place: their bytes are not what the database holds
+        bool FolderRemoved = false;
+    };
+    // Imports the old folder of screenshot files: one row per image name not stored yet, with its
+    // _90x90 thumbnail beside it. Symbolic links, of the folder or of anything in it, are never
+    // followed. A file is removed only once the database holds its very bytes under its name, and
+    // a folder only when it is empty then; everything else stays. On an error the rows read so
+    // far are committed, nothing is removed, and the error is thrown.
+    TMigrationResult MigrateScreenshotFolder();
 
 private:
     void OpenScreenshotDatabase(const QString &fileName);

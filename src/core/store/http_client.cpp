@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -51,6 +52,7 @@ bool THttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit)
 {
     body.clear();
     m_lastError.clear();
+    m_lastStatus = 0;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) {
         m_lastError = QStringLiteral("cannot start an HTTP request");
@@ -78,10 +80,19 @@ bool THttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit)
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     const CURLcode rc = curl_easy_perform(c);
-    if (rc == CURLE_OK)
+    if (rc == CURLE_OK) {
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &m_lastStatus);
         return true;
-    m_lastError = sink.overLimit ? QStringLiteral("the response from %1 is larger than %2 bytes").arg(url).arg(limit)
-                                 : QStringLiteral("%1: %2").arg(url, QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)));
+    }
+    if (sink.overLimit) {
+        m_lastError = QStringLiteral("the response from %1 is larger than %2 bytes").arg(url).arg(limit);
+    } else {
+        m_lastError = QStringLiteral("%1: %2").arg(url, QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)));
+        // curl's own text says "Couldn't connect" for every cause; the system's names it.
+        long osErrno = 0;
+        if (curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK && osErrno != 0)
+            m_lastError += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(int(osErrno))));
+    }
     body.clear();
     return false;
 }

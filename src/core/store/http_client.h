@@ -30,11 +30,14 @@ public:
 
     // Why the last request failed; empty after a success.
     const QString &LastError() const { return m_lastError; }
+    // The HTTP status of the last response; 0 when none came back.
+    long LastStatus() const { return m_lastStatus; }
 
 private:
     QString m_host;
     QString m_caFile;
     QString m_lastError;
+    long m_lastStatus = 0;
 };
 
 // Bytes 0-32 and 127-255 and " % < > [ \ ] ^ ` { | } as %XX; every other byte stays.

@@ -12,8 +12,10 @@ constexpr QByteArrayView ErrorMarker("error-section");
 constexpr QByteArrayView ScreenshotMarker("itemprop=\"screenshot\"");
 constexpr QByteArrayView UsgParam("&amp;usg=");
 
-// Links in descriptions go through this address, with the real target in "q".
+// Links in descriptions go through this address, with the real target in "q"; real pages use
+// the https form, older ones the http form.
 constexpr QByteArrayView RedirectPrefix("http://www.google.com/url?q=");
+constexpr QByteArrayView SecureRedirectPrefix("https://www.google.com/url?q=");
 
 // The first line that holds the marker, with the marker's position; -1 when no line does.
 qsizetype FindFirstLine(const QList<QByteArray> &lines, QByteArrayView marker, qsizetype &pos)
@@ -113,6 +115,12 @@ bool IsValidStorePage(const QList<QByteArray> &lines)
 {
     qsizetype pos;
     return FindFirstLine(lines, ErrorMarker, pos) < 0;
+}
+
+bool IsRecognisedStorePage(const QList<QByteArray> &lines)
+{
+    qsizetype pos;
+    return FindFirstLine(lines, TitleMarker, pos) >= 0;
 }
 
 QByteArray GetItempropContent(const QList<QByteArray> &lines, const QByteArray &name)
@@ -215,9 +223,12 @@ QByteArray UnwrapRedirectLinks(const QByteArray &description)
     qsizetype copied = 0;
     qsizetype at = 0;
     while (at < text.size()) {
-        if (StartsWithCaseless(text, at, RedirectPrefix)) {
+        const qsizetype prefix = StartsWithCaseless(text, at, RedirectPrefix)         ? RedirectPrefix.size()
+                                 : StartsWithCaseless(text, at, SecureRedirectPrefix) ? SecureRedirectPrefix.size()
+                                                                                      : 0;
+        if (prefix > 0) {
             plain += text.sliced(copied, at - copied);
-            at += RedirectPrefix.size();
+            at += prefix;
             copied = at;
         } else {
             ++at;

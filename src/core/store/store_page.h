@@ -15,6 +15,8 @@
 
 // False when the store answered with its error page.
 bool IsValidStorePage(const QList<QByteArray> &lines);
+// True when the page carries the title marker: a details page in the layout the routines know.
+bool IsRecognisedStorePage(const QList<QByteArray> &lines);
 
 // The quoted value of "content" (of "src" for "image") in the tag that carries itemprop="name...".
 // The name is a prefix: "price" also finds "priceCurrency" when that comes first.

@@ -45,15 +45,34 @@ bool TThreadParsePlayStore::ProcessPackage(const QString &packageName)
     const QString url = http.StoreUrl(QStringLiteral("/store/apps/details?id=") + PercentEncode(packageName));
     QList<QByteArray> lines;
     bool fetched = false;
+    QString reason;
     for (int attempt = 0; attempt < 3 && !fetched; ++attempt) {
         try {
-            fetched = http.GetText(url, lines);
+            if (!http.GetText(url, lines)) {
+                reason = http.LastError();
+            } else if (http.LastStatus() < 200 || http.LastStatus() > 299) {
+                // An error or redirect page is no details page, whatever it holds.
+                reason = QStringLiteral("the store answered with HTTP status %1").arg(http.LastStatus());
+                lines.clear();
+            } else {
+                fetched = true;
+            }
         } catch (const std::exception &e) {
-            emit OnError(QStringLiteral("An error occured: \r\n") + QString::fromLocal8Bit(e.what()));
+            reason = QString::fromLocal8Bit(e.what());
         }
     }
-    if (!fetched || !IsValidStorePage(lines))
+    if (!fetched) {
+        Fail(packageName, reason);
         return false;
+    }
+    // The store's page for a package it does not list: nothing to store, and nothing failed.
+    if (!IsValidStorePage(lines))
+        return false;
+    // Another layout would store blank details over good ones.
+    if (!IsRecognisedStorePage(lines)) {
+        Fail(packageName, QStringLiteral("page not recognised"));
+        return false;
+    }
 
     TGooglePlayInfo info = StorePageToInfo(packageName, lines, [this](const QString &value) {
         return m_play.GetCategoryIdByValue(value);
@@ -74,4 +93,10 @@ bool TThreadParsePlayStore::ProcessPackage(const QString &packageName)
         }
     }
     return true;
+}
+
+void TThreadParsePlayStore::Fail(const QString &packageName, const QString &reason)
+{
+    m_failures.append({packageName, reason});
+    emit OnError(QStringLiteral("An error occured: \r\n") + packageName + QStringLiteral(": ") + reason);
 }

@@ -26,9 +26,19 @@ public:
     // The error that ended the run early; empty when it ran to its end.
     const QString &ErrorMessage() const { return m_errorMessage; }
 
+    struct TFetchFailure
+    {
+        QString PackageName;
+        QString Reason;   // the last attempt's cause, or "page not recognised"
+    };
+    // The packages whose page could not be fetched, in run order; their stored rows are untouched.
+    // Read it after the run has ended.
+    const QList<TFetchFailure> &Failures() const { return m_failures; }
+
 signals:
     void OnProgress(int position, int total, const QString &packageName);
-    // "An error occured: " and the error; the next attempt follows once it has been shown.
+    // One per package that could not be fetched: "An error occured: ", CR LF, the package and the
+    // cause. The run goes on with the next package once it has been shown.
     void OnError(const QString &message);
 
 protected:
@@ -36,6 +46,7 @@ protected:
 
 private:
     bool ProcessPackage(const QString &packageName);
+    void Fail(const QString &packageName, const QString &reason);
 
     const QStringList m_packageList;
     int m_currentIndex = 0;
@@ -43,6 +54,7 @@ private:
     QString m_currentPackage;
     const bool m_refetchExisting;
     QString m_errorMessage;
+    QList<TFetchFailure> m_failures;
     TDataModulePlay &m_play;
     TDataModuleIcons &m_icons;
     const QString m_storeHost;
