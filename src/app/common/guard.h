@@ -1,0 +1,43 @@
+#pragma once
+
+#include "common/errors.h"
+#include "common/prompt.h"
+
+#include <QGuiApplication>
+
+#include <exception>
+#include <new>
+#include <utility>
+
+class QWidget;
+
+// Runs a call that can throw (every store call can) and shows the error in a
+// box instead: Qt's behaviour is undefined when an exception leaves a slot.
+// Returns false when the call threw; the window stays usable.
+template <typename F>
+bool Guarded(QWidget *parent, F &&call)
+{
+    QString message;
+    try {
+        std::forward<F>(call)();
+        return true;
+    } catch (const TQuillboxError &e) {
+        message = e.message();
+    } catch (const std::bad_alloc &) {
+        message = QStringLiteral("Out of memory.");
+    } catch (const std::exception &e) {
+        message = QString::fromLocal8Bit(e.what());
+    }
+    Prompt().Error(parent, QStringLiteral("Error"), message);
+    return false;
+}
+
+// The busy pointer for as long as the guard lives, also when the work throws.
+class TBusyCursor
+{
+public:
+    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor &) = delete;
+    TBusyCursor &operator=(const TBusyCursor &) = delete;
+};

@@ -1,0 +1,88 @@
+#include "common/prompt.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace {
+
+TPrompt *g_prompt = nullptr;
+
+QString ShownText(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+} // namespace
+
+TPrompt &Prompt()
+{
+    static TWidgetPrompt widgets;
+    return g_prompt ? *g_prompt : widgets;
+}
+
+void SetPrompt(TPrompt *prompt)
+{
+    g_prompt = prompt;
+}
+
+void TPrompt::Information(QWidget *parent, const QString &caption, const QString &text)
+{
+    Message(parent, QMessageBox::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void TPrompt::Warning(QWidget *parent, const QString &caption, const QString &text)
+{
+    Message(parent, QMessageBox::Warning, caption, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void TPrompt::Error(QWidget *parent, const QString &caption, const QString &text)
+{
+    Message(parent, QMessageBox::Critical, caption, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool TPrompt::Confirm(QWidget *parent, const QString &caption, const QString &text,
+                      QMessageBox::StandardButton defaultButton)
+{
+    return Message(parent, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                   defaultButton) == QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton TWidgetPrompt::Message(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
+                                                   const QString &text, QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, caption, ShownText(text), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    // Escape is left to Qt: Cancel, else No, else the only button.
+    const int result = box.exec();
+    return static_cast<QMessageBox::StandardButton>(result);
+}
+
+QString TWidgetPrompt::ExistingDirectory(QWidget *parent, const QString &caption, const QString &startDir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, startDir);
+}
+
+QString TWidgetPrompt::OpenFileName(QWidget *parent, const QString &caption, const QString &startDir,
+                                    const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, startDir, filter);
+}
+
+bool TWidgetPrompt::OpenUrl(const QString &url)
+{
+    const QUrl u(url);
+    // Only web addresses: a link from a store page must not open local files or other schemes.
+    if (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https"))
+        return false;
+    return QDesktopServices::openUrl(u);
+}
+
+void TWidgetPrompt::SetClipboardText(const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+}

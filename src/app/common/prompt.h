@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// Every question, notice, chooser, browser start and clipboard write of the
+// desktop program goes through this one interface, so that tests can answer
+// the program without a person. Texts keep CR LF line breaks; the real prompt
+// shows them as line breaks. All text is shown as plain text: file names and
+// labels come from outside and must never render as markup.
+class TPrompt
+{
+public:
+    virtual ~TPrompt() = default;
+
+    // A modal message box; the button pressed (Escape gives Cancel or No when
+    // offered, else QMessageBox::NoButton or the only button).
+    virtual QMessageBox::StandardButton Message(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
+                                                const QString &text, QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton) = 0;
+    // Empty when the user cancelled.
+    virtual QString ExistingDirectory(QWidget *parent, const QString &caption, const QString &startDir) = 0;
+    virtual QString OpenFileName(QWidget *parent, const QString &caption, const QString &startDir,
+                                 const QString &filter) = 0;
+    virtual bool OpenUrl(const QString &url) = 0;
+    virtual void SetClipboardText(const QString &text) = 0;
+
+    // The shorthands the program uses.
+    void Information(QWidget *parent, const QString &caption, const QString &text);
+    void Warning(QWidget *parent, const QString &caption, const QString &text);
+    void Error(QWidget *parent, const QString &caption, const QString &text);
+    bool Confirm(QWidget *parent, const QString &caption, const QString &text,
+                 QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
+};
+
+// The program's prompt: Qt's dialogs unless a test has put its own in place.
+TPrompt &Prompt();
+// Replaces the program's prompt (nullptr: back to Qt's dialogs); the caller keeps ownership.
+void SetPrompt(TPrompt *prompt);
+
+// Qt's modal dialogs, with plain text.
+class TWidgetPrompt : public TPrompt
+{
+public:
+    QMessageBox::StandardButton Message(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
+                                        const QString &text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override;
+    QString ExistingDirectory(QWidget *parent, const QString &caption, const QString &startDir) override;
+    QString OpenFileName(QWidget *parent, const QString &caption, const QString &startDir,
+                         const QString &filter) override;
+    bool OpenUrl(const QString &url) override;
+    void SetClipboardText(const QString &text) override;
+};
