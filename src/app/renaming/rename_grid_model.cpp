@@ -1,0 +1,170 @@
+#include "renaming/rename_grid_model.h"
+
+#include <QBrush>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <algorithm>
+
+TRenameGridModel::TRenameGridModel(TMainAppViewArr &apps, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_apps(apps)
+{
+    m_rows.reserve(apps.size());
+    for (int i = 0; i < apps.size(); ++i)
+        m_rows.append(TRow{i, true, QString()});
+}
+
+int TRenameGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int TRenameGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCountValue;
+}
+
+QString TRenameGridModel::CellText(const TRow &row, int column) const
+{
+    switch (column) {
+    case ColumnRename:
+        return row.Checked ? QStringLiteral("1") : QStringLiteral("0");
+    case ColumnBefore: {
+        const TMainAppView &app = m_apps.at(row.App);
+        return app.FilePath + app.FileName;
+    }
+    case ColumnAfter:
+        return row.After;
+    default:
+        return {};
+    }
+}
+
+QVariant TRenameGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const TRow &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        if (index.column() == ColumnRename)
+            return {};
+        return CellText(row, index.column());
+    case Qt::CheckStateRole:
+        if (index.column() == ColumnRename)
+            return row.Checked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::ForegroundRole:
+        if (!row.Checked)
+            return QBrush(QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant TRenameGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case ColumnRename:
+        return QStringLiteral("Rename");
+    case ColumnBefore:
+        return QStringLiteral("Before");
+    case ColumnAfter:
+        return QStringLiteral("After");
+    default:
+        return {};
+    }
+}
+
+void TRenameGridModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCountValue)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QVector<int> appsBefore;
+    appsBefore.reserve(before.size());
+    for (const QModelIndex &index : before)
+        appsBefore.append(m_rows.at(index.row()).App);
+
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const TRow &a, const TRow &b) {
+        const int c = CompareNatural(CellText(a, column), CellText(b, column));
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int i = 0; i < before.size(); ++i)
+        after.append(index(RowOfApp(appsBefore.at(i)), before.at(i).column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int TRenameGridModel::AppOfRow(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).App : -1;
+}
+
+int TRenameGridModel::RowOfApp(int app) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).App == app)
+            return i;
+    }
+    return -1;
+}
+
+QString TRenameGridModel::BeforeText(int row) const
+{
+    return CellText(m_rows.at(row), ColumnBefore);
+}
+
+QString TRenameGridModel::AfterText(int row) const
+{
+    return m_rows.at(row).After;
+}
+
+void TRenameGridModel::SetAfterText(int row, const QString &text)
+{
+    if (m_rows.at(row).After == text)
+        return;
+    m_rows[row].After = text;
+    emit dataChanged(index(row, ColumnAfter), index(row, ColumnAfter));
+}
+
+bool TRenameGridModel::IsChecked(int row) const
+{
+    return m_rows.at(row).Checked;
+}
+
+void TRenameGridModel::SetChecked(int row, bool checked)
+{
+    m_rows[row].Checked = checked;
+    // The whole row: unticked rows are drawn grey.
+    emit dataChanged(index(row, 0), index(row, ColumnCountValue - 1));
+}
+
+void TRenameGridModel::SetAllChecked(bool checked)
+{
+    for (TRow &row : m_rows)
+        row.Checked = checked;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(static_cast<int>(m_rows.size()) - 1, ColumnCountValue - 1));
+}
+
+int TRenameGridModel::CheckedCount() const
+{
+    return static_cast<int>(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const TRow &r) { return r.Checked; }));
+}
+
+void TRenameGridModel::AppChanged(int app)
+{
+    const int row = RowOfApp(app);
+    if (row >= 0)
+        emit dataChanged(index(row, 0), index(row, ColumnCountValue - 1));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "common/unit_globals.h"
+
+#include <QAbstractTableModel>
+#include <QVector>
+
+// The rows of the mass rename grid: "Rename" (a check mark), "Before" (the app's
+// current path) and "After" (its new path). Each row is bound to an app of the
+// caller's list by that app's place in the list, so sorting moves the binding
+// with the row.
+class TRenameGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum TColumn { ColumnRename = 0, ColumnBefore = 1, ColumnAfter = 2, ColumnCountValue = 3 };
+
+    // The list must outlive the model.
+    explicit TRenameGridModel(TMainAppViewArr &apps, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Natural order of the cells' texts; rows keep their apps and check marks.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The place in the caller's list of the row's app, and back (-1 when none).
+    int AppOfRow(int row) const;
+    int RowOfApp(int app) const;
+    TMainAppView &App(int row) { return m_apps[m_rows.at(row).App]; }
+    QString BeforeText(int row) const;
+    QString AfterText(int row) const;
+    void SetAfterText(int row, const QString &text);
+    bool IsChecked(int row) const;
+    void SetChecked(int row, bool checked);
+    void SetAllChecked(bool checked);
+    int CheckedCount() const;
+    // The app's record changed (a rename): redraw its row.
+    void AppChanged(int app);
+
+private:
+    struct TRow
+    {
+        int App = 0;
+        bool Checked = true;
+        QString After;
+    };
+    QString CellText(const TRow &row, int column) const;
+
+    TMainAppViewArr &m_apps;
+    QVector<TRow> m_rows;
+};
