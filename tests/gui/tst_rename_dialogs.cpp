@@ -1,0 +1,766 @@
+#include "catalogue/badging.h"
+#include "catalogue/datamodule_main.h"
+#include "common/app_selection.h"
+#include "common/prompt.h"
+#include "renaming/form_rename.h"
+#include "renaming/form_rename_multi.h"
+#include "renaming/rename_common.h"
+#include "settings/datamodule_settings.h"
+#include "store/datamodule_play.h"
+
+#include "fixtures/apk_builder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Answers the message boxes a test expects, in order; any other box is recorded.
+class TScriptedPrompt : public TPrompt
+{
+public:
+    QStringList Expected;
+    QStringList Unexpected;
+    QString Directory;
+
+    QMessageBox::StandardButton Message(QWidget *, QMessageBox::Icon, const QString &, const QString &text,
+                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        if (!Expected.isEmpty() && Expected.first() == text)
+            Expected.removeFirst();
+        else
+            Unexpected << text;
+        return QMessageBox::Ok;
+    }
+    QString ExistingDirectory(QWidget *, const QString &, const QString &) override { return Directory; }
+    QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    bool OpenUrl(const QString &) override { return false; }
+    void SetClipboardText(const QString &) override {}
+};
+
+// A work folder with a catalogue of real APK files read by the real aapt.
+struct Fixture
+{
+    QTemporaryDir tmp;
+    QString apps = tmp.filePath(QStringLiteral("apps")) + QLatin1Char('/');
+    TDataModuleMain catalogue{tmp.path()};
+    TDataModulePlay play{tmp.path()};
+    TDataModuleSettings settings{tmp.path()};
+
+    Fixture() { catalogue.SetPlayStore(&play); }
+
+    QString AddApk(const QString &fileName, const QString &label, const QString &package)
+    {
+        TApkSpec spec;
+        spec.label = label;
+        spec.package = package;
+        spec.icon = TApkSpec::NoIcon;
+        const QString path = apps + fileName;
+        BuildApk(path, spec);
+        catalogue.StoreBadging(path, RunBadging(AaptPath(), path));
+        return path;
+    }
+    TMainAppViewArr List() { return catalogue.GetAppList(apps, true, true); }
+    QStringList Files(const QString &folder = QString())
+    {
+        return QDir(folder.isEmpty() ? apps : folder).entryList(QDir::Files, QDir::Name);
+    }
+};
+
+const TMainAppView *FindById(const TMainAppViewArr &list, qint32 id)
+{
+    for (const TMainAppView &app : list) {
+        if (app.Id == id)
+            return &app;
+    }
+    return nullptr;
+}
+
+const TMainAppView *FindByPackage(const TMainAppViewArr &list, const QString &package)
+{
+    for (const TMainAppView &app : list) {
+        if (app.PackageName == package)
+            return &app;
+    }
+    return nullptr;
+}
+
+// The main window's list as the dialogs see it.
+class TListSelection : public TAppSelection
+{
+public:
+    explicit TListSelection(Fixture &fx) : List(fx.List()), m_fx(fx) {}
+
+    TMainAppViewArr List;
+    int Selected = 0;
+    int Reloads = 0;
+    int Updates = 0;
+
+    bool HasApps() const override { return !List.isEmpty(); }
+    std::optional<TMainAppView> SelectedApp() const override
+    {
+        if (Selected < 0 || Selected >= List.size())
+            return std::nullopt;
+        return List.at(Selected);
+    }
+    void SelectFirstApp() override { Selected = 0; }
+    void SelectLastApp() override { Selected = static_cast<int>(List.size()) - 1; }
+    void SelectNextApp() override { Selected = qMin(Selected + 1, static_cast<int>(List.size()) - 1); }
+    void SelectPreviousApp() override { Selected = qMax(Selected - 1, 0); }
+    bool IsFirstAppSelected() const override { return Selected == 0; }
+    bool IsLastAppSelected() const override { return Selected == List.size() - 1; }
+    void UpdateAppInList(const TMainAppView &app) override
+    {
+        ++Updates;
+        for (TMainAppView &row : List) {
+            if (row.Id == app.Id)
+                row = app;
+        }
+    }
+    void ReloadList() override
+    {
+        ++Reloads;
+        List = m_fx.List();
+    }
+
+private:
+    Fixture &m_fx;
+};
+
+// Runs drive on the modal dialog once its event loop runs; a failed check closes it.
+template <typename TDialog>
+void WhenShown(const std::function<void(TDialog *)> &drive)
+{
+    QTimer::singleShot(0, qApp, [drive] {
+        auto *dialog = qobject_cast<TDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTest::qFail("the dialog is not shown", __FILE__, __LINE__);
+            return;
+        }
+        drive(dialog);
+        if (QTest::currentTestFailed() && dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+template <typename T>
+T *Child(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<T *>(QString::fromLatin1(name));
+}
+
+// With QUILLBOX_SHOTS_DIR set, a picture of the window for a person to look at.
+void Shot(QWidget *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUILLBOX_SHOTS_DIR");
+    if (!dir.isEmpty())
+        window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+void ClickCell(QTableView *grid, int row, int column)
+{
+    const QRect rect = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void ClickHeader(QTableView *grid, int section)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                             header->height() / 2));
+}
+
+QString Cell(QTableView *grid, int row, int column)
+{
+    return grid->model()->index(row, column).data().toString();
+}
+
+const QString CouldNotRename = QStringLiteral("Could not rename file.\r\nCheck if file name already exists.");
+
+} // namespace
+
+class TestRenameDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void singleRenameOnlyForANewPath_data();
+    void singleRenameOnlyForANewPath();
+    void singleTakenNameGivesTheRealPath();
+    void singleTokenGoesToRememberedCaret();
+    void singleMoveIntoCategoryFolder();
+    void singleDestinationCheckedInline();
+    void singleFailedRenameKeepsRecord();
+
+    void multiTakenNameGivesTheRealPath();
+    void multiSortKeepsRowsBoundToApps();
+    void multiHandEditedName_data();
+    void multiHandEditedName();
+    void multiAbortKeepsDialogOpen();
+    void multiCloseDuringRunFinishesThenCancels();
+    void multiSelectAllNone();
+
+private:
+    TScriptedPrompt m_prompt;
+};
+
+void TestRenameDialogs::init()
+{
+    if (AaptPath().isEmpty())
+        QSKIP("aapt is not installed");
+    m_prompt = TScriptedPrompt();
+    SetPrompt(&m_prompt);
+}
+
+void TestRenameDialogs::cleanup()
+{
+    SetPrompt(nullptr);
+    QVERIFY2(m_prompt.Unexpected.isEmpty(), qPrintable(m_prompt.Unexpected.join(QStringLiteral(" | "))));
+    QVERIFY2(m_prompt.Expected.isEmpty(), qPrintable(m_prompt.Expected.join(QStringLiteral(" | "))));
+}
+
+void TestRenameDialogs::singleRenameOnlyForANewPath_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("destination"); // relative to the work folder; "-" for none
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("preview");     // relative to the work folder
+
+    QTest::newRow("pattern reproduces the path") << "%apkname% %apkversion%" << false << "-" << false
+                                                 << "apps/Example 1.0.apk";
+    QTest::newRow("moved without a destination stays") << "%apkname% %apkversion%" << true << "-" << false
+                                                       << "apps/Example 1.0.apk";
+    QTest::newRow("untidy destination of its own folder") << "%apkname% %apkversion%" << true << "apps/./"
+                                                          << false << "apps/./Example 1.0.apk";
+    QTest::newRow("empty pattern") << "" << false << "-" << false << "";
+    QTest::newRow("pattern gives no name") << "???" << false << "-" << false << "apps/";
+    QTest::newRow("new name") << "%apkpackage%" << false << "-" << true << "apps/com.example.a.apk";
+    QTest::newRow("new folder") << "%apkname% %apkversion%" << true << "sorted" << true
+                                << "sorted/Example 1.0.apk";
+}
+
+void TestRenameDialogs::singleRenameOnlyForANewPath()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, move);
+    QFETCH(QString, destination);
+    QFETCH(bool, enabled);
+    QFETCH(QString, preview);
+
+    Fixture fx;
+    const QString file = fx.AddApk(QStringLiteral("Example 1.0.apk"), QStringLiteral("Example"),
+                                   QStringLiteral("com.example.a"));
+    TListSelection selection(fx);
+    TMainAppView app = selection.List.first();
+    const QString root = fx.tmp.path() + QLatin1Char('/');
+
+    WhenShown<TFormRename>([&](TFormRename *dialog) {
+        QCOMPARE(Child<QLineEdit>(dialog, "EditOriName")->text(), file);
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(pattern);
+        Child<QCheckBox>(dialog, "CheckBoxMoveFiles")->setChecked(move);
+        Child<QLineEdit>(dialog, "FileNameEditDestination")->setText(destination == QLatin1String("-") ? QString()
+                                                                                                      : root + destination);
+        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), preview.isEmpty() ? QString() : root + preview);
+        QCOMPARE(Child<QPushButton>(dialog, "ButtonRename")->isEnabled(), enabled);
+        QCOMPARE(Child<QLineEdit>(dialog, "FileNameEditDestination")->isEnabled(), move);
+        // Escape leaves without renaming, and the pattern typed so far is kept.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QVERIFY(!(new TFormRename(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
+    QCOMPARE(fx.Files(), QStringList{QStringLiteral("Example 1.0.apk")});
+    QCOMPARE(app.FilePath + app.FileName, file);
+    QCOMPARE(fx.settings.GetSingleFileRenamePattern(), pattern);
+    QCOMPARE(fx.settings.GetSingleMoveFiles(), move);
+    QCOMPARE(selection.Updates, 0);
+}
+
+void TestRenameDialogs::singleTakenNameGivesTheRealPath()
+{
+    Fixture fx;
+    fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Same"), QStringLiteral("com.example.a"));
+    fx.AddApk(QStringLiteral("Same 1.0.apk"), QStringLiteral("Other"), QStringLiteral("com.example.b"));
+    TListSelection selection(fx);
+    TMainAppView app = *FindByPackage(selection.List, QStringLiteral("com.example.a"));
+
+    WhenShown<TFormRename>([&](TFormRename *dialog) {
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% %apkversion%"));
+        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), fx.apps + QStringLiteral("Same 1.0.apk"));
+        QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
+    });
+    QVERIFY((new TFormRename(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
+
+    // The other file keeps its name; this app's record, the list and the catalogue name "_1".
+    const QString taken = fx.apps + QStringLiteral("Same 1.0_1.apk");
+    QCOMPARE(fx.Files(), (QStringList{QStringLiteral("Same 1.0.apk"), QStringLiteral("Same 1.0_1.apk")}));
+    QCOMPARE(app.FilePath + app.FileName, taken);
+    QCOMPARE(selection.Updates, 1);
+    const TMainAppView *listed = FindById(selection.List, app.Id);
+    QCOMPARE(listed->FilePath + listed->FileName, taken);
+    const TMainAppViewArr stored = fx.List();
+    QCOMPARE(FindById(stored, app.Id)->FileName, QStringLiteral("Same 1.0_1.apk"));
+    QCOMPARE(FindByPackage(stored, QStringLiteral("com.example.b"))->FileName, QStringLiteral("Same 1.0.apk"));
+    QCOMPARE(FindByPackage(selection.List, QStringLiteral("com.example.b"))->FileName, QStringLiteral("Same 1.0.apk"));
+}
+
+void TestRenameDialogs::singleTokenGoesToRememberedCaret()
+{
+    Fixture fx;
+    fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Example"), QStringLiteral("com.example.a"));
+    TListSelection selection(fx);
+
+    WhenShown<TFormRename>([&](TFormRename *dialog) {
+        auto *combo = Child<QComboBox>(dialog, "cbRenamePattern");
+        auto *menu = Child<QMenu>(dialog, "PopupMenuAddPattern");
+        QCOMPARE(menu->actions().size(), 8);
+        const auto action = [&](const char *caption) {
+            for (QAction *a : menu->actions()) {
+                if (a->text() == QLatin1String(caption))
+                    return a;
+            }
+            return static_cast<QAction *>(nullptr);
+        };
+        QCOMPARE(combo->count(), 4);
+        combo->setEditText(QStringLiteral("AB"));
+
+        // Never clicked or typed in: at the very beginning.
+        action("APK Version")->trigger();
+        QCOMPARE(combo->currentText(), QStringLiteral("%apkversion%AB"));
+
+        // At the caret of the last key release; a selection made since is dropped, not replaced.
+        QLineEdit *edit = combo->lineEdit();
+        edit->setCursorPosition(13);
+        QTest::keyRelease(edit, Qt::Key_Right);
+        edit->selectAll();
+        action("APK Name")->trigger();
+        QCOMPARE(combo->currentText(), QStringLiteral("%apkversion%A%apkname%B"));
+        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), fx.apps + QStringLiteral("1.0AExampleB.apk"));
+
+        // A preset replaces the whole pattern.
+        combo->setCurrentIndex(1);
+        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), fx.apps + QStringLiteral("Example 1.0.apk"));
+        dialog->reject();
+    });
+    TMainAppView app = selection.List.first();
+    QVERIFY(!(new TFormRename(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
+    QCOMPARE(fx.settings.GetSingleFileRenamePattern(), QStringLiteral("%googlename% %apkversion%"));
+}
+
+void TestRenameDialogs::singleMoveIntoCategoryFolder()
+{
+    Fixture fx;
+    fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Example"), QStringLiteral("com.example.a"));
+    TGooglePlayInfo info;
+    info.PackageName = QStringLiteral("com.example.a");
+    info.Label = QStringLiteral("Word Play: Deluxe");
+    info.Category = fx.play.GetCategoryIdByValue(QStringLiteral("GAME_WORD"));
+    fx.play.SaveStoreInfo(info);
+    TListSelection selection(fx);
+    const QString sorted = fx.tmp.filePath(QStringLiteral("sorted"));
+    const QString target = sorted + QStringLiteral("/Games/Word/Word Play Deluxe 1.0.apk");
+
+    WhenShown<TFormRename>([&](TFormRename *dialog) {
+        Child<QComboBox>(dialog, "cbRenamePattern")->setCurrentIndex(3);
+        Child<QCheckBox>(dialog, "CheckBoxMoveFiles")->setChecked(true);
+        Child<QLineEdit>(dialog, "FileNameEditDestination")->setText(sorted);
+        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), target);
+        Shot(dialog, QStringLiteral("form_rename"));
+        QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
+    });
+    TMainAppView app = selection.List.first();
+    QVERIFY((new TFormRename(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
+
+    // The folders are made; record, list and catalogue follow the file.
+    QVERIFY(QFileInfo::exists(target));
+    QVERIFY(fx.Files().isEmpty());
+    QCOMPARE(app.FilePath, sorted + QStringLiteral("/Games/Word/"));
+    QCOMPARE(selection.List.first().FilePath + selection.List.first().FileName, target);
+    const TMainAppViewArr stored = fx.catalogue.GetAppList(sorted, true, true);
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().FilePath + stored.first().FileName, target);
+    QCOMPARE(fx.settings.GetSingleFileMoveDestination(), sorted);
+    QVERIFY(fx.settings.GetSingleMoveFiles());
+}
+
+void TestRenameDialogs::singleDestinationCheckedInline()
+{
+    Fixture fx;
+    fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Example"), QStringLiteral("com.example.a"));
+    fx.settings.SetSingleMoveFiles(true);
+    TListSelection selection(fx);
+
+    WhenShown<TFormRename>([&](TFormRename *dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto *destination = Child<QLineEdit>(dialog, "FileNameEditDestination");
+        auto *error = Child<QLabel>(dialog, "LabelDestinationError");
+        auto *combo = Child<QComboBox>(dialog, "cbRenamePattern");
+        combo->setEditText(QStringLiteral("%apkname%"));
+
+        // Left with a folder that does not exist: said beside the field, no box, no focus taken.
+        destination->setFocus();
+        QTest::keyClicks(destination, fx.tmp.filePath(QStringLiteral("missing")));
+        combo->setFocus();
+        QVERIFY(!error->isHidden());
+        QCOMPARE(error->text(), QStringLiteral("The destination path you have entered does not exist. "
+                                               "Please correct the entry."));
+        QVERIFY(combo->lineEdit()->hasFocus());
+        // It may still be used: the folder is made then.
+        QVERIFY(Child<QPushButton>(dialog, "ButtonRename")->isEnabled());
+
+        // The browse button's choice, an existing folder, clears it; so does turning the move off.
+        m_prompt.Directory = fx.apps;
+        QTest::mouseClick(Child<QToolButton>(dialog, "ButtonBrowseDestination"), Qt::LeftButton);
+        QCOMPARE(destination->text(), fx.apps);
+        QVERIFY(error->isHidden());
+        destination->clear();
+        QTest::keyClicks(destination, fx.tmp.filePath(QStringLiteral("missing")));
+        QTest::keyClick(destination, Qt::Key_Return);
+        QVERIFY(!error->isHidden());
+        Child<QCheckBox>(dialog, "CheckBoxMoveFiles")->setChecked(false);
+        QVERIFY(error->isHidden());
+
+        // Close is reachable straight from the field.
+        Child<QCheckBox>(dialog, "CheckBoxMoveFiles")->setChecked(true);
+        destination->setFocus();
+        QTest::mouseClick(Child<QPushButton>(dialog, "ButtonClose"), Qt::LeftButton);
+    });
+    TMainAppView app = selection.List.first();
+    QVERIFY(!(new TFormRename(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
+    QCOMPARE(fx.Files(), QStringList{QStringLiteral("a.apk")});
+    QCOMPARE(fx.settings.GetSingleFileMoveDestination(), fx.tmp.filePath(QStringLiteral("missing")));
+}
+
+void TestRenameDialogs::singleFailedRenameKeepsRecord()
+{
+    Fixture fx;
+    const QString file = fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Example"), QStringLiteral("com.example.a"));
+    TListSelection selection(fx);
+    m_prompt.Expected << CouldNotRename;
+
+    WhenShown<TFormRename>([&](TFormRename *dialog) {
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname%"));
+        // Gone behind the program's back.
+        QVERIFY(QFile::remove(file));
+        QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
+    });
+    TMainAppView app = selection.List.first();
+    const TMainAppView before = app;
+    QVERIFY(!(new TFormRename(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
+    QCOMPARE(app.FilePath + app.FileName, before.FilePath + before.FileName);
+    QCOMPARE(selection.Updates, 0);
+    QCOMPARE(FindById(fx.List(), app.Id)->FileName, QStringLiteral("a.apk"));
+}
+
+void TestRenameDialogs::multiTakenNameGivesTheRealPath()
+{
+    Fixture fx;
+    fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Same"), QStringLiteral("com.example.a"));
+    fx.AddApk(QStringLiteral("Same 1.0.apk"), QStringLiteral("Other"), QStringLiteral("com.example.b"));
+    TListSelection selection(fx);
+    TMainAppViewArr apps = selection.List;
+    const qint32 idA = FindByPackage(apps, QStringLiteral("com.example.a"))->Id;
+    const QString taken = fx.apps + QStringLiteral("Same 1.0_1.apk");
+    QString afterCell;
+
+    WhenShown<TFormRenameMulti>([&](TFormRenameMulti *dialog) {
+        auto *grid = Child<QTableView>(dialog, "GridRename");
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% %apkversion%"));
+        // Only a's file: b keeps the name a wants.
+        for (int row = 0; row < 2; ++row) {
+            if (Cell(grid, row, 1).endsWith(QLatin1String("Same 1.0.apk")))
+                ClickCell(grid, row, 0);
+        }
+        connect(dialog, &TFormRenameMulti::RunEnded, dialog, [&, grid] {
+            for (int row = 0; row < 2; ++row) {
+                if (Cell(grid, row, 1) == taken)
+                    afterCell = Cell(grid, row, 2);
+            }
+        });
+        QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
+    });
+    QVERIFY((new TFormRenameMulti(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+
+    QCOMPARE(fx.Files(), (QStringList{QStringLiteral("Same 1.0.apk"), QStringLiteral("Same 1.0_1.apk")}));
+    QCOMPARE(afterCell, taken);
+    const TMainAppView *entry = FindById(apps, idA);
+    QCOMPARE(entry->FilePath + entry->FileName, taken);
+    QCOMPARE(FindById(fx.List(), idA)->FileName, QStringLiteral("Same 1.0_1.apk"));
+    QCOMPARE(selection.Reloads, 1);
+    QCOMPARE(FindById(selection.List, idA)->FileName, QStringLiteral("Same 1.0_1.apk"));
+    QCOMPARE(FindByPackage(selection.List, QStringLiteral("com.example.b"))->FileName, QStringLiteral("Same 1.0.apk"));
+}
+
+void TestRenameDialogs::multiSortKeepsRowsBoundToApps()
+{
+    Fixture fx;
+    fx.AddApk(QStringLiteral("a1.apk"), QStringLiteral("L1"), QStringLiteral("com.example.a1"));
+    fx.AddApk(QStringLiteral("a10.apk"), QStringLiteral("L10"), QStringLiteral("com.example.a10"));
+    fx.AddApk(QStringLiteral("a2.apk"), QStringLiteral("L2"), QStringLiteral("com.example.a2"));
+    TListSelection selection(fx);
+    TMainAppViewArr apps = selection.List;
+    fx.settings.SetAlternateRowColors(true);
+
+    WhenShown<TFormRenameMulti>([&](TFormRenameMulti *dialog) {
+        auto *grid = Child<QTableView>(dialog, "GridRename");
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% new"));
+        // "Before" ascending, then descending: natural order.
+        ClickHeader(grid, 1);
+        ClickHeader(grid, 1);
+        const QStringList order{Cell(grid, 0, 1), Cell(grid, 1, 1), Cell(grid, 2, 1)};
+        QCOMPARE(order, (QStringList{fx.apps + QStringLiteral("a10.apk"), fx.apps + QStringLiteral("a2.apk"),
+                                     fx.apps + QStringLiteral("a1.apk")}));
+        QCOMPARE(Cell(grid, 1, 2), fx.apps + QStringLiteral("L2 new.apk"));
+
+        // Untick a2, name a10 by hand, then sort by "After": each row keeps its file.
+        ClickCell(grid, 1, 0);
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto *editor = grid->findChild<QLineEdit *>(QStringLiteral("EditManualFileName"));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("L10 new.apk"));
+        editor->setText(QStringLiteral("Zed"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(!dialog->IsEditing());
+        ClickHeader(grid, 2);
+        QCOMPARE(Cell(grid, 0, 1), fx.apps + QStringLiteral("a1.apk"));
+        QCOMPARE(Cell(grid, 1, 1), fx.apps + QStringLiteral("a2.apk"));
+        QCOMPARE(Cell(grid, 2, 2), fx.apps + QStringLiteral("Zed.apk"));
+        QCOMPARE(grid->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        Shot(dialog, QStringLiteral("form_rename_multi"));
+        QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
+    });
+    QVERIFY((new TFormRenameMulti(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+
+    QCOMPARE(fx.Files(), (QStringList{QStringLiteral("L1 new.apk"), QStringLiteral("Zed.apk"), QStringLiteral("a2.apk")}));
+    QCOMPARE(FindByPackage(apps, QStringLiteral("com.example.a10"))->FileName, QStringLiteral("Zed.apk"));
+    QCOMPARE(FindByPackage(apps, QStringLiteral("com.example.a2"))->FileName, QStringLiteral("a2.apk"));
+    QCOMPARE(FindByPackage(apps, QStringLiteral("com.example.a1"))->FileName, QStringLiteral("L1 new.apk"));
+    QCOMPARE(FindByPackage(selection.List, QStringLiteral("com.example.a10"))->FileName, QStringLiteral("Zed.apk"));
+}
+
+void TestRenameDialogs::multiHandEditedName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name"); // the file name the row gets; empty when refused
+
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("dot") << "." << "";
+    QTest::newRow("dot dot") << ".." << "";
+    QTest::newRow("slash") << "a/b" << "";
+    QTest::newRow("backslash") << "a\\b" << "";
+    QTest::newRow("parent folder") << "../x.apk" << "";
+    QTest::newRow("question mark") << "a?b" << "";
+    QTest::newRow("tab") << "a\tb" << "";
+    QTest::newRow("leading blank") << " a" << "";
+    QTest::newRow("only the extension") << ".apk" << "";
+    QTest::newRow("plain name gets the extension") << "Custom" << "Custom.apk";
+    QTest::newRow("extension in other case") << "Custom.APK" << "Custom.APK";
+    QTest::newRow("dots inside") << "v1.2" << "v1.2.apk";
+}
+
+void TestRenameDialogs::multiHandEditedName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+
+    Fixture fx;
+    fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("L1"), QStringLiteral("com.example.a"));
+    fx.AddApk(QStringLiteral("b.apk"), QStringLiteral("L2"), QStringLiteral("com.example.b"));
+    TListSelection selection(fx);
+    TMainAppViewArr apps = selection.List;
+
+    WhenShown<TFormRenameMulti>([&](TFormRenameMulti *dialog) {
+        auto *grid = Child<QTableView>(dialog, "GridRename");
+        auto *message = Child<QLabel>(dialog, "LabelEditError");
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname%"));
+        const QString before = Cell(grid, 0, 2);
+        ClickCell(grid, 0, 2);
+        auto *editor = grid->findChild<QLineEdit *>(QStringLiteral("EditManualFileName"));
+        QVERIFY(editor);
+        editor->setText(typed);
+        // Down commits and moves to the next row.
+        QTest::keyClick(editor, Qt::Key_Down);
+        if (name.isEmpty()) {
+            // Refused: the edit stays open with the reason beside the grid, and the cell as it was.
+            QVERIFY(dialog->IsEditing());
+            QVERIFY(!message->isHidden());
+            QCOMPARE(Cell(grid, 0, 2), before);
+            // Nor can a run take it.
+            QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
+            QVERIFY(!dialog->IsRunning());
+            QVERIFY(dialog->isVisible());
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QVERIFY(!dialog->IsEditing());
+            QVERIFY(message->isHidden());
+            QCOMPARE(Cell(grid, 0, 2), before);
+            QVERIFY(dialog->isVisible());
+        } else {
+            QVERIFY(!dialog->IsEditing());
+            QVERIFY(message->isHidden());
+            QCOMPARE(Cell(grid, 0, 2), fx.apps + name);
+            QCOMPARE(grid->currentIndex().row(), 1);
+            // Escape with no edit open closes the dialog.
+        }
+        QTest::keyClick(grid, Qt::Key_Escape);
+    });
+    QVERIFY(!(new TFormRenameMulti(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+    QCOMPARE(fx.Files(), (QStringList{QStringLiteral("a.apk"), QStringLiteral("b.apk")}));
+    QCOMPARE(selection.Reloads, 0);
+}
+
+void TestRenameDialogs::multiAbortKeepsDialogOpen()
+{
+    Fixture fx;
+    for (int i = 1; i <= 4; ++i)
+        fx.AddApk(QStringLiteral("f%1.apk").arg(i), QStringLiteral("App %1").arg(i),
+                  QStringLiteral("com.example.f%1").arg(i));
+    TListSelection selection(fx);
+    TMainAppViewArr apps = selection.List;
+    const TMainAppViewArr start = apps;
+    bool ended = false;
+
+    WhenShown<TFormRenameMulti>([&](TFormRenameMulti *dialog) {
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% done"));
+        connect(dialog, &TFormRenameMulti::FileHandled, dialog, [&, dialog](int handled, int total) {
+            QCOMPARE(total, 4);
+            // Every input but Abort is locked while the run goes on.
+            QVERIFY(!Child<QComboBox>(dialog, "cbRenamePattern")->isEnabled());
+            QVERIFY(!Child<QTableView>(dialog, "GridRename")->isEnabled());
+            QVERIFY(!Child<QCheckBox>(dialog, "CheckBoxAllNone")->isEnabled());
+            QVERIFY(Child<QPushButton>(dialog, "ButtonClose")->isHidden());
+            QVERIFY(!Child<QProgressBar>(dialog, "ProgressBar")->isHidden());
+            QCOMPARE(Child<QProgressBar>(dialog, "ProgressBar")->value(), handled);
+            if (handled == 2)
+                QTest::mouseClick(Child<QPushButton>(dialog, "ButtonAbortRename"), Qt::LeftButton);
+        });
+        connect(dialog, &TFormRenameMulti::RunEnded, dialog, [&, dialog](bool aborted) {
+            ended = true;
+            QVERIFY(aborted);
+            QVERIFY(dialog->isVisible());
+            QVERIFY(Child<QPushButton>(dialog, "ButtonAbortRename")->isHidden());
+            QVERIFY(Child<QComboBox>(dialog, "cbRenamePattern")->isEnabled());
+            // The renamed entries of the caller's list are up to date already.
+            for (int i = 0; i < 4; ++i) {
+                const QString wanted = i < 2 ? start.at(i).Label + QStringLiteral(" done.apk") : start.at(i).FileName;
+                QCOMPARE(apps.at(i).FileName, wanted);
+            }
+            QTest::mouseClick(Child<QPushButton>(dialog, "ButtonClose"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
+    });
+    QVERIFY(!(new TFormRenameMulti(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+    QVERIFY(ended);
+
+    QStringList files;
+    for (int i = 0; i < 4; ++i)
+        files << (i < 2 ? start.at(i).Label + QStringLiteral(" done.apk") : start.at(i).FileName);
+    files.sort();
+    QCOMPARE(fx.Files(), files);
+    // Closed after Abort, the main list still shows where the files are.
+    QCOMPARE(selection.Reloads, 1);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(FindById(selection.List, start.at(i).Id)->FileName, apps.at(i).FileName);
+}
+
+void TestRenameDialogs::multiCloseDuringRunFinishesThenCancels()
+{
+    Fixture fx;
+    for (int i = 1; i <= 3; ++i)
+        fx.AddApk(QStringLiteral("f%1.apk").arg(i), QStringLiteral("App %1").arg(i),
+                  QStringLiteral("com.example.f%1").arg(i));
+    TListSelection selection(fx);
+    TMainAppViewArr apps = selection.List;
+    int handledWhenClosed = 0;
+
+    WhenShown<TFormRenameMulti>([&](TFormRenameMulti *dialog) {
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% done"));
+        connect(dialog, &TFormRenameMulti::FileHandled, dialog, [&, dialog](int handled) {
+            if (handled != 1)
+                return;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            dialog->close();
+            QVERIFY(dialog->isVisible());
+            handledWhenClosed = handled;
+        });
+        QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
+    });
+    QVERIFY(!(new TFormRenameMulti(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+    QCOMPARE(handledWhenClosed, 1);
+    QCOMPARE(fx.Files(), (QStringList{QStringLiteral("App 1 done.apk"), QStringLiteral("App 2 done.apk"),
+                                      QStringLiteral("App 3 done.apk")}));
+    QCOMPARE(selection.Reloads, 1);
+    QCOMPARE(fx.settings.GetMultiFileRenamePattern(), QStringLiteral("%apkname% done"));
+}
+
+void TestRenameDialogs::multiSelectAllNone()
+{
+    Fixture fx;
+    for (int i = 1; i <= 3; ++i)
+        fx.AddApk(QStringLiteral("f%1.apk").arg(i), QStringLiteral("App %1").arg(i),
+                  QStringLiteral("com.example.f%1").arg(i));
+    TListSelection selection(fx);
+    TMainAppViewArr apps = selection.List;
+
+    WhenShown<TFormRenameMulti>([&](TFormRenameMulti *dialog) {
+        auto *grid = Child<QTableView>(dialog, "GridRename");
+        auto *allNone = Child<QCheckBox>(dialog, "CheckBoxAllNone");
+        const auto ticks = [grid] {
+            QString marks;
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                marks += grid->model()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked ? u'1' : u'0';
+            return marks;
+        };
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% done"));
+        QCOMPARE(allNone->checkState(), Qt::Checked);
+
+        // Space toggles the current row once (no edit or selection toggle of the view's own).
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QTest::keyClick(grid, Qt::Key_Space);
+        QCOMPARE(ticks(), QStringLiteral("011"));
+        QCOMPARE(allNone->checkState(), Qt::PartiallyChecked);
+        QVERIFY(!dialog->IsEditing());
+        ClickCell(grid, 2, 0);
+        QCOMPARE(ticks(), QStringLiteral("010"));
+        QCOMPARE(allNone->checkState(), Qt::PartiallyChecked);
+        ClickCell(grid, 1, 0);
+        QCOMPARE(allNone->checkState(), Qt::Unchecked);
+
+        // By hand: all, then none.
+        QTest::mouseClick(allNone, Qt::LeftButton);
+        QCOMPARE(ticks(), QStringLiteral("111"));
+        QCOMPARE(allNone->checkState(), Qt::Checked);
+        QTest::mouseClick(allNone, Qt::LeftButton);
+        QCOMPARE(ticks(), QStringLiteral("000"));
+        QCOMPARE(allNone->checkState(), Qt::Unchecked);
+
+        // Nothing ticked: the run renames nothing and closes with OK.
+        QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
+    });
+    QVERIFY((new TFormRenameMulti(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+    QCOMPARE(fx.Files(), (QStringList{QStringLiteral("f1.apk"), QStringLiteral("f2.apk"), QStringLiteral("f3.apk")}));
+    QCOMPARE(selection.Reloads, 0);
+}
+
+QTEST_MAIN(TestRenameDialogs)
+#include "tst_rename_dialogs.moc"
