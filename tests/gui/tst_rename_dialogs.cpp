@@ -425,6 +425,7 @@ void TestRenameDialogs::singleDestinationCheckedInline()
         QCOMPARE(error->text(), QStringLiteral("The destination path you have entered does not exist. "
                                                "Please correct the entry."));
         QVERIFY(combo->lineEdit()->hasFocus());
+        Shot(dialog, QStringLiteral("form_rename_destination"));
         // It may still be used: the folder is made then.
         QVERIFY(Child<QPushButton>(dialog, "ButtonRename")->isEnabled());
 
@@ -606,6 +607,8 @@ void TestRenameDialogs::multiHandEditedName()
             QVERIFY(dialog->IsEditing());
             QVERIFY(!message->isHidden());
             QCOMPARE(Cell(grid, 0, 2), before);
+            if (QLatin1String(QTest::currentDataTag()) == QLatin1String("slash"))
+                Shot(dialog, QStringLiteral("form_rename_multi_edit"));
             // Nor can a run take it.
             QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
             QVERIFY(!dialog->IsRunning());
@@ -651,6 +654,8 @@ void TestRenameDialogs::multiAbortKeepsDialogOpen()
             QVERIFY(Child<QPushButton>(dialog, "ButtonClose")->isHidden());
             QVERIFY(!Child<QProgressBar>(dialog, "ProgressBar")->isHidden());
             QCOMPARE(Child<QProgressBar>(dialog, "ProgressBar")->value(), handled);
+            if (handled == 2)
+                Shot(dialog, QStringLiteral("form_rename_multi_run"));
             if (handled == 2)
                 QTest::mouseClick(Child<QPushButton>(dialog, "ButtonAbortRename"), Qt::LeftButton);
         });

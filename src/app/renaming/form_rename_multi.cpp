@@ -73,7 +73,8 @@ TFormRenameMulti::TFormRenameMulti(QWidget *owner, TDataModuleMain &catalogue, T
     // triggers would fire on the same keys.
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setWordWrap(false);
-    m_grid->setTextElideMode(Qt::ElideMiddle);
+    // Long paths are cut at the front, so the file names stay in sight; the tooltip has it all.
+    m_grid->setTextElideMode(Qt::ElideLeft);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setSectionsClickable(true);
     m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -146,6 +147,11 @@ bool TFormRenameMulti::Execute(TMainAppViewArr &apps)
     m_apps = &apps;
     m_model = new TRenameGridModel(apps, this);
     m_grid->setModel(m_model);
+    // Before and After share the width, so both stay in view without scrolling sideways.
+    QHeaderView *header = m_grid->horizontalHeader();
+    header->setSectionResizeMode(TRenameGridModel::ColumnRename, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(TRenameGridModel::ColumnBefore, QHeaderView::Stretch);
+    header->setSectionResizeMode(TRenameGridModel::ColumnAfter, QHeaderView::Stretch);
     m_allNone->setCheckState(Qt::Checked);
 
     if (m_settings.GetRememberWinPos())
@@ -182,7 +188,6 @@ void TFormRenameMulti::UpdateAfter()
                                                                         removeNonASCII)
                                                            .To);
     }
-    m_grid->resizeColumnsToContents();
     m_buttonRename->setEnabled(!pattern.isEmpty());
 }
 
@@ -452,7 +457,6 @@ void TFormRenameMulti::EndRun(bool aborted)
     m_abort = false;
     m_run.clear();
     SetInputsLocked(false);
-    m_grid->resizeColumnsToContents();
     if (m_closeRequested)
         done(QDialog::Rejected);
     else if (!aborted)
