@@ -6,7 +6,7 @@
 #include "fixtures/image_bytes.h"
 #include "fixtures/store_server.h"
 #include "store/datamodule_play.h"
-#include "store/image_type.h"
+#include "common/image_type.h"
 
 #include <QBuffer>
 #include <QDir>
