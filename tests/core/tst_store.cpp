@@ -1,17 +1,15 @@
 #include "catalogue/datamodule_icons.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/mute_server.h"
 #include "fixtures/store_server.h"
 #include "store/datamodule_play.h"
 #include "store/http_client.h"
 #include "store/unit_playstore_thread.h"
 
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTest>
 
-#include <functional>
 #include <memory>
-#include <stdexcept>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -124,51 +122,6 @@ int ClosedPort()
     ::close(fd);
     return port;
 }
-
-// A loopback server that takes each connection and never says a word, not even
-// the TLS greeting. OnConnection runs on the test's thread for each one.
-class TMuteServer
-{
-public:
-    TMuteServer()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), size) != 0 || ::listen(m_fd, 16) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &size) != 0)
-            throw std::runtime_error("cannot listen on loopback");
-        m_port = ntohs(address.sin_port);
-        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
-            const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                return;
-            m_clients << client;
-            if (OnConnection)
-                OnConnection();
-        });
-    }
-    ~TMuteServer()
-    {
-        m_notifier.reset();
-        for (const int client : std::as_const(m_clients))
-            ::close(client);
-        ::close(m_fd);
-    }
-
-    QString Host() const { return QStringLiteral("localhost:%1").arg(m_port); }
-    qsizetype Connections() const { return m_clients.size(); }
-    std::function<void()> OnConnection;
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    QList<int> m_clients;   // held open, unanswered
-};
 
 } // namespace
 
