@@ -8,7 +8,7 @@
 #include "settings/datamodule_settings.h"
 #include "store/datamodule_play.h"
 #include "store/datamodule_screenshots.h"
-#include "store/image_type.h"
+#include "common/image_type.h"
 #include "store/http_client.h"
 #include "store/unit_playstore_thread.h"
 #include "common/errors.h"
