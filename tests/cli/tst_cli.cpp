@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -374,6 +375,16 @@ void TestCli::fetchThenList()
     QCOMPARE(row.value(QStringLiteral("Price (PS)")).toString(), QStringLiteral("Free"));
     QCOMPARE(row.value(QStringLiteral("Category (PS)")).toString(), QStringLiteral("Applications - Tools"));
     QCOMPARE(row.value(QStringLiteral("Rating (PS)")).toString(), QStringLiteral("4.5"));
+
+    // Scripting output is the same under a locale with a decimal comma.
+    QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("LC_ALL"), QStringLiteral("LC_NUMERIC"), QStringLiteral("LANG")})
+        german.insert(name, QStringLiteral("de_DE.UTF-8"));
+    const TRun json = RunCli({QStringLiteral("list"), apps, QStringLiteral("--format"), QStringLiteral("json")},
+                             tmp.path(), {}, german);
+    QCOMPARE(json.out, r.out);
+    const TRun tsv = RunCli({QStringLiteral("list"), apps}, tmp.path(), {}, german);
+    QVERIFY2(tsv.out.contains(QStringLiteral("\tApplications - Tools\t\t4.5\t")), qPrintable(tsv.out));
 
     // Named packages: each once, sorted; one the store does not list.
     server.SetPage(QStringLiteral("com.zz"), "<div id=\"error-section\">Not found</div>\n");
