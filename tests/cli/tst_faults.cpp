@@ -1,6 +1,8 @@
 #include "catalogue/datamodule_icons.h"
 #include "catalogue/datamodule_main.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/cli_runner.h"
+#include "fixtures/fake_tool.h"
 #include "fixtures/mute_server.h"
 #include "store/datamodule_play.h"
 
@@ -13,37 +15,9 @@
 #include <csignal>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-
-struct TRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-TRun RunCli(const QStringList &args, const QString &cwd, const QStringList &prefix = {})
-{
-    QProcess p;
-    p.setWorkingDirectory(cwd);
-    if (prefix.isEmpty()) {
-        p.start(QStringLiteral(QUILLBOX_CLI), args);
-    } else {
-        p.start(prefix.first(), prefix.mid(1) + QStringList{QStringLiteral(QUILLBOX_CLI)} + args);
-    }
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-QString FakeAapt(const QString &dir, const QString &body)
-{
-    const QString path = dir + QStringLiteral("/fake-aapt");
-    WriteBytes(path, (QStringLiteral("#!/bin/sh\n") + body).toUtf8());
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeOther
-                                    | QFileDevice::ReadOther);
-    return path;
-}
 
 void BuildApps(const QString &apps, int count)
 {
@@ -148,10 +122,10 @@ void TestFaults::notADatabaseIsRefusedAndKept_data()
 {
     QTest::addColumn<QString>("database");
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("catalogue") << "FileInfo.db3" << QStringList{"list", "."};
-    QTest::newRow("icon store") << "IconCache.db3" << QStringList{"list", "."};
-    QTest::newRow("store details") << "GooglePlayInfo.db3" << QStringList{"list", "."};
-    QTest::newRow("screenshots") << "Screenshots.db3" << QStringList{"shots", "com.a"};
+    QTest::newRow("catalogue") << u"FileInfo.db3"_s << QStringList{u"list"_s, u"."_s};
+    QTest::newRow("icon store") << u"IconCache.db3"_s << QStringList{u"list"_s, u"."_s};
+    QTest::newRow("store details") << u"GooglePlayInfo.db3"_s << QStringList{u"list"_s, u"."_s};
+    QTest::newRow("screenshots") << u"Screenshots.db3"_s << QStringList{u"shots"_s, u"com.a"_s};
 }
 
 void TestFaults::notADatabaseIsRefusedAndKept()

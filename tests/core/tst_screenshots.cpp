@@ -7,6 +7,7 @@
 #include "fixtures/store_server.h"
 #include "store/datamodule_play.h"
 #include "common/image_type.h"
+#include "store/unit_screenshots.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -172,6 +173,7 @@ private slots:
     void downloadScreenshot_data();
     void downloadScreenshot();
     void fullDiskDuringDownloadKeepsEarlierRows();
+    void cacheScreenshotsOfPackage();
 
 private:
     std::unique_ptr<TStoreServer> m_server;
@@ -600,6 +602,43 @@ void TestScreenshots::downloadScreenshot()
              shared ? QString() : QStringLiteral("com.example.app"));
     QCOMPARE(Field(*shots, QStringLiteral("ImageType"), fileName).toString(), QStringLiteral("PNG"));
     QCOMPARE(ThumbSize(*shots, fileName), QSize(45, 90));
+}
+
+void TestScreenshots::cacheScreenshotsOfPackage()
+{
+    Fixture fx;
+    auto shots = fx.Open(m_server->CaFile());
+    const QByteArray held = ImageBytes(QSize(30, 30), Qt::blue, "JPEG");
+    const QByteArray served = ImageBytes(QSize(40, 20), Qt::red, "PNG");
+    PutRow(*shots, QStringLiteral("cache/held"), held);
+    m_server->SetFile(QStringLiteral("cache/served"), served);
+    QStringList links{m_server->Url(QStringLiteral("/cache/held")), m_server->Url(QStringLiteral("/cache/served")),
+                      m_server->Url(QStringLiteral("/cache/gone")), QStringLiteral("https://x")};
+    fx.play->SaveScreenshotLinks(QStringLiteral("com.example.app"), links);
+
+    QVERIFY(CacheScreenshots(*fx.play, *shots, QStringLiteral("com.example.none")).isEmpty());
+    // Cancelled before the first link: nothing is fetched.
+    QVERIFY(CacheScreenshots(*fx.play, *shots, QStringLiteral("com.example.app"), [] { return true; }).isEmpty());
+
+    const QList<TScreenshotFetch> fetches = CacheScreenshots(*fx.play, *shots, QStringLiteral("com.example.app"));
+    QCOMPARE(fetches.size(), 4);
+    QCOMPARE(fetches.at(0).FileName, QStringLiteral("cache/held"));
+    QVERIFY(fetches.at(0).Cached);
+    QCOMPARE(fetches.at(0).TypeName, QStringLiteral("JPG"));
+    QCOMPARE(fetches.at(0).Size, held.size());
+    QVERIFY(fetches.at(1).Cached);
+    QCOMPARE(fetches.at(1).TypeName, QStringLiteral("PNG"));
+    QCOMPARE(fetches.at(1).Size, served.size());
+    QCOMPARE(Screenshot(*shots, QStringLiteral("cache/served")), served);
+    QCOMPARE(fetches.at(2).FileName, QStringLiteral("cache/gone"));
+    QVERIFY(!fetches.at(2).Cached);
+    // A link too short to name a screenshot is reported, not looked up.
+    QCOMPARE(fetches.at(3).Link, QStringLiteral("https://x"));
+    QVERIFY(fetches.at(3).FileName.isEmpty());
+    QVERIFY(!fetches.at(3).Cached);
+    // A screenshot already held is not downloaded again.
+    QVERIFY(!m_server->Requests().contains(QStringLiteral("/cache/held")));
+    QVERIFY(m_server->Requests().contains(QStringLiteral("/cache/served")));
 }
 
 void TestScreenshots::fullDiskDuringDownloadKeepsEarlierRows()

@@ -260,8 +260,8 @@ void TestStore::fetchRunOverThreePackages()
     fx.play.FillStoreFields(QStringLiteral("com.new"), view);
     QCOMPARE(view.PlayLabel, QStringLiteral("Pad & Paper"));
     QCOMPARE(view.PlayPrice, QStringLiteral("0"));
-    QCOMPARE(view.PlayRatingValue, QStringLiteral("4.3"));
-    QCOMPARE(view.PlayRatingCount, QStringLiteral("1234"));
+    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating (PS)")), QStringLiteral("4.3"));
+    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating Votes (PS)")), QStringLiteral("1234"));
     QCOMPARE(view.PlayCurrentVersion, QStringLiteral("1.2.3"));
     QCOMPARE(view.PlayInstalls, QStringLiteral("1,000 - 5,000"));
     QCOMPARE(view.PlayMainCategory, QStringLiteral("Games"));
@@ -358,8 +358,8 @@ void TestStore::refetchReplacesTheRow()
     TMainAppView view;
     fx.play.FillStoreFields(QStringLiteral("com.refetch"), view);
     QCOMPARE(view.PlayLabel, QStringLiteral("New"));
-    QCOMPARE(view.PlayRatingValue, QString());
-    QCOMPARE(view.PlayRatingCount, QString());
+    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating (PS)")), QString());
+    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating Votes (PS)")), QString());
 }
 
 void TestStore::packageWithIconGetsNoDownload()
