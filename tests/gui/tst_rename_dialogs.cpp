@@ -253,9 +253,9 @@ void TestRenameDialogs::singleRenameOnlyForANewPath_data()
     QTest::newRow("moved without a destination stays") << "%apkname% %apkversion%" << true << "-" << false
                                                        << "apps/Example 1.0.apk";
     QTest::newRow("untidy destination of its own folder") << "%apkname% %apkversion%" << true << "apps/./"
-                                                          << false << "apps/./Example 1.0.apk";
+                                                          << false << "apps/Example 1.0.apk";
     QTest::newRow("empty pattern") << "" << false << "-" << false << "";
-    QTest::newRow("pattern gives no name") << "???" << false << "-" << false << "apps/";
+    QTest::newRow("pattern gives no name") << "???" << false << "-" << false << "";
     QTest::newRow("new name") << "%apkpackage%" << false << "-" << true << "apps/com.example.a.apk";
     QTest::newRow("new folder") << "%apkname% %apkversion%" << true << "sorted" << true
                                 << "sorted/Example 1.0.apk";

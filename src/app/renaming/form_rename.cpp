@@ -4,6 +4,7 @@
 #include "common/app_selection.h"
 #include "common/guard.h"
 #include "common/prompt.h"
+#include "common/unit_rename.h"
 #include "renaming/rename_common.h"
 #include "settings/datamodule_settings.h"
 
@@ -107,17 +108,19 @@ bool TFormRename::ExecuteSelected()
 void TFormRename::UpdatePreview()
 {
     const QString pattern = m_pattern->Pattern();
-    TRenameTarget target;
+    TRenameStep step;
+    step.Kind = TRenameStep::NoName;
     if (!pattern.isEmpty()) {
-        // Unmoved, the file stays in its folder (a pattern with folders still makes them there).
-        const QString destination = m_moveFiles->isChecked() ? m_destination->Text() : m_app.FilePath;
-        target = PlanRenameTarget(m_app, pattern, destination, m_removeNonASCII->isChecked());
+        // Unmoved (or without a destination), the file stays in its folder; a pattern with
+        // folders still makes them there.
+        const QString destination = m_moveFiles->isChecked() ? m_destination->Text() : QString();
+        step = PlanRename({m_app}, pattern, destination, m_removeNonASCII->isChecked()).constFirst();
     }
-    m_newPath = target.To;
+    m_newPath = step.To;
     m_preview->setText(m_newPath);
     m_preview->setCursorPosition(0);
     // A pattern that gives no name would leave the file a name of suffixes only.
-    m_buttonRename->setEnabled(target.Kind == TRenameTarget::Move);
+    m_buttonRename->setEnabled(step.Kind == TRenameStep::Move);
 }
 
 void TFormRename::MoveFilesChanged()

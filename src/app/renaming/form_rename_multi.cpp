@@ -3,6 +3,7 @@
 #include "catalogue/datamodule_main.h"
 #include "common/app_selection.h"
 #include "common/guard.h"
+#include "common/unit_rename.h"
 #include "renaming/rename_common.h"
 #include "renaming/rename_grid_model.h"
 #include "settings/datamodule_settings.h"
@@ -178,15 +179,15 @@ void TFormRenameMulti::UpdateAfter()
     if (m_editor)
         CancelEdit();
     const QString pattern = m_pattern->Pattern();
-    const bool move = m_moveFiles->isChecked();
-    const bool removeNonASCII = m_removeNonASCII->isChecked();
+    QList<TRenameStep> steps;
+    if (!pattern.isEmpty()) {
+        const QString destination = m_moveFiles->isChecked() ? m_destination->Text() : QString();
+        steps = PlanRename(*m_apps, pattern, destination, m_removeNonASCII->isChecked());
+    }
+    // A file the pattern gives no name keeps its name: its cell stays empty.
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        const TMainAppView &app = m_model->App(row);
-        m_model->SetAfterText(row, pattern.isEmpty() ? QString()
-                                                     : PlanRenameTarget(app, pattern,
-                                                                        move ? m_destination->Text() : app.FilePath,
-                                                                        removeNonASCII)
-                                                           .To);
+        const int app = m_model->AppOfRow(row);
+        m_model->SetAfterText(row, app < steps.size() ? steps.at(app).To : QString());
     }
     m_buttonRename->setEnabled(!pattern.isEmpty());
 }

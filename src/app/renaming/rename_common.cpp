@@ -56,18 +56,6 @@ QStringList RenamePresetPatterns()
             QStringLiteral("%googlemaincat%/%googlesubcat%/%googlename% %apkversion%")};
 }
 
-TRenameTarget PlanRenameTarget(const TMainAppView &app, const QString &pattern, const QString &destination,
-                               bool removeNonASCII)
-{
-    TRenameTarget target;
-    target.To = GetRenameTarget(app, pattern, destination, removeNonASCII);
-    if (ApplyRenamePattern(app, pattern, removeNonASCII).isEmpty())
-        target.Kind = TRenameTarget::NoName;
-    else
-        target.Kind = IsSamePath(target.To, app.FilePath + app.FileName) ? TRenameTarget::Settled : TRenameTarget::Move;
-    return target;
-}
-
 bool IsSamePath(const QString &a, const QString &b)
 {
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());

@@ -13,27 +13,11 @@ class QMenu;
 class QToolButton;
 
 // Pieces both rename dialogs share: the pattern box with its token menu, the
-// destination field with its check, where a pattern sends a file, and the
-// check of a name typed by hand.
+// destination field with its check, and the check of a name typed by hand.
+// Where a pattern sends each file is the core's PlanRename.
 
 // The preset patterns of the pattern box, in list order.
 QStringList RenamePresetPatterns();
-
-// Where a pattern sends one app's file.
-struct TRenameTarget
-{
-    enum TKind {
-        Move,     // To differs from the file's path
-        Settled,  // the file is at To already
-        NoName    // the pattern gives no file name for it: it keeps its name
-    };
-    TKind Kind = NoName;
-    QString To; // the engine's full path (the folder alone for NoName)
-};
-
-// destination: the destination text, or empty for the file's own folder.
-TRenameTarget PlanRenameTarget(const TMainAppView &app, const QString &pattern, const QString &destination,
-                               bool removeNonASCII);
 
 // Whether two paths name the same place once tidied ("a//b", "./a", relative to the
 // current directory), so that an untidy target of a file in place counts as settled.
