@@ -1,8 +1,19 @@
 #include "details/description_view.h"
 
 #include <QContextMenuEvent>
+#include <QTextDocument>
 
 namespace {
+
+// The document itself loads local files when its view gives nothing back; this one never does.
+class TTextOnlyDocument : public QTextDocument
+{
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
 
 QString WithoutNul(QString text)
 {
@@ -13,6 +24,7 @@ QString WithoutNul(QString text)
 
 TDescriptionView::TDescriptionView(QWidget *parent) : QTextBrowser(parent)
 {
+    setDocument(new TTextOnlyDocument(this));
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse
