@@ -413,6 +413,7 @@ void TFormScreenshots::OnProgress(int jobId, int index, int count)
     ShowWait(QStringLiteral("Getting images, please wait...\r\n\r\n%1 from %2").arg(index + 1).arg(count));
     if (!m_cancelled)
         LabelProgress->setText(QStringLiteral("Getting image %1 from %2").arg(index + 1).arg(count));
+    emit FillProgress(index, count);
 }
 
 void TFormScreenshots::OnStored(int jobId, int index)

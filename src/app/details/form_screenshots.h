@@ -61,6 +61,8 @@ signals:
     // True while a strip is being filled: the main window disables its list meanwhile, so that
     // no other app is chosen, and gives the focus back after.
     void LoadingChanged(bool loading);
+    // The fill goes on with screenshot index (0-based) of count; sent while the worker waits.
+    void FillProgress(int index, int count);
     // No work runs or waits any more.
     void Idle();
 
