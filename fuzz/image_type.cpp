@@ -1,7 +1,7 @@
 // Downloaded image bytes: the kind detection, both JPEG repairs and the decoder.
 #include "fuzz_app.h"
 
-#include "store/image_type.h"
+#include "common/image_type.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,7 @@
 #include "catalogue/datamodule_main.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/cli_runner.h"
+#include "fixtures/fake_tool.h"
 #include "fixtures/store_server.h"
 
 #include <csignal>
@@ -12,28 +14,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-
-struct TRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-TRun RunCli(const QStringList &args, const QString &cwd = QString())
-{
-    QProcess p;
-    if (!cwd.isEmpty())
-        p.setWorkingDirectory(cwd);
-    p.start(QStringLiteral(QUILLBOX_CLI), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 } // namespace
 
@@ -170,15 +157,15 @@ void TestCli::usageErrors_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
     QTest::newRow("no command") << QStringList() << 2;
-    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2;
-    QTest::newRow("unknown global option") << QStringList{"--bogus", "list", "."} << 2;
-    QTest::newRow("unknown option") << QStringList{"list", ".", "--bogus"} << 2;
-    QTest::newRow("missing folder") << QStringList{"list"} << 2;
-    QTest::newRow("missing folder of count") << QStringList{"count", "--recurse"} << 2;
-    QTest::newRow("bad format") << QStringList{"list", ".", "--format", "xml"} << 2;
-    QTest::newRow("two folders") << QStringList{"count", ".", ".."} << 2;
-    QTest::newRow("unreadable work folder") << QStringList{"--workdir", "/nonexistent/quillbox", "list", "."} << 2;
-    QTest::newRow("folder that does not exist") << QStringList{"list", "/nonexistent/quillbox"} << 1;
+    QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << 2;
+    QTest::newRow("unknown global option") << QStringList{u"--bogus"_s, u"list"_s, u"."_s} << 2;
+    QTest::newRow("unknown option") << QStringList{u"list"_s, u"."_s, u"--bogus"_s} << 2;
+    QTest::newRow("missing folder") << QStringList{u"list"_s} << 2;
+    QTest::newRow("missing folder of count") << QStringList{u"count"_s, u"--recurse"_s} << 2;
+    QTest::newRow("bad format") << QStringList{u"list"_s, u"."_s, u"--format"_s, u"xml"_s} << 2;
+    QTest::newRow("two folders") << QStringList{u"count"_s, u"."_s, u".."_s} << 2;
+    QTest::newRow("unreadable work folder") << QStringList{u"--workdir"_s, u"/nonexistent/quillbox"_s, u"list"_s, u"."_s} << 2;
+    QTest::newRow("folder that does not exist") << QStringList{u"list"_s, u"/nonexistent/quillbox"_s} << 1;
 }
 
 void TestCli::usageErrors()
@@ -196,7 +183,7 @@ void TestCli::usageErrors()
 
 void TestCli::help()
 {
-    for (const QStringList &args : {QStringList{"--help"}, QStringList{"list", "--help"}, QStringList{"count", "--help"}}) {
+    for (const QStringList &args : {QStringList{u"--help"_s}, QStringList{u"list"_s, u"--help"_s}, QStringList{u"count"_s, u"--help"_s}}) {
         const TRun r = RunCli(args, m_work);
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.startsWith(QStringLiteral("Usage: quillbox-cli")));
@@ -213,14 +200,6 @@ TApkSpec Spec(const QString &package, int versionCode, const QByteArray &asset =
     recipe.label = QStringLiteral("Pad");
     recipe.asset = asset;
     return recipe;
-}
-
-QString FakeAapt(const QString &dir, const QString &body)
-{
-    const QString path = dir + QStringLiteral("/fake-aapt");
-    WriteBytes(path, (QStringLiteral("#!/bin/sh\n") + body).toUtf8());
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
-    return path;
 }
 
 } // namespace
@@ -396,6 +375,16 @@ void TestCli::fetchThenList()
     QCOMPARE(row.value(QStringLiteral("Price (PS)")).toString(), QStringLiteral("Free"));
     QCOMPARE(row.value(QStringLiteral("Category (PS)")).toString(), QStringLiteral("Applications - Tools"));
     QCOMPARE(row.value(QStringLiteral("Rating (PS)")).toString(), QStringLiteral("4.5"));
+
+    // Scripting output is the same under a locale with a decimal comma.
+    QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("LC_ALL"), QStringLiteral("LC_NUMERIC"), QStringLiteral("LANG")})
+        german.insert(name, QStringLiteral("de_DE.UTF-8"));
+    const TRun json = RunCli({QStringLiteral("list"), apps, QStringLiteral("--format"), QStringLiteral("json")},
+                             tmp.path(), {}, german);
+    QCOMPARE(json.out, r.out);
+    const TRun tsv = RunCli({QStringLiteral("list"), apps}, tmp.path(), {}, german);
+    QVERIFY2(tsv.out.contains(QStringLiteral("\tApplications - Tools\t\t4.5\t")), qPrintable(tsv.out));
 
     // Named packages: each once, sorted; one the store does not list.
     server.SetPage(QStringLiteral("com.zz"), "<div id=\"error-section\">Not found</div>\n");

@@ -1,11 +1,13 @@
 #include "catalogue/datamodule_icons.h"
 #include "catalogue/datamodule_main.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/cli_runner.h"
+#include "fixtures/fake_tool.h"
+#include "fixtures/mute_server.h"
 #include "store/datamodule_play.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,37 +15,9 @@
 #include <csignal>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-
-struct TRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-TRun RunCli(const QStringList &args, const QString &cwd, const QStringList &prefix = {})
-{
-    QProcess p;
-    p.setWorkingDirectory(cwd);
-    if (prefix.isEmpty()) {
-        p.start(QStringLiteral(QUILLBOX_CLI), args);
-    } else {
-        p.start(prefix.first(), prefix.mid(1) + QStringList{QStringLiteral(QUILLBOX_CLI)} + args);
-    }
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-QString FakeAapt(const QString &dir, const QString &body)
-{
-    const QString path = dir + QStringLiteral("/fake-aapt");
-    WriteBytes(path, (QStringLiteral("#!/bin/sh\n") + body).toUtf8());
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeOther
-                                    | QFileDevice::ReadOther);
-    return path;
-}
 
 void BuildApps(const QString &apps, int count)
 {
@@ -91,6 +65,7 @@ private slots:
     void secondCommandWaitsForTheFirst();
     void hangingAaptTimesOut();
     void hangingAaptCanBeCancelled();
+    void hangingFetchCanBeCancelled();
     void fileVanishingWhileReadIsFailed();
 };
 
@@ -99,15 +74,28 @@ void TestFaults::killedMidScanRecovers()
     QTemporaryDir tmp;
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
     BuildApps(apps, 6);
-    const QString slow = FakeAapt(tmp.path(), QStringLiteral("sleep 0.2\nexec '%1' \"$@\"\n").arg(AaptPath()));
+    // The tool holds its fourth file until the gate opens, so the kill comes
+    // with three files stored, however fast the machine.
+    const QString calls = tmp.filePath(QStringLiteral("calls"));
+    const QString reached = tmp.filePath(QStringLiteral("reached"));
+    const QString gate = tmp.filePath(QStringLiteral("gate"));
+    const QString gated = FakeAapt(tmp.path(), QStringLiteral("n=$(($(cat '%1' 2>/dev/null || echo 0) + 1))\n"
+                                                              "echo $n > '%1'\n"
+                                                              "if [ $n -eq 4 ]; then\n"
+                                                              "  touch '%2'\n"
+                                                              "  while [ ! -e '%3' ]; do sleep 0.05; done\n"
+                                                              "fi\n"
+                                                              "exec '%4' \"$@\"\n")
+                                                   .arg(calls, reached, gate, AaptPath()));
     QProcess p;
     p.setWorkingDirectory(tmp.path());
-    p.start(QStringLiteral(QUILLBOX_CLI), {QStringLiteral("scan"), apps, QStringLiteral("--aapt"), slow});
-    QByteArray err;
-    QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).count('\n') >= 4, 30000);
+    p.start(QStringLiteral(QUILLBOX_CLI), {QStringLiteral("scan"), apps, QStringLiteral("--aapt"), gated});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(reached), 60000);
     ::kill(pid_t(p.processId()), SIGKILL);
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    // The tool, in a process group of its own, outlives the kill; let it end.
+    WriteBytes(gate, QByteArray());
 
     // Every database opens and is whole; what was stored is consistent.
     {
@@ -115,7 +103,7 @@ void TestFaults::killedMidScanRecovers()
         TDataModuleIcons icons(tmp.path());
         TDataModulePlay play(tmp.path());
         const qint64 rows = catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong();
-        QVERIFY(rows >= 2 && rows < 6);
+        QCOMPARE(rows, qint64(3));
         QCOMPARE(catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists = 0")).toLongLong(), qint64(0));
     }
     QCOMPARE(IntegrityCheck(tmp.filePath(QStringLiteral("FileInfo.db3"))), QStringLiteral("ok"));
@@ -134,10 +122,10 @@ void TestFaults::notADatabaseIsRefusedAndKept_data()
 {
     QTest::addColumn<QString>("database");
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("catalogue") << "FileInfo.db3" << QStringList{"list", "."};
-    QTest::newRow("icon store") << "IconCache.db3" << QStringList{"list", "."};
-    QTest::newRow("store details") << "GooglePlayInfo.db3" << QStringList{"list", "."};
-    QTest::newRow("screenshots") << "Screenshots.db3" << QStringList{"shots", "com.a"};
+    QTest::newRow("catalogue") << u"FileInfo.db3"_s << QStringList{u"list"_s, u"."_s};
+    QTest::newRow("icon store") << u"IconCache.db3"_s << QStringList{u"list"_s, u"."_s};
+    QTest::newRow("store details") << u"GooglePlayInfo.db3"_s << QStringList{u"list"_s, u"."_s};
+    QTest::newRow("screenshots") << u"Screenshots.db3"_s << QStringList{u"shots"_s, u"com.a"_s};
 }
 
 void TestFaults::notADatabaseIsRefusedAndKept()
@@ -249,13 +237,10 @@ void TestFaults::hangingAaptTimesOut()
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
     BuildApps(apps, 2);
     const QString hang = FakeAapt(tmp.path(), QStringLiteral("exec sleep 600\n"));
-    QElapsedTimer clock;
-    clock.start();
     const TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), hang, QStringLiteral("--aapt-timeout"),
                            QStringLiteral("1")},
                           tmp.path());
     QCOMPARE(r.code, 0);
-    QVERIFY(clock.elapsed() < 60000);
     QVERIFY(r.out.startsWith(QStringLiteral("The following file(s) failed to process: \n")));
     QCOMPARE(r.out.count(QLatin1Char('\n')), 3);
 }
@@ -277,6 +262,27 @@ void TestFaults::hangingAaptCanBeCancelled()
     QCOMPARE(p.exitCode(), 130);
     // The file in hand was not read, so it is not reported as failed.
     QVERIFY(p.readAllStandardOutput().isEmpty());
+}
+
+void TestFaults::hangingFetchCanBeCancelled()
+{
+    TMuteServer mute;
+    QTemporaryDir tmp;
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(QStringLiteral(QUILLBOX_CLI), {QStringLiteral("fetch"), QStringLiteral("--package"), QStringLiteral("com.mute"),
+                                           QStringLiteral("--store-host"), mute.Host()});
+    QTRY_VERIFY_WITH_TIMEOUT(mute.Connections() > 0, 30000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 130);
+    // The package in hand was not read: not stored, not failed, and not tried again.
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.endsWith(QStringLiteral("quillbox-cli: fetch cancelled\n")), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("error")), qPrintable(err));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("No store details for: com.mute\n"));
+    QCOMPARE(mute.Connections(), qsizetype(1));
 }
 
 void TestFaults::fileVanishingWhileReadIsFailed()

@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/unit_globals.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/fake_tool.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -31,13 +34,7 @@ public:
     }
 
     // A shell script standing in for aapt.
-    QString FakeAapt(const QByteArray &body) const
-    {
-        const QString path = Path(QStringLiteral("fake-aapt"));
-        WriteBytes(path, "#!/bin/sh\n" + body);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
+    QString FakeAapt(const QByteArray &body) const { return ::FakeAapt(tmp.path(), body); }
 
     QTemporaryDir tmp;
 };
@@ -397,21 +394,21 @@ void TestBadging::storeFillsRowAndIcon()
     QList<QVariantMap> rows = Rows(catalogue);
     QCOMPARE(rows.size(), 1);
     const QVariantMap row = rows.first();
-    QCOMPARE(row.value("Label").toString(), recipe.label);
-    QCOMPARE(row.value("Version").toString(), recipe.versionName);
-    QCOMPARE(row.value("Revision"), QVariant(qint64(12)));
-    QCOMPARE(row.value("PackageName").toString(), recipe.package);
-    QCOMPARE(row.value("IconLocation").toString(), iconEntry);
-    QCOMPARE(row.value("FileName").toString(), QStringLiteral("store.apk"));
-    QCOMPARE(row.value("FilePath").toString(), QFileInfo(apk).absolutePath() + QLatin1Char('/'));
-    QCOMPARE(row.value("FileHash").toString(), Md5Hex(apk));
-    QCOMPARE(row.value("FileSize").toLongLong(), QFileInfo(apk).size());
-    QCOMPARE(row.value("FileExists").toInt(), 1);
-    const QString date = row.value("FileDate").toString();
+    QCOMPARE(row.value(u"Label"_s).toString(), recipe.label);
+    QCOMPARE(row.value(u"Version"_s).toString(), recipe.versionName);
+    QCOMPARE(row.value(u"Revision"_s), QVariant(qint64(12)));
+    QCOMPARE(row.value(u"PackageName"_s).toString(), recipe.package);
+    QCOMPARE(row.value(u"IconLocation"_s).toString(), iconEntry);
+    QCOMPARE(row.value(u"FileName"_s).toString(), QStringLiteral("store.apk"));
+    QCOMPARE(row.value(u"FilePath"_s).toString(), QFileInfo(apk).absolutePath() + QLatin1Char('/'));
+    QCOMPARE(row.value(u"FileHash"_s).toString(), Md5Hex(apk));
+    QCOMPARE(row.value(u"FileSize"_s).toLongLong(), QFileInfo(apk).size());
+    QCOMPARE(row.value(u"FileExists"_s).toInt(), 1);
+    const QString date = row.value(u"FileDate"_s).toString();
     QCOMPARE(date.size(), 19);
     QVERIFY(QDateTime::fromString(date, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
     QCOMPARE(date, TDataModuleMain::FileDateText(apk));
-    QCOMPARE(row.value("aapt").toString(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    QCOMPARE(row.value(u"aapt"_s).toString(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     QVERIFY(icons.HasIcon(recipe.package));
 
     // A copy beside the original is a file of its own: both stay present.
@@ -478,11 +475,11 @@ void TestBadging::withoutPackageLine()
     catalogue.StoreBadging(apk, lines);
     const QList<QVariantMap> rows = Rows(catalogue);
     QCOMPARE(rows.size(), 1);
-    QVERIFY(rows.first().value("PackageName").isNull());
-    QVERIFY(rows.first().value("Version").isNull());
-    QVERIFY(rows.first().value("Revision").isNull());
-    QCOMPARE(rows.first().value("Label").toString(), recipe.label);
-    QCOMPARE(rows.first().value("IconLocation").toString(), QStringLiteral("res/drawable/icon.png"));
+    QVERIFY(rows.first().value(u"PackageName"_s).isNull());
+    QVERIFY(rows.first().value(u"Version"_s).isNull());
+    QVERIFY(rows.first().value(u"Revision"_s).isNull());
+    QCOMPARE(rows.first().value(u"Label"_s).toString(), recipe.label);
+    QCOMPARE(rows.first().value(u"IconLocation"_s).toString(), QStringLiteral("res/drawable/icon.png"));
     QVERIFY(!icons.HasIcon(recipe.package));
     QVERIFY(!icons.HasIcon(QString()));
 }
@@ -498,9 +495,9 @@ void TestBadging::unsetColumnsKeepTheirValue()
     catalogue.StoreBadging(apk, lines);
     const QList<QVariantMap> rows = Rows(catalogue);
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().value("Widget").toInt(), 1);
-    QCOMPARE(rows.first().value("Wallpaper").toInt(), 1);
-    QCOMPARE(rows.first().value("aapt").toString(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    QCOMPARE(rows.first().value(u"Widget"_s).toInt(), 1);
+    QCOMPARE(rows.first().value(u"Wallpaper"_s).toInt(), 1);
+    QCOMPARE(rows.first().value(u"aapt"_s).toString(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestBadging)

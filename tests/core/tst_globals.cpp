@@ -23,6 +23,7 @@ private slots:
     void sqlQuoting();
     void statusAndCells_data();
     void statusAndCells();
+    void numberCellsInLocale();
     void programVersion();
     void compareNatural_data();
     void compareNatural();
@@ -182,6 +183,27 @@ void TestGlobals::statusAndCells()
     QCOMPARE(ColumnCellText(app, QStringLiteral("Category (PS)")), QString());
     app.PlayPrice.clear();
     QCOMPARE(ColumnCellText(app, QStringLiteral("Price (PS)")), QString());
+}
+
+void TestGlobals::numberCellsInLocale()
+{
+    TMainAppView app;
+    QCOMPARE(ColumnCellText(app, QStringLiteral("Rating (PS)")), QString());
+    QCOMPARE(ColumnCellText(app, QStringLiteral("Rating Votes (PS)")), QString());
+    app.PlayRatingValue = 4.3;
+    app.PlayRatingCount = 12345;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale saved;
+    QLocale::setDefault(german);
+    const QString rating = ColumnCellText(app, QStringLiteral("Rating (PS)"));
+    const QString votes = ColumnCellText(app, QStringLiteral("Rating Votes (PS)"));
+    QLocale::setDefault(saved);
+    // Scripting output is the same whatever the user's locale.
+    QCOMPARE(rating, QStringLiteral("4.3"));
+    QCOMPARE(votes, QStringLiteral("12345"));
+    // A view on screen passes the user's.
+    QCOMPARE(ColumnCellText(app, QStringLiteral("Rating (PS)"), german), QStringLiteral("4,3"));
+    QCOMPARE(ColumnCellText(app, QStringLiteral("Rating Votes (PS)"), german), QStringLiteral("12.345"));
 }
 
 void TestGlobals::programVersion()

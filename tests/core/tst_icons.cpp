@@ -457,7 +457,7 @@ void TestIcons::storeIconFromApk()
     QFETCH(QSize, size16);
 
     if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
-        QSKIP("aapt or the Android framework resources are missing");
+        QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
     Fixture fx;
     TApkSpec recipe;
     recipe.icon = TApkSpec::TIcon(icon);

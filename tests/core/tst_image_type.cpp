@@ -1,5 +1,5 @@
 #include "fixtures/image_bytes.h"
-#include "store/image_type.h"
+#include "common/image_type.h"
 
 #include <QBuffer>
 #include <QTest>

@@ -263,8 +263,8 @@ void TestPlay::ratingTexts()
     TMainAppView view;
     play->FillStoreFields(QStringLiteral("com.a"), view);
     QCOMPARE(view.PlayLabel, QStringLiteral("New"));
-    QCOMPARE(view.PlayRatingValue, shownValue);
-    QCOMPARE(view.PlayRatingCount, shownCount);
+    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating (PS)")), shownValue);
+    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating Votes (PS)")), shownCount);
     QCOMPARE(fx.Value(QStringLiteral("SELECT typeof(RatingValue) FROM GooglePlayInfo")).toString(),
              shownValue.isEmpty() ? QStringLiteral("null") : QStringLiteral("real"));
     QCOMPARE(fx.Value(QStringLiteral("SELECT typeof(RatingCount) FROM GooglePlayInfo")).toString(),
@@ -397,8 +397,8 @@ void TestPlay::fillStoreFields()
     QCOMPARE(view.PlayCurrentVersion, info.CurrentVersion);
     QCOMPARE(view.PlayInstalls, info.Installs);
     QCOMPARE(view.PlayPrice, info.Price);
-    QCOMPARE(view.PlayRatingCount, QStringLiteral("77"));
-    QCOMPARE(view.PlayRatingValue, QStringLiteral("3.9"));
+    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating Votes (PS)")), QStringLiteral("77"));
+    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating (PS)")), QStringLiteral("3.9"));
     QCOMPARE(view.PlayDescription, info.Description);
     QCOMPARE(view.PlayMainCategory, QStringLiteral("Applications"));
     QCOMPARE(view.PlaySubCategory, QStringLiteral("Tools"));
@@ -452,8 +452,8 @@ void TestPlay::appListThroughCatalogue()
     QCOMPARE(a.PlayLabel, QStringLiteral("Store A"));
     QCOMPARE(a.PlayCurrentVersion, info.CurrentVersion);
     QCOMPARE(a.PlayInstalls, info.Installs);
-    QCOMPARE(a.PlayRatingValue, QStringLiteral("4.5"));
-    QCOMPARE(a.PlayRatingCount, QStringLiteral("10"));
+    QCOMPARE(ColumnCellText(a, QStringLiteral("Rating (PS)")), QStringLiteral("4.5"));
+    QCOMPARE(ColumnCellText(a, QStringLiteral("Rating Votes (PS)")), QStringLiteral("10"));
     QCOMPARE(a.PlayDescription, info.Description);
     QCOMPARE(ColumnCellText(a, QStringLiteral("Price (PS)")), QStringLiteral("Free"));
     QCOMPARE(ColumnCellText(a, QStringLiteral("Category (PS)")), QStringLiteral("Games - Action"));

@@ -1,6 +1,7 @@
 #include "common/unit_rename.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <functional>
@@ -55,7 +56,9 @@ private slots:
     void renameTarget();
     void relativeName();
     void nestedTokensStayBounded();
-    void recordUnchangedAndRepeatable();
+    void renamePlan_data();
+    void renamePlan();
+    void renamedFilesAreSettled();
 };
 
 void TestRename::renameTarget_data()
@@ -254,25 +257,74 @@ void TestRename::nestedTokensStayBounded()
     QVERIFY(name.startsWith(QStringLiteral("xxxx")));
 }
 
-void TestRename::recordUnchangedAndRepeatable()
+void TestRename::renamePlan_data()
 {
-    // The fallbacks and the label cleaning work on copies, not on the record.
-    const TMainAppView app = sampleWith([](TMainAppView &a) {
-        a.Label = QStringLiteral("Café/x");
-        a.PlayLabel.clear();
+    QTest::addColumn<TMainAppView>("app");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("target");
+
+    const TMainAppView sample = sampleApp();
+    QTest::newRow("new name") << sample << "%apkname% %apkversion%" << "" << int(TRenameStep::Move)
+                              << "/apks/Foo Bar 1.2.apk";
+    QTest::newRow("already at its target")
+        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("Foo Bar 1.2.apk"); })
+        << "%apkname% %apkversion%" << "" << int(TRenameStep::Settled) << "/apks/Foo Bar 1.2.apk";
+    QTest::newRow("in place through an untidy destination")
+        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("Foo Bar.apk"); }) << "%apkname%"
+        << "/apks//sub/../" << int(TRenameStep::Settled) << "/apks/Foo Bar.apk";
+    QTest::newRow("no file name") << sample << "%googlesubcat%/" << "" << int(TRenameStep::NoName) << "";
+    QTest::newRow("only the extension") << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral(" :? "); })
+                                        << "%apkname%" << "" << int(TRenameStep::NoName) << "";
+}
+
+void TestRename::renamePlan()
+{
+    QFETCH(TMainAppView, app);
+    QFETCH(QString, pattern);
+    QFETCH(QString, destination);
+    QFETCH(int, kind);
+    QFETCH(QString, target);
+    app.Id = 7;
+    const QList<TRenameStep> plan = PlanRename({app}, pattern, destination, false);
+    QCOMPARE(plan.size(), 1);
+    QCOMPARE(int(plan.first().Kind), kind);
+    QCOMPARE(plan.first().Id, qint64(7));
+    QCOMPARE(plan.first().From, app.FilePath + app.FileName);
+    QCOMPARE(plan.first().To, target);
+}
+
+void TestRename::renamedFilesAreSettled()
+{
+    // Values that hold tokens expand once more after their own token; the files renamed by
+    // a plan must be at their targets by the same plan, or every run would rename again.
+    TMainAppViewArr apps;
+    apps << sampleWith([](TMainAppView &a) {
+        a.Id = 1;
+        a.Label = QStringLiteral("%apkversion% %googlesubcat%");
+        a.Version = QStringLiteral("%apkpackage%");
+    });
+    apps << sampleWith([](TMainAppView &a) {
+        a.Id = 2;
+        a.FileName = QStringLiteral("%apkname%.apk");
+        a.PlayLabel = QStringLiteral("%filename%/%googlemaincat%");
         a.PlayMainCategory.clear();
         a.PlaySubCategory.clear();
     });
-    TMainAppView copy = app;
-    const QString pattern = QStringLiteral("%googlemaincat%/%googlesubcat%/%googlename%");
-    const QString first = GetRenameTarget(copy, pattern, QString(), true);
-    QCOMPARE(GetRenameTarget(copy, pattern, QString(), true), first);
-    QCOMPARE(first, QStringLiteral("/apks/Uncategorized/Caf-x.apk"));
-    QCOMPARE(copy.Label, app.Label);
-    QCOMPARE(copy.PlayLabel, app.PlayLabel);
-    QCOMPARE(copy.PlayMainCategory, app.PlayMainCategory);
-    QCOMPARE(copy.PlaySubCategory, app.PlaySubCategory);
-    QCOMPARE(copy.FilePath, app.FilePath);
+    const QString pattern = QStringLiteral("%googlemaincat%/%googlesubcat%/%apkname% %googlename%");
+    const QList<TRenameStep> first = PlanRename(apps, pattern, Sorted, true);
+    QCOMPARE(first.size(), 2);
+    QCOMPARE(first.at(0).To, QStringLiteral("/sorted/Applications/Productivity/com.example.foo Productivity Foo Bar Notes.apk"));
+    QCOMPARE(first.at(1).To, QStringLiteral("/sorted/Uncategorized/Foo Bar %filename%-Uncategorized.apk"));
+    for (int i = 0; i < apps.size(); ++i) {
+        QCOMPARE(first.at(i).Kind, TRenameStep::Move);
+        const QFileInfo moved(first.at(i).To);
+        apps[i].FilePath = moved.path() + QLatin1Char('/');
+        apps[i].FileName = moved.fileName();
+    }
+    for (const TRenameStep &step : PlanRename(apps, pattern, Sorted, true))
+        QVERIFY2(step.Kind == TRenameStep::Settled, qPrintable(step.From + QStringLiteral(" -> ") + step.To));
 }
 
 QTEST_GUILESS_MAIN(TestRename)

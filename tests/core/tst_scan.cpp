@@ -3,6 +3,7 @@
 #include "catalogue/unit_cleanup.h"
 #include "catalogue/unit_loadapk.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/fake_tool.h"
 
 #include "common/errors.h"
 
@@ -62,13 +63,7 @@ struct TScanFixture
     }
 
     // A shell script standing in for aapt.
-    QString FakeAapt(const QString &body)
-    {
-        const QString path = tmp.filePath(QStringLiteral("fake-aapt"));
-        WriteBytes(path, (QStringLiteral("#!/bin/sh\n") + body).toUtf8());
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
-        return path;
-    }
+    QString FakeAapt(const QString &body) { return ::FakeAapt(tmp.path(), body); }
 
     // Starts a scan; the reports are recorded as the worker makes them.
     TThreadLoadApk *Start(const QString &aapt = AaptPath(), bool recurse = false, bool useMD5 = false)

@@ -6,7 +6,8 @@
 #include "fixtures/image_bytes.h"
 #include "fixtures/store_server.h"
 #include "store/datamodule_play.h"
-#include "store/image_type.h"
+#include "common/image_type.h"
+#include "store/unit_screenshots.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -172,6 +173,7 @@ private slots:
     void downloadScreenshot_data();
     void downloadScreenshot();
     void fullDiskDuringDownloadKeepsEarlierRows();
+    void cacheScreenshotsOfPackage();
 
 private:
     std::unique_ptr<TStoreServer> m_server;
@@ -334,22 +336,29 @@ void TestScreenshots::rotateGifStoresPng()
 void TestScreenshots::brokenJpegtranKeepsScreenshot_data()
 {
     QTest::addColumn<QByteArray>("script");   // empty: no jpegtran at all
-    QTest::newRow("missing") << QByteArray();
-    QTest::newRow("exits with 1") << QByteArray("#!/bin/sh\nexit 1\n");
-    QTest::newRow("killed") << QByteArray("#!/bin/sh\nkill -9 $$\n");
+    QTest::addColumn<bool>("cancelled");      // the rotation is cancelled while the tool runs
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("exits with 1") << QByteArray("#!/bin/sh\nexit 1\n") << false;
+    QTest::newRow("killed") << QByteArray("#!/bin/sh\nkill -9 $$\n") << false;
     QTest::newRow("writes garbage, exits 0")
-        << QByteArray("#!/bin/sh\nfor f in \"$@\"; do [ -f \"$f\" ] && printf 'garbage' > \"$f\"; done\nexit 0\n");
+        << QByteArray("#!/bin/sh\nfor f in \"$@\"; do [ -f \"$f\" ] && printf 'garbage' > \"$f\"; done\nexit 0\n") << false;
     // Copies the input (the last argument) over the other files, so the output looks right.
     QTest::newRow("writes a jpeg, exits 1")
         << QByteArray("#!/bin/sh\nfor f in \"$@\"; do last=$f; done\n"
-                      "for f in \"$@\"; do [ -f \"$f\" ] && [ \"$f\" != \"$last\" ] && cat \"$last\" > \"$f\"; done\nexit 1\n");
+                      "for f in \"$@\"; do [ -f \"$f\" ] && [ \"$f\" != \"$last\" ] && cat \"$last\" > \"$f\"; done\nexit 1\n") << false;
     QTest::newRow("empties the files, exits 0")
-        << QByteArray("#!/bin/sh\nfor f in \"$@\"; do [ -f \"$f\" ] && : > \"$f\"; done\nexit 0\n");
+        << QByteArray("#!/bin/sh\nfor f in \"$@\"; do [ -f \"$f\" ] && : > \"$f\"; done\nexit 0\n") << false;
+    // Would give a complete JPEG (the input) after a while, but is ended first.
+    QTest::newRow("cancelled while it runs")
+        << QByteArray("#!/bin/sh\nsleep 2\nfor f in \"$@\"; do last=$f; done\n"
+                      "for f in \"$@\"; do [ -f \"$f\" ] && [ \"$f\" != \"$last\" ] && cat \"$last\" > \"$f\"; done\nexit 0\n")
+        << true;
 }
 
 void TestScreenshots::brokenJpegtranKeepsScreenshot()
 {
     QFETCH(QByteArray, script);
+    QFETCH(bool, cancelled);
     Fixture fx;
     const QString fakeDir = fx.Path(QStringLiteral("fakebin"));
     QVERIFY(QDir().mkpath(fakeDir));
@@ -365,7 +374,7 @@ void TestScreenshots::brokenJpegtranKeepsScreenshot()
 
     EnvGuard path("PATH");
     qputenv("PATH", script.isEmpty() ? fakeDir.toLocal8Bit() : fakeDir.toLocal8Bit() + ':' + qgetenv("PATH"));
-    QVERIFY(!shots->RotateScreenshot(QStringLiteral("j"), true));
+    QVERIFY(!shots->RotateScreenshot(QStringLiteral("j"), true, [cancelled] { return cancelled; }));
     QCOMPARE(Screenshot(*shots, QStringLiteral("j")), jpeg);
     QByteArray thumbAfter;
     QVERIFY(shots->LoadScreenshotThumb(QStringLiteral("j"), thumbAfter));
@@ -548,13 +557,16 @@ void TestScreenshots::downloadScreenshot_data()
     QTest::addColumn<QString>("served");     // file on the server; empty: no link stored
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("shared");        // the links are stored for a second package too
+    QTest::addColumn<bool>("cancelled");     // the download is cancelled
     QTest::addColumn<bool>("stored");
     const QByteArray png = ImageBytes(QSize(60, 120), Qt::red, "PNG");
-    QTest::newRow("png image") << "shots/img1" << png << false << true;
-    QTest::newRow("link shared by two packages") << "shots/img2" << png << true << true;
-    QTest::newRow("html page") << "shots/page1" << QByteArray("<html><body>Sorry</body></html>\n") << false << false;
-    QTest::newRow("cut-off image") << "shots/cut1" << png.chopped(3) << false << false;
-    QTest::newRow("not on the server") << "" << QByteArray() << false << false;
+    QTest::newRow("png image") << "shots/img1" << png << false << false << true;
+    QTest::newRow("link shared by two packages") << "shots/img2" << png << true << false << true;
+    QTest::newRow("html page") << "shots/page1" << QByteArray("<html><body>Sorry</body></html>\n") << false << false
+                               << false;
+    QTest::newRow("cut-off image") << "shots/cut1" << png.chopped(3) << false << false << false;
+    QTest::newRow("not on the server") << "" << QByteArray() << false << false << false;
+    QTest::newRow("cancelled") << "shots/img3" << png << false << true << false;
 }
 
 void TestScreenshots::downloadScreenshot()
@@ -562,6 +574,7 @@ void TestScreenshots::downloadScreenshot()
     QFETCH(QString, served);
     QFETCH(QByteArray, body);
     QFETCH(bool, shared);
+    QFETCH(bool, cancelled);
     QFETCH(bool, stored);
     Fixture fx;
     auto shots = fx.Open(m_server->CaFile());
@@ -579,7 +592,7 @@ void TestScreenshots::downloadScreenshot()
     }
     fx.play->SaveScreenshotLinks(QStringLiteral("com.example.app"), links);
 
-    QCOMPARE(shots->DownloadScreenshot(fileName), stored);
+    QCOMPARE(shots->DownloadScreenshot(fileName, [cancelled] { return cancelled; }), stored);
     QCOMPARE(shots->ScreenshotExists(fileName), stored);
     if (!stored)
         return;
@@ -589,6 +602,43 @@ void TestScreenshots::downloadScreenshot()
              shared ? QString() : QStringLiteral("com.example.app"));
     QCOMPARE(Field(*shots, QStringLiteral("ImageType"), fileName).toString(), QStringLiteral("PNG"));
     QCOMPARE(ThumbSize(*shots, fileName), QSize(45, 90));
+}
+
+void TestScreenshots::cacheScreenshotsOfPackage()
+{
+    Fixture fx;
+    auto shots = fx.Open(m_server->CaFile());
+    const QByteArray held = ImageBytes(QSize(30, 30), Qt::blue, "JPEG");
+    const QByteArray served = ImageBytes(QSize(40, 20), Qt::red, "PNG");
+    PutRow(*shots, QStringLiteral("cache/held"), held);
+    m_server->SetFile(QStringLiteral("cache/served"), served);
+    QStringList links{m_server->Url(QStringLiteral("/cache/held")), m_server->Url(QStringLiteral("/cache/served")),
+                      m_server->Url(QStringLiteral("/cache/gone")), QStringLiteral("https://x")};
+    fx.play->SaveScreenshotLinks(QStringLiteral("com.example.app"), links);
+
+    QVERIFY(CacheScreenshots(*fx.play, *shots, QStringLiteral("com.example.none")).isEmpty());
+    // Cancelled before the first link: nothing is fetched.
+    QVERIFY(CacheScreenshots(*fx.play, *shots, QStringLiteral("com.example.app"), [] { return true; }).isEmpty());
+
+    const QList<TScreenshotFetch> fetches = CacheScreenshots(*fx.play, *shots, QStringLiteral("com.example.app"));
+    QCOMPARE(fetches.size(), 4);
+    QCOMPARE(fetches.at(0).FileName, QStringLiteral("cache/held"));
+    QVERIFY(fetches.at(0).Cached);
+    QCOMPARE(fetches.at(0).TypeName, QStringLiteral("JPG"));
+    QCOMPARE(fetches.at(0).Size, held.size());
+    QVERIFY(fetches.at(1).Cached);
+    QCOMPARE(fetches.at(1).TypeName, QStringLiteral("PNG"));
+    QCOMPARE(fetches.at(1).Size, served.size());
+    QCOMPARE(Screenshot(*shots, QStringLiteral("cache/served")), served);
+    QCOMPARE(fetches.at(2).FileName, QStringLiteral("cache/gone"));
+    QVERIFY(!fetches.at(2).Cached);
+    // A link too short to name a screenshot is reported, not looked up.
+    QCOMPARE(fetches.at(3).Link, QStringLiteral("https://x"));
+    QVERIFY(fetches.at(3).FileName.isEmpty());
+    QVERIFY(!fetches.at(3).Cached);
+    // A screenshot already held is not downloaded again.
+    QVERIFY(!m_server->Requests().contains(QStringLiteral("/cache/held")));
+    QVERIFY(m_server->Requests().contains(QStringLiteral("/cache/served")));
 }
 
 void TestScreenshots::fullDiskDuringDownloadKeepsEarlierRows()

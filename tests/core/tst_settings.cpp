@@ -32,7 +32,7 @@ char *toString(const TWindowPosition &p)
 {
     return QTest::toString(QStringLiteral("{Left %1, Top %2, Width %3, Height %4, Maximized %5}")
                                .arg(p.Left).arg(p.Top).arg(p.Width).arg(p.Height)
-                               .arg(p.Maximized ? "true" : "false"));
+                               .arg(QLatin1String(p.Maximized ? "true" : "false")));
 }
 
 char *toString(const TColumnInfoArr &columns)

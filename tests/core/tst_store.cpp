@@ -1,12 +1,12 @@
 #include "catalogue/datamodule_icons.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/mute_server.h"
 #include "fixtures/store_server.h"
 #include "store/datamodule_play.h"
 #include "store/http_client.h"
 #include "store/unit_playstore_thread.h"
 
 #include <QPointer>
-
 #include <QTest>
 
 #include <memory>
@@ -84,9 +84,9 @@ struct TFetchFixture
                 failures << f.PackageName;
             ended = true;
         });
-        QPointer<TThreadParsePlayStore> alive(worker);
+        running = worker;
         worker->start();
-        return QTest::qWaitFor([&] { return ended && alive.isNull(); }, 120000);
+        return QTest::qWaitFor([&] { return ended && running.isNull(); }, 120000);
     }
 
     qint64 Rows(const QString &package)
@@ -104,6 +104,7 @@ struct TFetchFixture
     QStringList failures;   // packages the run reports as not fetched
     QString error;
     bool ended = false;
+    QPointer<TThreadParsePlayStore> running;   // the worker of the run in hand
 };
 
 // A loopback port that nothing listens on.
@@ -134,12 +135,14 @@ private slots:
     void percentEncode();
     void clientGetsTextAndBytes();
     void clientRefusesOversizedBody();
+    void clientEndsATransferWhenCancelled();
     void fetchRunOverThreePackages();
     void badAnswerKeepsRowAndFails_data();
     void badAnswerKeepsRowAndFails();
     void refetchReplacesTheRow();
     void packageWithIconGetsNoDownload();
-    void cancelFinishesThePackageInHand();
+    void cancelStopsThePackageInHand();
+    void cancelEndsATransferThatGetsNoAnswer();
     void emptyListEndsAtOnce();
     void certificateForAnotherHostIsRefused();
     void silentServerGivesThreeAttempts();
@@ -207,6 +210,23 @@ void TestStore::clientRefusesOversizedBody()
     QCOMPARE(bytes.size(), 100000);
 }
 
+void TestStore::clientEndsATransferWhenCancelled()
+{
+    TMuteServer mute;
+    THttpClient http(mute.Host(), m_server->CaFile());
+    // The check is asked while the client waits for an answer that never comes.
+    int asked = 0;
+    QByteArray bytes;
+    QVERIFY(!http.GetBytes(http.StoreUrl(QStringLiteral("/a")), bytes, THttpClient::MaxImageSize,
+                           [&] { return ++asked > 2; }));
+    QVERIFY(http.LastCancelled());
+    QVERIFY2(http.LastError().contains(QStringLiteral("cancelled")), qPrintable(http.LastError()));
+    QCOMPARE(http.LastStatus(), 0L);
+    // The next request starts afresh.
+    QVERIFY(http.GetBytes(m_server->Url(QStringLiteral("/missing")), bytes, THttpClient::MaxImageSize, [] { return false; }));
+    QVERIFY(!http.LastCancelled());
+}
+
 void TestStore::fetchRunOverThreePackages()
 {
     TStoreServer &server = *m_server;
@@ -240,8 +260,8 @@ void TestStore::fetchRunOverThreePackages()
     fx.play.FillStoreFields(QStringLiteral("com.new"), view);
     QCOMPARE(view.PlayLabel, QStringLiteral("Pad & Paper"));
     QCOMPARE(view.PlayPrice, QStringLiteral("0"));
-    QCOMPARE(view.PlayRatingValue, QStringLiteral("4.3"));
-    QCOMPARE(view.PlayRatingCount, QStringLiteral("1234"));
+    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating (PS)")), QStringLiteral("4.3"));
+    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating Votes (PS)")), QStringLiteral("1234"));
     QCOMPARE(view.PlayCurrentVersion, QStringLiteral("1.2.3"));
     QCOMPARE(view.PlayInstalls, QStringLiteral("1,000 - 5,000"));
     QCOMPARE(view.PlayMainCategory, QStringLiteral("Games"));
@@ -338,8 +358,8 @@ void TestStore::refetchReplacesTheRow()
     TMainAppView view;
     fx.play.FillStoreFields(QStringLiteral("com.refetch"), view);
     QCOMPARE(view.PlayLabel, QStringLiteral("New"));
-    QCOMPARE(view.PlayRatingValue, QString());
-    QCOMPARE(view.PlayRatingCount, QString());
+    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating (PS)")), QString());
+    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating Votes (PS)")), QString());
 }
 
 void TestStore::packageWithIconGetsNoDownload()
@@ -357,18 +377,40 @@ void TestStore::packageWithIconGetsNoDownload()
     QCOMPARE(fx.icons.LoadIcon(QStringLiteral("com.hasicon"), false, 0, 0).size(), QSize(48, 48));
 }
 
-void TestStore::cancelFinishesThePackageInHand()
+void TestStore::cancelStopsThePackageInHand()
 {
     TStoreServer &server = *m_server;
     TFetchFixture fx;
     const QStringList packages{QStringLiteral("com.cancel.a"), QStringLiteral("com.cancel.b"), QStringLiteral("com.cancel.c")};
     for (const QString &p : packages)
         server.SetPage(p, PageHtml(TPage()));
+    // Cancelled as the second package starts: it is neither stored nor failed.
     QVERIFY(fx.Fetch(server, packages, false, 1));
     QCOMPARE(fx.reports.size(), 2);
     QCOMPARE(fx.Rows(QStringLiteral("com.cancel.a")), qint64(1));
-    QCOMPARE(fx.Rows(QStringLiteral("com.cancel.b")), qint64(1));
+    QCOMPARE(fx.Rows(QStringLiteral("com.cancel.b")), qint64(0));
     QCOMPARE(fx.Rows(QStringLiteral("com.cancel.c")), qint64(0));
+    QVERIFY(fx.errors.isEmpty());
+    QVERIFY(fx.failures.isEmpty());
+    QVERIFY(!server.Requests().contains(QStringLiteral("/store/apps/details?id=com.cancel.c")));
+}
+
+void TestStore::cancelEndsATransferThatGetsNoAnswer()
+{
+    TMuteServer mute;
+    TFetchFixture fx;
+    mute.OnConnection = [&] {
+        if (fx.running)
+            fx.running->requestInterruption();
+    };
+    QVERIFY(fx.Fetch(mute.Host(), m_server->CaFile(), {QStringLiteral("com.mute.a"), QStringLiteral("com.mute.b")}));
+    // One attempt, ended by the cancel: no retry, no second package, nothing stored or failed.
+    QCOMPARE(mute.Connections(), qsizetype(1));
+    QCOMPARE(fx.reports, QStringList{QStringLiteral("0/2 com.mute.a")});
+    QCOMPARE(fx.Rows(QStringLiteral("com.mute.a")), qint64(0));
+    QVERIFY(fx.errors.isEmpty());
+    QVERIFY(fx.failures.isEmpty());
+    QVERIFY(fx.error.isEmpty());
 }
 
 void TestStore::emptyListEndsAtOnce()

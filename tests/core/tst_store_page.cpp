@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Page = QList<QByteArray>;
@@ -21,7 +23,7 @@ QByteArray bytes(const char (&literal)[N])
 std::function<qint32(const QString &)> categoryLookup(QStringList *asked)
 {
     return [asked](const QString &value) {
-        static const QHash<QString, qint32> ids = {{"GAME_ACTION", 2}, {"TOOLS", 32}};
+        static const QHash<QString, qint32> ids = {{u"GAME_ACTION"_s, 2}, {u"TOOLS"_s, 32}};
         if (asked)
             *asked += value;
         return ids.value(value, -1);
@@ -85,7 +87,7 @@ void TestStorePage::pageWithoutMarkers()
     const Page page = {"<html><head><title>Apps</title></head>", "<body><div class=\"content\">Hi</div>",
                        "</body></html>"};
     QStringList asked;
-    const TGooglePlayInfo info = StorePageToInfo("com.example.app", page, categoryLookup(&asked));
+    const TGooglePlayInfo info = StorePageToInfo(u"com.example.app"_s, page, categoryLookup(&asked));
 
     QCOMPARE(info.PackageName, QStringLiteral("com.example.app"));
     for (const QString &field : {info.Label, info.RatingValue, info.RatingCount, info.Price, info.LargeIcon,
@@ -264,11 +266,11 @@ void TestStorePage::storeCategory_data()
 
     QTest::newRow("game category")
         << Page{"<p>", CategoryStart + "GAME_ACTION\"><span itemprop=\"genre\">Action</span></a>"}
-        << QByteArray("GAME_ACTION") << 2 << QStringList{"GAME_ACTION"};
+        << QByteArray("GAME_ACTION") << 2 << QStringList{u"GAME_ACTION"_s};
     QTest::newRow("first line wins") << Page{CategoryStart + "TOOLS\">", CategoryStart + "GAME_ACTION\">"}
-                                     << QByteArray("TOOLS") << 32 << QStringList{"TOOLS"};
+                                     << QByteArray("TOOLS") << 32 << QStringList{u"TOOLS"_s};
     QTest::newRow("value without a row")
-        << Page{CategoryStart + "GAME_NEW\">"} << QByteArray("GAME_NEW") << -1 << QStringList{"GAME_NEW"};
+        << Page{CategoryStart + "GAME_NEW\">"} << QByteArray("GAME_NEW") << -1 << QStringList{u"GAME_NEW"_s};
     QTest::newRow("marker missing") << Page{"<a class=\"document-subtitle\" href=\"/store/apps/category/TOOLS\">"}
                                     << QByteArray() << -1 << QStringList();
     QTest::newRow("marker at the end of the line")
@@ -296,26 +298,26 @@ void TestStorePage::screenshotLinks_data()
     QTest::newRow("two links, size suffix stripped")
         << Page{"<img src=\"https://x/s1=h310\" itemprop=\"screenshot\">",
                 "<div><img itemprop=\"screenshot\" alt=\"b\" src=\"https://x/s2=w720-h310\"></div>"}
-        << QStringList{"https://x/s1", "https://x/s2"};
+        << QStringList{u"https://x/s1"_s, u"https://x/s2"_s};
     QTest::newRow("same link twice, one line")
         << Page{"<img src=\"https://x/s1\" itemprop=\"screenshot\"><img src=\"https://x/s1\" itemprop=\"screenshot\">"}
-        << QStringList{"https://x/s1", "https://x/s1"};
+        << QStringList{u"https://x/s1"_s, u"https://x/s1"_s};
     QTest::newRow("tag spans line breaks")
         << Page{"<img class=\"screenshot\"", "src=\"https://x/a", "b=h310\"", "itemprop=\"screenshot\">"}
-        << QStringList{"https://x/a b"};
+        << QStringList{u"https://x/a b"_s};
     // The second tag has no "<" of its own and must not reach back into the first one; without
     // a src it gives its first quoted value.
     QTest::newRow("second tag without start bracket or src")
         << Page{"<img src=\"https://x/s1\" itemprop=\"screenshot\">alt=\"shot\" itemprop=\"screenshot\">"}
-        << QStringList{"https://x/s1", "shot"};
+        << QStringList{u"https://x/s1"_s, u"shot"_s};
     QTest::newRow("empty link kept")
         << Page{"<img src=\"\" itemprop=\"screenshot\">", "<img src=\"https://x/s2\" itemprop=\"screenshot\">"}
-        << QStringList{"", "https://x/s2"};
+        << QStringList{u""_s, u"https://x/s2"_s};
     QTest::newRow("utf-8 link") << Page{"<img src=\"https://x/caf\xC3\xA9\" itemprop=\"screenshot\">"}
                                 << QStringList{QStringLiteral("https://x/caf\u00E9")};
     QTest::newRow("last tag without end")
         << Page{"<img src=\"https://x/s1\" itemprop=\"screenshot\" src=\"https://x/s2\""}
-        << QStringList{"https://x/s1"};
+        << QStringList{u"https://x/s1"_s};
     QTest::newRow("other itemprops ignored")
         << Page{"<img src=\"https://x/icon\" itemprop=\"image\">", "<meta itemprop=\"screenshots\" content=\"3\">"}
         << QStringList();
@@ -326,9 +328,9 @@ void TestStorePage::screenshotLinks()
     QFETCH(Page, page);
     QFETCH(QStringList, expected);
 
-    QStringList links{"https://x/earlier"};
+    QStringList links{u"https://x/earlier"_s};
     ParseScreenshotLinks(page, links);
-    QCOMPARE(links, QStringList{"https://x/earlier"} + expected);
+    QCOMPARE(links, QStringList{u"https://x/earlier"_s} + expected);
 }
 
 void TestStorePage::stripSizeSuffix_data()
@@ -417,7 +419,7 @@ void TestStorePage::decodeHtmlEntities()
 
 void TestStorePage::storePageToInfo()
 {
-    const TGooglePlayInfo info = StorePageToInfo("com.example.run", RealisticPage, categoryLookup(nullptr));
+    const TGooglePlayInfo info = StorePageToInfo(u"com.example.run"_s, RealisticPage, categoryLookup(nullptr));
 
     QCOMPARE(info.PackageName, QStringLiteral("com.example.run"));
     QCOMPARE(info.Label, QStringLiteral("Tom & Jerry's Caf\u00E9 Run"));
@@ -436,7 +438,7 @@ void TestStorePage::storePageToInfo()
 
     QStringList links;
     ParseScreenshotLinks(RealisticPage, links);
-    QCOMPARE(links, (QStringList{"https://lh3.example.com/shot1", "https://lh3.example.com/shot2"}));
+    QCOMPARE(links, (QStringList{u"https://lh3.example.com/shot1"_s, u"https://lh3.example.com/shot2"_s}));
     QVERIFY(IsValidStorePage(RealisticPage));
 }
 

@@ -1,85 +1,38 @@
 #include "catalogue/badging.h"
 
 #include "common/errors.h"
+#include "common/tool_runner.h"
 #include "common/unit_globals.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
-
-#include <csignal>
-#include <sys/types.h>
-#include <unistd.h>
-
-namespace {
-
-// Ends the tool and whatever it started: a wrapper script's children would
-// otherwise live on, holding the file and the output pipe.
-void EndProcessGroup(QProcess &process)
-{
-    const qint64 pid = process.processId();
-    if (pid > 0)
-        ::kill(-pid_t(pid), SIGKILL);
-    process.kill();
-    process.waitForFinished(-1);
-}
-
-} // namespace
 
 QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds,
-                       const std::function<bool()> &cancelRequested)
+                       const TCancelCheck &cancelRequested)
 {
-    QProcess process;
-    // Nothing reads the tool's errors, so they go nowhere and can never fill a pipe.
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    // A group of its own, so that the tool can be ended with all its children.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.start(aaptLocation, {QStringLiteral("dump"), QStringLiteral("badging"), filePath}, QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1))
-        throw TQuillboxError(QStringLiteral("Cannot run aapt (%1): %2").arg(aaptLocation, process.errorString()));
+    TToolOptions options;
+    options.captureOutput = true;
+    options.outputLimit = MaxBadgingOutput;
+    options.timeoutMs = timeoutSeconds * 1000;
     // A tool that hangs must neither keep the scan from being cancelled nor
     // stop it for good. A cancelled run still gets a moment to finish its file.
-    constexpr qint64 CancelGraceMs = 5000;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 cancelledAt = -1;
-    QByteArray output;
-    // The output is taken as it comes, so that no more than the limit (and one
-    // pipe's worth) is ever held.
-    const auto take = [&] {
-        output += process.readAllStandardOutput();
-        if (output.size() > MaxBadgingOutput) {
-            EndProcessGroup(process);
-            throw TFileError(QStringLiteral("aapt printed more than %1 MiB for this file")
-                                 .arg(MaxBadgingOutput / (1024 * 1024)));
-        }
-    };
-    for (;;) {
-        const bool ready = process.waitForReadyRead(100);
-        take();
-        if (!ready) {
-            if (process.state() == QProcess::NotRunning)
-                break;
-            // A tool that closed its output but runs on: waitForReadyRead
-            // answers at once then, so wait here instead of spinning.
-            QThread::msleep(20);
-        }
-        if (cancelledAt < 0 && cancelRequested && cancelRequested())
-            cancelledAt = clock.elapsed();
-        if (cancelledAt >= 0 && clock.elapsed() - cancelledAt > CancelGraceMs) {
-            EndProcessGroup(process);
-            return {};
-        }
-        if (timeoutSeconds > 0 && clock.elapsed() > qint64(timeoutSeconds) * 1000) {
-            EndProcessGroup(process);
-            throw TFileError(QStringLiteral("aapt did not finish within %1 seconds").arg(timeoutSeconds));
-        }
+    options.cancel = cancelRequested;
+    options.cancelGraceMs = 5000;
+    const TToolRun run = RunTool(aaptLocation, {QStringLiteral("dump"), QStringLiteral("badging"), filePath}, options);
+    switch (run.End) {
+    case TToolRun::NotStarted:
+        throw TQuillboxError(QStringLiteral("Cannot run aapt (%1): %2").arg(aaptLocation, run.Error));
+    case TToolRun::OutputTooLarge:
+        throw TFileError(QStringLiteral("aapt printed more than %1 MiB for this file")
+                             .arg(MaxBadgingOutput / (1024 * 1024)));
+    case TToolRun::TimedOut:
+        throw TFileError(QStringLiteral("aapt did not finish within %1 seconds").arg(timeoutSeconds));
+    case TToolRun::Cancelled:
+        return {};
+    case TToolRun::Finished:
+        break;
     }
-    take();
     // The exit code is not looked at: the output alone tells what was read.
-    return SplitTextLines(output);
+    return SplitTextLines(run.Output);
 }
 
 namespace {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "common/cancel_check.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 // More output than this for one file is no badging: the run is ended.
@@ -16,7 +17,7 @@ inline constexpr qint64 MaxBadgingOutput = 16 * 1024 * 1024;
 // throws TFileError; one still running a few seconds after cancelRequested
 // answered true is ended the same way and gives no lines.
 QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds = 0,
-                       const std::function<bool()> &cancelRequested = {});
+                       const TCancelCheck &cancelRequested = {});
 
 // The value of key in a badging line: written as a blank, the key, "=" and a
 // quoted value. The value ends at the quote that ends the line or that is

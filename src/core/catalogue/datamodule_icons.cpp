@@ -1,14 +1,13 @@
 #include "catalogue/datamodule_icons.h"
 
 #include "common/errors.h"
+#include "common/image_type.h"
 #include "common/unit_globals.h"
-#include "store/image_type.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QDir>
-#include <QtEndian>
 
 #include <zip.h>
 
@@ -16,57 +15,6 @@
 
 namespace {
 
-// A 32-bit BMP with a version 4 header whose masks name the alpha channel:
-// Qt's own BMP writer keeps no alpha, so transparent corners would turn black.
-QByteArray BmpBytes(const QImage &source)
-{
-    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
-    constexpr int FileHeaderSize = 14;
-    constexpr int InfoHeaderSize = 108;
-    const int width = image.width();
-    const int height = image.height();
-    const quint32 pixelBytes = quint32(width) * quint32(height) * 4;
-    QByteArray bytes(FileHeaderSize + InfoHeaderSize, '\0');
-    const auto put16 = [&](int at, quint16 value) { qToLittleEndian(value, bytes.data() + at); };
-    const auto put32 = [&](int at, quint32 value) { qToLittleEndian(value, bytes.data() + at); };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, FileHeaderSize + InfoHeaderSize + pixelBytes);
-    put32(10, FileHeaderSize + InfoHeaderSize);
-    put32(14, InfoHeaderSize);
-    put32(18, quint32(width));
-    put32(22, quint32(height));    // bottom-up rows, as every reader expects
-    put16(26, 1);                  // planes
-    put16(28, 32);                 // bits per pixel
-    put32(30, 3);                  // BI_BITFIELDS
-    put32(34, pixelBytes);
-    put32(38, 2835);               // 72 dpi
-    put32(42, 2835);
-    put32(54, 0x00FF0000);         // red, green, blue and alpha masks
-    put32(58, 0x0000FF00);
-    put32(62, 0x000000FF);
-    put32(66, 0xFF000000);
-    put32(70, 0x73524742);         // colour space "sRGB"
-    bytes.reserve(bytes.size() + qsizetype(pixelBytes));
-    // Format_ARGB32 is 0xAARRGGBB in native order: B, G, R, A in memory on little-endian.
-    for (int y = height - 1; y >= 0; --y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            char pixel[4];
-            qToLittleEndian(quint32(line[x]), pixel);
-            bytes.append(pixel, 4);
-        }
-    }
-    return bytes;
-}
-
-QImage ImageFromBytes(const QByteArray &bytes)
-{
-    QImage image;
-    if (!bytes.isEmpty())
-        image.loadFromData(bytes);
-    return image;
-}
 
 // The bytes of one entry of a ZIP archive; empty when there is no such entry,
 // it is larger than the limit, or its data cannot be read (damaged compressed
@@ -200,8 +148,8 @@ void TDataModuleIcons::StoreIcon(const QString &packageName, QByteArray bytes)
                                 "WHERE Id = ?"));
     write.Bind(1, packageName);
     write.Bind(2, bytes);
-    write.Bind(3, BmpBytes(small));
-    write.Bind(4, BmpBytes(large));
+    write.Bind(3, EncodeImage(small, "BMP"));
+    write.Bind(4, EncodeImage(large, "BMP"));
     write.Bind(5, hash);
     if (id >= 0)
         write.Bind(6, id);
@@ -214,7 +162,7 @@ QImage TDataModuleIcons::LoadIcon16(const QString &packageName)
     // Runs once per row of the app list, so the statement is prepared once.
     Sqlite::TCachedStatement st(m_conn, QStringLiteral("SELECT Icon16x16 FROM Icons WHERE PackageName = ?"));
     st->Bind(1, packageName);
-    return st->Step() ? ImageFromBytes(st->Blob(0)) : QImage();
+    return st->Step() ? DecodeImage(st->Blob(0)) : QImage();
 }
 
 QImage TDataModuleIcons::LoadIcon32(const QString &packageName)
@@ -231,7 +179,7 @@ QImage TDataModuleIcons::LoadIcon32(const QString &packageName)
             icon = st->Blob(1);
     }
     if (!icon32.isEmpty())
-        return ImageFromBytes(icon32);
+        return DecodeImage(icon32);
     if (icon.isEmpty())
         return {};
     // Rows written before the 32-pixel column existed get their copy on first use.
@@ -241,13 +189,13 @@ QImage TDataModuleIcons::LoadIcon32(const QString &packageName)
     m_conn.CommitIfActive();
     Sqlite::TTransaction tx(m_conn);
     Sqlite::TStatement upd = m_conn.Prepare(QStringLiteral("UPDATE Icons SET Icon32x32 = ? WHERE PackageName = ?"));
-    const QByteArray bmp = BmpBytes(large);
+    const QByteArray bmp = EncodeImage(large, "BMP");
     upd.Bind(1, bmp);
     upd.Bind(2, packageName);
     upd.Step();
     tx.Commit();
     // The image as every later load gives it.
-    return ImageFromBytes(bmp);
+    return DecodeImage(bmp);
 }
 
 QImage TDataModuleIcons::LoadIcon(const QString &packageName, bool forceScale, int boxWidth, int boxHeight)

@@ -4,7 +4,6 @@
 #include "catalogue/datamodule_icons.h"
 #include "common/file_utils.h"
 #include "common/vinfo.h"
-#include "store/datamodule_play.h"
 
 #include <QDir>
 #include <QFileInfo>

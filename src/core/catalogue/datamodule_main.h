@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "common/sqlite_db.h"
+#include "common/store_seams.h"
 #include "common/unit_globals.h"
 
 #include <QFileInfo>
@@ -14,7 +15,6 @@
 // The catalogue, FileInfo.db3: one row per catalogued file; a path names at
 // most one present row.
 class TDataModuleIcons;
-class TDataModulePlay;
 
 // The file changed between the tool's run and storing; read it again.
 class TFileChangedError : public TFileError
@@ -40,7 +40,7 @@ public:
     // The icon store that GetAppList reads and StoreBadging fills; none by default.
     void SetIconStore(TDataModuleIcons *icons) { m_icons = icons; }
     // The store details that GetAppList copies into each row; none by default.
-    void SetPlayStore(TDataModulePlay *play) { m_play = play; }
+    void SetPlayStore(TStoreFieldsSource *play) { m_play = play; }
 
     void ExecSql(const QString &sql);
 
@@ -109,5 +109,5 @@ private:
 
     Sqlite::TConnection m_conn;
     TDataModuleIcons *m_icons = nullptr;
-    TDataModulePlay *m_play = nullptr;
+    TStoreFieldsSource *m_play = nullptr;
 };

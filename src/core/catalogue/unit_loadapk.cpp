@@ -15,15 +15,9 @@ const int MaxReadsOfChangingFile = 3;
 
 TThreadLoadApk::TThreadLoadApk(const QString &folder, bool recurse, TDataModuleMain &catalogue,
                                const QString &aaptLocation, bool useMD5, int aaptTimeout, QObject *parent)
-    : QThread(parent), m_folder(folder), m_recurse(recurse), m_catalogue(catalogue), m_aaptLocation(aaptLocation),
-      m_useMD5(useMD5), m_aaptTimeout(aaptTimeout)
+    : TWorkerThread(parent), m_folder(folder), m_recurse(recurse), m_catalogue(catalogue),
+      m_aaptLocation(aaptLocation), m_useMD5(useMD5), m_aaptTimeout(aaptTimeout)
 {
-    // The worker thread posts finished() to each handler in turn, this one first;
-    // waiting for the thread's end queues the deletion behind every later handler.
-    connect(this, &QThread::finished, this, [this] {
-        wait();
-        deleteLater();
-    }, Qt::QueuedConnection);
 }
 
 void TThreadLoadApk::ReportProgress()
@@ -31,29 +25,30 @@ void TThreadLoadApk::ReportProgress()
     emit OnProgress(m_index, m_total, m_currentFile, m_failed);
 }
 
-void TThreadLoadApk::run()
+void TThreadLoadApk::Execute()
 {
     if (!QFileInfo(m_folder).isDir())
         return;
     QStringList files = TDataModuleMain::ListApkFiles(m_folder, m_recurse, &m_skippedFiles);
     m_total = int(files.size());
+    m_listed = true;
     ReportProgress();
-    try {
-        while (!isInterruptionRequested() && m_index < files.size()) {
-            ProcessFile(files.at(m_index));
-            m_currentFile = files.at(m_index);
-            ReportProgress();
-            ++m_index;
-        }
-        // Files removed or renamed since the catalogue opened are no longer
-        // present, so the list after the scan never shows a file that is gone.
-        m_catalogue.RefreshFileExists();
-    } catch (const TQuillboxError &e) {
-        m_errorMessage = e.message();
-    } catch (const std::exception &e) {
-        m_errorMessage = QString::fromLocal8Bit(e.what());
+    while (!Terminated() && m_index < files.size()) {
+        ProcessFile(files.at(m_index));
+        m_currentFile = files.at(m_index);
+        ReportProgress();
+        ++m_index;
     }
-    ReportProgress();
+    // Files removed or renamed since the catalogue opened are no longer
+    // present, so the list after the scan never shows a file that is gone.
+    m_catalogue.RefreshFileExists();
+}
+
+void TThreadLoadApk::Ended()
+{
+    // The closing report, also after an error; a folder that is not there gets none.
+    if (m_listed)
+        ReportProgress();
 }
 
 void TThreadLoadApk::ProcessFile(const QString &filePath)
@@ -74,11 +69,10 @@ void TThreadLoadApk::ProcessFile(const QString &filePath)
     for (int attempt = 1;; ++attempt) {
         try {
             const TFileStamp stamp = TFileStamp::Of(filePath);
-            const QStringList lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout,
-                                                 [this] { return isInterruptionRequested(); });
+            const QStringList lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout, CancelCheck());
             if (lines.isEmpty()) {
                 // A file whose tool run was cancelled is not a failed file: it was not read.
-                if (isInterruptionRequested())
+                if (Terminated())
                     m_failed = false;
                 else
                     fail(QStringLiteral("aapt printed nothing: not a package it can read"));
@@ -87,7 +81,7 @@ void TThreadLoadApk::ProcessFile(const QString &filePath)
             m_catalogue.StoreBadging(filePath, lines, stamp);
         } catch (const TFileChangedError &e) {
             // Cancelled before it was read again: not read, so not failed.
-            if (isInterruptionRequested()) {
+            if (Terminated()) {
                 m_failed = false;
                 return;
             }

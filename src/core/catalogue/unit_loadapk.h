@@ -1,16 +1,18 @@
 #pragma once
 
+#include "common/unit_worker.h"
+
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 class TDataModuleMain;
 
 // Brings the catalogue up to date with one folder on a worker thread. Reports
 // progress through OnProgress (connect it blocking-queued, so the worker waits
-// for the handler), reads the interruption request between files, and deletes
-// itself after its finished() signal has been delivered.
-class TThreadLoadApk : public QThread
+// for the handler), reads the interruption request between files (a running
+// aapt gets a few seconds' grace), and deletes itself after its finished()
+// signal has been delivered.
+class TThreadLoadApk : public TWorkerThread
 {
     Q_OBJECT
 
@@ -31,14 +33,13 @@ public:
     // One line per name the listing left out (escaped, with the reason); the
     // closing report is the one to show them with.
     const QStringList &SkippedFiles() const { return m_skippedFiles; }
-    // The message of the error that ended the scan; empty when none did.
-    const QString &ErrorMessage() const { return m_errorMessage; }
 
 signals:
     void OnProgress(int index, int total, const QString &fileName, bool failed);
 
 protected:
-    void run() override; // Execute
+    void Execute() override;
+    void Ended() override;
 
 private:
     void ProcessFile(const QString &filePath);
@@ -52,7 +53,7 @@ private:
     bool m_failed = false;
     QString m_failReason;
     QStringList m_skippedFiles;
-    QString m_errorMessage;
+    bool m_listed = false;
     TDataModuleMain &m_catalogue;
     const QString m_aaptLocation;
     const bool m_useMD5;

@@ -221,7 +221,7 @@ QString PriceText(const QString &playPrice)
     return playPrice == QLatin1String("0") ? QStringLiteral("Free") : playPrice;
 }
 
-QString ColumnCellText(const TMainAppView &app, const QString &title)
+QString ColumnCellText(const TMainAppView &app, const QString &title, const QLocale &locale)
 {
     int tag = -1;
     for (int i = 0; i < ColumnCount; ++i) {
@@ -246,8 +246,8 @@ QString ColumnCellText(const TMainAppView &app, const QString &title)
             return app.PlayMainCategory + QStringLiteral(" - ") + app.PlaySubCategory;
         return {};
     case 12: return app.PlayInstalls;
-    case 13: return app.PlayRatingValue;
-    case 14: return app.PlayRatingCount;
+    case 13: return app.PlayRatingValue ? locale.toString(*app.PlayRatingValue, 'g', 15) : QString();
+    case 14: return app.PlayRatingCount ? locale.toString(*app.PlayRatingCount) : QString();
     default: return {}; // "Icon" and unknown titles carry no text
     }
 }

@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QImage>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 
 #include <array>
+#include <optional>
 
 class QIODevice;
 
@@ -27,8 +29,9 @@ struct TMainAppView
     QString PlayPrice;
     QString PlayMainCategory;
     QString PlaySubCategory;
-    QString PlayRatingCount;
-    QString PlayRatingValue;
+    // Numbers as stored, so that a view sorts by value and formats them in its own locale.
+    std::optional<qint64> PlayRatingCount;
+    std::optional<double> PlayRatingValue;
     QString PlayDescription;
     qint32 FileSize = 0;         // the stored size cut to 32 bits; sorts by size
     qint32 RowNo = 0;            // 1-based position as loaded
@@ -85,8 +88,9 @@ QString AppStatusText(const TMainAppView &app);
 // Whether the row is surplus: an older version or the designated duplicate.
 bool IsOldVersion(const TMainAppView &app);
 bool IsDesignatedDuplicate(const TMainAppView &app);
-// The text of one list cell; empty for "Icon" and unknown titles.
-QString ColumnCellText(const TMainAppView &app, const QString &title);
+// The text of one list cell; empty for "Icon" and unknown titles. Numbers are written in the
+// locale: the C locale (the default) for scripting output, the user's on screen.
+QString ColumnCellText(const TMainAppView &app, const QString &title, const QLocale &locale = QLocale::c());
 // The price as the list shows it: "Free" for "0".
 QString PriceText(const QString &playPrice);
 

@@ -1,5 +1,7 @@
 #include "common/unit_rename.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <utility>
@@ -166,4 +168,25 @@ QString GetRenameTarget(const TMainAppView &app, const QString &pattern, const Q
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder.append(QLatin1Char('/'));
     return folder + ApplyRenamePattern(app, pattern, removeNonASCII);
+}
+
+QList<TRenameStep> PlanRename(const TMainAppViewArr &apps, const QString &pattern, const QString &destination,
+                              bool removeNonASCII)
+{
+    QList<TRenameStep> steps;
+    steps.reserve(apps.size());
+    for (const TMainAppView &app : apps) {
+        TRenameStep step;
+        step.Id = app.Id;
+        step.From = app.FilePath + app.FileName;
+        if (ApplyRenamePattern(app, pattern, removeNonASCII).isEmpty()) {
+            step.Kind = TRenameStep::NoName;
+        } else {
+            step.To = QDir::cleanPath(
+                QFileInfo(GetRenameTarget(app, pattern, destination, removeNonASCII)).absoluteFilePath());
+            step.Kind = step.To == step.From ? TRenameStep::Settled : TRenameStep::Move;
+        }
+        steps << step;
+    }
+    return steps;
 }

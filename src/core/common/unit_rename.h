@@ -2,11 +2,13 @@
 
 #include "common/unit_globals.h"
 
+#include <QList>
 #include <QString>
 
 // Rename patterns: text with the tokens %filename%, %apkname%, %apkversion%,
 // %apkrevision%, %apkpackage%, %googlename%, %googlemaincat% and %googlesubcat%.
-// "/" and "\" in a pattern make subfolders. Nothing here reads the disk or the clock.
+// "/" and "\" in a pattern make subfolders. Nothing here reads the disk or the clock;
+// only PlanRename reads the current directory, for a relative destination.
 
 // The full path the app's file is to get: the destination folder (or the file's own
 // folder when the destination is empty) followed by the expanded pattern. Results use
@@ -26,3 +28,23 @@ QString CleanFileName(const QString &text);
 
 // Deletes every character below 32 or above 127 and every '?'; 127 itself stays.
 QString RemoveNonASCII(const QString &text);
+
+// One file of a rename run.
+struct TRenameStep
+{
+    enum TKind {
+        Move,       // To differs from From
+        Settled,    // the file is at its target already
+        NoName      // the pattern gives no file name for it: it keeps its name
+    };
+    TKind Kind = Move;
+    qint64 Id = 0;
+    QString From;   // the file's current path
+    QString To;     // the normalised target; empty for NoName
+};
+
+// The steps of renaming every app of the list by the pattern, in list order. Targets are
+// normalised (a relative destination counts from the current directory), so that a file
+// already in place through an untidy destination is Settled and a repeated run moves nothing.
+QList<TRenameStep> PlanRename(const TMainAppViewArr &apps, const QString &pattern, const QString &destination,
+                              bool removeNonASCII);

@@ -273,8 +273,8 @@ void TDataModulePlay::FillStoreFields(const QString &packageName, TMainAppView &
     view.PlayCurrentVersion = st->Text(1);
     view.PlayInstalls = st->Text(2);
     view.PlayPrice = st->Text(3);
-    view.PlayRatingCount = st->IsNull(4) ? QString() : QString::number(st->Int(4));
-    view.PlayRatingValue = st->IsNull(5) ? QString() : QLocale().toString(st->Real(5), 'g', 15);
+    view.PlayRatingCount = st->IsNull(4) ? std::nullopt : std::optional<qint64>(st->Int(4));
+    view.PlayRatingValue = st->IsNull(5) ? std::nullopt : std::optional<double>(st->Real(5));
     view.PlayDescription = st->Text(6);
     const qint32 category = st->IsNull(7) ? -1 : qint32(st->Int(7));
     view.PlayMainCategory = GetMainCategoryDescription(category);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/sqlite_db.h"
+#include "common/store_seams.h"
 #include "common/unit_globals.h"
 #include "store/google_play_info.h"
 
@@ -8,7 +9,7 @@
 #include <QStringList>
 
 // The store details, screenshot links and store categories, GooglePlayInfo.db3.
-class TDataModulePlay
+class TDataModulePlay : public TStoreFieldsSource
 {
 public:
     static constexpr int DbVersion = 47;
@@ -36,7 +37,7 @@ public:
     bool FindScreenshotLink(const QString &fileName, QString &link);
     bool FindScreenshotPackage(const QString &fileName, QString &packageName);
     // Copies the package's store details into the view; leaves it as it was without any.
-    void FillStoreFields(const QString &packageName, TMainAppView &view);
+    void FillStoreFields(const QString &packageName, TMainAppView &view) override;
 
 private:
     void OpenStoreDatabase(const QString &fileName);

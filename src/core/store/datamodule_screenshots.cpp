@@ -1,17 +1,16 @@
 #include "store/datamodule_screenshots.h"
 
 #include "common/file_utils.h"
+#include "common/image_type.h"
+#include "common/tool_runner.h"
 #include "common/unit_globals.h"
 #include "store/datamodule_play.h"
-#include "store/image_type.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -31,22 +30,6 @@ namespace {
 QString ThumbSuffix()
 {
     return QStringLiteral("_%1x%1").arg(TDataModuleScreenshots::ThumbSize);
-}
-
-QByteArray Encode(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format))
-        return {};
-    return bytes;
-}
-
-// Decodes a copy, so that the JPEG trimming of the loader never touches stored bytes.
-QImage Decode(QByteArray bytes)
-{
-    return LoadImageAsBitmap(bytes);
 }
 
 // The bytes of a regular file, opened without following a link; nothing for a link, a folder,
@@ -90,30 +73,21 @@ QString JpegtranProgram()
 
 // jpegtran on Linux takes one input file and writes to -outfile, so it cannot rewrite a file
 // in place; a separate output also means a failed run never touches the input.
-bool RunJpegtran(const QString &inputFile, const QString &outputFile, const QString &angle)
+bool RunJpegtran(const QString &inputFile, const QString &outputFile, const QString &angle,
+                 const TCancelCheck &cancel)
 {
     const QString program = JpegtranProgram();
     if (program.isEmpty())
         return false;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments({QStringLiteral("-rotate"), angle, QStringLiteral("-outfile"), outputFile, inputFile});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted())
-        return false;
-    if (!process.waitForFinished(TDataModuleScreenshots::JpegtranTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    TToolOptions options;
+    options.timeoutMs = TDataModuleScreenshots::JpegtranTimeoutMs;
+    options.cancel = cancel;
+    return RunTool(program, {QStringLiteral("-rotate"), angle, QStringLiteral("-outfile"), outputFile, inputFile}, options)
+        .Succeeded();
 }
 
 // The turned JPEG, or nothing when jpegtran did not give a complete, decodable one.
-QByteArray RotateJpeg(const QByteArray &bytes, bool clockwise)
+QByteArray RotateJpeg(const QByteArray &bytes, bool clockwise, const TCancelCheck &cancel)
 {
     const QString pattern = QDir(QDir::tempPath()).filePath(QStringLiteral("quillbox-shot-XXXXXX.jpg"));
     QTemporaryFile input(pattern);
@@ -122,25 +96,26 @@ QByteArray RotateJpeg(const QByteArray &bytes, bool clockwise)
         throw TQuillboxError(QStringLiteral("Cannot write a temporary file in %1").arg(QDir::tempPath()));
     input.close();
     output.close();
-    if (!RunJpegtran(input.fileName(), output.fileName(), clockwise ? QStringLiteral("90") : QStringLiteral("270")))
+    if (!RunJpegtran(input.fileName(), output.fileName(), clockwise ? QStringLiteral("90") : QStringLiteral("270"),
+                     cancel))
         return {};
     QFile result(output.fileName());
     if (!result.open(QIODevice::ReadOnly))
         return {};
     const QByteArray rotated = result.read(THttpClient::MaxImageSize + 1);
     if (rotated.size() > THttpClient::MaxImageSize || DetectImageType(rotated) != ImageTypeJpeg
-        || Decode(rotated).isNull())
+        || DecodeImage(rotated).isNull())
         return {};
     return rotated;
 }
 
 QByteArray RotatePicture(const QByteArray &bytes, bool clockwise)
 {
-    const QImage image = Decode(bytes);
+    const QImage image = DecodeImage(bytes);
     if (image.isNull())
         return {};
     // Qt's y axis points down, so a positive angle turns clockwise on screen.
-    return Encode(image.transformed(QTransform().rotate(clockwise ? 90 : -90)), "PNG");
+    return EncodeImage(image.transformed(QTransform().rotate(clockwise ? 90 : -90)), "PNG");
 }
 
 } // namespace
@@ -205,7 +180,7 @@ bool TDataModuleScreenshots::ScreenshotExists(const QString &fileName)
     return ScreenshotRowExists(fileName);
 }
 
-bool TDataModuleScreenshots::DownloadScreenshot(const QString &fileName)
+bool TDataModuleScreenshots::DownloadScreenshot(const QString &fileName, const TCancelCheck &cancel)
 {
     // An empty name would match every link by its end.
     if (fileName.isEmpty())
@@ -215,8 +190,9 @@ bool TDataModuleScreenshots::DownloadScreenshot(const QString &fileName)
         return false;
     QByteArray bytes;
     bool answered = false;
-    for (int attempt = 0; attempt < 3 && !answered; ++attempt)
-        answered = m_http.GetBytes(link, bytes, THttpClient::MaxImageSize);
+    // A cancelled transfer gets no further attempt.
+    for (int attempt = 0; attempt < 3 && !answered && !IsCancelled(cancel); ++attempt)
+        answered = m_http.GetBytes(link, bytes, THttpClient::MaxImageSize, cancel);
     // An error page or a cut-off transfer is not kept.
     const int type = answered ? DetectImageType(bytes) : int(ImageTypeNone);
     if (type == ImageTypeNone)
@@ -296,10 +272,10 @@ bool TDataModuleScreenshots::MakeThumbnail(const QString &fileName)
     }
     ResizeImageStream(bytes, ThumbSize, ThumbSize);
     // A failed resize leaves the full image; that is no thumbnail.
-    const QImage fitted = Decode(bytes);
+    const QImage fitted = DecodeImage(bytes);
     if (fitted.isNull() || fitted.width() > ThumbSize || fitted.height() > ThumbSize)
         return false;
-    const QByteArray thumb = Encode(fitted, "JPEG");
+    const QByteArray thumb = EncodeImage(fitted, "JPEG");
     if (thumb.isEmpty())
         return false;
 
@@ -307,7 +283,7 @@ bool TDataModuleScreenshots::MakeThumbnail(const QString &fileName)
     return true;
 }
 
-bool TDataModuleScreenshots::RotateScreenshot(const QString &fileName, bool clockwise)
+bool TDataModuleScreenshots::RotateScreenshot(const QString &fileName, bool clockwise, const TCancelCheck &cancel)
 {
     QByteArray bytes;
     QString imageType;
@@ -326,7 +302,7 @@ bool TDataModuleScreenshots::RotateScreenshot(const QString &fileName, bool cloc
     }
     if (!hasImage)
         return false;
-    const QByteArray rotated = imageType == QLatin1String("JPG") ? RotateJpeg(bytes, clockwise)
+    const QByteArray rotated = imageType == QLatin1String("JPG") ? RotateJpeg(bytes, clockwise, cancel)
                                                                  : RotatePicture(bytes, clockwise);
     if (rotated.isEmpty())
         return false;
@@ -449,10 +425,10 @@ void ResizeImageStream(QByteArray &bytes, int width, int height)
 {
     if (width < 1 || height < 1)
         return;
-    const QImage fitted = ScaleBitmapToFit(width, height, Decode(bytes));
+    const QImage fitted = ScaleBitmapToFit(width, height, DecodeImage(bytes));
     if (fitted.isNull())
         return;
-    const QByteArray bmp = Encode(fitted, "BMP");
+    const QByteArray bmp = EncodeImage(fitted, "BMP");
     if (!bmp.isEmpty())
         bytes = bmp;
 }

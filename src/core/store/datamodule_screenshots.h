@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/cancel_check.h"
 #include "common/sqlite_db.h"
 #include "store/http_client.h"
 
@@ -42,8 +43,8 @@ public:
     bool ScreenshotExists(const QString &fileName);
     // Fetches the one stored link that ends with the file name (up to three tries), stores the
     // image and makes its thumbnail. False when nothing was stored: no such link, no answer,
-    // or bytes that are no complete image.
-    bool DownloadScreenshot(const QString &fileName);
+    // bytes that are no complete image, or cancel answered true (the transfer is ended then).
+    bool DownloadScreenshot(const QString &fileName, const TCancelCheck &cancel = {});
     // True when the row exists and holds a recognised image; out then holds its bytes. Without
     // a row out is untouched; with a NULL value it is emptied.
     bool LoadScreenshot(const QString &fileName, QByteArray &out);
@@ -53,8 +54,8 @@ public:
     // Turns the image by 90 degrees and remakes the thumbnail. A JPEG is turned losslessly by
     // jpegtran from the PATH; other kinds are stored as PNG with their ImageType kept. False,
     // with the row unchanged, when there is no single row, the image does not decode, or
-    // jpegtran is missing, fails or gives no complete JPEG.
-    bool RotateScreenshot(const QString &fileName, bool clockwise);
+    // jpegtran is missing, fails, gives no complete JPEG or is ended by cancel.
+    bool RotateScreenshot(const QString &fileName, bool clockwise, const TCancelCheck &cancel = {});
     // True when a real folder Screenshots (not a link) lies beside the database.
     bool HasOldScreenshotFolder() const;
     struct TMigrationResult

@@ -30,6 +30,14 @@ size_t WriteBody(char *data, size_t size, size_t count, void *userData)
     return n;
 }
 
+// libcurl calls this during the whole request, also while it waits for a
+// connection or an answer; a nonzero result aborts the transfer.
+int TransferProgress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *cancel = static_cast<const TCancelCheck *>(userData);
+    return IsCancelled(*cancel) ? 1 : 0;
+}
+
 void InitCurlOnce()
 {
     static std::once_flag once;
@@ -48,11 +56,12 @@ QString THttpClient::StoreUrl(const QString &pathAndQuery) const
     return QStringLiteral("https://") + m_host + pathAndQuery;
 }
 
-bool THttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit)
+bool THttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit, const TCancelCheck &cancel)
 {
     body.clear();
     m_lastError.clear();
     m_lastStatus = 0;
+    m_lastCancelled = false;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) {
         m_lastError = QStringLiteral("cannot start an HTTP request");
@@ -68,7 +77,17 @@ bool THttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit)
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; Synapse)");
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 90000L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, TimeoutMs);
+    // A server that accepts and then says nothing, or trickles, is a failed attempt long
+    // before the time-out.
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutS);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, LowSpeedLimit);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, LowSpeedTimeS);
+    if (cancel) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &TransferProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &cancel);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROXY, "");
     curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
@@ -84,7 +103,10 @@ bool THttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit)
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &m_lastStatus);
         return true;
     }
-    if (sink.overLimit) {
+    if (rc == CURLE_ABORTED_BY_CALLBACK) {
+        m_lastCancelled = true;
+        m_lastError = QStringLiteral("%1: cancelled").arg(url);
+    } else if (sink.overLimit) {
         m_lastError = QStringLiteral("the response from %1 is larger than %2 bytes").arg(url).arg(limit);
     } else {
         m_lastError = QStringLiteral("%1: %2").arg(url, QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)));
@@ -97,11 +119,11 @@ bool THttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit)
     return false;
 }
 
-bool THttpClient::GetText(const QString &url, QList<QByteArray> &lines)
+bool THttpClient::GetText(const QString &url, QList<QByteArray> &lines, const TCancelCheck &cancel)
 {
     lines.clear();
     QByteArray body;
-    if (!GetBytes(url, body, MaxPageSize))
+    if (!GetBytes(url, body, MaxPageSize, cancel))
         return false;
     lines = SplitByteLines(body);
     return true;

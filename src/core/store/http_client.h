@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/cancel_check.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,12 +10,18 @@
 inline constexpr const char *StoreHost = "play.google.com";
 
 // Plain HTTPS GETs with libcurl: HTTP/1.0, a 90 s time-out, certificate and
-// host name verified, no proxy. Used by one thread at a time.
+// host name verified, no proxy. Used by one thread at a time. A connection that
+// is not made within ConnectTimeoutS, or a transfer slower than LowSpeedLimit
+// bytes a second for LowSpeedTimeS, fails well before the time-out.
 class THttpClient
 {
 public:
     static constexpr qint64 MaxPageSize = 16 * 1024 * 1024;
     static constexpr qint64 MaxImageSize = 32 * 1024 * 1024;
+    static constexpr long TimeoutMs = 90000;
+    static constexpr long ConnectTimeoutS = 20;
+    static constexpr long LowSpeedLimit = 100;
+    static constexpr long LowSpeedTimeS = 20;
 
     // host: the store host with an optional ":port"; caFile: a CA bundle to
     // trust instead of the system's (empty: the system's trust store).
@@ -25,11 +33,15 @@ public:
 
     // True when a response came back, whatever its status; the body is split
     // into lines at CR LF, LF or CR. A body over the limit counts as no response.
-    bool GetText(const QString &url, QList<QByteArray> &lines);
-    bool GetBytes(const QString &url, QByteArray &body, qint64 limit = MaxImageSize);
+    // cancel is asked while the request runs (at least about once a second);
+    // once it answers true the request ends at once with no response.
+    bool GetText(const QString &url, QList<QByteArray> &lines, const TCancelCheck &cancel = {});
+    bool GetBytes(const QString &url, QByteArray &body, qint64 limit = MaxImageSize, const TCancelCheck &cancel = {});
 
     // Why the last request failed; empty after a success.
     const QString &LastError() const { return m_lastError; }
+    // True when the last request was ended by its cancel check.
+    bool LastCancelled() const { return m_lastCancelled; }
     // The HTTP status of the last response; 0 when none came back.
     long LastStatus() const { return m_lastStatus; }
 
@@ -38,6 +50,7 @@ private:
     QString m_caFile;
     QString m_lastError;
     long m_lastStatus = 0;
+    bool m_lastCancelled = false;
 };
 
 // Bytes 0-32 and 127-255 and " % < > [ \ ] ^ ` { | } as %XX; every other byte stays.

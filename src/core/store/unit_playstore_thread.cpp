@@ -1,39 +1,26 @@
 #include "store/unit_playstore_thread.h"
 
-#include "catalogue/datamodule_icons.h"
-#include "common/errors.h"
+#include "common/store_seams.h"
 #include "store/datamodule_play.h"
 #include "store/http_client.h"
 #include "store/store_page.h"
 
 TThreadParsePlayStore::TThreadParsePlayStore(const QStringList &packageList, bool refetchExisting,
-                                             TDataModulePlay &play, TDataModuleIcons &icons,
+                                             TDataModulePlay &play, TPackageIconStore &icons,
                                              const QString &storeHost, const QString &caFile, QObject *parent)
-    : QThread(parent), m_packageList(packageList), m_refetchExisting(refetchExisting), m_play(play), m_icons(icons),
-      m_storeHost(storeHost), m_caFile(caFile)
+    : TWorkerThread(parent), m_packageList(packageList), m_refetchExisting(refetchExisting), m_play(play),
+      m_icons(icons), m_storeHost(storeHost), m_caFile(caFile)
 {
-    // The worker thread posts finished() to each handler in turn, this one first;
-    // waiting for the thread's end queues the deletion behind every later handler.
-    connect(this, &QThread::finished, this, [this] {
-        wait();
-        deleteLater();
-    }, Qt::QueuedConnection);
 }
 
-void TThreadParsePlayStore::run()
+void TThreadParsePlayStore::Execute()
 {
     m_packageCount = int(m_packageList.size());
-    try {
-        while (!isInterruptionRequested() && m_currentIndex < m_packageCount) {
-            m_currentPackage = m_packageList.at(m_currentIndex);
-            emit OnProgress(m_currentIndex, m_packageCount, m_currentPackage);
-            ProcessPackage(m_currentPackage);
-            ++m_currentIndex;
-        }
-    } catch (const TQuillboxError &e) {
-        m_errorMessage = e.message();
-    } catch (const std::exception &e) {
-        m_errorMessage = QString::fromLocal8Bit(e.what());
+    while (!Terminated() && m_currentIndex < m_packageCount) {
+        m_currentPackage = m_packageList.at(m_currentIndex);
+        emit OnProgress(m_currentIndex, m_packageCount, m_currentPackage);
+        ProcessPackage(m_currentPackage);
+        ++m_currentIndex;
     }
 }
 
@@ -41,14 +28,16 @@ bool TThreadParsePlayStore::ProcessPackage(const QString &packageName)
 {
     if (!m_refetchExisting && m_play.HasStoreInfo(packageName))
         return false;
+    const TCancelCheck cancel = CancelCheck();
     THttpClient http(m_storeHost, m_caFile);
     const QString url = http.StoreUrl(QStringLiteral("/store/apps/details?id=") + PercentEncode(packageName));
     QList<QByteArray> lines;
     bool fetched = false;
     QString reason;
-    for (int attempt = 0; attempt < 3 && !fetched; ++attempt) {
+    // A cancelled transfer gets no further attempt.
+    for (int attempt = 0; attempt < 3 && !fetched && !Terminated(); ++attempt) {
         try {
-            if (!http.GetText(url, lines)) {
+            if (!http.GetText(url, lines, cancel)) {
                 reason = http.LastError();
             } else if (http.LastStatus() < 200 || http.LastStatus() > 299) {
                 // An error or redirect page is no details page, whatever it holds.
@@ -61,6 +50,9 @@ bool TThreadParsePlayStore::ProcessPackage(const QString &packageName)
             reason = QString::fromLocal8Bit(e.what());
         }
     }
+    // A package whose fetch was cancelled was not read: nothing is stored and nothing failed.
+    if (Terminated())
+        return false;
     if (!fetched) {
         Fail(packageName, reason);
         return false;
@@ -80,18 +72,22 @@ bool TThreadParsePlayStore::ProcessPackage(const QString &packageName)
     QStringList links;
     ParseScreenshotLinks(lines, links);
     lines.clear();
+
+    // The icon is downloaded before anything is stored, so that a cancel during
+    // its transfer leaves the package as it was.
+    QByteArray icon;
+    bool iconFetched = false;
+    if (!m_icons.HasIcon(packageName) && !info.LargeIcon.isEmpty()) {
+        for (int attempt = 0; attempt < 3 && !iconFetched && !Terminated(); ++attempt)
+            iconFetched = http.GetBytes(info.LargeIcon, icon, THttpClient::MaxImageSize, cancel);
+    }
+    if (Terminated())
+        return false;
+
     m_play.SaveStoreInfo(info);
     m_play.SaveScreenshotLinks(packageName, links);
-
-    if (!m_icons.HasIcon(packageName) && !info.LargeIcon.isEmpty()) {
-        QByteArray icon;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (http.GetBytes(info.LargeIcon, icon)) {
-                m_icons.StoreIcon(packageName, icon);
-                break;
-            }
-        }
-    }
+    if (iconFetched)
+        m_icons.StoreIcon(packageName, icon);
     return true;
 }
 

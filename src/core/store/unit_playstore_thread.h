@@ -1,30 +1,31 @@
 #pragma once
 
+#include "common/unit_worker.h"
+
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
-class TDataModuleIcons;
 class TDataModulePlay;
+class TPackageIconStore;
 
 // Fetches the store details page of each package on a worker thread, stores
 // the details, the screenshot links and, for a package without one, the icon.
 // OnProgress and OnError must be connected blocking-queued: the worker waits
-// for them. The object deletes itself after its finished() signal.
-class TThreadParsePlayStore : public QThread
+// for them. The interruption request ends a transfer in hand at once; the
+// package in hand is then neither stored nor failed. The object deletes itself
+// after its finished() signal.
+class TThreadParsePlayStore : public TWorkerThread
 {
     Q_OBJECT
 
 public:
     TThreadParsePlayStore(const QStringList &packageList, bool refetchExisting, TDataModulePlay &play,
-                          TDataModuleIcons &icons, const QString &storeHost, const QString &caFile,
+                          TPackageIconStore &icons, const QString &storeHost, const QString &caFile,
                           QObject *parent = nullptr);
 
     int CurrentIndex() const { return m_currentIndex; }
     int PackageCount() const { return m_packageCount; }
     const QString &CurrentPackage() const { return m_currentPackage; }
-    // The error that ended the run early; empty when it ran to its end.
-    const QString &ErrorMessage() const { return m_errorMessage; }
 
     struct TFetchFailure
     {
@@ -42,7 +43,7 @@ signals:
     void OnError(const QString &message);
 
 protected:
-    void run() override;
+    void Execute() override;
 
 private:
     bool ProcessPackage(const QString &packageName);
@@ -53,10 +54,9 @@ private:
     int m_packageCount = 0;
     QString m_currentPackage;
     const bool m_refetchExisting;
-    QString m_errorMessage;
     QList<TFetchFailure> m_failures;
     TDataModulePlay &m_play;
-    TDataModuleIcons &m_icons;
+    TPackageIconStore &m_icons;
     const QString m_storeHost;
     const QString m_caFile;
 };

@@ -29,3 +29,11 @@ void SkipToJpegStart(QByteArray &bytes);
 // The image decoded by its detected kind; a JPEG is trimmed in the caller's bytes first.
 // Empty when nothing decodes or the picture would be too large to hold in memory.
 QImage LoadImageAsBitmap(QByteArray &bytes);
+// The same decode on a copy, so that stored bytes are never trimmed. Every image the
+// program reads goes through here or LoadImageAsBitmap, so the size cap holds for all.
+QImage DecodeImage(QByteArray bytes);
+
+// The image as "BMP", "JPEG" or "PNG" bytes; empty when it cannot be encoded. A BMP is
+// 32-bit with its alpha channel (Qt's own BMP writer drops it, so transparent corners
+// would turn black).
+QByteArray EncodeImage(const QImage &image, const char *format);

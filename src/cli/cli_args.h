@@ -1,0 +1,24 @@
+#pragma once
+
+#include "cli_command.h"
+
+#include <QString>
+#include <QStringList>
+
+// The options that come before the command.
+struct TGlobalArgs
+{
+    bool help = false;
+    bool version = false;
+    QString workDir;      // the current directory unless --workdir names one
+};
+
+// Takes the global options off the front of args; throws TUsageError for an unknown one.
+// Stops at --help and --version, which end the run.
+TGlobalArgs ParseGlobalArgs(QStringList &args);
+
+// The command's arguments checked against its options and positional count; throws TUsageError.
+TCommandArgs ParseCommandArgs(const QString &name, const TCommand &command, const QStringList &args);
+
+// The folder as an absolute path; throws when it is not a folder.
+QString ExistingFolder(const QString &folder);

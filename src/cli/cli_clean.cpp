@@ -1,0 +1,65 @@
+#include "cli_args.h"
+
+#include "catalogue/unit_cleanup.h"
+#include "unit_stores.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Asks on the terminal; anything but yes, or no terminal, is no.
+bool AskYes(QTextStream &out, const QString &question)
+{
+    if (!::isatty(STDIN_FILENO))
+        return false;
+    out << question << " [y/N] ";
+    out.flush();
+    QTextStream in(stdin);
+    const QString answer = in.readLine().trimmed().toLower();
+    return answer == QLatin1String("y") || answer == QLatin1String("yes");
+}
+
+int RunClean(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+{
+    const QString folder = ExistingFolder(args.Folder());
+    TStores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    const TMainAppViewArr apps = stores.Catalogue().GetAppList(folder, args.Has("recurse"), false);
+    const TCleanUpCounts counts = CountSurplus(apps, folder);
+    if (counts.IsEmpty()) {
+        out << "Nothing to clean up.\n";
+        return CliOk;
+    }
+    for (const QString &line : CleanUpCountLines(counts))
+        out << line << "\n";
+    out << "These files will be moved to a folder called \"" << SurplusFolderName << "\": " << SurplusFolder(folder)
+        << "\n";
+    if (!args.Has("yes") && !AskYes(out, QStringLiteral("Move them?"))) {
+        out << "Nothing was moved.\n";
+        return CliOk;
+    }
+    int failed = 0;
+    for (const TCleanUpMove &move : CleanUpFiles(stores.Catalogue(), apps, folder)) {
+        if (move.To.isEmpty()) {
+            ++failed;
+            err << "quillbox-cli: could not move " << move.From << "\n";
+        } else {
+            out << move.From << " -> " << move.To << "\n";
+        }
+    }
+    return failed ? CliFailed : CliOk;
+}
+
+} // namespace
+
+TCommand CleanCommand()
+{
+    return {"Usage: quillbox-cli [--workdir DIR] clean FOLDER [--recurse] [--yes]\n"
+            "\n"
+            "Counts the old versions and duplicates of FOLDER and moves them into the folder\n"
+            "surplus_files, so they can be checked and deleted by hand. Without --yes it asks\n"
+            "on the terminal and moves nothing unless the answer is yes.\n"
+            "  --recurse  include the files of all subfolders\n"
+            "  --yes      move without asking\n",
+            {QStringLiteral("recurse"), QStringLiteral("yes")}, {}, 1, 1, "FOLDER", RunClean};
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "cli_commands.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+// What every command of quillbox-cli is made of: its arguments, its usage text and its run.
+
+// A usage error: a one-line message and exit code 2.
+struct TUsageError
+{
+    QString message;
+};
+
+// The arguments of one command: positional arguments and named options.
+struct TCommandArgs
+{
+    QStringList positional;
+    QMap<QString, QStringList> options; // a flag maps to an empty list
+
+    bool Has(const char *name) const { return options.contains(QLatin1String(name)); }
+    // The last value given for the option.
+    QString Value(const char *name, const QString &fallback = QString()) const
+    {
+        const QStringList values = options.value(QLatin1String(name));
+        return values.isEmpty() ? fallback : values.last();
+    }
+    QStringList Values(const char *name) const { return options.value(QLatin1String(name)); }
+    const QString &Folder() const { return positional.first(); }
+};
+
+// Runs a command in the work folder; output goes to out, progress and messages to err.
+// Returns the exit code; throws TUsageError or TQuillboxError.
+using TCommandRun = int (*)(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err);
+
+struct TCommand
+{
+    const char *usage;
+    QStringList flags;         // options without a value
+    QStringList valued;        // options with a value
+    int minPositional;
+    int maxPositional;         // -1: any number
+    const char *positionalName;
+    TCommandRun run;
+};
+
+// One per command, each in its own file.
+TCommand ListCommand();
+TCommand CountCommand();
+TCommand ScanCommand();
+TCommand FetchCommand();
+TCommand RenameCommand();
+TCommand CleanCommand();
+TCommand ShotsCommand();

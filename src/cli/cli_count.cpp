@@ -1,0 +1,23 @@
+#include "cli_args.h"
+
+#include "catalogue/datamodule_main.h"
+
+namespace {
+
+int RunCount(const QString &, const TCommandArgs &args, QTextStream &out, QTextStream &)
+{
+    const QString folder = ExistingFolder(args.Folder());
+    out << TDataModuleMain::CountApkFiles(folder, args.Has("recurse")) << "\n";
+    return CliOk;
+}
+
+} // namespace
+
+TCommand CountCommand()
+{
+    return {"Usage: quillbox-cli [--workdir DIR] count FOLDER [--recurse]\n"
+            "\n"
+            "Prints the number of .apk files (any letter case) in FOLDER.\n"
+            "  --recurse  count the files of all subfolders too\n",
+            {QStringLiteral("recurse")}, {}, 1, 1, "FOLDER", RunCount};
+}

@@ -1,0 +1,86 @@
+#include "cli_args.h"
+#include "cli_interrupt.h"
+#include "cli_output.h"
+
+#include "common/errors.h"
+#include "store/http_client.h"
+#include "store/unit_playstore_thread.h"
+#include "unit_stores.h"
+
+#include <QFileInfo>
+
+namespace {
+
+int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+{
+    const bool byFolder = !args.positional.isEmpty();
+    if (byFolder == args.Has("package"))
+        throw TUsageError{QStringLiteral("fetch: give either FOLDER or --package NAME")};
+    const QString host = args.Value("store-host", QString::fromLatin1(StoreHost));
+    const QString caFile = args.Value("ca-file");
+    if (!caFile.isEmpty() && !QFileInfo(caFile).isReadable())
+        throw TQuillboxError(QStringLiteral("Cannot read the CA file %1").arg(caFile));
+    const QString folder = byFolder ? ExistingFolder(args.Folder()) : QString();
+    TStores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    const QStringList packages = byFolder ? PackagesToFetch(stores.Catalogue(), folder, args.Has("recurse"))
+                                          : PackagesToFetch(args.Values("package"));
+
+    auto *worker =
+        new TThreadParsePlayStore(packages, args.Has("refetch"), stores.Play(), stores.Icons(), host, caFile);
+    QObject::connect(worker, &TThreadParsePlayStore::OnProgress, worker,
+                     [&](int position, int total, const QString &package) {
+                         err << position << " / " << total << "  " << package << "\n";
+                         err.flush();
+                     },
+                     Qt::BlockingQueuedConnection);
+    QObject::connect(worker, &TThreadParsePlayStore::OnError, worker,
+                     [&](const QString &message) {
+                         // One line per message; the box's line break after ": " becomes nothing.
+                         err << QString(message)
+                                    .replace(QStringLiteral(" \r\n"), QStringLiteral(" "))
+                                    .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                             << "\n";
+                         err.flush();
+                     },
+                     Qt::BlockingQueuedConnection);
+    qsizetype failures = 0;
+    // Runs before the worker is freed: its own end handler only queues the deletion.
+    QObject::connect(worker, &QThread::finished, worker, [&] { failures = worker->Failures().size(); });
+    const TWorkerEnd end = RunWorkerToEnd(worker);
+
+    QStringList missing;
+    for (const QString &package : packages)
+        if (!stores.Play().HasStoreInfo(package))
+            missing << package;
+    if (!missing.isEmpty())
+        out << "No store details for: " << missing.join(QStringLiteral(", ")) << "\n";
+    const int code = WorkerExitCode(end, "fetch", err);
+    if (code != CliOk || failures == 0)
+        return code;
+    err << "quillbox-cli: " << failures << " package(s) could not be fetched\n";
+    return CliFailed;
+}
+
+} // namespace
+
+TCommand FetchCommand()
+{
+    return {"Usage: quillbox-cli [--workdir DIR] fetch (FOLDER [--recurse] | --package NAME...) [--refetch]\n"
+            "                    [--store-host HOST[:PORT]] [--ca-file FILE]\n"
+            "\n"
+            "Fetches the store details, screenshot links and missing icons of the packages\n"
+            "catalogued in FOLDER, or of the packages named with --package (repeatable).\n"
+            "Progress goes to standard error, one line per package: 'index / total  package'.\n"
+            "  --recurse          with FOLDER: include all subfolders\n"
+            "  --package NAME     a package to fetch; may be given several times\n"
+            "  --refetch          fetch packages that already have store details again\n"
+            "  --store-host HOST  the store host, with an optional :PORT (default: the real store)\n"
+            "  --ca-file FILE     trust the CA certificates in FILE instead of the system's\n"
+            "\n"
+            "A package whose page could not be fetched (no answer, an HTTP status other than 2xx,\n"
+            "or a page that is not a details page) keeps its stored details; the cause goes to\n"
+            "standard error and the exit code is 1.\n",
+            {QStringLiteral("recurse"), QStringLiteral("refetch")},
+            {QStringLiteral("package"), QStringLiteral("store-host"), QStringLiteral("ca-file")}, 0, 1, "FOLDER",
+            RunFetch};
+}

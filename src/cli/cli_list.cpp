@@ -1,0 +1,51 @@
+#include "cli_args.h"
+#include "cli_output.h"
+
+#include "common/unit_globals.h"
+#include "unit_stores.h"
+
+namespace {
+
+int RunList(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &)
+{
+    const QString format = args.Value("format", QStringLiteral("tsv"));
+    if (format != QLatin1String("tsv") && format != QLatin1String("json"))
+        throw TUsageError{QStringLiteral("list: unknown format '%1' (use tsv or json)").arg(format)};
+    const QString folder = ExistingFolder(args.Folder());
+    TStores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    const TMainAppViewArr apps = stores.Catalogue().GetAppList(folder, args.Has("recurse"), false);
+    const QStringList titles = TextColumnTitles();
+    if (format == QLatin1String("json")) {
+        out << "[";
+        for (int i = 0; i < apps.size(); ++i) {
+            const TMainAppView &app = apps.at(i);
+            out << (i ? ",\n " : "\n ") << "{\"#\": " << app.RowNo << ", \"Id\": " << app.Id;
+            for (const QString &title : titles)
+                out << ", " << JsonString(title) << ": " << JsonString(ColumnCellText(app, title));
+            out << "}";
+        }
+        out << (apps.isEmpty() ? "]\n" : "\n]\n");
+    } else {
+        out << "#\tId\t" << titles.join(QLatin1Char('\t')) << "\n";
+        for (const TMainAppView &app : apps) {
+            out << app.RowNo << "\t" << app.Id;
+            for (const QString &title : titles)
+                out << "\t" << TsvField(ColumnCellText(app, title));
+            out << "\n";
+        }
+    }
+    return CliOk;
+}
+
+} // namespace
+
+TCommand ListCommand()
+{
+    return {"Usage: quillbox-cli [--workdir DIR] list FOLDER [--recurse] [--format tsv|json]\n"
+            "\n"
+            "Prints one row per catalogued app of FOLDER, in the order of the app list:\n"
+            "'#', 'Id' and the text columns of the list ('Status' is the third).\n"
+            "  --recurse        include the files of all subfolders\n"
+            "  --format FORMAT  tsv (default, with a header row) or json (an array of objects)\n",
+            {QStringLiteral("recurse")}, {QStringLiteral("format")}, 1, 1, "FOLDER", RunList};
+}

@@ -1,0 +1,58 @@
+#include "cli_args.h"
+
+#include "common/unit_rename.h"
+#include "unit_stores.h"
+
+namespace {
+
+int RunRename(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+{
+    const QString pattern = args.Value("pattern");
+    if (pattern.isEmpty())
+        throw TUsageError{QStringLiteral("rename: --pattern is needed and may not be empty")};
+    const QString folder = ExistingFolder(args.Folder());
+    TStores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    const TMainAppViewArr apps = stores.Catalogue().GetAppList(folder, args.Has("recurse"), false);
+    const bool dryRun = args.Has("dry-run");
+    int failed = 0;
+    for (const TRenameStep &step : PlanRename(apps, pattern, args.Value("dest"), args.Has("ascii"))) {
+        if (step.Kind == TRenameStep::NoName) {
+            err << "quillbox-cli: " << step.From << ": the pattern gives no file name for it; skipped\n";
+            continue;
+        }
+        if (step.Kind == TRenameStep::Settled)
+            continue;
+        if (dryRun) {
+            out << step.From << " -> " << step.To << "\n";
+            continue;
+        }
+        QString arrived;
+        if (!stores.Catalogue().RenameAppFile(step.Id, step.From, step.To, &arrived)) {
+            ++failed;
+            err << "quillbox-cli: could not rename " << step.From << "\n";
+        } else if (arrived != step.From) {
+            out << step.From << " -> " << arrived << "\n";
+        }
+    }
+    return failed ? CliFailed : CliOk;
+}
+
+} // namespace
+
+TCommand RenameCommand()
+{
+    return {"Usage: quillbox-cli [--workdir DIR] rename FOLDER --pattern P [--dest DIR] [--ascii] [--recurse] [--dry-run]\n"
+            "\n"
+            "Renames (and with --dest moves) every catalogued app of FOLDER by a pattern and\n"
+            "prints each 'before -> after'. A taken name gets \"_1\" before the extension;\n"
+            "no file is ever replaced.\n"
+            "Tokens: %filename% %apkname% %apkversion% %apkrevision% %apkpackage%\n"
+            "        %googlename% %googlemaincat% %googlesubcat%; \"/\" makes subfolders.\n"
+            "  --pattern P  the rename pattern, for example \"%apkname% %apkversion%\"\n"
+            "  --dest DIR   move the files into DIR (default: each file's own folder)\n"
+            "  --ascii      leave non-ASCII characters out of the app names\n"
+            "  --recurse    include the files of all subfolders\n"
+            "  --dry-run    print what would be done and change nothing\n",
+            {QStringLiteral("ascii"), QStringLiteral("recurse"), QStringLiteral("dry-run")},
+            {QStringLiteral("pattern"), QStringLiteral("dest")}, 1, 1, "FOLDER", RunRename};
+}

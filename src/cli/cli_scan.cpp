@@ -1,0 +1,101 @@
+#include "cli_args.h"
+#include "cli_interrupt.h"
+#include "cli_output.h"
+
+#include "catalogue/unit_loadapk.h"
+#include "common/errors.h"
+#include "common/unit_globals.h"
+#include "settings/datamodule_settings.h"
+#include "unit_stores.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <map>
+
+namespace {
+
+// The aapt to run: --aapt, else the setting, else aapt on the PATH.
+QString FindAapt(const TCommandArgs &args, const TDataModuleSettings &settings)
+{
+    QString aapt = args.Value("aapt");
+    if (aapt.isEmpty())
+        aapt = settings.GetAaptLocation();
+    if (aapt.isEmpty()) {
+        aapt = QStandardPaths::findExecutable(QStringLiteral("aapt"));
+        if (aapt.isEmpty())
+            throw TQuillboxError(QStringLiteral("aapt was not found on the PATH; install it (Debian package aapt) "
+                                                "or name it with --aapt PATH"));
+    }
+    const QFileInfo fi(aapt);
+    if (!fi.isFile() || !fi.isExecutable())
+        throw TQuillboxError(QStringLiteral("aapt '%1' is not an executable file").arg(aapt));
+    return fi.absoluteFilePath();
+}
+
+int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+{
+    const QString folder = ExistingFolder(args.Folder());
+    // Read before the databases open, so that a missing tool leaves the work folder as it is.
+    const TDataModuleSettings settings(workDir);
+    const QString aapt = FindAapt(args, settings);
+    TStores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    int timeout = settings.GetAaptTimeout();
+    if (args.Has("aapt-timeout")) {
+        bool ok = false;
+        timeout = args.Value("aapt-timeout").toInt(&ok);
+        if (!ok || timeout < 0)
+            throw TUsageError{QStringLiteral("scan: --aapt-timeout needs a whole number of seconds (0: no limit)")};
+    }
+    auto *worker =
+        new TThreadLoadApk(folder, args.Has("recurse"), stores.Catalogue(), aapt, settings.GetUseMD5(), timeout);
+    std::map<QString, QString> failedFiles; // file and reason, sorted by file
+    QStringList skipped;
+    int total = 0;
+    // The worker waits in every report until it has been printed.
+    QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
+                     [&](int index, int count, const QString &file, bool failed) {
+                         total = count;
+                         if (failed)
+                             failedFiles[file] = worker->FailReason();
+                         // Read during the closing report, the last one the worker makes.
+                         skipped = worker->SkippedFiles();
+                         err << index << " / " << count << "  " << EscapeControlText(file) << "\n";
+                         err.flush();
+                     },
+                     Qt::BlockingQueuedConnection);
+    const TWorkerEnd end = RunWorkerToEnd(worker);
+
+    if (!failedFiles.empty()) {
+        out << "The following file(s) failed to process: \n";
+        for (const auto &[file, reason] : failedFiles)
+            out << EscapeControlText(file) << ": " << EscapeControlText(reason) << "\n";
+    }
+    if (!skipped.isEmpty()) {
+        out << "The following name(s) were skipped: \n";
+        for (const QString &line : std::as_const(skipped))
+            out << line << "\n";
+    }
+    if (total == 0)
+        out << "No changes detected.\n";
+    return WorkerExitCode(end, "scan", err);
+}
+
+} // namespace
+
+TCommand ScanCommand()
+{
+    return {"Usage: quillbox-cli [--workdir DIR] scan FOLDER [--recurse] [--aapt PATH] [--aapt-timeout SECONDS]\n"
+            "\n"
+            "Reads every new or changed .apk file of FOLDER with aapt into the catalogue.\n"
+            "Progress goes to standard error, one line per file: 'index / total  file'.\n"
+            "Ctrl+C stops after the file in hand; the catalogue stays consistent.\n"
+            "  --recurse    include the files of all subfolders\n"
+            "  --aapt PATH  the aapt executable (default: the AaptLocation setting, else aapt on the PATH)\n"
+            "  --aapt-timeout SECONDS  a file whose aapt run takes longer counts as failed\n"
+            "               (default: the AaptTimeout setting, 120; 0: no limit)\n"
+            "\n"
+            "Exit codes: 0 the scan ran to its end, 1 an error ended it, 2 usage error, 130 cancelled.\n",
+            {QStringLiteral("recurse")}, {QStringLiteral("aapt"), QStringLiteral("aapt-timeout")}, 1, 1, "FOLDER",
+            RunScan};
+}

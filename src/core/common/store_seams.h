@@ -1,0 +1,30 @@
+#pragma once
+
+#include "common/unit_globals.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The two places where the catalogue and the store information meet. Each
+// subsystem knows the other only through these, so neither includes the other;
+// the icon store and the store database implement them, and the wiring of the
+// stores connects them.
+
+// What the catalogue's app list reads for the store fields of a package.
+class TStoreFieldsSource
+{
+public:
+    virtual ~TStoreFieldsSource() = default;
+    // Copies the package's store details into the view; leaves it as it was without any.
+    virtual void FillStoreFields(const QString &packageName, TMainAppView &view) = 0;
+};
+
+// Where the store fetch puts the store's icon of a package without one.
+class TPackageIconStore
+{
+public:
+    virtual ~TPackageIconStore() = default;
+    virtual bool HasIcon(const QString &packageName) = 0;
+    // Stores an icon when the bytes hold a recognised, decodable image.
+    virtual void StoreIcon(const QString &packageName, QByteArray bytes) = 0;
+};
