@@ -137,36 +137,39 @@ void TestAppInfo::cleanup()
 void TestAppInfo::fields_data()
 {
     QTest::addColumn<QString>("price");
-    QTest::addColumn<QString>("ratingValue");
-    QTest::addColumn<QString>("ratingCount");
+    // Invalid: not stored.
+    QTest::addColumn<QVariant>("ratingValue");
+    QTest::addColumn<QVariant>("ratingCount");
     QTest::addColumn<QString>("mainCategory");
     QTest::addColumn<QString>("subCategory");
     QTest::addColumn<QString>("shownPrice");
     QTest::addColumn<QString>("shownRating");
     QTest::addColumn<QString>("shownCategory");
 
-    QTest::newRow("free, votes, category") << u"0"_qs << u"4.5"_qs << u"12"_qs << u"Games"_qs << u"Puzzle"_qs
+    QTest::newRow("free, votes, category") << u"0"_qs << QVariant(4.5) << QVariant(12) << u"Games"_qs << u"Puzzle"_qs
                                            << u"Free"_qs << u"4.5 (12 Votes)"_qs << u"Games - Puzzle"_qs;
-    QTest::newRow("empty price, no votes") << QString() << u"4.5"_qs << u"0"_qs << u"Applications"_qs
+    QTest::newRow("empty price, no votes") << QString() << QVariant(4.5) << QVariant(0) << u"Applications"_qs
                                            << u"Tools"_qs << QString() << u"4.5"_qs << u"Applications - Tools"_qs;
-    QTest::newRow("price kept, empty count") << u"$1.99"_qs << u"3.9"_qs << QString() << QString() << u"Tools"_qs
-                                             << u"$1.99"_qs << u"3.9"_qs << QString();
-    QTest::newRow("price 0.00 is a price") << u"0.00"_qs << QString() << u"5"_qs << u"Games"_qs << QString()
+    QTest::newRow("price kept, no count") << u"$1.99"_qs << QVariant(3.9) << QVariant() << QString() << u"Tools"_qs
+                                          << u"$1.99"_qs << u"3.9"_qs << QString();
+    QTest::newRow("price 0.00 is a price") << u"0.00"_qs << QVariant() << QVariant(5) << u"Games"_qs << QString()
                                            << u"0.00"_qs << u" (5 Votes)"_qs << QString();
 }
 
 void TestAppInfo::fields()
 {
     QFETCH(QString, price);
-    QFETCH(QString, ratingValue);
-    QFETCH(QString, ratingCount);
+    QFETCH(QVariant, ratingValue);
+    QFETCH(QVariant, ratingCount);
     QFETCH(QString, mainCategory);
     QFETCH(QString, subCategory);
 
     TMainAppView app = App(QStringLiteral("org.example.fields"), 9);
     app.PlayPrice = price;
-    app.PlayRatingValue = ratingValue;
-    app.PlayRatingCount = ratingCount;
+    if (ratingValue.isValid())
+        app.PlayRatingValue = ratingValue.toDouble();
+    if (ratingCount.isValid())
+        app.PlayRatingCount = ratingCount.toLongLong();
     app.PlayMainCategory = mainCategory;
     app.PlaySubCategory = subCategory;
     app.PlayLabel = QStringLiteral("<b>Store name</b>");

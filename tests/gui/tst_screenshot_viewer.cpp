@@ -1,4 +1,5 @@
 #include "details/form_screenshots.h"
+#include "fixtures/mute_server.h"
 #include "fixtures/store_server.h"
 #include "gui/details_fixture.h"
 #include "settings/datamodule_settings.h"
@@ -61,6 +62,7 @@ private slots:
     void zoomModes();
     void rotateAndBack();
     void cancelledFillLeavesViewerUsable();
+    void cancelEndsHangingDownload();
     void secondShowDuringFill();
     void escapeClearsStrip();
 
@@ -360,6 +362,29 @@ void TestScreenshotViewer::cancelledFillLeavesViewerUsable()
     QVERIFY(Thumb(2));
     QCOMPARE(m_viewer->SelectedIndex(), 0);
     QVERIFY(m_viewer->findChild<QLabel *>(QStringLiteral("LabelProgress"))->text().isEmpty());
+}
+
+void TestScreenshotViewer::cancelEndsHangingDownload()
+{
+    TMuteServer mute;
+    QStringList links{QStringLiteral("https://%1/hang/0.jpg").arg(mute.Host())};
+    m_play->SaveScreenshotLinks(QStringLiteral("org.example.hangs"), links);
+    AddApp(QStringLiteral("org.example.after"), {true});
+    auto *cancel = m_viewer->findChild<QPushButton *>(QStringLiteral("ButtonCancel"));
+    mute.OnConnection = [&] { cancel->click(); };
+
+    m_viewer->ShowScreenshots(App(QStringLiteral("org.example.hangs")));
+    QVERIFY(cancel->isVisible());
+    // Far below the transfer's own time-out: the stop request ends the transfer itself.
+    QVERIFY(QTest::qWaitFor([&] { return !m_viewer->IsBusy(); }, 30000));
+    QCOMPARE(mute.Connections(), 1);
+    QVERIFY(!Thumb(1));
+    QVERIFY(!m_shots->ScreenshotExists(QStringLiteral("hang/0.jpg")));
+
+    m_viewer->ShowScreenshots(App(QStringLiteral("org.example.after")));
+    QVERIFY(WaitIdle());
+    QVERIFY(Thumb(1));
+    QVERIFY(ShowsPicture());
 }
 
 void TestScreenshotViewer::secondShowDuringFill()

@@ -88,13 +88,13 @@ QString CategoryText(const TMainAppView &app)
     return app.PlayMainCategory + QStringLiteral(" - ") + app.PlaySubCategory;
 }
 
+// Numbers in the user's locale, as the list shows them.
 QString RatingText(const TMainAppView &app)
 {
-    QString text = app.PlayRatingValue;
-    bool ok = false;
-    const qint64 votes = app.PlayRatingCount.trimmed().toLongLong(&ok);
-    if (ok && votes > 0)
-        text += QStringLiteral(" (") + QString::number(votes) + QStringLiteral(" Votes)");
+    const QLocale locale;
+    QString text = app.PlayRatingValue ? locale.toString(*app.PlayRatingValue, 'g', 15) : QString();
+    if (app.PlayRatingCount && *app.PlayRatingCount > 0)
+        text += QStringLiteral(" (") + locale.toString(*app.PlayRatingCount) + QStringLiteral(" Votes)");
     return text;
 }
 

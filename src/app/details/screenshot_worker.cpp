@@ -1,36 +1,12 @@
 #include "details/screenshot_worker.h"
 
+#include "common/cancel_check.h"
 #include "common/errors.h"
 #include "store/datamodule_play.h"
 #include "store/datamodule_screenshots.h"
 
 #include <exception>
-#include <functional>
 #include <new>
-
-namespace {
-
-// The store's downloads and rotations take a cancel check in newer cores; with an older one
-// the stop request is read between screenshots only.
-template <typename Store, typename Cancel>
-bool Download(Store &shots, const QString &fileName, const Cancel &cancel)
-{
-    if constexpr (requires { shots.DownloadScreenshot(fileName, cancel); })
-        return shots.DownloadScreenshot(fileName, cancel);
-    else
-        return shots.DownloadScreenshot(fileName);
-}
-
-template <typename Store, typename Cancel>
-bool Rotate(Store &shots, const QString &fileName, bool clockwise, const Cancel &cancel)
-{
-    if constexpr (requires { shots.RotateScreenshot(fileName, clockwise, cancel); })
-        return shots.RotateScreenshot(fileName, clockwise, cancel);
-    else
-        return shots.RotateScreenshot(fileName, clockwise);
-}
-
-} // namespace
 
 TThreadScreenshots::TThreadScreenshots(const QString &workFolder, const QString &caFile, const TScreenshotJob &job,
                                        QObject *parent)
@@ -47,8 +23,8 @@ void TThreadScreenshots::run()
         if (m_job.Kind == TScreenshotJob::TKind::Fill) {
             Fill(shots);
         } else if (!m_job.FileNames.isEmpty()) {
-            const std::function<bool()> cancel = [this] { return isInterruptionRequested(); };
-            const bool ok = Rotate(shots, m_job.FileNames.first(), m_job.Clockwise, cancel);
+            const TCancelCheck cancel = [this] { return isInterruptionRequested(); };
+            const bool ok = shots.RotateScreenshot(m_job.FileNames.first(), m_job.Clockwise, cancel);
             emit Rotated(m_job.Id, m_job.Index, ok);
         }
         return;
@@ -64,7 +40,7 @@ void TThreadScreenshots::run()
 
 void TThreadScreenshots::Fill(TDataModuleScreenshots &shots)
 {
-    const std::function<bool()> cancel = [this] { return isInterruptionRequested(); };
+    const TCancelCheck cancel = [this] { return isInterruptionRequested(); };
     const int count = static_cast<int>(m_job.FileNames.size());
     for (int i = 0; i < count; ++i) {
         if (isInterruptionRequested())
@@ -73,7 +49,7 @@ void TThreadScreenshots::Fill(TDataModuleScreenshots &shots)
         const QString &name = m_job.FileNames.at(i);
         if (name.isEmpty())
             continue;
-        if (shots.ScreenshotExists(name) || Download(shots, name, cancel))
+        if (shots.ScreenshotExists(name) || shots.DownloadScreenshot(name, cancel))
             emit ScreenshotStored(m_job.Id, i);
     }
 }

@@ -8,7 +8,7 @@
 // yet is downloaded) or turning one screenshot. It opens its own connections to the store
 // databases of the work folder, so the GUI thread keeps reading its own while a download or
 // jpegtran runs. Reports are blocking queued calls into the GUI thread; a stop request is read
-// between screenshots and handed to the store's own long calls where they take one.
+// between screenshots and during each transfer and jpegtran run.
 struct TScreenshotJob
 {
     enum class TKind { Fill, Rotate };
