@@ -327,6 +327,8 @@ void TestAppInfo::descriptionLinks()
     QCOMPARE(text, QStringLiteral("Before LINKTEXT after"));
     const QPoint at = PointOfText(*view, QStringLiteral("INKTEXT"));
     QCOMPARE(view->LinkAt(at), href);
+    if (opened)
+        SaveShot(*m_form, QStringLiteral("appinfo_description"));
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(m_prompt->OpenedUrls, opened ? QStringList{href} : QStringList());
@@ -493,7 +495,6 @@ void TestAppInfo::storeRequests()
 
     m_form->findChild<QPushButton *>(QStringLiteral("ButtonRenameFile"))->click();
     QCOMPARE(rename.size(), 1);
-    SaveShot(*m_form, QStringLiteral("appinfo"));
 }
 
 QTEST_MAIN(TestAppInfo)
