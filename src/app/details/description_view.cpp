@@ -1,0 +1,61 @@
+#include "details/description_view.h"
+
+#include <QContextMenuEvent>
+#include <QTextDocument>
+
+namespace {
+
+// The document itself loads local files when its view gives nothing back; this one never does.
+class TTextOnlyDocument : public QTextDocument
+{
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
+QString WithoutNul(QString text)
+{
+    return text.remove(QChar(u'\0'));
+}
+
+} // namespace
+
+TDescriptionView::TDescriptionView(QWidget *parent) : QTextBrowser(parent)
+{
+    setDocument(new TTextOnlyDocument(this));
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse
+                            | Qt::LinksAccessibleByKeyboard);
+    connect(this, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl &url) { emit LinkActivated(WithoutNul(url.toString())); });
+    connect(this, qOverload<const QUrl &>(&QTextBrowser::highlighted), this,
+            [this](const QUrl &url) { emit LinkHovered(WithoutNul(url.toString())); });
+}
+
+QVariant TDescriptionView::loadResource(int, const QUrl &)
+{
+    return {};
+}
+
+QString TDescriptionView::LinkAt(const QPoint &viewportPos) const
+{
+    return WithoutNul(anchorAt(viewportPos));
+}
+
+void TDescriptionView::contextMenuEvent(QContextMenuEvent *event)
+{
+    emit ContextMenuRequestedAt(event->pos(), event->globalPos());
+    event->accept();
+}
+
+bool IsWebLink(const QString &target)
+{
+    const QUrl url(target, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}

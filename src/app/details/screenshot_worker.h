@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+// One piece of screenshot work off the GUI thread: filling a strip (each screenshot not stored
+// yet is downloaded) or turning one screenshot. It opens its own connections to the store
+// databases of the work folder, so the GUI thread keeps reading its own while a download or
+// jpegtran runs. Reports are blocking queued calls into the GUI thread; a stop request is read
+// between screenshots and during each transfer and jpegtran run.
+struct TScreenshotJob
+{
+    enum class TKind { Fill, Rotate };
+    TKind Kind = TKind::Fill;
+    int Id = 0;
+    // Fill: every file name of the strip (an empty one is skipped); Rotate: the one to turn.
+    QStringList FileNames;
+    // Rotate: the strip index of the file name.
+    int Index = 0;
+    bool Clockwise = true;
+};
+
+class TThreadScreenshots : public QThread
+{
+    Q_OBJECT
+
+public:
+    TThreadScreenshots(const QString &workFolder, const QString &caFile, const TScreenshotJob &job,
+                       QObject *parent = nullptr);
+
+    const TScreenshotJob &Job() const { return m_job; }
+
+signals:
+    // Fill: before screenshot index (0-based) of count.
+    void Progress(int jobId, int index, int count);
+    // Fill: the screenshot at index is stored (it was there, or the download succeeded).
+    void ScreenshotStored(int jobId, int index);
+    // Rotate: done; ok false when the store kept the screenshot as it was.
+    void Rotated(int jobId, int index, bool ok);
+    // The work ended on an error (a database that cannot be opened or written).
+    void Failed(int jobId, const QString &message);
+
+protected:
+    void run() override;
+
+private:
+    void Fill(class TDataModuleScreenshots &shots);
+
+    QString m_workFolder;
+    QString m_caFile;
+    TScreenshotJob m_job;
+};

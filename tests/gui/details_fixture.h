@@ -1,0 +1,95 @@
+#pragma once
+
+// A plain list standing in for the main window's, and a prompt that records what the windows
+// hand to the browser, the clipboard and message boxes.
+
+#include "common/app_selection.h"
+#include "common/prompt.h"
+
+#include <QProcess>
+#include <algorithm>
+#include <optional>
+#include <QStringList>
+#include <QWidget>
+
+class TListSelection : public TAppSelection
+{
+public:
+    explicit TListSelection(TMainAppViewArr apps = {}) : Apps(std::move(apps)) {}
+
+    bool HasApps() const override { return !Apps.isEmpty(); }
+    std::optional<TMainAppView> SelectedApp() const override
+    {
+        if (Current < 0 || Current >= Apps.size())
+            return std::nullopt;
+        return Apps.at(Current);
+    }
+    void SelectFirstApp() override { Current = 0; }
+    void SelectLastApp() override { Current = static_cast<int>(Apps.size()) - 1; }
+    void SelectNextApp() override { Current = std::min(Current + 1, static_cast<int>(Apps.size()) - 1); }
+    void SelectPreviousApp() override { Current = std::max(Current - 1, 0); }
+    bool IsFirstAppSelected() const override { return Current == 0; }
+    bool IsLastAppSelected() const override { return Current == Apps.size() - 1; }
+    void UpdateAppInList(const TMainAppView &app) override
+    {
+        for (TMainAppView &row : Apps)
+            if (row.Id == app.Id)
+                row = app;
+    }
+    void ReloadList() override {}
+
+    TMainAppViewArr Apps;
+    int Current = 0;
+};
+
+class TRecordingPrompt : public TPrompt
+{
+public:
+    TRecordingPrompt() { SetPrompt(this); }
+    ~TRecordingPrompt() override { SetPrompt(nullptr); }
+
+    QMessageBox::StandardButton Message(QWidget *, QMessageBox::Icon, const QString &caption, const QString &text,
+                                        QMessageBox::StandardButtons, QMessageBox::StandardButton defaultButton) override
+    {
+        Messages << caption + QStringLiteral(": ") + text;
+        return defaultButton;
+    }
+    QString ExistingDirectory(QWidget *, const QString &caption, const QString &) override
+    {
+        Messages << QStringLiteral("folder chooser: ") + caption;
+        return {};
+    }
+    QString OpenFileName(QWidget *, const QString &caption, const QString &, const QString &) override
+    {
+        Messages << QStringLiteral("file chooser: ") + caption;
+        return {};
+    }
+    bool OpenUrl(const QString &url) override
+    {
+        OpenedUrls << url;
+        return true;
+    }
+    void SetClipboardText(const QString &text) override { Clipboard << text; }
+
+    QStringList Messages;
+    QStringList OpenedUrls;
+    QStringList Clipboard;
+};
+
+// What zbarimg reads from the image file; empty when it finds no code.
+inline QString DecodeQr(const QString &imageFile)
+{
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), imageFile});
+    if (!zbar.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+// Saves the window as a PNG into QUILLBOX_SHOTS_DIR when it is set, for a look at the layout.
+inline void SaveShot(QWidget &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUILLBOX_SHOTS_DIR");
+    if (!dir.isEmpty())
+        window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
