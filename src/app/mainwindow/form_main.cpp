@@ -1,13 +1,13 @@
 #include "mainwindow/form_main.h"
 
 #include "app_stores.h"
-#include "catalogue/form_loading.h"
+
 #include "catalogue/unit_cleanup.h"
 #include "common/guard.h"
 #include "common/prompt.h"
 #include "mainwindow/alarm_frame.h"
 #include "mainwindow/app_list_view.h"
-#include "store/form_parse_store.h"
+
 
 #include <QAction>
 #include <QCheckBox>
@@ -486,7 +486,7 @@ void TFormMain::UpdateActionStates()
 void TFormMain::SetGridSize(bool small)
 {
     m_gridSmall = small;
-    m_grid->SetGridSmall(small);
+    m_grid->SetIconSize(small ? 16 : 32);
     if (small != m_stores.settings.GetGridSizeSmall())
         m_stores.settings.SetGridSizeSmall(small);
     if (!m_firstActivation)
