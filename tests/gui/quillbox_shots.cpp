@@ -145,7 +145,7 @@ int main(int argc, char **argv)
     endpoint.host = QStringLiteral("localhost:%1").arg(store.serverPort());
     auto form = std::make_unique<TFormMain>(*stores, endpoint);
     form->show();
-    QTest::qWaitFor([&] { return !form->IsFirstActivationPending(); }, 30000);
+    (void)QTest::qWaitFor([&] { return !form->IsFirstActivationPending(); }, 30000);
     QTest::qWait(300);
     Shoot(form.get(), QStringLiteral("main_window_empty"));
 
@@ -160,7 +160,7 @@ int main(int argc, char **argv)
     editor->setText(apkFolder);
     QMetaObject::invokeMethod(editor, &QLineEdit::editingFinished, Qt::QueuedConnection);
     if (QWidget *scan = WaitForModal({}, 30000)) {
-        QTest::qWaitFor([&] { return !scan->isVisible(); }, 30000);
+        (void)QTest::qWaitFor([&] { return !scan->isVisible(); }, 30000);
     }
     form->Grid()->setFocus();
     form->Grid()->SelectFirstApp();
@@ -184,7 +184,7 @@ int main(int argc, char **argv)
         }
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             dialog->reject();
-        QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 30000);
+        (void)QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 30000);
     }
 
     // The fetch of the whole list: the question, then the dialog in its run.
@@ -201,14 +201,14 @@ int main(int argc, char **argv)
             store.close();
             for (QTcpSocket *socket : std::as_const(held))
                 socket->abort();
-            QTest::qWaitFor([&] { return !fetch->isVisible() || QApplication::activeModalWidget() != fetch; }, 120000);
+            (void)QTest::qWaitFor([&] { return !fetch->isVisible() || QApplication::activeModalWidget() != fetch; }, 120000);
             if (QWidget *box = QApplication::activeModalWidget()) {
                 Shoot(box, QStringLiteral("fetch_summary"));
                 ClickButton(box, QMessageBox::Ok);
             }
         }
     }
-    QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 120000);
+    (void)QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 120000);
 
     form.reset();
     stores.reset();

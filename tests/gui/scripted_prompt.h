@@ -28,6 +28,7 @@ public:
         QString Caption;
         QString Text; // the message, or the start folder of a chooser
         QMessageBox::Icon Icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButton DefaultButton = QMessageBox::NoButton;
     };
 
     TScriptedPrompt() { SetPrompt(this); }
@@ -110,7 +111,7 @@ public:
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override
     {
-        m_shown.append({TKind::Message, caption, text, icon});
+        m_shown.append({TKind::Message, caption, text, icon, defaultButton});
         TExpected e;
         if (!Take(TKind::Message, caption, text, e))
             return EscapeAnswer(buttons);

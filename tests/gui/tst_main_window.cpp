@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -190,7 +191,7 @@ void TestMainWindow::firstStartWithoutSettings()
     }
     Open();
     qputenv("PATH", path);
-    QVERIFY(m_prompt->AllAnswered());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 
     QCOMPARE(m_stores->settings.GetAaptLocation(), aaptOnPath ? AaptPath() : QString());
     QVERIFY(!m_form->Grid()->HasApps());
@@ -249,7 +250,7 @@ void TestMainWindow::folderTypedInEditorScansOnceWhenFinished()
     QTest::keyClick(editor, Qt::Key_Return);
     m_form->Actions().AcRefresh->trigger();
     QCOMPARE(dialogs.Count(), 1);
-    QVERIFY(m_prompt->AllAnswered());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
 void TestMainWindow::missingFolderChangesNothing()
@@ -288,7 +289,7 @@ void TestMainWindow::missingFolderChangesNothing()
     QVERIFY(!notice->isVisible());
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(m_stores->settings.GetRecurseSubdirs(), true);
-    QVERIFY(m_prompt->AllAnswered());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
 void TestMainWindow::refillKeepsSelectedApp()
@@ -315,7 +316,7 @@ void TestMainWindow::refillKeepsSelectedApp()
     QCOMPARE(grid->SelectedApp()->Id, id);
     QVERIFY(grid->IsLastAppSelected());
     QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
-    QVERIFY(m_prompt->AllAnswered());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
 void TestMainWindow::alarmFrameForStaleCount()
@@ -328,7 +329,7 @@ void TestMainWindow::alarmFrameForStaleCount()
         settings.SetAppFilePath(ApkFolder());
     }
     // The automatic scan reports the file it could not read.
-    m_prompt->ExpectMessage(QString(), QStringLiteral("broken.apk"), QMessageBox::Ok);
+    m_prompt->ExpectMessage(QStringLiteral("Reading Files..."), QStringLiteral("broken.apk"), QMessageBox::Ok);
     Open();
     QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 4"));
     QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 3"));
@@ -344,7 +345,7 @@ void TestMainWindow::alarmFrameForStaleCount()
     m_form->Actions().AcRefresh->trigger();
     QVERIFY(!frame->IsLit());
     QVERIFY(!timer->isActive());
-    QVERIFY(m_prompt->AllAnswered());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
 void TestMainWindow::iconSizeIsStoredAndRefills()
@@ -381,7 +382,7 @@ void TestMainWindow::quitAnsweredNoKeepsEverything()
     const QByteArray before = file.readAll();
     file.close();
 
-    m_prompt->ExpectMessage(QString(), QStringLiteral("Quit?"), QMessageBox::No);
+    m_prompt->ExpectMessage(QStringLiteral("Quillbox"), QStringLiteral("Quit?"), QMessageBox::No);
     QVERIFY(!m_form->close());
     QVERIFY(m_form->isVisible());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -389,9 +390,9 @@ void TestMainWindow::quitAnsweredNoKeepsEverything()
     file.close();
 
     // Yes: the position and the columns are written.
-    m_prompt->ExpectMessage(QString(), QStringLiteral("Quit?"), QMessageBox::Yes);
+    m_prompt->ExpectMessage(QStringLiteral("Quillbox"), QStringLiteral("Quit?"), QMessageBox::Yes);
     QVERIFY(m_form->close());
-    QVERIFY(m_prompt->AllAnswered());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
     TDataModuleSettings reread(m_work->path());
     QVERIFY(!reread.ReadColumns().isEmpty());
     QCOMPARE(reread.ReadColumns().first().Name, StatusTitle);
@@ -412,7 +413,7 @@ void TestMainWindow::windowPositionIsClampedToScreen()
     const QRect placed = m_form->geometry();
     QVERIFY2(screen.intersects(placed), qPrintable(QStringLiteral("window at %1,%2").arg(placed.x()).arg(placed.y())));
     QVERIFY(placed.left() >= screen.left() && placed.top() >= screen.top());
-    QVERIFY(m_prompt->AllAnswered());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
 void TestMainWindow::fetchQuestionAnsweredNoStartsNothing()
@@ -430,7 +431,7 @@ void TestMainWindow::fetchQuestionAnsweredNoStartsNothing()
                             QMessageBox::No);
     m_form->Actions().AcGetPlayStoreInfos->trigger();
     QCOMPARE(dialogs.Count(), 0);
-    QVERIFY(m_prompt->AllAnswered());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
 void TestMainWindow::cleanUpVersions355_data()
@@ -457,7 +458,7 @@ void TestMainWindow::cleanUpVersions355()
                                            "so you can check the file(s) and delete as necessary"),
                             answer);
     m_form->Actions().AcCleanFiles->trigger();
-    QVERIFY(m_prompt->AllAnswered());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 
     const QDir surplus(QDir(ApkFolder()).filePath(QStringLiteral("surplus_files")));
     const QStringList moved = surplus.entryList(QDir::Files);
@@ -478,7 +479,7 @@ void TestMainWindow::cleanUpVersions355()
     // A second clean-up has nothing left to do.
     m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("Nothing to clean up."), QMessageBox::Ok);
     m_form->Actions().AcCleanFiles->trigger();
-    QVERIFY(m_prompt->AllAnswered());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
 void TestMainWindow::deleteAsksForTheSelectedFile_data()
@@ -509,8 +510,8 @@ void TestMainWindow::deleteAsksForTheSelectedFile()
                             QStringLiteral("Are you sure want to delete the file?\r\n\r\n") + target, answer);
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Delete);
-    QVERIFY(m_prompt->AllAnswered());
-    QCOMPARE(m_prompt->LastDefaultButton(), QMessageBox::No);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+    QCOMPARE(m_prompt->Shown().last().DefaultButton, QMessageBox::No);
     QCOMPARE(QFile::exists(target), answer == QMessageBox::No);
     QCOMPARE(RowOf(QStringLiteral("v5b.apk")) >= 0, answer == QMessageBox::No);
     QCOMPARE(grid->model()->rowCount(), answer == QMessageBox::No ? 3 : 2);
@@ -523,7 +524,7 @@ void TestMainWindow::deleteAsksForTheSelectedFile()
     editor->setFocus();
     editor->setCursorPosition(0);
     QTest::keyClick(editor, Qt::Key_Delete);
-    QVERIFY(m_prompt->AllAnswered());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
 void TestMainWindow::secondProcessHandsOverAndExits()

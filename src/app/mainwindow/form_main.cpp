@@ -2,11 +2,13 @@
 
 #include "app_stores.h"
 
+#include "catalogue/form_loading.h"
 #include "catalogue/unit_cleanup.h"
 #include "common/guard.h"
 #include "common/prompt.h"
 #include "mainwindow/alarm_frame.h"
 #include "mainwindow/app_list_view.h"
+#include "store/form_parse_store.h"
 
 
 #include <QAction>
@@ -594,14 +596,18 @@ void TFormMain::ScanApkDir()
 
 void TFormMain::RunScan(bool interactive)
 {
-    // TODO adapt to the dialog
-    (void)interactive;
+    // The worker uses the stores while the dialog is up; this window makes no
+    // store call until StartScan returns.
+    const TScanSettings settings = TScanSettings::From(m_stores.settings);
+    TFormLoadAPK dialog(this, m_stores.catalogue, [this] { Guarded(this, [&] { FillGrid(true); }); });
+    dialog.StartScan(m_currentDir, m_includeSubdirs, interactive, settings);
 }
 
 void TFormMain::RunFetch(const QStringList &packages, bool refetchExisting)
 {
-    (void)packages;
-    (void)refetchExisting;
+    TFormParseStore dialog(this, m_stores.play, m_stores.icons, m_endpoint.host, m_endpoint.caFile,
+                           [this] { Guarded(this, [&] { FillGrid(true); }); });
+    dialog.StartFetch(packages, refetchExisting);
 }
 
 void TFormMain::GetPlayStoreInfos()
