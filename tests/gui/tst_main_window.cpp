@@ -79,7 +79,7 @@ private:
     // Three files of one package, version codes 3, 5 and 5.
     void Build355(const QString &folder);
     // Stores and window over the work folder; waits for the first activation.
-    void Open();
+    bool Open();
     void Close();
     QString ApkFolder() const { return m_work->filePath(QStringLiteral("apks")); }
     QString StatusOf(const QString &fileName) const;
@@ -126,13 +126,18 @@ void TestMainWindow::Build355(const QString &folder)
     }
 }
 
-void TestMainWindow::Open()
+bool TestMainWindow::Open()
 {
     m_stores = std::make_unique<TAppStores>(m_work->path());
     m_form = std::make_unique<TFormMain>(*m_stores);
     QSignalSpy started(m_form.get(), &TFormMain::FirstActivationFinished);
     m_form->show();
-    QVERIFY(started.wait(30000));
+    if (!started.wait(30000))
+        return false;
+    // Keys and focus as a user has them: in the active window (the offscreen
+    // platform does not hand activation back after a dialog).
+    m_form->activateWindow();
+    return QTest::qWaitForWindowActive(m_form.get());
 }
 
 void TestMainWindow::Close()
@@ -189,8 +194,9 @@ void TestMainWindow::firstStartWithoutSettings()
         m_prompt->ExpectMessage(QStringLiteral("No file supplied"), QStringLiteral("cannot function without it"),
                                 QMessageBox::Ok);
     }
-    Open();
+    const bool opened = Open();
     qputenv("PATH", path);
+    QVERIFY(opened);
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 
     QCOMPARE(m_stores->settings.GetAaptLocation(), aaptOnPath ? AaptPath() : QString());
@@ -218,7 +224,7 @@ void TestMainWindow::folderTypedInEditorScansOnceWhenFinished()
         TDataModuleSettings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
     }
-    Open();
+    QVERIFY(Open());
     TDialogCounter dialogs;
     auto *editor = Child<QLineEdit>("EditDefaultDir");
     editor->setFocus();
@@ -261,7 +267,7 @@ void TestMainWindow::missingFolderChangesNothing()
         settings.SetAaptLocation(AaptPath());
         settings.SetAppFilePath(ApkFolder());
     }
-    Open();
+    QVERIFY(Open());
     QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
     TDialogCounter dialogs;
     auto *editor = Child<QLineEdit>("EditDefaultDir");
@@ -303,7 +309,7 @@ void TestMainWindow::refillKeepsSelectedApp()
         settings.SetAaptLocation(AaptPath());
         settings.SetAppFilePath(ApkFolder());
     }
-    Open();
+    QVERIFY(Open());
     TAppListView *grid = m_form->Grid();
     QCOMPARE(grid->model()->rowCount(), 4);
     // Sorted by File Name descending; the app in the last row is selected.
@@ -330,7 +336,7 @@ void TestMainWindow::alarmFrameForStaleCount()
     }
     // The automatic scan reports the file it could not read.
     m_prompt->ExpectMessage(QStringLiteral("Reading Files..."), QStringLiteral("broken.apk"), QMessageBox::Ok);
-    Open();
+    QVERIFY(Open());
     QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 4"));
     QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 3"));
     auto *frame = Child<TAlarmFrame>("ShapeAlarmApk");
@@ -356,14 +362,14 @@ void TestMainWindow::iconSizeIsStoredAndRefills()
         settings.SetAaptLocation(AaptPath());
         settings.SetAppFilePath(ApkFolder());
     }
-    Open();
+    QVERIFY(Open());
     m_form->Actions().AcGridSize16->trigger();
     QVERIFY(m_stores->settings.GetGridSizeSmall());
     QCOMPARE(m_form->Grid()->verticalHeader()->defaultSectionSize(), 20);
     QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
     Close();
     // The next start comes up small.
-    Open();
+    QVERIFY(Open());
     QVERIFY(m_form->Actions().AcGridSize16->isChecked());
     QCOMPARE(m_form->Grid()->Model()->IconSize(), 16);
 }
@@ -376,7 +382,7 @@ void TestMainWindow::quitAnsweredNoKeepsEverything()
         settings.SetConfirmExit(true);
         settings.SetRememberWinPos(true);
     }
-    Open();
+    QVERIFY(Open());
     QFile file(m_stores->settings.FileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
@@ -408,7 +414,7 @@ void TestMainWindow::windowPositionIsClampedToScreen()
         // Saved on a screen to the right that is no longer there.
         settings.SaveMainPosition(TWindowPosition{5000, 3000, 900, 450, false});
     }
-    Open();
+    QVERIFY(Open());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect placed = m_form->geometry();
     QVERIFY2(screen.intersects(placed), qPrintable(QStringLiteral("window at %1,%2").arg(placed.x()).arg(placed.y())));
@@ -424,7 +430,7 @@ void TestMainWindow::fetchQuestionAnsweredNoStartsNothing()
         settings.SetAaptLocation(AaptPath());
         settings.SetAppFilePath(ApkFolder());
     }
-    Open();
+    QVERIFY(Open());
     TDialogCounter dialogs;
     m_prompt->ExpectMessage(QStringLiteral("Get Play Store Information"),
                             QStringLiteral("Warning! I'm about to collect information\r\nfor the Apps in the list!"),
@@ -450,7 +456,7 @@ void TestMainWindow::cleanUpVersions355()
         settings.SetAaptLocation(AaptPath());
         settings.SetAppFilePath(ApkFolder());
     }
-    Open();
+    QVERIFY(Open());
     QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
     m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"),
                             QStringLiteral("1 old file version(s) found.\r\n1 duplicate file(s) found.\r\n\r\n"
@@ -498,7 +504,7 @@ void TestMainWindow::deleteAsksForTheSelectedFile()
         settings.SetAaptLocation(AaptPath());
         settings.SetAppFilePath(ApkFolder());
     }
-    Open();
+    QVERIFY(Open());
     TAppListView *grid = m_form->Grid();
     // Sorted, so that the selected row is not the app at the same index of the list as loaded.
     grid->sortByColumn(TAppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::DescendingOrder);
