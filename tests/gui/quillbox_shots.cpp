@@ -38,25 +38,43 @@ void Shoot(QWidget *window, const QString &name)
         return;
     }
     std::printf("%s\n", qPrintable(path));
+    std::fflush(stdout);
 }
 
-// Waits until a modal window other than the ones given is up and has been
-// still for a moment (its first reports shown); nullptr after the time-out.
-QWidget *WaitForModal(const QList<QWidget *> &known, int timeoutMs = 30000)
+// Runs until no modal window has been up for a second: every 100 ms the
+// handler sees the modal window on top (with its box, if it is a message box)
+// and how long it has been up. A timer does the looking, since the windows run
+// their own event loops above this one.
+void Drive(const std::function<void(QWidget *modal, QMessageBox *box, int shownMs)> &handler,
+           int timeoutMs = 120000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
+    QElapsedTimer shown;
+    QPointer<QWidget> current;
+    bool seen = false;
+    int idleMs = 0;
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (modal && !known.contains(modal) && modal->isVisible()) {
-            QTest::qWait(800);
-            return modal;
+        if (!modal || !modal->isVisible()) {
+            idleMs += 100;
+            return;
         }
-        QTest::qWait(50);
+        idleMs = 0;
+        seen = true;
+        if (modal != current) {
+            current = modal;
+            shown.start();
+        }
+        // Painted by now.
+        if (shown.elapsed() >= 400)
+            handler(modal, qobject_cast<QMessageBox *>(modal), int(shown.elapsed()));
+    });
+    tick.start();
+    if (!QTest::qWaitFor([&] { return seen && idleMs > 1000; }, timeoutMs)) {
+        std::fprintf(stderr, "quillbox_shots: the windows did not close in time\n");
+        ++g_failures;
     }
-    std::fprintf(stderr, "quillbox_shots: no window came up\n");
-    ++g_failures;
-    return nullptr;
 }
 
 void ClickButton(QWidget *box, QMessageBox::StandardButton which)
@@ -156,12 +174,16 @@ int main(int argc, char **argv)
     QTest::qWait(300);
     Shoot(form.get(), QStringLiteral("main_window_missing_folder"));
 
-    // The automatic scan of the new folder.
+    // The automatic scan of the new folder; it reports the broken file in a box.
     editor->setText(apkFolder);
     QMetaObject::invokeMethod(editor, &QLineEdit::editingFinished, Qt::QueuedConnection);
-    if (QWidget *scan = WaitForModal({}, 30000)) {
-        (void)QTest::qWaitFor([&] { return !scan->isVisible(); }, 30000);
-    }
+    Drive([&](QWidget *modal, QMessageBox *box, int) {
+        if (box) {
+            Shoot(box, QStringLiteral("scan_summary"));
+            ClickButton(box, QMessageBox::Ok);
+        }
+        (void)modal;
+    });
     form->Grid()->setFocus();
     form->Grid()->SelectFirstApp();
     // Past the alarm's flashing: the frame stays on.
@@ -173,42 +195,39 @@ int main(int argc, char **argv)
     Shoot(form.get(), QStringLiteral("main_window_small_icons"));
     form->Actions().AcGridSize32->trigger();
 
-    // The scan started by the user stays open at its end.
+    // The scan started by the user stays open at its end, under its summary box.
     QTimer::singleShot(0, form->Actions().AcScanApkDir, &QAction::trigger);
-    if (QWidget *scan = WaitForModal({})) {
-        QTest::qWait(1500);
-        Shoot(scan, QStringLiteral("scan_dialog"));
-        if (QWidget *box = QApplication::activeModalWidget(); box && box != scan) {
-            Shoot(box, QStringLiteral("scan_summary"));
+    bool summaryAnswered = false;
+    Drive([&](QWidget *modal, QMessageBox *box, int shownMs) {
+        if (box) {
             ClickButton(box, QMessageBox::Ok);
+            summaryAnswered = true;
+        } else if (summaryAnswered && shownMs > 300) {
+            Shoot(modal, QStringLiteral("scan_dialog"));
+            qobject_cast<QDialog *>(modal)->reject();
         }
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            dialog->reject();
-        (void)QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 30000);
-    }
+    });
 
-    // The fetch of the whole list: the question, then the dialog in its run.
+    // The fetch of the whole list: the question, the dialog in its run, its summary.
     QTimer::singleShot(0, form->Actions().AcGetPlayStoreInfos, &QAction::trigger);
-    if (QWidget *question = WaitForModal({})) {
-        Shoot(question, QStringLiteral("fetch_question"));
-        ClickButton(question, QMessageBox::YesToAll);
-        if (QWidget *fetch = WaitForModal({question})) {
-            QTest::qWait(1500);
-            Shoot(fetch, QStringLiteral("fetch_dialog"));
+    bool fetchShot = false;
+    Drive([&](QWidget *modal, QMessageBox *box, int shownMs) {
+        if (box && !fetchShot) {
+            Shoot(box, QStringLiteral("fetch_question"));
+            ClickButton(box, QMessageBox::YesToAll);
+        } else if (box) {
+            Shoot(box, QStringLiteral("fetch_summary"));
+            ClickButton(box, QMessageBox::Ok);
+        } else if (!fetchShot && shownMs > 1500) {
+            Shoot(modal, QStringLiteral("fetch_dialog"));
+            fetchShot = true;
             // Cancel, and let the store go away so that the transfer in hand ends.
-            if (auto *dialog = qobject_cast<QDialog *>(fetch))
-                dialog->reject();
+            qobject_cast<QDialog *>(modal)->reject();
             store.close();
             for (QTcpSocket *socket : std::as_const(held))
                 socket->abort();
-            (void)QTest::qWaitFor([&] { return !fetch->isVisible() || QApplication::activeModalWidget() != fetch; }, 120000);
-            if (QWidget *box = QApplication::activeModalWidget()) {
-                Shoot(box, QStringLiteral("fetch_summary"));
-                ClickButton(box, QMessageBox::Ok);
-            }
         }
-    }
-    (void)QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 120000);
+    });
 
     form.reset();
     stores.reset();

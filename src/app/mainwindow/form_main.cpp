@@ -189,22 +189,24 @@ void TFormMain::BuildSurface()
 
     m_cbInclSubdirs = new QCheckBox(QStringLiteral("Include Subdirectories"), panel);
     m_cbInclSubdirs->setObjectName(QStringLiteral("cbInclSubdirs"));
-    m_labelDirMissing = new QLabel(panel);
+    // A bar across the window between the panel and the list, shown while
+    // the editor names a folder that does not exist.
+    m_labelDirMissing = new QLabel(central);
     m_labelDirMissing->setObjectName(QStringLiteral("LabelDirMissing"));
     m_labelDirMissing->setTextFormat(Qt::PlainText);
     m_labelDirMissing->setWordWrap(true);
-    m_labelDirMissing->setStyleSheet(QStringLiteral("color: #C00000;"));
+    m_labelDirMissing->setContentsMargins(8, 4, 8, 4);
+    m_labelDirMissing->setStyleSheet(
+        QStringLiteral("QLabel { color: #800000; background: #FFE4E1; border-top: 1px solid #E0A0A0; }"));
     m_labelDirMissing->hide();
-    auto *checkRow = new QHBoxLayout;
-    checkRow->addWidget(m_cbInclSubdirs);
-    checkRow->addWidget(m_labelDirMissing, 1);
 
-    m_labelApkDirCount = new QLabel(QStringLiteral("LabelApkDirCount"), panel);
+    // No number until the first folder refresh has counted.
+    m_labelApkDirCount = new QLabel(QStringLiteral("APK Files in Dir:"), panel);
     m_labelApkDirCount->setObjectName(QStringLiteral("LabelApkDirCount"));
-    m_labelApkListCount = new QLabel(QStringLiteral("LabelApkListCount"), panel);
+    m_labelApkListCount = new QLabel(QStringLiteral("APK Files in List:"), panel);
     m_labelApkListCount->setObjectName(QStringLiteral("LabelApkListCount"));
     for (QLabel *label : {m_labelApkDirCount, m_labelApkListCount})
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(ListCountText(999999)) + 4);
+        label->setAlignment(Qt::AlignCenter);
 
     auto makeButton = [panel](QAction *action, const QString &name) {
         auto *button = new QToolButton(panel);
@@ -232,17 +234,18 @@ void TFormMain::BuildSurface()
 
     grid->addWidget(labelDir, 0, 0);
     grid->addLayout(dirRow, 1, 0);
-    grid->addLayout(checkRow, 2, 0);
-    grid->addWidget(m_labelApkDirCount, 0, 1);
-    grid->addWidget(m_labelApkListCount, 1, 1, Qt::AlignTop);
-    grid->addWidget(framed(buttonFetch), 0, 2, 2, 1, Qt::AlignVCenter);
-    grid->addWidget(m_shapeAlarmApk, 0, 3, 2, 1, Qt::AlignVCenter);
-    grid->addWidget(framed(buttonClean), 0, 4, 2, 1, Qt::AlignVCenter);
-    grid->addWidget(framed(buttonColumns), 2, 4);
+    grid->addWidget(m_cbInclSubdirs, 2, 0);
+    grid->addWidget(framed(buttonFetch), 0, 1, 2, 1, Qt::AlignVCenter);
+    grid->addWidget(m_shapeAlarmApk, 0, 2, 2, 1, Qt::AlignVCenter);
+    grid->addWidget(framed(buttonClean), 0, 3, 2, 1, Qt::AlignVCenter);
+    grid->addWidget(m_labelApkDirCount, 2, 1);
+    grid->addWidget(m_labelApkListCount, 2, 2);
+    grid->addWidget(framed(buttonColumns), 2, 3);
     grid->setColumnStretch(0, 1);
-    for (int column = 2; column <= 4; ++column)
-        grid->setColumnMinimumWidth(column, 140);
+    for (int column = 1; column <= 3; ++column)
+        grid->setColumnMinimumWidth(column, 150);
     outer->addWidget(panel);
+    outer->addWidget(m_labelDirMissing);
 
     // The list, with the notice of an empty list over its centre.
     m_grid = new TAppListView(central);
