@@ -217,9 +217,17 @@ bool TAppListProxy::lessThan(const QModelIndex &left, const QModelIndex &right) 
 {
     const QVariant a = left.data(sortRole());
     const QVariant b = right.data(sortRole());
-    if (a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString)
-        return a.toLongLong() < b.toLongLong();
-    return CompareNatural(a.toString(), b.toString()) < 0;
+    int order;
+    if (a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString) {
+        const qint64 x = a.toLongLong();
+        const qint64 y = b.toLongLong();
+        order = x < y ? -1 : (x > y ? 1 : 0);
+    } else {
+        order = CompareNatural(a.toString(), b.toString());
+    }
+    // Ties go by the list's order (the proxy would keep the previous sort's),
+    // so that a second click reverses the whole list.
+    return order != 0 ? order < 0 : left.row() < right.row();
 }
 
 bool TAppListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
