@@ -39,11 +39,10 @@ public:
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
+        // The cell's background and selection only: the view's option carries no
+        // text or decoration, and initStyleOption would turn the image into an icon.
         QStyleOptionViewItem background(option);
-        initStyleOption(&background, index);
-        background.features &= ~QStyleOptionViewItem::HasDecoration;
-        background.icon = QIcon();
-        background.text.clear();
+        background.index = index;
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
