@@ -22,6 +22,18 @@ QString AppToolTip(const TMainAppView &app)
         .join(QLatin1Char('\n'));
 }
 
+// The titles as QStrings once, not once per cell.
+const QString &TitleOfTag(int tag)
+{
+    static const QStringList titles = [] {
+        QStringList list;
+        for (const char *title : ColumnTitles)
+            list.append(QLatin1String(title));
+        return list;
+    }();
+    return titles.at(tag);
+}
+
 bool IsCentred(int column)
 {
     return column == TAppListModel::NumberColumn || column == TAppListModel::ColumnOfTag(StatusTag);
@@ -53,7 +65,7 @@ QString TAppListModel::ColumnTitle(int column)
     if (column == NumberColumn)
         return QStringLiteral("#");
     const int tag = TagOfColumn(column);
-    return tag >= 0 && tag < ColumnCount ? QLatin1String(ColumnTitles[tag]) : QString();
+    return tag >= 0 && tag < ColumnCount ? TitleOfTag(tag) : QString();
 }
 
 TAppListModel::TAppListModel(QObject *parent)
@@ -84,7 +96,7 @@ QVariant TAppListModel::data(const QModelIndex &index, int role) const
             return QString::number(index.row() + 1);
         if (tag == IconTag)
             return {};
-        return ColumnCellText(app, QLatin1String(ColumnTitles[tag]));
+        return ColumnCellText(app, TitleOfTag(tag));
     case SortRole:
         if (column == NumberColumn)
             return index.row() + 1;
@@ -94,7 +106,7 @@ QVariant TAppListModel::data(const QModelIndex &index, int role) const
             return qint64(static_cast<quint32>(app.FileSize));
         if (tag == IconTag)
             return QString();
-        return ColumnCellText(app, QLatin1String(ColumnTitles[tag]));
+        return ColumnCellText(app, TitleOfTag(tag));
     case Qt::DecorationRole:
         if (tag == IconTag && !app.Icon.isNull())
             return app.Icon;
@@ -217,9 +229,17 @@ bool TAppListProxy::lessThan(const QModelIndex &left, const QModelIndex &right) 
 {
     const QVariant a = left.data(sortRole());
     const QVariant b = right.data(sortRole());
-    if (a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString)
-        return a.toLongLong() < b.toLongLong();
-    return CompareNatural(a.toString(), b.toString()) < 0;
+    int order;
+    if (a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString) {
+        const qint64 x = a.toLongLong();
+        const qint64 y = b.toLongLong();
+        order = x < y ? -1 : (x > y ? 1 : 0);
+    } else {
+        order = CompareNatural(a.toString(), b.toString());
+    }
+    // Ties go by the list's order (the proxy would keep the previous sort's),
+    // so that a second click reverses the whole list.
+    return order != 0 ? order < 0 : left.row() < right.row();
 }
 
 bool TAppListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const

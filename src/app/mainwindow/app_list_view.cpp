@@ -13,6 +13,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -38,11 +39,10 @@ public:
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
+        // The cell's background and selection only: the view's option carries no
+        // text or decoration, and initStyleOption would turn the image into an icon.
         QStyleOptionViewItem background(option);
-        initStyleOption(&background, index);
-        background.features &= ~QStyleOptionViewItem::HasDecoration;
-        background.icon = QIcon();
-        background.text.clear();
+        background.index = index;
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
@@ -50,13 +50,17 @@ public:
         const QImage icon = index.data(Qt::DecorationRole).value<QImage>();
         if (icon.isNull())
             return;
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        // Device pixels per logical pixel: the screen's ratio, or the target's when rendered.
+        const QTransform toDevice = painter->deviceTransform();
+        const qreal ratio = std::max(1.0, std::hypot(toDevice.m11(), toDevice.m12()));
         const QPixmap pixmap = ScaledIcon(icon, m_model->IconSize(), ratio);
         if (pixmap.isNull())
             return;
         QRectF target(QPointF(0, 0), pixmap.deviceIndependentSize());
         target.moveCenter(QRectF(option.rect).center());
-        painter->drawPixmap(target.topLeft(), pixmap);
+        // On whole device pixels: a half-pixel offset would blur the icon again.
+        const QPointF topLeft(std::round(target.left() * ratio) / ratio, std::round(target.top() * ratio) / ratio);
+        painter->drawPixmap(topLeft, pixmap);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -405,6 +409,14 @@ void TAppListView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+QModelIndex TAppListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Whole rows are selected: Home and End go to the first and last row, not column.
+    if (cursorAction == MoveHome || cursorAction == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 bool TAppListView::viewportEvent(QEvent *event)
