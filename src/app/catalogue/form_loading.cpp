@@ -35,18 +35,12 @@ TScanOutcome TFormLoadAPK::StartScan(const QString &folder, bool recurse, bool i
                 // The closing report carries the names the listing left out and the error.
                 m_outcome.SkippedFiles = worker->SkippedFiles();
                 m_outcome.ErrorMessage = worker->ErrorMessage();
-                WorkerProgress(index, total, fileName, failed);
+                m_reported = true;
+                ShowProgress(index, total, fileName);
             },
             Qt::BlockingQueuedConnection);
     RunModal(worker);
     return m_outcome;
-}
-
-void TFormLoadAPK::WorkerProgress(int index, int total, const QString &fileName, bool failed)
-{
-    Q_UNUSED(failed);
-    m_reported = true;
-    ShowProgress(index, total, fileName);
 }
 
 QString TFormLoadAPK::Summary() const

@@ -53,7 +53,6 @@ protected:
     bool WorkerEnded(QThread *worker) override;
 
 private:
-    void WorkerProgress(int index, int total, const QString &fileName, bool failed);
     QString Summary() const;
 
     TDataModuleMain &m_catalogue;

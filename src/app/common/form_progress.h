@@ -29,7 +29,7 @@ class TFormProgress : public QDialog
 public:
     ~TFormProgress() override;
 
-    // The worker while it runs; none before the dialog starts it and after its end.
+    // The worker from the start of the run until its end; none outside it.
     QThread *Worker() const { return m_worker; }
     // The worker has ended; from now on the dialog may close.
     bool CanCloseNow() const { return m_ended; }
