@@ -288,8 +288,10 @@ void TFormMain::ConnectCommands()
     connect(m_actions.AcCleanFiles, &QAction::triggered, this, guarded(&TFormMain::CleanFiles));
     connect(m_actions.AcDeleteFile, &QAction::triggered, this, guarded(&TFormMain::DeleteFile));
     connect(m_actions.AcRefresh, &QAction::triggered, this, [this] {
-        FillGrid(true);
-        RefreshFolder();
+        Guarded(this, [&] {
+            FillGrid(true);
+            RefreshFolder();
+        });
     });
     connect(m_actions.AcFileExit, &QAction::triggered, this, &QWidget::close);
     connect(m_actions.AcChooseApkDir, &QAction::triggered, this, guarded(&TFormMain::BrowseFolder));
