@@ -273,6 +273,9 @@ TMainAppViewArr TDataModuleMain::GetAppList(const QString &folder, bool includeS
 {
     m_conn.CommitIfActive();
     TMainAppViewArr list;
+    // The files of one package share one icon image: loaded and decoded once,
+    // held once in memory.
+    QHash<QString, QImage> icons;
     Sqlite::TStatement st = m_conn.Prepare(AppListQuery(folder, includeSubfolders));
     while (st.Step()) {
         TMainAppView app;
@@ -293,7 +296,12 @@ TMainAppViewArr TDataModuleMain::GetAppList(const QString &folder, bool includeS
         app.HasNewerVersion = st.Int(12) > 0;
         app.HasDuplicates = qint32(st.Int(13));
         FillStoreFields(app);
-        FillIcon(app, gridSizeSmall);
+        if (const auto known = icons.constFind(app.PackageName); known != icons.cend()) {
+            app.Icon = *known;
+        } else {
+            FillIcon(app, gridSizeSmall);
+            icons.insert(app.PackageName, app.Icon);
+        }
         list.append(std::move(app));
     }
     return list;

@@ -1,0 +1,83 @@
+#include "catalogue/form_loading.h"
+
+#include "catalogue/unit_loadapk.h"
+#include "common/prompt.h"
+#include "settings/datamodule_settings.h"
+
+#include <QFileInfo>
+
+TScanSettings TScanSettings::From(const TDataModuleSettings &settings)
+{
+    return {settings.GetAaptLocation(), settings.GetUseMD5(), settings.GetAaptTimeout()};
+}
+
+TFormLoadAPK::TFormLoadAPK(QWidget *owner, TDataModuleMain &catalogue, std::function<void()> fillGrid)
+    : TFormProgress(owner, QStringLiteral("Reading Files..."), QStringLiteral("Please wait, reading file:"),
+                    QStringLiteral("LabelFileName"), QString(), std::move(fillGrid)),
+      m_catalogue(catalogue)
+{
+    setObjectName(QStringLiteral("FormLoadAPK"));
+}
+
+TScanOutcome TFormLoadAPK::StartScan(const QString &folder, bool recurse, bool interactive,
+                                     const TScanSettings &settings)
+{
+    m_folder = folder;
+    m_interactive = interactive;
+    auto *worker = new TThreadLoadApk(folder, recurse, m_catalogue, settings.AaptLocation, settings.UseMD5,
+                                      settings.AaptTimeout);
+    // Blocking: the worker waits until the report has been shown, so what it
+    // hands over stays valid while this thread reads it.
+    connect(worker, &TThreadLoadApk::OnProgress, this,
+            [this, worker](int index, int total, const QString &fileName, bool failed) {
+                if (failed && !m_failedFiles.contains(fileName))
+                    m_failedFiles.insert(fileName, worker->FailReason());
+                // The closing report carries the names the listing left out and the error.
+                m_outcome.SkippedFiles = worker->SkippedFiles();
+                m_outcome.ErrorMessage = worker->ErrorMessage();
+                m_reported = true;
+                ShowProgress(index, total, fileName);
+            },
+            Qt::BlockingQueuedConnection);
+    RunModal(worker);
+    return m_outcome;
+}
+
+QString TFormLoadAPK::Summary() const
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QStringList sections;
+    if (m_outcome.FolderMissing)
+        sections << QStringLiteral("The folder does not exist: ") + crlf + m_folder + crlf;
+    if (!m_outcome.ErrorMessage.isEmpty())
+        sections << QStringLiteral("The scan stopped on an error: ") + crlf + m_outcome.ErrorMessage + crlf;
+    if (!m_outcome.FailedFiles.isEmpty())
+        sections << QStringLiteral("The following file(s) failed to process: ") + crlf
+                        + m_outcome.FailedFiles.join(crlf) + crlf;
+    if (!m_outcome.SkippedFiles.isEmpty())
+        sections << QStringLiteral("The following name(s) were left out: ") + crlf
+                        + m_outcome.SkippedFiles.join(crlf) + crlf;
+    return sections.join(crlf);
+}
+
+bool TFormLoadAPK::WorkerEnded(QThread *worker)
+{
+    if (auto *scan = qobject_cast<TThreadLoadApk *>(worker)) {
+        m_outcome.SkippedFiles = scan->SkippedFiles();
+        m_outcome.ErrorMessage = scan->ErrorMessage();
+    }
+    // The worker ends without a report when the folder is not there.
+    m_outcome.FolderMissing = !m_reported && !QFileInfo(m_folder).isDir();
+    m_outcome.Cancelled = CancelRequested();
+    m_outcome.Position = Position();
+    m_outcome.Total = Total();
+    for (auto it = m_failedFiles.cbegin(); it != m_failedFiles.cend(); ++it)
+        m_outcome.FailedFiles << (it.value().isEmpty() ? it.key() : it.key() + QStringLiteral(": ") + it.value());
+
+    const QString summary = Summary();
+    if (!summary.isEmpty())
+        Prompt().Warning(this, windowTitle(), summary);
+    else if (m_interactive && Total() == 0)
+        Prompt().Information(this, windowTitle(), QStringLiteral("No changes detected."));
+    return !m_interactive;
+}

@@ -1,0 +1,268 @@
+#include "mainwindow/app_list_model.h"
+
+#include <QBrush>
+#include <QLocale>
+
+namespace {
+
+enum {
+    StatusTag = 0, IconTag = 1, AppNameTag = 2, PackageNameTag = 4, FileNameTag = 5, FileSizeTag = 7,
+    RatingTag = 13, RatingVotesTag = 14
+};
+
+const QString &TitleOfTag(int tag);
+
+QString AppToolTip(const TMainAppView &app)
+{
+    const QString apkLabel = QStringLiteral("APK Label: ") + app.Label + QLatin1Char(' ') + app.Version;
+    const QString package = QStringLiteral("Package: ") + app.PackageName;
+    if (app.PlayLabel.isEmpty())
+        return apkLabel + QLatin1Char('\n') + package;
+    return QStringList{apkLabel,
+                       QStringLiteral("App Label: ") + app.PlayLabel,
+                       package,
+                       QStringLiteral("Category: ") + app.PlayMainCategory + QStringLiteral(" - ") + app.PlaySubCategory,
+                       QStringLiteral("Price: ") + PriceText(app.PlayPrice),
+                       QStringLiteral("Rating: ") + ColumnCellText(app, TitleOfTag(RatingTag), QLocale())
+                           + QStringLiteral(" (") + ColumnCellText(app, TitleOfTag(RatingVotesTag), QLocale())
+                           + QLatin1Char(')')}
+        .join(QLatin1Char('\n'));
+}
+
+// The titles as QStrings once, not once per cell.
+const QString &TitleOfTag(int tag)
+{
+    static const QStringList titles = [] {
+        QStringList list;
+        for (const char *title : ColumnTitles)
+            list.append(QLatin1String(title));
+        return list;
+    }();
+    return titles.at(tag);
+}
+
+bool IsCentred(int column)
+{
+    return column == TAppListModel::NumberColumn || column == TAppListModel::ColumnOfTag(StatusTag);
+}
+
+} // namespace
+
+QColor StatusColor(const QString &status, bool selected)
+{
+    if (status == QLatin1String("Old"))
+        return selected ? QColor(0xFF, 0x55, 0x55) : QColor(0xFF, 0x00, 0x00);
+    if (status == QLatin1String("Duplicate"))
+        return selected ? QColor(0x55, 0x55, 0xFF) : QColor(0x00, 0x00, 0xFF);
+    return selected ? QColor(0xC0, 0xDC, 0xC0) : QColor(0x00, 0x80, 0x00);
+}
+
+int TAppListModel::ColumnOfTitle(const QString &title)
+{
+    if (title == QLatin1String("#"))
+        return NumberColumn;
+    for (int tag = 0; tag < ColumnCount; ++tag)
+        if (title == QLatin1String(ColumnTitles[tag]))
+            return ColumnOfTag(tag);
+    return -1;
+}
+
+QString TAppListModel::ColumnTitle(int column)
+{
+    if (column == NumberColumn)
+        return QStringLiteral("#");
+    const int tag = TagOfColumn(column);
+    return tag >= 0 && tag < ColumnCount ? TitleOfTag(tag) : QString();
+}
+
+TAppListModel::TAppListModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+int TAppListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_apps.size());
+}
+
+int TAppListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount + 1;
+}
+
+QVariant TAppListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const TMainAppView &app = m_apps.at(index.row());
+    const int column = index.column();
+    const int tag = TagOfColumn(column);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (column == NumberColumn)
+            return QString::number(index.row() + 1);
+        if (tag == IconTag)
+            return {};
+        // On screen numbers follow the user's locale.
+        return ColumnCellText(app, TitleOfTag(tag), QLocale());
+    case SortRole:
+        if (column == NumberColumn)
+            return index.row() + 1;
+        if (tag == FileSizeTag)
+            // The record keeps the size cut to 32 bits; sizes never are negative, so
+            // reading it unsigned orders files of 2 to 4 GiB right.
+            return qint64(static_cast<quint32>(app.FileSize));
+        if (tag == RatingTag)
+            return app.PlayRatingValue.value_or(-1.0);
+        if (tag == RatingVotesTag)
+            return app.PlayRatingCount.value_or(-1);
+        if (tag == IconTag)
+            return QString();
+        return ColumnCellText(app, TitleOfTag(tag));
+    case Qt::DecorationRole:
+        if (tag == IconTag && !app.Icon.isNull())
+            return app.Icon;
+        return {};
+    case Qt::ForegroundRole:
+        if (tag == StatusTag)
+            return QBrush(StatusColor(AppStatusText(app), false));
+        return {};
+    case Qt::TextAlignmentRole:
+        return IsCentred(column) ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+        return AppToolTip(app);
+    case IdRole:
+        return app.Id;
+    default:
+        return {};
+    }
+}
+
+QVariant TAppListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section > ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (role) {
+    case Qt::DisplayRole:
+        return ColumnTitle(section);
+    case Qt::TextAlignmentRole:
+        return IsCentred(section) ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::InitialSortOrderRole:
+        // A first click on a title sorts ascending, whatever the style's habit.
+        return int(Qt::AscendingOrder);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TAppListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void TAppListModel::SetApps(TMainAppViewArr apps)
+{
+    beginResetModel();
+    m_apps = std::move(apps);
+    endResetModel();
+}
+
+int TAppListModel::RowOfId(qint32 id) const
+{
+    for (int row = 0; row < m_apps.size(); ++row)
+        if (m_apps.at(row).Id == id)
+            return row;
+    return -1;
+}
+
+void TAppListModel::UpdateApp(const TMainAppView &app)
+{
+    const int last = ColumnCount;
+    for (int row = 0; row < m_apps.size(); ++row) {
+        TMainAppView &item = m_apps[row];
+        bool changed = false;
+        if (item.Id == app.Id) {
+            item.Label = app.Label;
+            item.Version = app.Version;
+            item.Revision = app.Revision;
+            item.FileName = app.FileName;
+            item.FilePath = app.FilePath;
+            item.FileSizeText = app.FileSizeText;
+            item.FileSize = app.FileSize; // keeps the size sort in step with the text
+            item.DateCreated = app.DateCreated;
+            changed = true;
+        }
+        if (item.PackageName == app.PackageName) {
+            item.PlayLabel = app.PlayLabel;
+            item.PlayCurrentVersion = app.PlayCurrentVersion;
+            item.PlayMainCategory = app.PlayMainCategory;
+            item.PlaySubCategory = app.PlaySubCategory;
+            item.PlayPrice = app.PlayPrice;
+            item.PlayInstalls = app.PlayInstalls;
+            item.PlayRatingValue = app.PlayRatingValue;
+            item.PlayRatingCount = app.PlayRatingCount;
+            changed = true;
+        }
+        if (changed)
+            emit dataChanged(index(row, 0), index(row, last));
+    }
+}
+
+void TAppListModel::SetIconSize(int pixels)
+{
+    if (pixels == m_iconSize)
+        return;
+    m_iconSize = pixels;
+    if (!m_apps.isEmpty()) {
+        const int column = ColumnOfTag(IconTag);
+        emit dataChanged(index(0, column), index(int(m_apps.size()) - 1, column),
+                         {Qt::DecorationRole, Qt::SizeHintRole});
+    }
+}
+
+TAppListProxy::TAppListProxy(QObject *parent)
+    : QSortFilterProxyModel(parent)
+{
+    setSortRole(TAppListModel::SortRole);
+    setDynamicSortFilter(true);
+}
+
+void TAppListProxy::SetFilterText(const QString &text)
+{
+    if (text == m_filterText)
+        return;
+    m_filterText = text;
+    invalidateFilter();
+}
+
+bool TAppListProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const QVariant a = left.data(sortRole());
+    const QVariant b = right.data(sortRole());
+    int order;
+    if (a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        order = x < y ? -1 : (x > y ? 1 : 0);
+    } else {
+        order = CompareNatural(a.toString(), b.toString());
+    }
+    // Ties go by the list's order (the proxy would keep the previous sort's),
+    // so that a second click reverses the whole list.
+    return order != 0 ? order < 0 : left.row() < right.row();
+}
+
+bool TAppListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (m_filterText.isEmpty())
+        return true;
+    const auto *list = qobject_cast<const TAppListModel *>(sourceModel());
+    if (!list || sourceParent.isValid())
+        return true;
+    const TMainAppView &app = list->AppAt(sourceRow);
+    return app.Label.contains(m_filterText, Qt::CaseInsensitive) ||
+           app.PackageName.contains(m_filterText, Qt::CaseInsensitive) ||
+           app.FileName.contains(m_filterText, Qt::CaseInsensitive);
+}

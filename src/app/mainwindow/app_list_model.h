@@ -1,0 +1,75 @@
+#pragma once
+
+#include "common/unit_globals.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QSortFilterProxyModel>
+
+// The status colour of a row's "Status" text; selected rows take the light variant.
+QColor StatusColor(const QString &status, bool selected);
+
+// The app list as a table: logical column 0 is "#" (the row's 1-based position
+// in the list as loaded), columns 1..15 are ColumnTitles in their table order
+// (logical column = tag + 1), so a column's identity never depends on where
+// the user dragged it.
+class TAppListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum TRole {
+        SortRole = Qt::UserRole + 1, // raw value: bytes for "File Size", numbers for "#", else the text
+        IdRole,                      // the app's Id
+    };
+    static constexpr int NumberColumn = 0;
+    static constexpr int ColumnOfTag(int tag) { return tag + 1; }
+    static constexpr int TagOfColumn(int column) { return column - 1; }
+    // The logical column of a title ("#" included); -1 for an unknown title.
+    static int ColumnOfTitle(const QString &title);
+    static QString ColumnTitle(int column);
+
+    explicit TAppListModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    void SetApps(TMainAppViewArr apps);
+    const TMainAppViewArr &Apps() const { return m_apps; }
+    const TMainAppView &AppAt(int sourceRow) const { return m_apps.at(sourceRow); }
+    int RowOfId(qint32 id) const;
+    // Takes over the record a rename returned: the Id's row takes the file
+    // fields, every row of the same package the store fields.
+    void UpdateApp(const TMainAppView &app);
+
+    // 16 or 32: the square an icon is drawn into.
+    void SetIconSize(int pixels);
+    int IconSize() const { return m_iconSize; }
+
+private:
+    TMainAppViewArr m_apps;
+    int m_iconSize = 16;
+};
+
+// Sorts on SortRole (numbers as numbers, text by CompareNatural; ties keep the
+// list's order) and filters by a text found in App Name, Package Name or File Name.
+class TAppListProxy : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit TAppListProxy(QObject *parent = nullptr);
+
+    void SetFilterText(const QString &text);
+    QString FilterText() const { return m_filterText; }
+
+protected:
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QString m_filterText;
+};

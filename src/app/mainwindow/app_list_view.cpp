@@ -1,0 +1,521 @@
+#include "mainwindow/app_list_view.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int StatusTag = 0;
+constexpr int IconTag = 1;
+constexpr int FirstStoreTag = 8;
+
+// Draws the "Icon" cell itself, so that the icon is scaled once per size and
+// screen pixel ratio (crisp on high-density screens), and gives "Status" text
+// its light colour on selected rows.
+class TAppListDelegate : public QStyledItemDelegate
+{
+public:
+    TAppListDelegate(const TAppListModel *model, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_model(model)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.column() != TAppListModel::ColumnOfTag(IconTag)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The cell's background and selection only: the view's option carries no
+        // text or decoration, and initStyleOption would turn the image into an icon.
+        QStyleOptionViewItem background(option);
+        background.index = index;
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+        const QImage icon = index.data(Qt::DecorationRole).value<QImage>();
+        if (icon.isNull())
+            return;
+        // Device pixels per logical pixel: the screen's ratio, or the target's when rendered.
+        const QTransform toDevice = painter->deviceTransform();
+        const qreal ratio = std::max(1.0, std::hypot(toDevice.m11(), toDevice.m12()));
+        const QPixmap pixmap = ScaledIcon(icon, m_model->IconSize(), ratio);
+        if (pixmap.isNull())
+            return;
+        QRectF target(QPointF(0, 0), pixmap.deviceIndependentSize());
+        target.moveCenter(QRectF(option.rect).center());
+        // On whole device pixels: a half-pixel offset would blur the icon again.
+        const QPointF topLeft(std::round(target.left() * ratio) / ratio, std::round(target.top() * ratio) / ratio);
+        painter->drawPixmap(topLeft, pixmap);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.column() == TAppListModel::ColumnOfTag(IconTag))
+            return QSize(m_model->IconSize() + 8, m_model->IconSize() + 4);
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == TAppListModel::ColumnOfTag(StatusTag) && (option->state & QStyle::State_Selected))
+            option->palette.setColor(QPalette::HighlightedText, StatusColor(option->text, true));
+    }
+
+private:
+    static QPixmap ScaledIcon(const QImage &icon, int size, qreal ratio)
+    {
+        const int pixels = qRound(size * ratio);
+        const QString key = QStringLiteral("quillbox-icon-%1-%2").arg(icon.cacheKey()).arg(pixels);
+        QPixmap pixmap;
+        if (!QPixmapCache::find(key, &pixmap)) {
+            pixmap = QPixmap::fromImage(ScaleBitmapToFit(pixels, pixels, icon));
+            QPixmapCache::insert(key, pixmap);
+        }
+        pixmap.setDevicePixelRatio(ratio);
+        return pixmap;
+    }
+
+    const TAppListModel *m_model;
+};
+
+// Status, Icon, App Name, Version, File Name, File Path, File Size.
+QList<int> DefaultTags()
+{
+    return {0, 1, 2, 3, 5, 6, 7};
+}
+
+QString MenuEntryName(const char *title)
+{
+    QString name = QStringLiteral("MenuGridColumn");
+    for (const QChar c : QString(QLatin1String(title)))
+        if (c.isLetterOrNumber())
+            name += c;
+    return name;
+}
+
+} // namespace
+
+TAppListView::TAppListView(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new TAppListModel(this))
+    , m_proxy(new TAppListProxy(this))
+    , m_columnsMenu(new QMenu(this))
+{
+    setObjectName(QStringLiteral("GridMain"));
+    m_proxy->setSourceModel(m_model);
+    setModel(m_proxy);
+    setItemDelegate(new TAppListDelegate(m_model, this));
+
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setTabKeyNavigation(false);
+    // Right presses are handled on press (columns menu, item menu), not as context menus.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    SetIconSize(16);
+
+    QHeaderView *header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setHighlightSections(false);
+    header->setContextMenuPolicy(Qt::PreventContextMenu);
+    header->viewport()->installEventFilter(this);
+    // No sort until the user clicks a title: the rows keep the catalogue's order.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
+    connect(header, &QHeaderView::sectionMoved, this, &TAppListView::OnSectionMoved);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TAppListView::NoteSelection);
+
+    m_columnsMenu->setObjectName(QStringLiteral("MenuGridColumns"));
+    QMenu *storeMenu = nullptr;
+    for (int tag = 0; tag < ColumnCount; ++tag) {
+        if (tag == FirstStoreTag) {
+            storeMenu = m_columnsMenu->addMenu(QStringLiteral("Play Store (PS)"));
+            storeMenu->setObjectName(QStringLiteral("MenuGridColumnsPlayStore"));
+        }
+        QMenu *menu = tag >= FirstStoreTag ? storeMenu : m_columnsMenu;
+        QAction *action = menu->addAction(QLatin1String(ColumnTitles[tag]));
+        action->setObjectName(MenuEntryName(ColumnTitles[tag]));
+        action->setCheckable(true);
+        action->setData(tag);
+        connect(action, &QAction::triggered, this, [this, tag](bool checked) { SetColumnShown(tag, checked); });
+        m_columnActions.append(action);
+    }
+    SetDefaultColumns();
+}
+
+void TAppListView::SetApps(TMainAppViewArr apps)
+{
+    const std::optional<qint32> id = SelectedId();
+    const int row = SelectedRow();
+    m_programSelects = true;
+    m_model->SetApps(std::move(apps));
+    int target = -1;
+    if (id) {
+        const int sourceRow = m_model->RowOfId(*id);
+        if (sourceRow >= 0)
+            target = m_proxy->mapFromSource(m_model->index(sourceRow, 0)).row();
+    }
+    const int count = m_proxy->rowCount();
+    if (target < 0 && count > 0)
+        target = row >= 0 ? std::min(row, count - 1) : 0;
+    if (target >= 0)
+        SelectRow(target);
+    resizeColumnsToContents();
+    m_programSelects = false;
+    m_lastSelectedId = SelectedId();
+}
+
+void TAppListView::UpdateAppInList(const TMainAppView &app)
+{
+    m_programSelects = true;
+    m_model->UpdateApp(app);
+    m_programSelects = false;
+    m_lastSelectedId = SelectedId();
+}
+
+void TAppListView::SetIconSize(int pixels)
+{
+    m_model->SetIconSize(pixels);
+    verticalHeader()->setDefaultSectionSize(pixels <= 16 ? 20 : 36);
+    const int column = TAppListModel::ColumnOfTag(IconTag);
+    if (!horizontalHeader()->isSectionHidden(column))
+        resizeColumnToContents(column);
+}
+
+void TAppListView::SetListColors(const QColor &background, const QColor &alternate)
+{
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, background);
+    colors.setColor(QPalette::AlternateBase, alternate);
+    setPalette(colors);
+}
+
+void TAppListView::SetFilterText(const QString &text)
+{
+    const std::optional<qint32> before = m_lastSelectedId;
+    m_programSelects = true;
+    m_proxy->SetFilterText(text);
+    if (SelectedRow() < 0 && m_proxy->rowCount() > 0)
+        SelectRow(0);
+    m_programSelects = false;
+    m_lastSelectedId = SelectedId();
+    if (m_lastSelectedId != before)
+        emit SelectionMoved();
+}
+
+bool TAppListView::HasApps() const
+{
+    return m_proxy->rowCount() > 0;
+}
+
+std::optional<TMainAppView> TAppListView::SelectedApp() const
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return std::nullopt;
+    return m_model->AppAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
+}
+
+void TAppListView::SelectFirstApp()
+{
+    if (HasApps())
+        SelectRow(0);
+}
+
+void TAppListView::SelectLastApp()
+{
+    if (HasApps())
+        SelectRow(m_proxy->rowCount() - 1);
+}
+
+void TAppListView::SelectNextApp()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        SelectFirstApp();
+    else if (row + 1 < m_proxy->rowCount())
+        SelectRow(row + 1);
+}
+
+void TAppListView::SelectPreviousApp()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        SelectFirstApp();
+    else if (row > 0)
+        SelectRow(row - 1);
+}
+
+bool TAppListView::IsFirstAppSelected() const
+{
+    return SelectedRow() == 0;
+}
+
+bool TAppListView::IsLastAppSelected() const
+{
+    const int row = SelectedRow();
+    return row >= 0 && row == m_proxy->rowCount() - 1;
+}
+
+void TAppListView::SetColumnInsertIndex(int index)
+{
+    m_columnInsertIndex = std::clamp(index, 1, int(ShownSections().size()));
+}
+
+void TAppListView::SetColumnShown(int tag, bool shown)
+{
+    if (tag < 0 || tag >= ColumnCount)
+        return;
+    QHeaderView *header = horizontalHeader();
+    const int logical = TAppListModel::ColumnOfTag(tag);
+    if (shown != header->isSectionHidden(logical)) {
+        SyncColumnsMenu();
+        return;
+    }
+    if (shown) {
+        const QList<int> sections = ShownSections();
+        const int place = std::clamp(m_columnInsertIndex, 1, int(sections.size()));
+        const int from = header->visualIndex(logical);
+        if (place < sections.size()) {
+            // Just before the column now at that place.
+            const int to = header->visualIndex(sections.at(place));
+            header->moveSection(from, from < to ? to - 1 : to);
+        } else {
+            const int to = header->visualIndex(sections.last());
+            header->moveSection(from, from < to ? to : to + 1);
+        }
+        header->showSection(logical);
+        resizeColumnToContents(logical);
+    } else {
+        header->hideSection(logical);
+    }
+    SyncColumnsMenu();
+}
+
+bool TAppListView::IsColumnShown(int tag) const
+{
+    return tag >= 0 && tag < ColumnCount && !horizontalHeader()->isSectionHidden(TAppListModel::ColumnOfTag(tag));
+}
+
+QStringList TAppListView::ShownColumnTitles() const
+{
+    QStringList titles;
+    for (const int logical : ShownSections())
+        titles.append(TAppListModel::ColumnTitle(logical));
+    return titles;
+}
+
+void TAppListView::SetDefaultColumns()
+{
+    RestoreColumns({});
+}
+
+void TAppListView::RestoreColumns(const TColumnInfoArr &columns)
+{
+    QList<int> tags;
+    for (const TColumnInfo &column : columns) {
+        const int logical = TAppListModel::ColumnOfTitle(column.Name);
+        if (logical > TAppListModel::NumberColumn && !tags.contains(TAppListModel::TagOfColumn(logical)))
+            tags.append(TAppListModel::TagOfColumn(logical));
+    }
+    // Also when every saved name is unknown: a list of "#" alone helps nobody.
+    if (tags.isEmpty())
+        tags = DefaultTags();
+    QHeaderView *header = horizontalHeader();
+    for (int logical = 1; logical <= ColumnCount; ++logical)
+        header->hideSection(logical);
+    for (int i = 0; i < tags.size(); ++i) {
+        m_columnInsertIndex = i + 1;
+        SetColumnShown(tags.at(i), true);
+    }
+    m_columnInsertIndex = 1;
+    SyncColumnsMenu();
+}
+
+TColumnInfoArr TAppListView::SaveColumns() const
+{
+    TColumnInfoArr columns;
+    for (const int logical : ShownSections()) {
+        if (logical != TAppListModel::NumberColumn)
+            columns.append(TColumnInfo{columnWidth(logical), TAppListModel::ColumnTitle(logical)});
+    }
+    return columns;
+}
+
+void TAppListView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::RightButton) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    m_columnInsertIndex = InsertIndexAt(pos.x());
+    const QModelIndex index = indexAt(pos);
+    if (index.isValid()) {
+        // A user's choice of row: SelectionMoved follows as for a left click.
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        emit ItemMenuRequested(viewport()->mapToGlobal(pos));
+    }
+    event->accept();
+}
+
+void TAppListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid())
+        return;
+    if (SelectedRow() != index.row())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    emit AppActivated();
+}
+
+void TAppListView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (SelectedRow() >= 0) {
+            emit AppActivated();
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QModelIndex TAppListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Whole rows are selected: Home and End go to the first and last row, not column.
+    if (cursorAction == MoveHome || cursorAction == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+bool TAppListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // Labels and store texts come from outside: always shown as plain text.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString text = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap), viewport(),
+                               visualRect(index));
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+bool TAppListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::RightButton) {
+            m_columnInsertIndex = InsertIndexAt(mouse->position().toPoint().x());
+            m_columnsMenu->popup(mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+QList<int> TAppListView::ShownSections() const
+{
+    const QHeaderView *header = horizontalHeader();
+    QList<int> sections;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            sections.append(logical);
+    }
+    return sections;
+}
+
+int TAppListView::InsertIndexAt(int x) const
+{
+    const QList<int> sections = ShownSections();
+    const int logical = horizontalHeader()->logicalIndexAt(x);
+    // Right of the last column: the end; on "#": just after it.
+    const int place = logical < 0 ? int(sections.size()) : int(sections.indexOf(logical));
+    return std::clamp(place, 1, int(sections.size()));
+}
+
+int TAppListView::SelectedRow() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void TAppListView::SelectRow(int proxyRow)
+{
+    const int column = currentIndex().isValid() ? currentIndex().column() : TAppListModel::NumberColumn;
+    const QModelIndex index = m_proxy->index(proxyRow, column);
+    const bool own = m_programSelects;
+    m_programSelects = true;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+    m_programSelects = own;
+    m_lastSelectedId = SelectedId();
+}
+
+std::optional<qint32> TAppListView::SelectedId() const
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return std::nullopt;
+    return m_proxy->index(row, 0).data(TAppListModel::IdRole).toInt();
+}
+
+void TAppListView::NoteSelection()
+{
+    const std::optional<qint32> id = SelectedId();
+    if (id == m_lastSelectedId)
+        return;
+    m_lastSelectedId = id;
+    if (!m_programSelects)
+        emit SelectionMoved();
+}
+
+void TAppListView::SyncColumnsMenu()
+{
+    for (int tag = 0; tag < m_columnActions.size(); ++tag)
+        m_columnActions.at(tag)->setChecked(IsColumnShown(tag));
+}
+
+void TAppListView::OnSectionMoved(int /*logical*/, int oldVisual, int newVisual)
+{
+    // "#" stays first: a move that puts anything before it is undone.
+    QHeaderView *header = horizontalHeader();
+    if (header->visualIndex(TAppListModel::NumberColumn) != 0)
+        header->moveSection(newVisual, oldVisual);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "common/unit_globals.h"
+#include "mainwindow/app_list_model.h"
+#include "settings/datamodule_settings.h"
+
+#include <QTableView>
+
+#include <optional>
+
+class QMenu;
+
+// The main window's app grid (GridMain): one row per listed file, the "#"
+// column always first, the other fifteen columns shown, hidden and moved by
+// the user. Selection is kept by the app's Id, never by the row index, so that
+// a refill or a sort never puts another app under a following command.
+class TAppListView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit TAppListView(QWidget *parent = nullptr);
+
+    TAppListModel *Model() const { return m_model; }
+    TAppListProxy *Proxy() const { return m_proxy; }
+
+    // Refills the list: the user's sort stays, the selected app stays selected
+    // (if it is gone, the same row index clamped; the first row if nothing was
+    // selected), then the columns are sized to their content.
+    void SetApps(TMainAppViewArr apps);
+    // Takes over a renamed record without reloading; the selection stays.
+    void UpdateAppInList(const TMainAppView &app);
+    // 16 (rows 20 pixels high) or 32 (rows 36 pixels high).
+    void SetIconSize(int pixels);
+    // The theme's list colours (background, alternate rows).
+    void SetListColors(const QColor &background, const QColor &alternate);
+    // The filter over App Name, Package Name and File Name; the selected app
+    // stays selected while it is shown, else the first row is selected.
+    void SetFilterText(const QString &text);
+
+    // Selection operations; all are safe on an empty list. The Select...
+    // operations do not emit SelectionMoved: their caller shows the app itself.
+    bool HasApps() const;
+    std::optional<TMainAppView> SelectedApp() const;
+    void SelectFirstApp();
+    void SelectLastApp();
+    void SelectNextApp();
+    void SelectPreviousApp();
+    bool IsFirstAppSelected() const;
+    bool IsLastAppSelected() const;
+
+    // The columns menu: fifteen check entries, the store ones in a submenu;
+    // an entry is checked exactly when its column is shown.
+    QMenu *ColumnsMenu() const { return m_columnsMenu; }
+    // Where a newly shown column goes, counted in shown columns ("#" is 0);
+    // always within 1 to the count of shown columns.
+    int ColumnInsertIndex() const { return m_columnInsertIndex; }
+    void SetColumnInsertIndex(int index);
+    // Shows (at ColumnInsertIndex) or hides the column of a ColumnTitles tag.
+    void SetColumnShown(int tag, bool shown);
+    bool IsColumnShown(int tag) const;
+    // Titles of the shown columns in display order, "#" included.
+    QStringList ShownColumnTitles() const;
+
+    void SetDefaultColumns();
+    // Names that match no column are skipped; an empty list (or one where no
+    // name matches) gives the default columns.
+    void RestoreColumns(const TColumnInfoArr &columns);
+    // The shown columns in display order without "#", with their widths.
+    TColumnInfoArr SaveColumns() const;
+
+signals:
+    // Double click on a data row, or Enter/Return with a selected row.
+    void AppActivated();
+    // The selected app changed by the user's click, keys or filter.
+    void SelectionMoved();
+    // Right press on a data row (now selected); the main window opens its item menu.
+    void ItemMenuRequested(const QPoint &globalPos);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    bool viewportEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Shown logical sections in visual order ("#" first).
+    QList<int> ShownSections() const;
+    // The shown position of the column under a viewport x position, clamped.
+    int InsertIndexAt(int x) const;
+    int SelectedRow() const; // proxy row, -1 when none
+    void SelectRow(int proxyRow);
+    std::optional<qint32> SelectedId() const;
+    void NoteSelection();
+    void SyncColumnsMenu();
+    void OnSectionMoved(int logical, int oldVisual, int newVisual);
+
+    TAppListModel *m_model;
+    TAppListProxy *m_proxy;
+    QMenu *m_columnsMenu;
+    QList<QAction *> m_columnActions; // by tag
+    int m_columnInsertIndex = 1;
+    // The Id behind the last SelectionMoved, and whether a change is the program's own.
+    std::optional<qint32> m_lastSelectedId;
+    bool m_programSelects = false;
+};

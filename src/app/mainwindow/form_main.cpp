@@ -1,0 +1,700 @@
+#include "mainwindow/form_main.h"
+
+#include "unit_stores.h"
+
+#include "catalogue/form_loading.h"
+#include "catalogue/unit_cleanup.h"
+#include "common/guard.h"
+#include "common/prompt.h"
+#include "mainwindow/alarm_frame.h"
+#include "mainwindow/app_list_view.h"
+#include "store/form_parse_store.h"
+
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int InitialWidth = 808;
+constexpr int InitialHeight = 480;
+constexpr int MinimumWidth = 808;
+constexpr int MinimumHeight = 400;
+constexpr int ButtonPanelHeight = 106;
+constexpr int AlarmIntervalMs = 500;
+
+const QString Caption = QStringLiteral("Quillbox");
+const QString BrowseCaption = QStringLiteral("Browse for Folder containing apk files");
+const QString EmptyListNotice =
+    QStringLiteral("No files displayed.\r\nPlease select a directory\r\nwith .apk files from above.");
+const QString MissingFolderText =
+    QStringLiteral("The Directory that has been entered does not exist. Please correct the entry.");
+
+QString Shown(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString DirCountText(int count)
+{
+    return QStringLiteral("APK Files in Dir: ") + QString::number(count);
+}
+
+QString ListCountText(qsizetype count)
+{
+    return QStringLiteral("APK Files in List: ") + QString::number(count);
+}
+
+bool IsExistingFolder(const QString &folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir();
+}
+
+// The remembered bounds, moved and shrunk onto the screen that shows most of
+// them (the primary screen when none does), so that a window saved on a
+// screen that is gone comes back where it can be reached.
+QRect ClampToScreens(const QRect &wanted, const QSize &minimum)
+{
+    QScreen *best = nullptr;
+    qint64 bestArea = 0;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect overlap = screen->availableGeometry() & wanted;
+        const qint64 area = qint64(overlap.width()) * overlap.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    if (!best)
+        best = QGuiApplication::primaryScreen();
+    if (!best)
+        return wanted;
+    const QRect avail = best->availableGeometry();
+    const int width = std::min(std::max(wanted.width(), minimum.width()), avail.width());
+    const int height = std::min(std::max(wanted.height(), minimum.height()), avail.height());
+    const int left = std::clamp(wanted.left(), avail.left(), avail.left() + avail.width() - width);
+    const int top = std::clamp(wanted.top(), avail.top(), avail.top() + avail.height() - height);
+    return QRect(left, top, width, height);
+}
+
+QSize PrimaryScreenSize()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize();
+}
+
+} // namespace
+
+TFormMain::TFormMain(TStores &stores, const TStoreEndpoint &endpoint, QWidget *parent)
+    : QMainWindow(parent), m_stores(stores), m_endpoint(endpoint), m_actions(this)
+{
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(Caption);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    BuildSurface();
+
+    // The classic controls hold the folder and the flag; filled before their
+    // change signals are connected, so that filling them starts nothing.
+    Guarded(this, [&] {
+        m_editDefaultDir->setText(QDir::toNativeSeparators(m_stores.Settings().GetAppFilePath()));
+        m_cbInclSubdirs->setChecked(m_stores.Settings().GetRecurseSubdirs());
+    });
+    m_currentDir = m_editDefaultDir->text().trimmed();
+    m_includeSubdirs = m_cbInclSubdirs->isChecked();
+
+    ConnectCommands();
+    PlaceWindow();
+
+    bool small = false;
+    Guarded(this, [&] { small = m_stores.Settings().GetGridSizeSmall(); });
+    (small ? m_actions.AcGridSize16 : m_actions.AcGridSize32)->setChecked(true);
+    SetGridSize(small);
+    UpdateActionStates();
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::BuildSurface()
+{
+    // The menu bar.
+    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    fileMenu->setObjectName(QStringLiteral("MenuFile"));
+    fileMenu->addAction(m_actions.AcRefresh);
+    QMenu *sizeMenu = fileMenu->addMenu(QStringLiteral("Icon Size"));
+    sizeMenu->addAction(m_actions.AcGridSize16);
+    sizeMenu->addAction(m_actions.AcGridSize32);
+    fileMenu->addSeparator();
+    fileMenu->addAction(m_actions.AcFileExit);
+
+    m_operationsMenu = menuBar()->addMenu(QStringLiteral("Operations"));
+    m_operationsMenu->setObjectName(QStringLiteral("MenuOperations"));
+    m_operationsMenu->addAction(m_actions.AcScanApkDir);
+    m_operationsMenu->addAction(m_actions.AcGetPlayStoreInfos);
+    m_operationsMenu->addAction(m_actions.AcCleanFiles);
+    m_operationsMenu->addSeparator();
+    m_operationsMenu->addAction(m_actions.AcDeleteFile);
+
+    // The button panel.
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *panel = new QWidget(central);
+    panel->setObjectName(QStringLiteral("PanelButtons"));
+    panel->setFixedHeight(ButtonPanelHeight);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+
+    auto *labelDir = new QLabel(QStringLiteral("Select Directory:"), panel);
+    m_editDefaultDir = new QLineEdit(panel);
+    m_editDefaultDir->setObjectName(QStringLiteral("EditDefaultDir"));
+    m_editDefaultDir->setClearButtonEnabled(false);
+    m_editDefaultDir->installEventFilter(this);
+    labelDir->setBuddy(m_editDefaultDir);
+    m_buttonBrowse = new QToolButton(panel);
+    m_buttonBrowse->setObjectName(QStringLiteral("ButtonBrowseDir"));
+    m_buttonBrowse->setDefaultAction(m_actions.AcChooseApkDir);
+    m_buttonBrowse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    m_buttonBrowse->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto *dirRow = new QHBoxLayout;
+    dirRow->setSpacing(2);
+    dirRow->addWidget(m_editDefaultDir, 1);
+    dirRow->addWidget(m_buttonBrowse);
+
+    m_cbInclSubdirs = new QCheckBox(QStringLiteral("Include Subdirectories"), panel);
+    m_cbInclSubdirs->setObjectName(QStringLiteral("cbInclSubdirs"));
+    // A bar across the window between the panel and the list, shown while
+    // the editor names a folder that does not exist.
+    m_labelDirMissing = new QLabel(central);
+    m_labelDirMissing->setObjectName(QStringLiteral("LabelDirMissing"));
+    m_labelDirMissing->setTextFormat(Qt::PlainText);
+    m_labelDirMissing->setWordWrap(true);
+    m_labelDirMissing->setContentsMargins(8, 4, 8, 4);
+    m_labelDirMissing->setStyleSheet(
+        QStringLiteral("QLabel { color: #800000; background: #FFE4E1; border-top: 1px solid #E0A0A0; }"));
+    m_labelDirMissing->hide();
+
+    // No number until the first folder refresh has counted.
+    m_labelApkDirCount = new QLabel(QStringLiteral("APK Files in Dir:"), panel);
+    m_labelApkDirCount->setObjectName(QStringLiteral("LabelApkDirCount"));
+    m_labelApkListCount = new QLabel(QStringLiteral("APK Files in List:"), panel);
+    m_labelApkListCount->setObjectName(QStringLiteral("LabelApkListCount"));
+    for (QLabel *label : {m_labelApkDirCount, m_labelApkListCount})
+        label->setAlignment(Qt::AlignCenter);
+
+    auto makeButton = [panel](QAction *action, const QString &name) {
+        auto *button = new QToolButton(panel);
+        button->setObjectName(name);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setMinimumHeight(25);
+        return button;
+    };
+    QToolButton *buttonFetch = makeButton(m_actions.AcGetPlayStoreInfos, QStringLiteral("ButtonGetPlayStoreInfos"));
+    QToolButton *buttonScan = makeButton(m_actions.AcScanApkDir, QStringLiteral("ButtonScanApkDir"));
+    QToolButton *buttonClean = makeButton(m_actions.AcCleanFiles, QStringLiteral("ButtonCleanFiles"));
+    QToolButton *buttonColumns = makeButton(m_actions.AcDisplayColumns, QStringLiteral("ButtonDisplayColumns"));
+    m_shapeAlarmApk = new TAlarmFrame(buttonScan, panel);
+    m_shapeAlarmApk->setObjectName(QStringLiteral("ShapeAlarmApk"));
+    // The other buttons get the same outer margins, so the rows line up.
+    auto framed = [panel](QWidget *button) {
+        auto *holder = new QWidget(panel);
+        auto *layout = new QHBoxLayout(holder);
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->addWidget(button);
+        return holder;
+    };
+
+    grid->addWidget(labelDir, 0, 0);
+    grid->addLayout(dirRow, 1, 0);
+    grid->addWidget(m_cbInclSubdirs, 2, 0);
+    grid->addWidget(framed(buttonFetch), 0, 1, 2, 1, Qt::AlignVCenter);
+    grid->addWidget(m_shapeAlarmApk, 0, 2, 2, 1, Qt::AlignVCenter);
+    grid->addWidget(framed(buttonClean), 0, 3, 2, 1, Qt::AlignVCenter);
+    grid->addWidget(m_labelApkDirCount, 2, 1);
+    grid->addWidget(m_labelApkListCount, 2, 2);
+    grid->addWidget(framed(buttonColumns), 2, 3);
+    grid->setColumnStretch(0, 1);
+    for (int column = 1; column <= 3; ++column)
+        grid->setColumnMinimumWidth(column, 150);
+    outer->addWidget(panel);
+    outer->addWidget(m_labelDirMissing);
+
+    // The list, with the notice of an empty list over its centre.
+    m_grid = new TAppListView(central);
+    m_grid->setObjectName(QStringLiteral("GridMain"));
+    m_grid->installEventFilter(this);
+    m_grid->addAction(m_actions.AcDeleteFile);
+    outer->addWidget(m_grid, 1);
+    m_labelNoFiles = new QLabel(Shown(EmptyListNotice), m_grid);
+    m_labelNoFiles->setObjectName(QStringLiteral("LabelNoFiles"));
+    m_labelNoFiles->setTextFormat(Qt::PlainText);
+    m_labelNoFiles->setAlignment(Qt::AlignCenter);
+    m_labelNoFiles->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont noticeFont = m_labelNoFiles->font();
+    noticeFont.setPointSizeF(noticeFont.pointSizeF() * 1.3);
+    m_labelNoFiles->setFont(noticeFont);
+    m_labelNoFiles->adjustSize();
+    setCentralWidget(central);
+
+    // The item menu of a data row.
+    m_itemMenu = new QMenu(this);
+    m_itemMenu->setObjectName(QStringLiteral("MenuItem"));
+    m_itemMenu->addAction(m_actions.AcDeleteFile);
+    m_itemMenu->addAction(m_actions.AcGetPlayStoreInfoSelected);
+
+    m_timerAlarmApkCount = new QTimer(this);
+    m_timerAlarmApkCount->setObjectName(QStringLiteral("TimerAlarmApkCount"));
+    m_timerAlarmApkCount->setInterval(AlarmIntervalMs);
+}
+
+void TFormMain::ConnectCommands()
+{
+    // Every command runs through the guard: nothing may throw out of a slot.
+    auto guarded = [this](void (TFormMain::*command)()) {
+        return [this, command] { Guarded(this, [&] { (this->*command)(); }); };
+    };
+    connect(m_actions.AcScanApkDir, &QAction::triggered, this, guarded(&TFormMain::ScanApkDir));
+    connect(m_actions.AcGetPlayStoreInfos, &QAction::triggered, this, guarded(&TFormMain::GetPlayStoreInfos));
+    connect(m_actions.AcGetPlayStoreInfoSelected, &QAction::triggered, this,
+            guarded(&TFormMain::GetPlayStoreInfoSelected));
+    connect(m_actions.AcCleanFiles, &QAction::triggered, this, guarded(&TFormMain::CleanFiles));
+    connect(m_actions.AcDeleteFile, &QAction::triggered, this, guarded(&TFormMain::DeleteFile));
+    connect(m_actions.AcRefresh, &QAction::triggered, this, [this] {
+        Guarded(this, [&] {
+            FillGrid(true);
+            RefreshFolder();
+        });
+    });
+    connect(m_actions.AcFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(m_actions.AcChooseApkDir, &QAction::triggered, this, guarded(&TFormMain::BrowseFolder));
+    connect(m_actions.AcDisplayColumns, &QAction::triggered, this, [this] {
+        // Below the button that was pressed, else below the pointer.
+        QWidget *button = findChild<QToolButton *>(QStringLiteral("ButtonDisplayColumns"));
+        const QPoint at = button && button->isVisible() ? button->mapToGlobal(QPoint(0, button->height()))
+                                                        : QCursor::pos();
+        m_grid->ColumnsMenu()->popup(at);
+    });
+    connect(m_actions.AcGridSize16, &QAction::triggered, this, [this] { Guarded(this, [&] { SetGridSize(true); }); });
+    connect(m_actions.AcGridSize32, &QAction::triggered, this, [this] { Guarded(this, [&] { SetGridSize(false); }); });
+
+    // The folder refresh runs when editing is done, never per keystroke: a
+    // half-typed "/" with subfolders would catalogue the whole disk.
+    connect(m_editDefaultDir, &QLineEdit::editingFinished, this, [this] { Guarded(this, [&] { FolderEditingFinished(); }); });
+    connect(m_editDefaultDir, &QLineEdit::textEdited, this, [this] { ShowMissingFolder(false); });
+    connect(m_cbInclSubdirs, &QCheckBox::toggled, this, [this] { Guarded(this, [&] { RefreshFolder(); }); });
+
+    connect(m_timerAlarmApkCount, &QTimer::timeout, this, &TFormMain::AlarmTick);
+    connect(m_grid, &TAppListView::SelectionMoved, this, &TFormMain::UpdateActionStates);
+    connect(m_grid, &TAppListView::ItemMenuRequested, this, &TFormMain::ShowItemMenu);
+}
+
+void TFormMain::PlaceWindow()
+{
+    TWindowPosition position;
+    bool remember = false;
+    Guarded(this, [&] {
+        remember = m_stores.Settings().GetRememberWinPos();
+        if (remember)
+            position = m_stores.Settings().LoadMainPosition(PrimaryScreenSize());
+    });
+    if (!remember) {
+        const QSize screen = PrimaryScreenSize();
+        const QRect wanted((screen.width() - InitialWidth) / 2, (screen.height() - InitialHeight) / 2, InitialWidth,
+                           InitialHeight);
+        setGeometry(ClampToScreens(wanted, minimumSize()));
+        return;
+    }
+    setGeometry(ClampToScreens(QRect(position.Left, position.Top, position.Width, position.Height), minimumSize()));
+    if (position.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    PositionEmptyNotice();
+    // Queued, so that the window is on the screen before the first boxes and
+    // the first scan open over it.
+    if (m_firstActivation && !m_firstActivationQueued) {
+        m_firstActivationQueued = true;
+        QMetaObject::invokeMethod(this, [this] { FirstActivation(); }, Qt::QueuedConnection);
+    }
+}
+
+void TFormMain::FirstActivation()
+{
+    m_grid->setFocus();
+    Guarded(this, [&] { m_grid->RestoreColumns(m_stores.Settings().ReadColumns()); });
+    Guarded(this, [&] { CheckAaptLocation(); });
+    Guarded(this, [&] { RefreshFolder(); });
+    UpdateActionStates();
+    m_firstActivation = false;
+    emit FirstActivationFinished();
+}
+
+void TFormMain::CheckAaptLocation()
+{
+    const QString stored = m_stores.Settings().GetAaptLocation();
+    if (!stored.isEmpty() && QFileInfo(stored).isFile())
+        return;
+    // An installed aapt is what the user would pick; take it without asking.
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("aapt"));
+    if (!onPath.isEmpty()) {
+        m_stores.Settings().SetAaptLocation(onPath);
+        return;
+    }
+    Prompt().Information(this, QStringLiteral("Action Required"),
+                         QStringLiteral("This app makes use of the aapt executable\r\n"
+                                        "found in the Android SDK.\r\n"
+                                        "A dialog will open to select this file\r\n"
+                                        "when you close this information box."));
+    const QString chosen = Prompt().OpenFileName(this, QStringLiteral("Select aapt executable"), QString(),
+                                                 QStringLiteral("aapt executable (aapt aapt.exe)"));
+    if (!chosen.isEmpty() && QFileInfo(chosen).isFile()) {
+        m_stores.Settings().SetAaptLocation(QFileInfo(chosen).absoluteFilePath());
+        return;
+    }
+    Prompt().Warning(this, QStringLiteral("No file supplied"),
+                     QStringLiteral("A suitable executable that can be used was not specified.\r\n"
+                                    "This program cannot function without it."));
+}
+
+void TFormMain::FolderEditingFinished()
+{
+    const QString text = m_editDefaultDir->text().trimmed();
+    if (!text.isEmpty() && !IsExistingFolder(text)) {
+        // Said beside the editor: a box here would take the focus and end the
+        // editing again.
+        ShowMissingFolder(true);
+        if (m_editDefaultDir->hasFocus())
+            m_editDefaultDir->selectAll();
+        return;
+    }
+    ShowMissingFolder(false);
+    if (text == m_currentDir && m_cbInclSubdirs->isChecked() == m_includeSubdirs)
+        return;
+    RefreshFolder();
+}
+
+void TFormMain::BrowseFolder()
+{
+    const QString chosen = Prompt().ExistingDirectory(this, BrowseCaption, m_currentDir);
+    if (chosen.isEmpty())
+        return;
+    SetFolderText(chosen);
+}
+
+void TFormMain::SetFolderText(const QString &folder)
+{
+    m_editDefaultDir->setText(QDir::toNativeSeparators(folder));
+    ShowMissingFolder(false);
+    RefreshFolder();
+}
+
+void TFormMain::ShowMissingFolder(bool missing)
+{
+    if (missing)
+        m_labelDirMissing->setText(MissingFolderText);
+    m_labelDirMissing->setVisible(missing);
+}
+
+void TFormMain::RefreshFolder()
+{
+    const QString folder = m_editDefaultDir->text().trimmed();
+    const bool recurse = m_cbInclSubdirs->isChecked();
+    if (!IsExistingFolder(folder)) {
+        // Nothing is listed or stored for a folder that is not there.
+        ShowMissingFolder(!folder.isEmpty());
+        UpdateActionStates();
+        return;
+    }
+    m_currentDir = folder;
+    m_includeSubdirs = recurse;
+    if (!m_stores.Catalogue().IsFolderUnchanged(m_currentDir, m_includeSubdirs))
+        RunScan(false);
+    FillGrid(true);
+    UpdateCounts();
+    m_stores.Settings().SetAppFilePath(m_currentDir);
+    m_stores.Settings().SetRecurseSubdirs(m_includeSubdirs);
+    UpdateActionStates();
+}
+
+void TFormMain::UpdateCounts()
+{
+    const int inDir = TDataModuleMain::CountApkFiles(m_currentDir, m_includeSubdirs);
+    m_dirCount = inDir;
+    m_labelApkDirCount->setText(DirCountText(inDir));
+    const qsizetype inList = m_grid->Model()->Apps().size();
+    m_labelApkListCount->setText(ListCountText(inList));
+    StopAlarm();
+    if (inDir != inList)
+        StartAlarm();
+}
+
+void TFormMain::FillGrid(bool reload)
+{
+    if (reload) {
+        TMainAppViewArr apps;
+        if (IsExistingFolder(m_currentDir))
+            apps = m_stores.Catalogue().GetAppList(m_currentDir, m_includeSubdirs, m_gridSmall);
+        m_grid->SetApps(std::move(apps));
+    } else {
+        m_grid->SetApps(m_grid->Model()->Apps());
+    }
+    const qsizetype listed = m_grid->Model()->Apps().size();
+    m_labelApkListCount->setText(ListCountText(listed));
+    StopAlarm();
+    if (m_dirCount && *m_dirCount != listed)
+        StartAlarm();
+    UpdateActionStates();
+}
+
+void TFormMain::UpdateActionStates()
+{
+    const bool hasApps = m_grid->HasApps();
+    const bool hasSelection = hasApps && m_grid->SelectedApp().has_value();
+    setUpdatesEnabled(false);
+    m_actions.AcGetPlayStoreInfos->setEnabled(hasApps);
+    m_actions.AcCleanFiles->setEnabled(hasApps);
+    m_actions.AcDeleteFile->setEnabled(hasSelection);
+    m_actions.AcGetPlayStoreInfoSelected->setEnabled(hasSelection);
+    m_operationsMenu->menuAction()->setEnabled(hasApps);
+    m_labelNoFiles->setVisible(!hasApps);
+    setUpdatesEnabled(true);
+}
+
+void TFormMain::SetGridSize(bool small)
+{
+    m_gridSmall = small;
+    m_grid->SetIconSize(small ? 16 : 32);
+    if (small != m_stores.Settings().GetGridSizeSmall())
+        m_stores.Settings().SetGridSizeSmall(small);
+    if (!m_firstActivation)
+        FillGrid(true);
+}
+
+void TFormMain::StartAlarm()
+{
+    m_shapeAlarmApk->SetLit(false);
+    m_alarmTicks = 0;
+    m_timerAlarmApkCount->start();
+}
+
+void TFormMain::StopAlarm()
+{
+    m_timerAlarmApkCount->stop();
+    m_shapeAlarmApk->SetLit(false);
+}
+
+void TFormMain::AlarmTick()
+{
+    // Flashes twice, then stays on from the fifth tick.
+    m_shapeAlarmApk->SetLit(!m_shapeAlarmApk->IsLit());
+    if (m_alarmTicks > 3) {
+        m_shapeAlarmApk->SetLit(true);
+        m_timerAlarmApkCount->stop();
+    }
+    ++m_alarmTicks;
+}
+
+void TFormMain::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    // Where the window system keeps focus to itself (Wayland), at least flag the window.
+    QApplication::alert(this);
+}
+
+void TFormMain::PositionEmptyNotice()
+{
+    const QRect area = m_grid->viewport()->geometry();
+    m_labelNoFiles->adjustSize();
+    m_labelNoFiles->move(area.center() - QPoint(m_labelNoFiles->width() / 2, m_labelNoFiles->height() / 2));
+}
+
+bool TFormMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        PositionEmptyNotice();
+    } else if (watched == m_editDefaultDir) {
+        // A folder dropped on the editor is taken at once, like a browse.
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop) {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const QList<QUrl> urls = drop->mimeData()->urls();
+            const QString path = urls.size() == 1 && urls.first().isLocalFile() ? urls.first().toLocalFile() : QString();
+            if (!IsExistingFolder(path))
+                return false;
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop)
+                Guarded(this, [&] { SetFolderText(path); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::closeEvent(QCloseEvent *event)
+{
+    bool confirm = false;
+    Guarded(this, [&] { confirm = m_stores.Settings().GetConfirmExit(); });
+    if (confirm && !Prompt().Confirm(this, Caption, QStringLiteral("Quit?"))) {
+        event->ignore();
+        return;
+    }
+    Guarded(this, [&] {
+        if (m_stores.Settings().GetRememberWinPos()) {
+            const QRect normal = normalGeometry();
+            m_stores.Settings().SaveMainPosition(
+                TWindowPosition{normal.left(), normal.top(), normal.width(), normal.height(), isMaximized()});
+        }
+    });
+    Guarded(this, [&] { m_stores.Settings().WriteColumns(m_grid->SaveColumns()); });
+    event->accept();
+}
+
+void TFormMain::ShowItemMenu(const QPoint &globalPos)
+{
+    if (!m_grid->SelectedApp())
+        return;
+    UpdateActionStates();
+    m_itemMenu->popup(globalPos);
+}
+
+// Commands.
+
+void TFormMain::ScanApkDir()
+{
+    StopAlarm();
+    RunScan(true);
+}
+
+void TFormMain::RunScan(bool interactive)
+{
+    // The worker uses the stores while the dialog is up; this window makes no
+    // store call until StartScan returns.
+    const TScanSettings settings = TScanSettings::From(m_stores.Settings());
+    TFormLoadAPK dialog(this, m_stores.Catalogue(), [this] { Guarded(this, [&] { FillGrid(true); }); });
+    dialog.StartScan(m_currentDir, m_includeSubdirs, interactive, settings);
+}
+
+void TFormMain::RunFetch(const QStringList &packages, bool refetchExisting)
+{
+    TFormParseStore dialog(this, m_stores.Play(), m_stores.Icons(), m_endpoint.host, m_endpoint.caFile,
+                           [this] { Guarded(this, [&] { FillGrid(true); }); });
+    dialog.StartFetch(packages, refetchExisting);
+}
+
+void TFormMain::GetPlayStoreInfos()
+{
+    const QMessageBox::StandardButton answer = Prompt().Message(
+        this, QMessageBox::Information, QStringLiteral("Get Play Store Information"),
+        QStringLiteral("Warning! I'm about to collect information\r\n"
+                       "for the Apps in the list!\r\n"
+                       "This could take a lot of time.\r\n"
+                       "Do you want me to begin?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes && answer != QMessageBox::YesToAll)
+        return;
+    QStringList names;
+    for (const TMainAppView &app : m_grid->Model()->Apps())
+        names << app.PackageName;
+    m_packageList = PackagesToFetch(names);
+    RunFetch(m_packageList, answer == QMessageBox::YesToAll);
+    UpdateActionStates();
+}
+
+void TFormMain::GetPlayStoreInfoSelected()
+{
+    const std::optional<TMainAppView> app = m_grid->SelectedApp();
+    if (!app)
+        return;
+    m_packageList = QStringList{app->PackageName};
+    RunFetch(m_packageList, true);
+}
+
+void TFormMain::CleanFiles()
+{
+    const QString caption = QStringLiteral("Clean Up Files");
+    const TMainAppViewArr apps = m_grid->Model()->Apps();
+    const TCleanUpCounts counts = CountSurplus(apps, m_currentDir);
+    if (counts.IsEmpty()) {
+        Prompt().Information(this, caption, QStringLiteral("Nothing to clean up."));
+        return;
+    }
+    const QString text = CleanUpCountLines(counts).join(QStringLiteral("\r\n"))
+                         + QStringLiteral("\r\n\r\nThese files will be moved to a folder called \"")
+                         + QLatin1String(SurplusFolderName)
+                         + QStringLiteral("\",\r\nso you can check the file(s) and delete as necessary");
+    if (Prompt().Message(this, QMessageBox::Information, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                         QMessageBox::Ok)
+        != QMessageBox::Ok)
+        return;
+
+    QStringList failed;
+    {
+        const TBusyCursor busy;
+        for (const TCleanUpMove &move : CleanUpFiles(m_stores.Catalogue(), apps, m_currentDir))
+            if (move.To.isEmpty())
+                failed << QDir::toNativeSeparators(move.From);
+        FillGrid(true);
+        RefreshFolder();
+    }
+    if (!failed.isEmpty())
+        Prompt().Warning(this, caption,
+                         QStringLiteral("The following file(s) could not be moved: \r\n") + failed.join(QStringLiteral("\r\n")));
+}
+
+void TFormMain::DeleteFile()
+{
+    const std::optional<TMainAppView> app = m_grid->SelectedApp();
+    if (!app)
+        return;
+    const QString caption = QStringLiteral("Delete File");
+    const QString path = QDir::toNativeSeparators(app->FilePath + app->FileName);
+    if (Prompt().Message(this, QMessageBox::Warning, caption,
+                         QStringLiteral("Are you sure want to delete the file?\r\n\r\n") + path,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    if (!m_stores.Catalogue().DeleteAppFile(app->Id)) {
+        const QString reason = QFileInfo::exists(app->FilePath + app->FileName)
+                                   ? QStringLiteral("The file could not be removed (is it write-protected?).")
+                                   : QStringLiteral("The file is no longer there.");
+        Prompt().Warning(this, caption, QStringLiteral("Failed to delete file.\r\n") + path + QStringLiteral("\r\n") + reason);
+        return;
+    }
+    FillGrid(true);
+    UpdateCounts();
+    UpdateActionStates();
+}

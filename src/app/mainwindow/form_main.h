@@ -1,0 +1,119 @@
+#pragma once
+
+#include "common/unit_globals.h"
+#include "mainwindow/main_actions.h"
+#include "store/http_client.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTimer;
+class QToolButton;
+class TAlarmFrame;
+class TAppListView;
+class TStores;
+
+// Where the store fetch goes: the real store, or a test's loopback server.
+struct TStoreEndpoint
+{
+    QString host = QString::fromLatin1(StoreHost);
+    QString caFile;
+};
+
+// The program's main window: the folder controls, the app list and the
+// commands that scan, fetch, clean up and delete. It is wiring: the list, the
+// dialogs and the stores do the work.
+class TFormMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TFormMain(TStores &stores, const TStoreEndpoint &endpoint = TStoreEndpoint(),
+                       QWidget *parent = nullptr);
+    ~TFormMain() override;
+
+    const TMainActions &Actions() const { return m_actions; }
+    TAppListView *Grid() const { return m_grid; }
+    QString CurrentDir() const { return m_currentDir; }
+    bool IncludeSubdirs() const { return m_includeSubdirs; }
+    bool IsFirstActivationPending() const { return m_firstActivation; }
+
+    // Refills the list; with reload it first reads the folder's apps from the catalogue.
+    void FillGrid(bool reload);
+    void UpdateActionStates();
+    // The folder refresh: takes the folder controls, scans when the folder no
+    // longer matches the catalogue, refills and recounts. A folder that does
+    // not exist changes nothing and is reported beside the editor.
+    void RefreshFolder();
+    // A later start of the program asked for this window.
+    void BringToFront();
+
+signals:
+    // The first activation (columns, aapt check, first refresh) has run.
+    void FirstActivationFinished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildSurface();
+    void ConnectCommands();
+    void PlaceWindow();
+    void FirstActivation();
+    void CheckAaptLocation();
+    void FolderEditingFinished();
+    void BrowseFolder();
+    void SetFolderText(const QString &folder);
+    void ShowMissingFolder(bool missing);
+    void SetGridSize(bool small);
+    void StartAlarm();
+    void StopAlarm();
+    void AlarmTick();
+    void UpdateCounts();
+    void PositionEmptyNotice();
+
+    void ScanApkDir();
+    void RunScan(bool interactive);
+    void RunFetch(const QStringList &packages, bool refetchExisting);
+    void GetPlayStoreInfos();
+    void GetPlayStoreInfoSelected();
+    void CleanFiles();
+    void DeleteFile();
+    void ShowItemMenu(const QPoint &globalPos);
+
+    TStores &m_stores;
+    const TStoreEndpoint m_endpoint;
+    TMainActions m_actions;
+
+    QString m_currentDir;
+    bool m_includeSubdirs = false;
+    bool m_firstActivation = true;
+    bool m_firstActivationQueued = false;
+    bool m_gridSmall = false;
+    QStringList m_packageList;
+    std::optional<int> m_dirCount; // set by the first folder refresh
+    int m_alarmTicks = 0;
+
+    QMenu *m_operationsMenu = nullptr;
+    QMenu *m_itemMenu = nullptr;
+    QLineEdit *m_editDefaultDir = nullptr;
+    QToolButton *m_buttonBrowse = nullptr;
+    QCheckBox *m_cbInclSubdirs = nullptr;
+    QLabel *m_labelDirMissing = nullptr;
+    QLabel *m_labelApkDirCount = nullptr;
+    QLabel *m_labelApkListCount = nullptr;
+    TAlarmFrame *m_shapeAlarmApk = nullptr;
+    QTimer *m_timerAlarmApkCount = nullptr;
+    TAppListView *m_grid = nullptr;
+    QLabel *m_labelNoFiles = nullptr;
+};

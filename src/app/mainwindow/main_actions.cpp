@@ -1,0 +1,59 @@
+#include "mainwindow/main_actions.h"
+
+#include <QAction>
+#include <QActionGroup>
+
+namespace {
+
+QAction *MakeAction(QObject *owner, const QString &name, const QString &text,
+                    const QList<QKeySequence> &shortcuts = {}, const QString &buttonText = QString())
+{
+    auto *action = new QAction(text, owner);
+    action->setObjectName(name);
+    action->setShortcuts(shortcuts);
+    // Buttons show the icon text; menus the full text.
+    if (!buttonText.isEmpty())
+        action->setIconText(buttonText);
+    action->setToolTip(ToolTipWithShortcut(buttonText.isEmpty() ? text : buttonText,
+                                           shortcuts.isEmpty() ? QKeySequence() : shortcuts.first()));
+    return action;
+}
+
+} // namespace
+
+QString ToolTipWithShortcut(const QString &caption, const QKeySequence &shortcut)
+{
+    if (shortcut.isEmpty())
+        return caption;
+    return caption + QStringLiteral(" (") + shortcut.toString(QKeySequence::NativeText) + QLatin1Char(')');
+}
+
+TMainActions::TMainActions(QObject *owner)
+    : AcScanApkDir(MakeAction(owner, QStringLiteral("AcScanApkDir"), QStringLiteral("Scan APK Directory"))),
+      AcGetPlayStoreInfos(MakeAction(owner, QStringLiteral("AcGetPlayStoreInfos"),
+                                     QStringLiteral("Get Google Play Store Infos"), {},
+                                     QStringLiteral("Get Play Store Infos"))),
+      AcGetPlayStoreInfoSelected(MakeAction(owner, QStringLiteral("AcGetPlayStoreInfoSelected"),
+                                            QStringLiteral("Get Google Play Store Info"))),
+      AcCleanFiles(MakeAction(owner, QStringLiteral("AcCleanFiles"), QStringLiteral("Clean Up Files"))),
+      AcDeleteFile(MakeAction(owner, QStringLiteral("AcDeleteFile"), QStringLiteral("Delete File"),
+                              {QKeySequence(Qt::Key_Delete)})),
+      AcRefresh(MakeAction(owner, QStringLiteral("AcRefresh"), QStringLiteral("Refresh"),
+                           {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)})),
+      AcFileExit(MakeAction(owner, QStringLiteral("AcFileExit"), QStringLiteral("Exit"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_Q)})),
+      AcChooseApkDir(MakeAction(owner, QStringLiteral("AcChooseApkDir"), QStringLiteral("Choose"))),
+      AcDisplayColumns(MakeAction(owner, QStringLiteral("AcDisplayColumns"), QStringLiteral("Display Columns"))),
+      AcGridSize16(MakeAction(owner, QStringLiteral("AcGridSize16"), QStringLiteral("Small"))),
+      AcGridSize32(MakeAction(owner, QStringLiteral("AcGridSize32"), QStringLiteral("Large"))),
+      GridSizeGroup(new QActionGroup(owner))
+{
+    AcChooseApkDir->setToolTip(QStringLiteral("Browse for Folder containing apk files"));
+    // Del belongs to the list: in the folder editor it deletes text, never a file.
+    AcDeleteFile->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    AcGridSize16->setCheckable(true);
+    AcGridSize32->setCheckable(true);
+    GridSizeGroup->addAction(AcGridSize16);
+    GridSizeGroup->addAction(AcGridSize32);
+    GridSizeGroup->setExclusive(true);
+}

@@ -1,0 +1,235 @@
+// Writes PNG pictures of the desktop program's windows into a folder, for a
+// person to look at: the real main window and dialogs on a folder of real APKs
+// built with aapt. Run by scripts/screenshots under Xvfb.
+#include "unit_stores.h"
+#include "fixtures/apk_builder.h"
+#include "mainwindow/app_list_view.h"
+#include "mainwindow/form_main.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QString g_outDir;
+int g_failures = 0;
+
+void Shoot(QWidget *window, const QString &name)
+{
+    const QString path = QDir(g_outDir).filePath(name + QStringLiteral(".png"));
+    if (!window->grab().save(path)) {
+        std::fprintf(stderr, "quillbox_shots: cannot write %s\n", qPrintable(path));
+        ++g_failures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(path));
+    std::fflush(stdout);
+}
+
+// Runs until no modal window has been up for a second: every 100 ms the
+// handler sees the modal window on top (with its box, if it is a message box)
+// and how long it has been up. A timer does the looking, since the windows run
+// their own event loops above this one.
+void Drive(const std::function<void(QWidget *modal, QMessageBox *box, int shownMs)> &handler,
+           int timeoutMs = 120000)
+{
+    QElapsedTimer shown;
+    QPointer<QWidget> current;
+    bool seen = false;
+    int idleMs = 0;
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) {
+            idleMs += 100;
+            return;
+        }
+        idleMs = 0;
+        seen = true;
+        if (modal != current) {
+            current = modal;
+            shown.start();
+        }
+        // Painted by now.
+        if (shown.elapsed() >= 400)
+            handler(modal, qobject_cast<QMessageBox *>(modal), int(shown.elapsed()));
+    });
+    tick.start();
+    if (!QTest::qWaitFor([&] { return seen && idleMs > 1000; }, timeoutMs)) {
+        std::fprintf(stderr, "quillbox_shots: the windows did not close in time\n");
+        ++g_failures;
+    }
+}
+
+void ClickButton(QWidget *box, QMessageBox::StandardButton which)
+{
+    if (auto *message = qobject_cast<QMessageBox *>(box)) {
+        if (QAbstractButton *button = message->button(which)) {
+            button->click();
+            return;
+        }
+    }
+    if (auto *dialog = qobject_cast<QDialog *>(box))
+        dialog->reject();
+}
+
+void BuildApks(const QString &folder)
+{
+    const QByteArray filler(40000, 'x');
+    TApkSpec notes;
+    notes.package = QStringLiteral("com.example.notes");
+    notes.label = QStringLiteral("Notes");
+    notes.iconColor = QColor(0xF5, 0xB0, 0x00);
+    notes.iconSize = QSize(96, 96);
+    for (const auto &[version, name, extra] :
+         {std::tuple{3, "notes-3.apk", "a"}, std::tuple{5, "notes-5.apk", "b"}, std::tuple{5, "notes-5-copy.apk", "c"}}) {
+        notes.versionCode = version;
+        notes.versionName = QStringLiteral("1.%1").arg(version);
+        notes.asset = QByteArray(extra);
+        BuildApk(QDir(folder).filePath(QLatin1String(name)), notes);
+    }
+    TApkSpec weather;
+    weather.package = QStringLiteral("org.sample.weather");
+    weather.label = QStringLiteral("Weather <b>Now</b>");
+    weather.iconColor = QColor(0x20, 0x90, 0xE0);
+    weather.versionName = QStringLiteral("2.10");
+    weather.asset = filler;
+    BuildApk(QDir(folder).filePath(QStringLiteral("weather.apk")), weather);
+    TApkSpec calculator;
+    calculator.package = QStringLiteral("net.demo.calculator");
+    calculator.label = QStringLiteral("Calculator");
+    calculator.icon = TApkSpec::JpegIcon;
+    calculator.iconColor = QColor(0x30, 0xA0, 0x40);
+    calculator.iconSize = QSize(192, 192);
+    BuildApk(QDir(folder).filePath(QStringLiteral("calculator.apk")), calculator);
+    TApkSpec longName;
+    longName.package = QStringLiteral("io.test.a.rather.long.package.name.for.the.list");
+    longName.label = QStringLiteral("An application label long enough to need its column's room");
+    longName.icon = TApkSpec::NoIcon;
+    BuildApk(QDir(folder).filePath(QStringLiteral("a-file-name-that-is-long-as-well-version-7.apk")), longName);
+    // Not a package: the scan lists it as failed, and the counts differ.
+    WriteBytes(QDir(folder).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a zip file"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quillbox_shots DIR\n");
+        return 2;
+    }
+    g_outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(g_outDir);
+
+    QTemporaryDir work;
+    const QString apkFolder = work.filePath(QStringLiteral("apks"));
+    try {
+        BuildApks(apkFolder);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "quillbox_shots: %s\n", e.what());
+        return 1;
+    }
+
+    // A store that accepts and never answers: the fetch dialog stays in its run.
+    QTcpServer store;
+    store.listen(QHostAddress::LocalHost);
+    QList<QTcpSocket *> held;
+    QObject::connect(&store, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = store.nextPendingConnection())
+            held << socket;
+    });
+
+    auto stores = std::make_unique<TStores>(work.path());
+    stores->Settings().SetAaptLocation(AaptPath());
+    TStoreEndpoint endpoint;
+    endpoint.host = QStringLiteral("localhost:%1").arg(store.serverPort());
+    auto form = std::make_unique<TFormMain>(*stores, endpoint);
+    form->show();
+    (void)QTest::qWaitFor([&] { return !form->IsFirstActivationPending(); }, 30000);
+    QTest::qWait(300);
+    Shoot(form.get(), QStringLiteral("main_window_empty"));
+
+    auto *editor = form->findChild<QLineEdit *>(QStringLiteral("EditDefaultDir"));
+    editor->setFocus();
+    editor->setText(work.filePath(QStringLiteral("no-such-folder")));
+    QMetaObject::invokeMethod(editor, &QLineEdit::editingFinished);
+    QTest::qWait(300);
+    Shoot(form.get(), QStringLiteral("main_window_missing_folder"));
+
+    // The automatic scan of the new folder; it reports the broken file in a box.
+    editor->setText(apkFolder);
+    QMetaObject::invokeMethod(editor, &QLineEdit::editingFinished, Qt::QueuedConnection);
+    Drive([&](QWidget *modal, QMessageBox *box, int) {
+        if (box) {
+            Shoot(box, QStringLiteral("scan_summary"));
+            ClickButton(box, QMessageBox::Ok);
+        }
+        (void)modal;
+    });
+    form->Grid()->setFocus();
+    form->Grid()->SelectFirstApp();
+    // Past the alarm's flashing: the frame stays on.
+    QTest::qWait(3000);
+    Shoot(form.get(), QStringLiteral("main_window"));
+
+    form->Actions().AcGridSize16->trigger();
+    QTest::qWait(300);
+    Shoot(form.get(), QStringLiteral("main_window_small_icons"));
+    form->Actions().AcGridSize32->trigger();
+
+    // The scan started by the user stays open at its end, under its summary box.
+    QTimer::singleShot(0, form->Actions().AcScanApkDir, &QAction::trigger);
+    bool summaryAnswered = false;
+    Drive([&](QWidget *modal, QMessageBox *box, int shownMs) {
+        if (box) {
+            ClickButton(box, QMessageBox::Ok);
+            summaryAnswered = true;
+        } else if (summaryAnswered && shownMs > 300) {
+            Shoot(modal, QStringLiteral("scan_dialog"));
+            qobject_cast<QDialog *>(modal)->reject();
+        }
+    });
+
+    // The fetch of the whole list: the question, the dialog in its run, its summary.
+    QTimer::singleShot(0, form->Actions().AcGetPlayStoreInfos, &QAction::trigger);
+    bool fetchShot = false;
+    Drive([&](QWidget *modal, QMessageBox *box, int shownMs) {
+        if (box && !fetchShot) {
+            Shoot(box, QStringLiteral("fetch_question"));
+            ClickButton(box, QMessageBox::YesToAll);
+        } else if (box) {
+            Shoot(box, QStringLiteral("fetch_summary"));
+            ClickButton(box, QMessageBox::Ok);
+        } else if (!fetchShot && shownMs > 1500) {
+            Shoot(modal, QStringLiteral("fetch_dialog"));
+            fetchShot = true;
+            // Cancel, and let the store go away so that the transfer in hand ends.
+            qobject_cast<QDialog *>(modal)->reject();
+            store.close();
+            for (QTcpSocket *socket : std::as_const(held))
+                socket->abort();
+        }
+    });
+
+    form.reset();
+    stores.reset();
+    return g_failures == 0 ? 0 : 1;
+}

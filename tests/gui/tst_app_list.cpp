@@ -1,0 +1,761 @@
+#include "mainwindow/app_list_model.h"
+#include "mainwindow/app_list_view.h"
+#include "settings/datamodule_settings.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QTest>
+#include <QToolTip>
+
+namespace {
+
+using Ids = QList<qint32>;
+
+TMainAppView App(qint32 id, const QString &label, const QString &version = QStringLiteral("1.0"),
+                 qint32 size = 1000, const QString &package = QString())
+{
+    TMainAppView app;
+    app.Id = id;
+    app.Label = label;
+    app.Version = version;
+    app.PackageName = package.isEmpty() ? QStringLiteral("com.example.") + label.toLower() : package;
+    app.FileName = label + QStringLiteral(".apk");
+    app.FilePath = QStringLiteral("/apks/");
+    app.FileSize = size;
+    app.FileSizeText = FileSizeToText(static_cast<quint32>(size));
+    return app;
+}
+
+// Rows as loaded by the catalogue, with RowNo set.
+TMainAppViewArr Numbered(TMainAppViewArr apps)
+{
+    for (int i = 0; i < apps.size(); ++i)
+        apps[i].RowNo = i + 1;
+    return apps;
+}
+
+TMainAppViewArr ThreeApps()
+{
+    return Numbered({App(1, QStringLiteral("Charlie")), App(2, QStringLiteral("Alpha")),
+                     App(3, QStringLiteral("Bravo"))});
+}
+
+int Column(const char *title)
+{
+    return TAppListModel::ColumnOfTitle(QLatin1String(title));
+}
+
+// Ids of the rows in the order the view shows them.
+Ids ShownIds(const TAppListView &view)
+{
+    Ids ids;
+    for (int row = 0; row < view.Proxy()->rowCount(); ++row)
+        ids.append(view.Proxy()->index(row, 0).data(TAppListModel::IdRole).toInt());
+    return ids;
+}
+
+qint32 SelectedId(const TAppListView &view)
+{
+    const std::optional<TMainAppView> app = view.SelectedApp();
+    return app ? app->Id : -1;
+}
+
+QAction *ColumnAction(const TAppListView &view, const char *title)
+{
+    const QList<QAction *> actions = view.ColumnsMenu()->findChildren<QAction *>();
+    for (QAction *action : actions)
+        if (action->text() == QLatin1String(title))
+            return action;
+    return nullptr;
+}
+
+QPoint HeaderPoint(const TAppListView &view, int logical)
+{
+    const QHeaderView *header = view.horizontalHeader();
+    return QPoint(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2, header->height() / 2);
+}
+
+void ClickTitle(TAppListView &view, const char *title)
+{
+    QTest::mouseClick(view.horizontalHeader()->viewport(), Qt::LeftButton, {}, HeaderPoint(view, Column(title)));
+}
+
+QPoint RowPoint(const TAppListView &view, int proxyRow)
+{
+    return view.visualRect(view.Proxy()->index(proxyRow, TAppListModel::NumberColumn)).center();
+}
+
+// A shown grid, wide enough for every column.
+struct TShownView
+{
+    TAppListView view;
+    explicit TShownView(TMainAppViewArr apps = ThreeApps())
+    {
+        view.resize(1600, 400);
+        view.SetApps(std::move(apps));
+        view.show();
+    }
+};
+
+} // namespace
+
+class TestAppList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void modelsPassTheTester();
+    void statusTextAndColour_data();
+    void statusTextAndColour();
+    void selectedStatusTextTakesTheLightColour();
+    void cellTextsAndToolTips_data();
+    void cellTextsAndToolTips();
+    void toolTipShowsOutsideTextPlain();
+    void titleClickSortsByRawValue_data();
+    void titleClickSortsByRawValue();
+    void sortedDoubleClickAndEnterActOnTheRowsApp();
+    void refillKeepsSelectedAppAndSort_data();
+    void refillKeepsSelectedAppAndSort();
+    void hiddenColumnComesBackAtTheRightClickedPlace();
+    void insertIndexStaysAfterNumberColumn_data();
+    void insertIndexStaysAfterNumberColumn();
+    void numberColumnStaysFirst();
+    void columnsRoundTripThroughSettings();
+    void restoreSkipsUnknownNames_data();
+    void restoreSkipsUnknownNames();
+    void selectionOperationsOnEmptyList();
+    void selectionOperationsAtTheEnds();
+    void userSelectionMovesAreSignalled();
+    void rightPressOnRowSelectsItAndAsksForTheItemMenu();
+    void filterMatchesNamesPackagesAndFiles_data();
+    void filterMatchesNamesPackagesAndFiles();
+    void updateAppInListTakesFileAndStoreFields();
+    void iconDrawnCrispAtPixelRatio();
+};
+
+void TestAppList::modelsPassTheTester()
+{
+    TAppListModel model;
+    TAppListProxy proxy;
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester modelTester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester proxyTester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    TMainAppViewArr apps = ThreeApps();
+    apps[0].Icon = QImage(48, 48, QImage::Format_ARGB32);
+    apps[0].Icon.fill(Qt::red);
+    model.SetApps(apps);
+    proxy.sort(Column("App Name"));
+    proxy.SetFilterText(QStringLiteral("a"));
+    TMainAppView renamed = apps[1];
+    renamed.Label = QStringLiteral("Zulu");
+    model.UpdateApp(renamed);
+    model.SetIconSize(32);
+    proxy.SetFilterText(QString());
+    proxy.sort(Column("File Size"), Qt::DescendingOrder);
+    model.SetApps({});
+    QCOMPARE(proxy.rowCount(), 0);
+    QCOMPARE(model.columnCount(), ColumnCount + 1);
+}
+
+void TestAppList::statusTextAndColour_data()
+{
+    QTest::addColumn<bool>("newer");
+    QTest::addColumn<qint32>("duplicates");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QColor>("colour");
+
+    // One package in versions 3, 5 and 5: the catalogue marks the old one and one of the twins.
+    QTest::newRow("version 3") << true << 0 << QStringLiteral("Old") << QColor(0xFF, 0, 0);
+    QTest::newRow("version 5, designated") << false << 7 << QStringLiteral("Duplicate") << QColor(0, 0, 0xFF);
+    QTest::newRow("version 5, other twin") << false << 0 << QStringLiteral("Latest") << QColor(0, 0x80, 0);
+    QTest::newRow("twin naming another row") << false << 8 << QStringLiteral("Latest") << QColor(0, 0x80, 0);
+    QTest::newRow("old and designated") << true << 7 << QStringLiteral("Old") << QColor(0xFF, 0, 0);
+}
+
+void TestAppList::statusTextAndColour()
+{
+    QFETCH(bool, newer);
+    QFETCH(qint32, duplicates);
+    QFETCH(QString, status);
+    QFETCH(QColor, colour);
+
+    TMainAppView app = App(7, QStringLiteral("Alpha"));
+    app.HasNewerVersion = newer;
+    app.HasDuplicates = duplicates;
+    TAppListModel model;
+    model.SetApps({app});
+    const QModelIndex cell = model.index(0, Column("Status"));
+    QCOMPARE(cell.data().toString(), status);
+    QCOMPARE(cell.data(Qt::ForegroundRole).value<QBrush>().color(), colour);
+    QCOMPARE(cell.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    QCOMPARE(model.headerData(Column("Status"), Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+}
+
+void TestAppList::selectedStatusTextTakesTheLightColour()
+{
+    TMainAppView old = App(1, QStringLiteral("Alpha"));
+    old.HasNewerVersion = true;
+    TShownView shown({old, App(2, QStringLiteral("Bravo"))});
+    TAppListView &view = shown.view;
+    const QRect cell = view.visualRect(view.Proxy()->index(0, Column("Status")));
+
+    const auto countColour = [&](const QColor &colour) {
+        const QImage image = view.viewport()->grab(cell).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == colour;
+        return count;
+    };
+    view.SelectLastApp();
+    QVERIFY(countColour(QColor(0xFF, 0, 0)) > 0);
+    view.SelectFirstApp();
+    QCOMPARE(countColour(QColor(0xFF, 0, 0)), 0);
+    QVERIFY(countColour(QColor(0xFF, 0x55, 0x55)) > 0);
+}
+
+void TestAppList::cellTextsAndToolTips_data()
+{
+    QTest::addColumn<QString>("playLabel");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("priceCell");
+    QTest::addColumn<QString>("toolTip");
+
+    QTest::newRow("no store details") << QString() << QString() << QString()
+                                      << QStringLiteral("APK Label: Alpha 1.0\nPackage: com.example.alpha");
+    QTest::newRow("free app") << QStringLiteral("Alpha Pro") << QStringLiteral("0") << QStringLiteral("Free")
+                              << QStringLiteral("APK Label: Alpha 1.0\nApp Label: Alpha Pro\n"
+                                                "Package: com.example.alpha\nCategory: Tools - Office\n"
+                                                "Price: Free\nRating: 4.5 (1200)");
+    QTest::newRow("priced app") << QStringLiteral("Alpha Pro") << QStringLiteral("2,99 €")
+                                << QStringLiteral("2,99 €")
+                                << QStringLiteral("APK Label: Alpha 1.0\nApp Label: Alpha Pro\n"
+                                                  "Package: com.example.alpha\nCategory: Tools - Office\n"
+                                                  "Price: 2,99 €\nRating: 4.5 (1200)");
+}
+
+void TestAppList::cellTextsAndToolTips()
+{
+    QFETCH(QString, playLabel);
+    QFETCH(QString, price);
+    QFETCH(QString, priceCell);
+    QFETCH(QString, toolTip);
+    // Numbers on screen follow the user's locale; the table is written in C's.
+    const QLocale previous;
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
+
+    TMainAppView app = App(1, QStringLiteral("Alpha"));
+    app.RowNo = 1;
+    app.PlayLabel = playLabel;
+    app.PlayPrice = price;
+    if (!playLabel.isEmpty()) {
+        app.PlayMainCategory = QStringLiteral("Tools");
+        app.PlaySubCategory = QStringLiteral("Office");
+        app.PlayRatingValue = 4.5;
+        app.PlayRatingCount = 1200;
+    }
+    TAppListModel model;
+    model.SetApps({app});
+    QCOMPARE(model.index(0, Column("#")).data().toString(), QStringLiteral("1"));
+    QCOMPARE(model.index(0, Column("Price (PS)")).data().toString(), priceCell);
+    QVERIFY(model.index(0, Column("Icon")).data().isNull());
+    QCOMPARE(model.index(0, Column("File Name")).data(Qt::ToolTipRole).toString(), toolTip);
+}
+
+void TestAppList::toolTipShowsOutsideTextPlain()
+{
+    TShownView shown({App(1, QStringLiteral("<b>Bold</b>"))});
+    TAppListView &view = shown.view;
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QPoint pos = RowPoint(view, 0);
+    QHelpEvent help(QEvent::ToolTip, pos, view.viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(view.viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    // The markup arrives escaped: it is shown as the characters it is.
+    QVERIFY2(QToolTip::text().contains(QLatin1String("&lt;b&gt;Bold&lt;/b&gt;")), qPrintable(QToolTip::text()));
+    QToolTip::hideText();
+}
+
+void TestAppList::titleClickSortsByRawValue_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<TMainAppViewArr>("apps");
+    QTest::addColumn<Ids>("ascending");
+
+    // The record cuts sizes to 32 bits; a 3 GiB file still sorts after the small ones.
+    const auto threeGiB = static_cast<qint32>(qint64(3) << 30);
+    QTest::newRow("file size by bytes")
+        << QByteArray("File Size")
+        << Numbered({App(1, QStringLiteral("A"), {}, 1024), App(2, QStringLiteral("B"), {}, threeGiB),
+                     App(3, QStringLiteral("C"), {}, 900), App(4, QStringLiteral("D"), {}, 2000000)})
+        << Ids{3, 1, 4, 2};
+    QTest::newRow("version naturally")
+        << QByteArray("Version")
+        << Numbered({App(1, QStringLiteral("A"), QStringLiteral("1.10")), App(2, QStringLiteral("B"), QStringLiteral("1.9")),
+                     App(3, QStringLiteral("C"), QStringLiteral("1.2"))})
+        << Ids{3, 2, 1};
+    QTest::newRow("name without case, ties by list order")
+        << QByteArray("App Name")
+        << Numbered({App(1, QStringLiteral("beta")), App(2, QStringLiteral("Alpha")), App(3, QStringLiteral("Beta")),
+                     App(4, QStringLiteral("file10")), App(5, QStringLiteral("file9"))})
+        << Ids{2, 1, 3, 5, 4};
+    QTest::newRow("row number as a number")
+        << QByteArray("#")
+        << Numbered({App(1, QStringLiteral("A")), App(2, QStringLiteral("B")), App(3, QStringLiteral("C")),
+                     App(4, QStringLiteral("D")), App(5, QStringLiteral("E")), App(6, QStringLiteral("F")),
+                     App(7, QStringLiteral("G")), App(8, QStringLiteral("H")), App(9, QStringLiteral("I")),
+                     App(10, QStringLiteral("J"))})
+        << Ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+}
+
+void TestAppList::titleClickSortsByRawValue()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(TMainAppViewArr, apps);
+    QFETCH(Ids, ascending);
+
+    TShownView shown(apps);
+    TAppListView &view = shown.view;
+    // Reverse first, so that the first click on the title shows it sorts ascending.
+    if (title != "#") {
+        ClickTitle(view, "#");
+        ClickTitle(view, "#");
+    }
+    ClickTitle(view, title.constData());
+    QCOMPARE(ShownIds(view), ascending);
+    ClickTitle(view, title.constData());
+    QCOMPARE(ShownIds(view), Ids(ascending.crbegin(), ascending.crend()));
+}
+
+void TestAppList::sortedDoubleClickAndEnterActOnTheRowsApp()
+{
+    TShownView shown(Numbered({App(1, QStringLiteral("A"), {}, 5000), App(2, QStringLiteral("B"), {}, 900),
+                               App(3, QStringLiteral("C"), {}, 3000)}));
+    TAppListView &view = shown.view;
+    QSignalSpy activated(&view, &TAppListView::AppActivated);
+    ClickTitle(view, "File Size");
+
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, RowPoint(view, 0));
+    QCOMPARE(activated.count(), 1);
+    QCOMPARE(SelectedId(view), 2);
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, RowPoint(view, 2));
+    QTest::keyClick(&view, Qt::Key_Return);
+    QCOMPARE(activated.count(), 2);
+    QCOMPARE(SelectedId(view), 1);
+
+    // Below the last row: nothing to open.
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, QPoint(10, view.viewport()->height() - 5));
+    QCOMPARE(activated.count(), 2);
+}
+
+void TestAppList::refillKeepsSelectedAppAndSort_data()
+{
+    QTest::addColumn<int>("selectRow"); // in the sorted list; -1: none
+    QTest::addColumn<TMainAppViewArr>("refill");
+    QTest::addColumn<qint32>("selected");
+
+    // Sorted by name the first list reads Alpha(2), Bravo(3), Charlie(1).
+    QTest::newRow("app kept, rows reordered")
+        << 1 << Numbered({App(4, QStringLiteral("Aardvark")), App(1, QStringLiteral("Charlie")),
+                          App(3, QStringLiteral("Bravo")), App(2, QStringLiteral("Alpha"))})
+        << 3;
+    QTest::newRow("app gone: same row index")
+        << 1 << Numbered({App(1, QStringLiteral("Charlie")), App(5, QStringLiteral("Delta")), App(2, QStringLiteral("Alpha"))})
+        << 1;
+    QTest::newRow("app gone at the end: last row")
+        << 2 << Numbered({App(2, QStringLiteral("Alpha")), App(3, QStringLiteral("Bravo"))}) << 3;
+    QTest::newRow("nothing selected: first row")
+        << -1 << Numbered({App(3, QStringLiteral("Bravo")), App(2, QStringLiteral("Alpha"))}) << 2;
+    QTest::newRow("empty refill") << 0 << TMainAppViewArr() << -1;
+}
+
+void TestAppList::refillKeepsSelectedAppAndSort()
+{
+    QFETCH(int, selectRow);
+    QFETCH(TMainAppViewArr, refill);
+    QFETCH(qint32, selected);
+
+    TShownView shown;
+    TAppListView &view = shown.view;
+    ClickTitle(view, "App Name");
+    QCOMPARE(ShownIds(view), (Ids{2, 3, 1}));
+    view.clearSelection();
+    if (selectRow >= 0)
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, RowPoint(view, selectRow));
+
+    QSignalSpy moved(&view, &TAppListView::SelectionMoved);
+    view.SetApps(refill);
+    QCOMPARE(SelectedId(view), selected);
+    QCOMPARE(moved.count(), 0); // the window updates itself after a fill
+    QCOMPARE(view.horizontalHeader()->sortIndicatorSection(), Column("App Name"));
+    Ids sorted;
+    for (const TMainAppView &app : refill)
+        sorted.append(app.Id);
+    std::sort(sorted.begin(), sorted.end(), [&](qint32 a, qint32 b) {
+        const auto label = [&](qint32 id) {
+            return std::find_if(refill.cbegin(), refill.cend(), [id](const TMainAppView &x) { return x.Id == id; })->Label;
+        };
+        return CompareNatural(label(a), label(b)) < 0;
+    });
+    QCOMPARE(ShownIds(view), sorted);
+}
+
+void TestAppList::hiddenColumnComesBackAtTheRightClickedPlace()
+{
+    TShownView shown;
+    TAppListView &view = shown.view;
+    QCOMPARE(view.ShownColumnTitles(),
+             (QStringList{QStringLiteral("#"), QStringLiteral("Status"), QStringLiteral("Icon"), QStringLiteral("App Name"),
+                          QStringLiteral("Version"), QStringLiteral("File Name"), QStringLiteral("File Path"),
+                          QStringLiteral("File Size")}));
+    QAction *icon = ColumnAction(view, "Icon");
+    QVERIFY(icon && icon->isChecked());
+    icon->trigger();
+    QVERIFY(!icon->isChecked());
+    QVERIFY(!view.ShownColumnTitles().contains(QStringLiteral("Icon")));
+
+    // A right press on the "File Path" title opens the menu and marks that place.
+    QTest::mousePress(view.horizontalHeader()->viewport(), Qt::RightButton, {}, HeaderPoint(view, Column("File Path")));
+    QTRY_VERIFY(view.ColumnsMenu()->isVisible());
+    view.ColumnsMenu()->close();
+    icon->trigger();
+    QVERIFY(icon->isChecked());
+    QCOMPARE(view.ShownColumnTitles().mid(4, 3),
+             (QStringList{QStringLiteral("File Name"), QStringLiteral("Icon"), QStringLiteral("File Path")}));
+
+    // A store column from the submenu, at a place right-clicked in the data area.
+    QAction *rating = ColumnAction(view, "Rating (PS)");
+    QVERIFY(rating);
+    QCOMPARE(rating->parent()->objectName(), QStringLiteral("MenuGridColumnsPlayStore"));
+    const QPoint onStatus(HeaderPoint(view, Column("Status")).x(), RowPoint(view, 0).y());
+    QTest::mousePress(view.viewport(), Qt::RightButton, {}, onStatus);
+    rating->trigger();
+    QCOMPARE(view.ShownColumnTitles().mid(0, 3),
+             (QStringList{QStringLiteral("#"), QStringLiteral("Rating (PS)"), QStringLiteral("Status")}));
+    QVERIFY(view.columnWidth(Column("Rating (PS)")) > 0);
+}
+
+void TestAppList::insertIndexStaysAfterNumberColumn_data()
+{
+    QTest::addColumn<QByteArray>("title"); // empty: right of the last column
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("on #") << QByteArray("#") << 1;
+    QTest::newRow("on Status") << QByteArray("Status") << 1;
+    QTest::newRow("on Version") << QByteArray("Version") << 4;
+    QTest::newRow("on File Size") << QByteArray("File Size") << 7;
+    QTest::newRow("past the last column") << QByteArray() << 8;
+}
+
+void TestAppList::insertIndexStaysAfterNumberColumn()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(int, index);
+
+    TShownView shown;
+    TAppListView &view = shown.view;
+    const QHeaderView *header = view.horizontalHeader();
+    const int x = title.isEmpty() ? header->length() + 20 : HeaderPoint(view, Column(title.constData())).x();
+    QVERIFY(x < view.viewport()->width());
+    QTest::mousePress(view.viewport(), Qt::RightButton, {}, QPoint(x, RowPoint(view, 0).y()));
+    QCOMPARE(view.ColumnInsertIndex(), index);
+    QTest::mousePress(header->viewport(), Qt::RightButton, {}, QPoint(x, header->height() / 2));
+    QCOMPARE(view.ColumnInsertIndex(), index);
+    view.ColumnsMenu()->close();
+
+    ColumnAction(view, "Installs (PS)")->trigger();
+    QCOMPARE(view.ShownColumnTitles().at(index), QStringLiteral("Installs (PS)"));
+    QCOMPARE(view.ShownColumnTitles().first(), QStringLiteral("#"));
+}
+
+void TestAppList::numberColumnStaysFirst()
+{
+    TShownView shown;
+    TAppListView &view = shown.view;
+    QHeaderView *header = view.horizontalHeader();
+    const QStringList before = view.ShownColumnTitles();
+    header->moveSection(header->visualIndex(Column("Version")), 0);
+    QCOMPARE(view.ShownColumnTitles(), before);
+    header->moveSection(0, header->visualIndex(Column("File Size")));
+    QCOMPARE(view.ShownColumnTitles(), before);
+    // A move behind "#" stays.
+    header->moveSection(header->visualIndex(Column("File Size")), 1);
+    QCOMPARE(view.ShownColumnTitles().mid(0, 3),
+             (QStringList{QStringLiteral("#"), QStringLiteral("File Size"), QStringLiteral("Status")}));
+}
+
+void TestAppList::columnsRoundTripThroughSettings()
+{
+    QTemporaryDir dir;
+    QStringList shownBefore;
+    {
+        TShownView shown;
+        TAppListView &view = shown.view;
+        QHeaderView *header = view.horizontalHeader();
+        ColumnAction(view, "Icon")->trigger();
+        view.SetColumnInsertIndex(2);
+        ColumnAction(view, "Category (PS)")->trigger();
+        view.SetColumnInsertIndex(99);
+        ColumnAction(view, "Rating Votes (PS)")->trigger();
+        header->moveSection(header->visualIndex(Column("File Size")), 1);
+        shownBefore = view.ShownColumnTitles();
+
+        const TColumnInfoArr saved = view.SaveColumns();
+        QCOMPARE(saved.size(), shownBefore.size() - 1);
+        QCOMPARE(saved.first().Name, QStringLiteral("File Size"));
+        QCOMPARE(saved.first().Width, view.columnWidth(Column("File Size")));
+        TDataModuleSettings settings(dir.path());
+        settings.WriteColumns(saved);
+    }
+    QCOMPARE(shownBefore,
+             (QStringList{QStringLiteral("#"), QStringLiteral("File Size"), QStringLiteral("Status"),
+                          QStringLiteral("Category (PS)"), QStringLiteral("App Name"), QStringLiteral("Version"),
+                          QStringLiteral("File Name"), QStringLiteral("File Path"), QStringLiteral("Rating Votes (PS)")}));
+
+    TAppListView restarted;
+    restarted.RestoreColumns(TDataModuleSettings(dir.path()).ReadColumns());
+    QCOMPARE(restarted.ShownColumnTitles(), shownBefore);
+    QCOMPARE(restarted.ColumnInsertIndex(), 1);
+    for (int tag = 0; tag < ColumnCount; ++tag)
+        QCOMPARE(ColumnAction(restarted, ColumnTitles[tag])->isChecked(),
+                 shownBefore.contains(QLatin1String(ColumnTitles[tag])));
+}
+
+void TestAppList::restoreSkipsUnknownNames_data()
+{
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QStringList>("shown");
+
+    const QStringList defaults{QStringLiteral("#"), QStringLiteral("Status"), QStringLiteral("Icon"),
+                               QStringLiteral("App Name"), QStringLiteral("Version"), QStringLiteral("File Name"),
+                               QStringLiteral("File Path"), QStringLiteral("File Size")};
+    QTest::newRow("unknown name skipped")
+        << QStringList{QStringLiteral("Price (PS)"), QStringLiteral("Obsolete"), QStringLiteral("App Name")}
+        << QStringList{QStringLiteral("#"), QStringLiteral("Price (PS)"), QStringLiteral("App Name")};
+    QTest::newRow("repeated and wrong-case names once")
+        << QStringList{QStringLiteral("Version"), QStringLiteral("#"), QStringLiteral("version"), QStringLiteral("Version")}
+        << QStringList{QStringLiteral("#"), QStringLiteral("Version")};
+    QTest::newRow("empty list: defaults") << QStringList() << defaults;
+    QTest::newRow("nothing known: defaults") << QStringList{QStringLiteral("Obsolete")} << defaults;
+}
+
+void TestAppList::restoreSkipsUnknownNames()
+{
+    QFETCH(QStringList, saved);
+    QFETCH(QStringList, shown);
+
+    TAppListView view;
+    ColumnAction(view, "Installs (PS)")->trigger();
+    TColumnInfoArr columns;
+    for (const QString &name : saved)
+        columns.append(TColumnInfo{80, name});
+    view.RestoreColumns(columns);
+    QCOMPARE(view.ShownColumnTitles(), shown);
+    QCOMPARE(ColumnAction(view, "Installs (PS)")->isChecked(), false);
+}
+
+void TestAppList::selectionOperationsOnEmptyList()
+{
+    TShownView shown(TMainAppViewArr{});
+    TAppListView &view = shown.view;
+    QVERIFY(!view.HasApps());
+    QVERIFY(!view.SelectedApp());
+    view.SelectFirstApp();
+    view.SelectLastApp();
+    view.SelectNextApp();
+    view.SelectPreviousApp();
+    view.UpdateAppInList(App(1, QStringLiteral("Alpha")));
+    QVERIFY(!view.IsFirstAppSelected());
+    QVERIFY(!view.IsLastAppSelected());
+    QSignalSpy activated(&view, &TAppListView::AppActivated);
+    QSignalSpy menu(&view, &TAppListView::ItemMenuRequested);
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::mousePress(view.viewport(), Qt::RightButton, {}, QPoint(20, 20));
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(activated.count(), 0);
+    QCOMPARE(menu.count(), 0);
+}
+
+void TestAppList::selectionOperationsAtTheEnds()
+{
+    TShownView shown;
+    TAppListView &view = shown.view;
+    QSignalSpy moved(&view, &TAppListView::SelectionMoved);
+    QVERIFY(view.IsFirstAppSelected());
+    view.SelectPreviousApp();
+    QVERIFY(view.IsFirstAppSelected());
+    QCOMPARE(SelectedId(view), 1);
+    view.SelectNextApp();
+    QCOMPARE(SelectedId(view), 2);
+    QVERIFY(!view.IsFirstAppSelected() && !view.IsLastAppSelected());
+    view.SelectLastApp();
+    QVERIFY(view.IsLastAppSelected());
+    view.SelectNextApp();
+    QVERIFY(view.IsLastAppSelected());
+    QCOMPARE(SelectedId(view), 3);
+    view.SelectFirstApp();
+    QCOMPARE(SelectedId(view), 1);
+    // The caller shows the app itself.
+    QCOMPARE(moved.count(), 0);
+}
+
+void TestAppList::userSelectionMovesAreSignalled()
+{
+    TShownView shown;
+    TAppListView &view = shown.view;
+    QSignalSpy moved(&view, &TAppListView::SelectionMoved);
+    QTest::keyClick(&view, Qt::Key_Down);
+    QCOMPARE(SelectedId(view), 2);
+    QCOMPARE(moved.count(), 1);
+    QTest::keyClick(&view, Qt::Key_End);
+    QCOMPARE(SelectedId(view), 3);
+    QCOMPARE(moved.count(), 2);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, RowPoint(view, 0));
+    QCOMPARE(SelectedId(view), 1);
+    QCOMPARE(moved.count(), 3);
+    // The same app again, or a sort that only moves its row: no change to report.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, RowPoint(view, 0));
+    ClickTitle(view, "App Name");
+    QCOMPARE(SelectedId(view), 1);
+    QCOMPARE(moved.count(), 3);
+}
+
+void TestAppList::rightPressOnRowSelectsItAndAsksForTheItemMenu()
+{
+    TShownView shown;
+    TAppListView &view = shown.view;
+    QSignalSpy menu(&view, &TAppListView::ItemMenuRequested);
+    QSignalSpy moved(&view, &TAppListView::SelectionMoved);
+    const QPoint row2 = RowPoint(view, 2);
+    QTest::mousePress(view.viewport(), Qt::RightButton, {}, row2);
+    QCOMPARE(SelectedId(view), 3);
+    QCOMPARE(menu.count(), 1);
+    QCOMPARE(menu.first().first().toPoint(), view.viewport()->mapToGlobal(row2));
+    QCOMPARE(moved.count(), 1);
+    QVERIFY(!view.ColumnsMenu()->isVisible());
+
+    QTest::mousePress(view.viewport(), Qt::RightButton, {}, QPoint(20, view.viewport()->height() - 5));
+    QCOMPARE(menu.count(), 1);
+    QCOMPARE(SelectedId(view), 3);
+}
+
+void TestAppList::filterMatchesNamesPackagesAndFiles_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Ids>("shown");
+    QTest::addColumn<qint32>("selected"); // row 2 (Id 3) was selected
+
+    QTest::newRow("app name, any case") << QStringLiteral("ALPHA") << Ids{2} << 2;
+    QTest::newRow("package name") << QStringLiteral("org.other") << Ids{3} << 3;
+    QTest::newRow("file name") << QStringLiteral("renamed-c") << Ids{1} << 1;
+    QTest::newRow("not the folder or store name") << QStringLiteral("apks") << Ids{} << -1;
+    QTest::newRow("empty: all") << QString() << Ids{1, 2, 3} << 3;
+}
+
+void TestAppList::filterMatchesNamesPackagesAndFiles()
+{
+    QFETCH(QString, text);
+    QFETCH(Ids, shown);
+    QFETCH(qint32, selected);
+
+    TMainAppViewArr apps = ThreeApps();
+    apps[0].FileName = QStringLiteral("renamed-c.apk");
+    apps[2].PackageName = QStringLiteral("org.other.bravo");
+    apps[2].PlayLabel = QStringLiteral("Store Alpha");
+    TShownView view(apps);
+    view.view.SelectLastApp();
+    QSignalSpy moved(&view.view, &TAppListView::SelectionMoved);
+    view.view.SetFilterText(text);
+    QCOMPARE(ShownIds(view.view), shown);
+    QCOMPARE(SelectedId(view.view), selected);
+    QCOMPARE(moved.count(), selected == 3 ? 0 : 1);
+    QCOMPARE(view.view.HasApps(), !shown.isEmpty());
+}
+
+void TestAppList::updateAppInListTakesFileAndStoreFields()
+{
+    TMainAppViewArr apps = Numbered({App(1, QStringLiteral("Alpha"), QStringLiteral("1.0"), 1000, QStringLiteral("com.a")),
+                                     App(2, QStringLiteral("Alpha"), QStringLiteral("2.0"), 2000, QStringLiteral("com.a")),
+                                     App(3, QStringLiteral("Bravo"), QStringLiteral("1.0"), 3000, QStringLiteral("com.b"))});
+    TShownView shown(apps);
+    TAppListView &view = shown.view;
+    ClickTitle(view, "File Name");
+    view.SelectLastApp();
+    QCOMPARE(SelectedId(view), 3);
+
+    TMainAppView renamed = apps[0];
+    renamed.FileName = QStringLiteral("zz-alpha.apk");
+    renamed.FilePath = QStringLiteral("/apks/Tools/");
+    renamed.Label = QStringLiteral("Alpha New");
+    renamed.PlayLabel = QStringLiteral("Alpha Store");
+    renamed.PlayMainCategory = QStringLiteral("Tools");
+    QSignalSpy moved(&view, &TAppListView::SelectionMoved);
+    view.UpdateAppInList(renamed);
+
+    const TAppListModel &model = *view.Model();
+    QCOMPARE(model.AppAt(0).FileName, QStringLiteral("zz-alpha.apk"));
+    QCOMPARE(model.AppAt(0).FilePath, QStringLiteral("/apks/Tools/"));
+    QCOMPARE(model.AppAt(0).Label, QStringLiteral("Alpha New"));
+    QCOMPARE(model.AppAt(1).FileName, QStringLiteral("Alpha.apk"));
+    QCOMPARE(model.AppAt(1).Label, QStringLiteral("Alpha"));
+    QCOMPARE(model.AppAt(1).PlayLabel, QStringLiteral("Alpha Store"));
+    QCOMPARE(model.AppAt(1).PlayMainCategory, QStringLiteral("Tools"));
+    QVERIFY(model.AppAt(2).PlayLabel.isEmpty());
+    // The sort follows the new name; the selected app stays selected.
+    QCOMPARE(ShownIds(view), (Ids{2, 3, 1}));
+    QCOMPARE(SelectedId(view), 3);
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(view.Proxy()->index(2, Column("File Name")).data().toString(), QStringLiteral("zz-alpha.apk"));
+}
+
+void TestAppList::iconDrawnCrispAtPixelRatio()
+{
+    // Columns of one pixel each: any resampling between sizes blurs them.
+    QImage stripes(32, 32, QImage::Format_ARGB32);
+    for (int x = 0; x < 32; ++x)
+        for (int y = 0; y < 32; ++y)
+            stripes.setPixelColor(x, y, x % 2 ? Qt::white : Qt::black);
+    TMainAppView app = App(1, QStringLiteral("Alpha"));
+    app.Icon = stripes;
+    TShownView shown({app, App(2, QStringLiteral("Bravo"))});
+    TAppListView &view = shown.view;
+    view.SetIconSize(16);
+    QCOMPARE(view.rowHeight(0), 20);
+
+    const QRect cell = view.visualRect(view.Proxy()->index(0, Column("Icon")));
+    QImage canvas(view.viewport()->size() * 2, QImage::Format_ARGB32);
+    canvas.setDevicePixelRatio(2);
+    canvas.fill(Qt::gray);
+    view.viewport()->render(&canvas);
+    const QPoint centre = cell.center() * 2;
+    int blackToWhite = 0;
+    for (int x = centre.x() - 12; x < centre.x() + 12; ++x) {
+        const QColor a = canvas.pixelColor(x, centre.y());
+        const QColor b = canvas.pixelColor(x + 1, centre.y());
+        blackToWhite += (a == Qt::black && b == Qt::white) || (a == Qt::white && b == Qt::black);
+    }
+    QVERIFY2(blackToWhite >= 20, qPrintable(QString::number(blackToWhite)));
+
+    view.SetIconSize(32);
+    QCOMPARE(view.rowHeight(0), 36);
+    QVERIFY(view.columnWidth(Column("Icon")) >= 32);
+    // A row without an icon shows its plain background.
+    const QRect empty = view.visualRect(view.Proxy()->index(1, Column("Icon")));
+    const QImage plain = view.viewport()->grab(empty).toImage();
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            QCOMPARE(plain.pixelColor(x, y), plain.pixelColor(0, 0));
+}
+
+QTEST_MAIN(TestAppList)
+#include "tst_app_list.moc"

@@ -1,0 +1,573 @@
+// The main window driven as a user would: real stores in a temporary folder,
+// real APKs read by the real aapt, every box answered by a script.
+#include "unit_stores.h"
+#include "fixtures/apk_builder.h"
+#include "mainwindow/alarm_frame.h"
+#include "mainwindow/app_list_view.h"
+#include "mainwindow/form_main.h"
+#include "scripted_prompt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString StatusTitle = QStringLiteral("Status");
+
+// Counts the modal dialogs (scan and fetch) that open while it lives.
+class TDialogCounter : public QObject
+{
+public:
+    TDialogCounter() { qApp->installEventFilter(this); }
+    ~TDialogCounter() override { qApp->removeEventFilter(this); }
+    int Count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QDialog *>(watched))
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartWithoutSettings_data();
+    void firstStartWithoutSettings();
+    void folderTypedInEditorScansOnceWhenFinished();
+    void missingFolderChangesNothing();
+    void refillKeepsSelectedApp();
+    void alarmFrameForStaleCount();
+    void iconSizeIsStoredAndRefills();
+    void quitAnsweredNoKeepsEverything();
+    void windowPositionIsClampedToScreen();
+    void fetchQuestionAnsweredNoStartsNothing();
+    void cleanUpVersions355_data();
+    void cleanUpVersions355();
+    void deleteAsksForTheSelectedFile_data();
+    void deleteAsksForTheSelectedFile();
+    void secondProcessHandsOverAndExits();
+
+private:
+    // Three files of one package, version codes 3, 5 and 5.
+    void Build355(const QString &folder);
+    // Stores and window over the work folder; waits for the first activation.
+    bool Open();
+    void Close();
+    QString ApkFolder() const { return m_work->filePath(QStringLiteral("apks")); }
+    QString StatusOf(const QString &fileName) const;
+    QColor StatusColorOf(const QString &fileName) const;
+    int RowOf(const QString &fileName) const; // proxy row
+    template <typename T>
+    T *Child(const char *name) const
+    {
+        return m_form->findChild<T *>(QLatin1String(name));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<TScriptedPrompt> m_prompt;
+    std::unique_ptr<TStores> m_stores;
+    std::unique_ptr<TFormMain> m_form;
+};
+
+void TestMainWindow::init()
+{
+    m_work = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_work->isValid());
+    QDir().mkpath(ApkFolder());
+    m_prompt = std::make_unique<TScriptedPrompt>();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_form.reset();
+    m_stores.reset();
+    m_prompt.reset();
+    m_work.reset();
+}
+
+void TestMainWindow::Build355(const QString &folder)
+{
+    TApkSpec spec;
+    spec.package = QStringLiteral("com.example.notes");
+    for (const auto &[code, name, asset] : {std::tuple{3, "v3.apk", "a"}, std::tuple{5, "v5a.apk", "b"},
+                                             std::tuple{5, "v5b.apk", "c"}}) {
+        spec.versionCode = code;
+        spec.versionName = QStringLiteral("1.%1").arg(code);
+        spec.asset = QByteArray(asset);
+        BuildApk(QDir(folder).filePath(QLatin1String(name)), spec);
+    }
+}
+
+bool TestMainWindow::Open()
+{
+    m_stores = std::make_unique<TStores>(m_work->path());
+    m_form = std::make_unique<TFormMain>(*m_stores);
+    QSignalSpy started(m_form.get(), &TFormMain::FirstActivationFinished);
+    m_form->show();
+    if (!started.wait(30000))
+        return false;
+    // Keys and focus as a user has them: in the active window (the offscreen
+    // platform does not hand activation back after a dialog).
+    m_form->activateWindow();
+    return QTest::qWaitForWindowActive(m_form.get());
+}
+
+void TestMainWindow::Close()
+{
+    m_form->close();
+    m_form.reset();
+    m_stores.reset();
+}
+
+int TestMainWindow::RowOf(const QString &fileName) const
+{
+    const QAbstractItemModel *proxy = m_form->Grid()->model();
+    const int column = TAppListModel::ColumnOfTitle(QStringLiteral("File Name"));
+    for (int row = 0; row < proxy->rowCount(); ++row)
+        if (proxy->index(row, column).data().toString() == fileName)
+            return row;
+    return -1;
+}
+
+QString TestMainWindow::StatusOf(const QString &fileName) const
+{
+    const int row = RowOf(fileName);
+    return row < 0 ? QString()
+                   : m_form->Grid()->model()->index(row, TAppListModel::ColumnOfTitle(StatusTitle)).data().toString();
+}
+
+QColor TestMainWindow::StatusColorOf(const QString &fileName) const
+{
+    const int row = RowOf(fileName);
+    return m_form->Grid()
+        ->model()
+        ->index(row, TAppListModel::ColumnOfTitle(StatusTitle))
+        .data(Qt::ForegroundRole)
+        .value<QBrush>()
+        .color();
+}
+
+void TestMainWindow::firstStartWithoutSettings_data()
+{
+    QTest::addColumn<bool>("aaptOnPath");
+    QTest::newRow("aapt on the PATH is taken") << true;
+    QTest::newRow("no aapt: asked, cancelled") << false;
+}
+
+void TestMainWindow::firstStartWithoutSettings()
+{
+    QFETCH(bool, aaptOnPath);
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir emptyBin;
+    if (!aaptOnPath) {
+        qputenv("PATH", emptyBin.path().toLocal8Bit());
+        m_prompt->ExpectMessage(QStringLiteral("Action Required"), QStringLiteral("aapt executable"), QMessageBox::Ok);
+        m_prompt->ExpectFile(QStringLiteral("Select aapt executable"), QString());
+        m_prompt->ExpectMessage(QStringLiteral("No file supplied"), QStringLiteral("cannot function without it"),
+                                QMessageBox::Ok);
+    }
+    const bool opened = Open();
+    qputenv("PATH", path);
+    QVERIFY(opened);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+
+    QCOMPARE(m_stores->Settings().GetAaptLocation(), aaptOnPath ? AaptPath() : QString());
+    QVERIFY(!m_form->Grid()->HasApps());
+    QVERIFY(Child<QLabel>("LabelNoFiles")->isVisible());
+    QCOMPARE(Child<QLabel>("LabelNoFiles")->text(),
+             QStringLiteral("No files displayed.\nPlease select a directory\nwith .apk files from above."));
+    // With an empty list the list commands and the Operations menu are off; the scan button is not.
+    QVERIFY(!Child<QMenu>("MenuOperations")->menuAction()->isEnabled());
+    QVERIFY(!m_form->Actions().AcCleanFiles->isEnabled());
+    QVERIFY(!m_form->Actions().AcGetPlayStoreInfos->isEnabled());
+    QVERIFY(!m_form->Actions().AcDeleteFile->isEnabled());
+    QVERIFY(m_form->Actions().AcScanApkDir->isEnabled());
+    // Default columns, large icons.
+    QCOMPARE(m_form->Grid()->ShownColumnTitles().mid(0, 4),
+             (QStringList{QStringLiteral("#"), StatusTitle, QStringLiteral("Icon"), QStringLiteral("App Name")}));
+    QVERIFY(m_form->Actions().AcGridSize32->isChecked());
+    QCOMPARE(m_form->Grid()->verticalHeader()->defaultSectionSize(), 36);
+}
+
+void TestMainWindow::folderTypedInEditorScansOnceWhenFinished()
+{
+    Build355(ApkFolder());
+    {
+        TDataModuleSettings settings(m_work->path());
+        settings.SetAaptLocation(AaptPath());
+    }
+    QVERIFY(Open());
+    TDialogCounter dialogs;
+    auto *editor = Child<QLineEdit>("EditDefaultDir");
+    editor->setFocus();
+    QTest::keyClicks(editor, ApkFolder());
+    // Typing alone lists, scans and stores nothing, also on the way through "/" and "/tmp".
+    QCOMPARE(dialogs.Count(), 0);
+    QVERIFY(!m_form->Grid()->HasApps());
+    QCOMPARE(m_stores->Settings().GetAppFilePath(), QString());
+
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->Grid()->HasApps(), 30000);
+    QCOMPARE(dialogs.Count(), 1);
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
+    QCOMPARE(StatusOf(QStringLiteral("v3.apk")), QStringLiteral("Old"));
+    QCOMPARE(StatusColorOf(QStringLiteral("v3.apk")), QColor(0xFF, 0x00, 0x00));
+    const QStringList fives{StatusOf(QStringLiteral("v5a.apk")), StatusOf(QStringLiteral("v5b.apk"))};
+    QCOMPARE(fives.count(QStringLiteral("Duplicate")), 1);
+    QCOMPARE(fives.count(QStringLiteral("Latest")), 1);
+    const QString duplicate = fives.first() == QStringLiteral("Duplicate") ? QStringLiteral("v5a.apk")
+                                                                          : QStringLiteral("v5b.apk");
+    QCOMPARE(StatusColorOf(duplicate), QColor(0x00, 0x00, 0xFF));
+    QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 3"));
+    QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 3"));
+    QVERIFY(!Child<QLabel>("LabelNoFiles")->isVisible());
+    QVERIFY(Child<QMenu>("MenuOperations")->menuAction()->isEnabled());
+    QCOMPARE(m_stores->Settings().GetAppFilePath(), ApkFolder());
+
+    // Leaving the editor with the same text, and Refresh of an unchanged folder, scan nothing.
+    QTest::keyClick(editor, Qt::Key_Return);
+    m_form->Actions().AcRefresh->trigger();
+    QCOMPARE(dialogs.Count(), 1);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::missingFolderChangesNothing()
+{
+    Build355(ApkFolder());
+    {
+        TDataModuleSettings settings(m_work->path());
+        settings.SetAaptLocation(AaptPath());
+        settings.SetAppFilePath(ApkFolder());
+    }
+    QVERIFY(Open());
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
+    TDialogCounter dialogs;
+    auto *editor = Child<QLineEdit>("EditDefaultDir");
+    editor->setFocus();
+    editor->selectAll();
+    const QString missing = m_work->filePath(QStringLiteral("gone"));
+    QTest::keyClicks(editor, missing);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // Said beside the editor, without a box; the list, the folder and the setting stay.
+    auto *notice = Child<QLabel>("LabelDirMissing");
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("The Directory that has been entered does not exist. Please correct the entry."));
+    QCOMPARE(editor->selectedText(), missing);
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
+    QCOMPARE(m_form->CurrentDir(), ApkFolder());
+    QCOMPARE(m_stores->Settings().GetAppFilePath(), ApkFolder());
+    // The checkbox does not refresh on the missing folder either.
+    Child<QCheckBox>("cbInclSubdirs")->click();
+    QCOMPARE(m_stores->Settings().GetRecurseSubdirs(), false);
+    QCOMPARE(dialogs.Count(), 0);
+
+    // A folder that exists again clears the notice.
+    editor->selectAll();
+    QTest::keyClicks(editor, ApkFolder());
+    QVERIFY(!notice->isVisible());
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(m_stores->Settings().GetRecurseSubdirs(), true);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::refillKeepsSelectedApp()
+{
+    Build355(ApkFolder());
+    TApkSpec other;
+    other.package = QStringLiteral("org.sample.zeta");
+    BuildApk(QDir(ApkFolder()).filePath(QStringLiteral("a-first.apk")), other);
+    {
+        TDataModuleSettings settings(m_work->path());
+        settings.SetAaptLocation(AaptPath());
+        settings.SetAppFilePath(ApkFolder());
+    }
+    QVERIFY(Open());
+    TAppListView *grid = m_form->Grid();
+    QCOMPARE(grid->model()->rowCount(), 4);
+    // Sorted by File Name descending; the app in the last row is selected.
+    grid->sortByColumn(TAppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::DescendingOrder);
+    grid->SelectLastApp();
+    QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("a-first.apk"));
+    const qint32 id = grid->SelectedApp()->Id;
+
+    m_form->Actions().AcRefresh->trigger();
+    QCOMPARE(grid->SelectedApp()->Id, id);
+    QVERIFY(grid->IsLastAppSelected());
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::alarmFrameForStaleCount()
+{
+    Build355(ApkFolder());
+    WriteBytes(QDir(ApkFolder()).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a package"));
+    {
+        TDataModuleSettings settings(m_work->path());
+        settings.SetAaptLocation(AaptPath());
+        settings.SetAppFilePath(ApkFolder());
+    }
+    // The automatic scan reports the file it could not read.
+    m_prompt->ExpectMessage(QStringLiteral("Reading Files..."), QStringLiteral("broken.apk"), QMessageBox::Ok);
+    QVERIFY(Open());
+    QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 4"));
+    QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 3"));
+    auto *frame = Child<TAlarmFrame>("ShapeAlarmApk");
+    auto *timer = Child<QTimer>("TimerAlarmApkCount");
+    QVERIFY(timer->isActive());
+    // It flashes, then stays on and the timer stops.
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 10000);
+    QVERIFY(frame->IsLit());
+
+    // Once the file is gone the counts agree: the frame goes out.
+    QFile::remove(QDir(ApkFolder()).filePath(QStringLiteral("broken.apk")));
+    m_form->Actions().AcRefresh->trigger();
+    QVERIFY(!frame->IsLit());
+    QVERIFY(!timer->isActive());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::iconSizeIsStoredAndRefills()
+{
+    Build355(ApkFolder());
+    {
+        TDataModuleSettings settings(m_work->path());
+        settings.SetAaptLocation(AaptPath());
+        settings.SetAppFilePath(ApkFolder());
+    }
+    QVERIFY(Open());
+    m_form->Actions().AcGridSize16->trigger();
+    QVERIFY(m_stores->Settings().GetGridSizeSmall());
+    QCOMPARE(m_form->Grid()->verticalHeader()->defaultSectionSize(), 20);
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
+    Close();
+    // The next start comes up small.
+    QVERIFY(Open());
+    QVERIFY(m_form->Actions().AcGridSize16->isChecked());
+    QCOMPARE(m_form->Grid()->Model()->IconSize(), 16);
+}
+
+void TestMainWindow::quitAnsweredNoKeepsEverything()
+{
+    {
+        TDataModuleSettings settings(m_work->path());
+        settings.SetAaptLocation(AaptPath());
+        settings.SetConfirmExit(true);
+        settings.SetRememberWinPos(true);
+    }
+    QVERIFY(Open());
+    QFile file(m_stores->Settings().FileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    m_prompt->ExpectMessage(QStringLiteral("Quillbox"), QStringLiteral("Quit?"), QMessageBox::No);
+    QVERIFY(!m_form->close());
+    QVERIFY(m_form->isVisible());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+
+    // Yes: the position and the columns are written.
+    m_prompt->ExpectMessage(QStringLiteral("Quillbox"), QStringLiteral("Quit?"), QMessageBox::Yes);
+    QVERIFY(m_form->close());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+    TDataModuleSettings reread(m_work->path());
+    QVERIFY(!reread.ReadColumns().isEmpty());
+    QCOMPARE(reread.ReadColumns().first().Name, StatusTitle);
+    QCOMPARE(reread.LoadMainPosition(QSize()).Width, m_form->normalGeometry().width());
+}
+
+void TestMainWindow::windowPositionIsClampedToScreen()
+{
+    {
+        TDataModuleSettings settings(m_work->path());
+        settings.SetAaptLocation(AaptPath());
+        settings.SetRememberWinPos(true);
+        // Saved on a screen to the right that is no longer there.
+        settings.SaveMainPosition(TWindowPosition{5000, 3000, 900, 450, false});
+    }
+    QVERIFY(Open());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect placed = m_form->geometry();
+    QVERIFY2(screen.intersects(placed), qPrintable(QStringLiteral("window at %1,%2").arg(placed.x()).arg(placed.y())));
+    QVERIFY(placed.left() >= screen.left() && placed.top() >= screen.top());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::fetchQuestionAnsweredNoStartsNothing()
+{
+    Build355(ApkFolder());
+    {
+        TDataModuleSettings settings(m_work->path());
+        settings.SetAaptLocation(AaptPath());
+        settings.SetAppFilePath(ApkFolder());
+    }
+    QVERIFY(Open());
+    TDialogCounter dialogs;
+    m_prompt->ExpectMessage(QStringLiteral("Get Play Store Information"),
+                            QStringLiteral("Warning! I'm about to collect information\r\nfor the Apps in the list!"),
+                            QMessageBox::No);
+    m_form->Actions().AcGetPlayStoreInfos->trigger();
+    QCOMPARE(dialogs.Count(), 0);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::cleanUpVersions355_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("OK moves the old and the duplicate") << QMessageBox::Ok;
+    QTest::newRow("Cancel moves nothing") << QMessageBox::Cancel;
+}
+
+void TestMainWindow::cleanUpVersions355()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    Build355(ApkFolder());
+    {
+        TDataModuleSettings settings(m_work->path());
+        settings.SetAaptLocation(AaptPath());
+        settings.SetAppFilePath(ApkFolder());
+    }
+    QVERIFY(Open());
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
+    m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"),
+                            QStringLiteral("1 old file version(s) found.\r\n1 duplicate file(s) found.\r\n\r\n"
+                                           "These files will be moved to a folder called \"surplus_files\",\r\n"
+                                           "so you can check the file(s) and delete as necessary"),
+                            answer);
+    m_form->Actions().AcCleanFiles->trigger();
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+
+    const QDir surplus(QDir(ApkFolder()).filePath(QStringLiteral("surplus_files")));
+    const QStringList moved = surplus.entryList(QDir::Files);
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY(moved.isEmpty());
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
+        return;
+    }
+    QCOMPARE(moved.size(), 2);
+    QVERIFY(moved.contains(QStringLiteral("v3.apk")));
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 1);
+    QCOMPARE(StatusOf(QDir(ApkFolder()).entryList({QStringLiteral("*.apk")}).value(0)), QStringLiteral("Latest"));
+    // Recounted: the folder and the list agree, no alarm.
+    QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 1"));
+    QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 1"));
+    QVERIFY(!Child<QTimer>("TimerAlarmApkCount")->isActive());
+
+    // A second clean-up has nothing left to do.
+    m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("Nothing to clean up."), QMessageBox::Ok);
+    m_form->Actions().AcCleanFiles->trigger();
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::deleteAsksForTheSelectedFile_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("No keeps the file") << QMessageBox::No;
+    QTest::newRow("Yes deletes it") << QMessageBox::Yes;
+}
+
+void TestMainWindow::deleteAsksForTheSelectedFile()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    Build355(ApkFolder());
+    {
+        TDataModuleSettings settings(m_work->path());
+        settings.SetAaptLocation(AaptPath());
+        settings.SetAppFilePath(ApkFolder());
+    }
+    QVERIFY(Open());
+    TAppListView *grid = m_form->Grid();
+    // Sorted, so that the selected row is not the app at the same index of the list as loaded.
+    grid->sortByColumn(TAppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::DescendingOrder);
+    grid->SelectFirstApp();
+    QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("v5b.apk"));
+    const QString target = QDir(ApkFolder()).filePath(QStringLiteral("v5b.apk"));
+
+    m_prompt->ExpectMessage(QStringLiteral("Delete File"),
+                            QStringLiteral("Are you sure want to delete the file?\r\n\r\n") + target, answer);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+    QCOMPARE(m_prompt->Shown().last().DefaultButton, QMessageBox::No);
+    QCOMPARE(QFile::exists(target), answer == QMessageBox::No);
+    QCOMPARE(RowOf(QStringLiteral("v5b.apk")) >= 0, answer == QMessageBox::No);
+    QCOMPARE(grid->model()->rowCount(), answer == QMessageBox::No ? 3 : 2);
+    QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(),
+             QStringLiteral("APK Files in Dir: %1").arg(answer == QMessageBox::No ? 3 : 2));
+    QVERIFY(!Child<QTimer>("TimerAlarmApkCount")->isActive());
+
+    // Del typed in the folder editor edits text, never deletes a file.
+    auto *editor = Child<QLineEdit>("EditDefaultDir");
+    editor->setFocus();
+    editor->setCursorPosition(0);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::secondProcessHandsOverAndExits()
+{
+    QTemporaryDir runtime;
+    QTemporaryDir firstDir;
+    QTemporaryDir secondDir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setWorkingDirectory(firstDir.path());
+    first.start(QStringLiteral(QUILLBOX_APP), {});
+    QVERIFY(first.waitForStarted());
+    // Listening once its socket is there; its databases are open by then.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.filePath(QStringLiteral("Quillbox.socket"))), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(firstDir.filePath(QStringLiteral("FileInfo.db3"))), 20000);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(secondDir.path());
+    second.start(QStringLiteral(QUILLBOX_APP), {});
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    // The second start opened no store of its own.
+    QVERIFY(QDir(secondDir.path()).entryList(QDir::Files).isEmpty());
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.terminate();
+    if (!first.waitForFinished(10000)) {
+        first.kill();
+        first.waitForFinished(5000);
+    }
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

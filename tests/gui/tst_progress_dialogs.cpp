@@ -1,0 +1,510 @@
+#include "catalogue/datamodule_icons.h"
+#include "catalogue/datamodule_main.h"
+#include "catalogue/form_loading.h"
+#include "common/elided_label.h"
+#include "common/progress_clock.h"
+#include "fixtures/apk_builder.h"
+#include "fixtures/store_server.h"
+#include "gui/scripted_prompt.h"
+#include "store/datamodule_play.h"
+#include "store/form_parse_store.h"
+
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Steps that run while a modal dialog is up, from its own event loop: each
+// waits for its condition, then acts. A condition that never comes fails the
+// test.
+class TSteps : public QObject
+{
+public:
+    TSteps &Then(std::function<bool()> ready, std::function<void()> act)
+    {
+        m_steps.append({std::move(ready), std::move(act)});
+        return *this;
+    }
+    void Start()
+    {
+        m_deadline = QDeadlineTimer(StepTimeoutMs);
+        connect(&m_timer, &QTimer::timeout, this, &TSteps::Poll);
+        m_timer.start(10);
+    }
+    bool Done() const { return m_steps.isEmpty(); }
+
+private:
+    static constexpr int StepTimeoutMs = 120000;
+
+    void Poll()
+    {
+        if (m_steps.isEmpty()) {
+            m_timer.stop();
+            return;
+        }
+        if (!m_steps.first().first()) {
+            if (m_deadline.hasExpired()) {
+                QTest::qFail("a step waited in vain", __FILE__, __LINE__);
+                m_steps.clear();
+            }
+            return;
+        }
+        const auto act = m_steps.takeFirst().second;
+        act();
+        m_deadline = QDeadlineTimer(StepTimeoutMs);
+    }
+
+    QList<std::pair<std::function<bool()>, std::function<void()>>> m_steps;
+    QTimer m_timer;
+    QDeadlineTimer m_deadline;
+};
+
+QString LabelText(const QWidget &dialog, const char *name)
+{
+    const auto *label = dialog.findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("(no label %1)").arg(QString::fromLatin1(name));
+}
+
+QString ItemText(const QWidget &dialog, const char *name)
+{
+    const auto *label = dialog.findChild<TElidedLabel *>(QString::fromLatin1(name));
+    return label ? label->FullText() : QString();
+}
+
+QPushButton *Button(const QWidget &dialog)
+{
+    return dialog.findChild<QPushButton *>(QStringLiteral("Button"));
+}
+
+enum class TCloseBy { Button, Escape, CloseBox };
+
+void RequestClose(QDialog &dialog, TCloseBy how)
+{
+    switch (how) {
+    case TCloseBy::Button:
+        Button(dialog)->click();
+        break;
+    case TCloseBy::Escape:
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        break;
+    case TCloseBy::CloseBox:
+        dialog.close();
+        break;
+    }
+}
+
+// Records whether the worker was still running when the dialog closed.
+struct TCloseWatch
+{
+    void Watch(QDialog &dialog, QThread *worker)
+    {
+        m_worker = worker;
+        QObject::connect(&dialog, &QDialog::finished, &dialog, [this] {
+            closed = true;
+            runningAtClose = m_worker && m_worker->isRunning();
+        });
+    }
+    QPointer<QThread> m_worker;
+    bool closed = false;
+    bool runningAtClose = false;
+};
+
+// A catalogue and icon store in a temporary working folder, a folder of APKs,
+// and the main window's refill counted.
+struct TScanFixture
+{
+    TScanFixture(const QString &folderName = QStringLiteral("apps"))
+        : apps(tmp.filePath(folderName) + QLatin1Char('/')), catalogue(tmp.path()), icons(tmp.path())
+    {
+        QDir().mkpath(apps);
+        catalogue.SetIconStore(&icons);
+    }
+
+    QString Apk(const QString &name, int versionCode = 1)
+    {
+        TApkSpec recipe;
+        recipe.package = QStringLiteral("com.example.") + QFileInfo(name).baseName();
+        recipe.versionCode = versionCode;
+        BuildApk(apps + name, recipe);
+        return apps + name;
+    }
+
+    QString FakeAapt(const QString &body)
+    {
+        const QString path = tmp.filePath(QStringLiteral("fake-aapt"));
+        WriteBytes(path, (QStringLiteral("#!/bin/sh\n") + body).toUtf8());
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        return path;
+    }
+
+    std::function<void()> FillGrid()
+    {
+        return [this] { ++fills; };
+    }
+
+    qint64 PresentRows()
+    {
+        return catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists <> 0"))
+            .toLongLong();
+    }
+
+    QTemporaryDir tmp;
+    QString apps;
+    TDataModuleMain catalogue;
+    TDataModuleIcons icons;
+    QWidget owner;
+    int fills = 0;
+};
+
+QByteArray StorePage(const QString &title)
+{
+    return QStringLiteral("<html><head>\n"
+                          "<meta itemprop=\"ratingValue\" content=\"4.1\"><meta itemprop=\"ratingCount\" content=\"12\">\n"
+                          "<meta itemprop=\"price\" content=\"0\">\n"
+                          "</head><body>\n"
+                          "<div class=\"document-title\" itemprop=\"name\"><div>%1</div></div>\n"
+                          "<a class=\"document-subtitle category\" href=\"/store/apps/category/TOOLS\">Tools</a>\n"
+                          "<div itemprop=\"softwareVersion\"> 1.0 </div>\n"
+                          "<div class=\"id-app-orig-desc\">A tool.</div>\n"
+                          "</body></html>\n")
+        .arg(title)
+        .toUtf8();
+}
+
+// A loopback port that takes connections and never answers them, until it is closed.
+class TMuteServer
+{
+public:
+    TMuteServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), size) == 0 && ::listen(m_fd, 16) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~TMuteServer() { Close(); }
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    // Resets the waiting connections and refuses new ones.
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TCloseBy)
+
+class TestProgressDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clockAndEstimate_data();
+    void clockAndEstimate();
+    void scanListsFailedFileWithReason_data();
+    void scanListsFailedFileWithReason();
+    void scanEndMessage_data();
+    void scanEndMessage();
+    void cancelDuringScanClosesAfterTheEnd_data();
+    void cancelDuringScanClosesAfterTheEnd();
+    void fetchStoresDetailsAndListsFailures();
+    void cancelDuringFetchClosesAfterTheEnd_data();
+    void cancelDuringFetchClosesAfterTheEnd();
+};
+
+void TestProgressDialogs::clockAndEstimate_data()
+{
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("clock");
+    QTest::addColumn<QString>("estimate"); // empty: none
+
+    QTest::newRow("at the start") << qint64(0) << 0 << 0 << u"00:00:00"_qs << QString();
+    QTest::newRow("first item still running") << qint64(3999) << 0 << 12 << u"00:00:03"_qs << QString();
+    QTest::newRow("5 of 20 after 50 s") << qint64(50000) << 5 << 20 << u"00:00:50"_qs << u"00:02:30"_qs;
+    QTest::newRow("all done") << qint64(10000) << 4 << 4 << u"00:00:10"_qs << u"00:00:00"_qs;
+    QTest::newRow("longer than a day wraps") << qint64((25 * 3600 + 61) * 1000) << 1 << 2 << u"01:01:01"_qs
+                                             << u"01:01:01"_qs;
+}
+
+void TestProgressDialogs::clockAndEstimate()
+{
+    QFETCH(qint64, elapsed);
+    QFETCH(int, position);
+    QFETCH(int, total);
+    QFETCH(QString, clock);
+    QFETCH(QString, estimate);
+    QCOMPARE(ClockText(elapsed), clock);
+    const auto left = EstimateTimeLeft(elapsed, position, total);
+    QCOMPARE(left ? ClockText(*left) : QString(), estimate);
+}
+
+void TestProgressDialogs::scanListsFailedFileWithReason_data()
+{
+    QTest::addColumn<bool>("interactive");
+    QTest::newRow("interactive") << true;
+    QTest::newRow("automatic") << false;
+}
+
+void TestProgressDialogs::scanListsFailedFileWithReason()
+{
+    QFETCH(bool, interactive);
+    // A long folder name: the file label must shorten it, not widen the dialog.
+    TScanFixture fx(QStringLiteral("apps-") + QString(150, QLatin1Char('x')));
+    fx.Apk(QStringLiteral("a.apk"));
+    fx.Apk(QStringLiteral("c.apk"));
+    const QString broken = fx.apps + QStringLiteral("b.apk");
+    WriteBytes(broken, "This is no package.\n");
+
+    TScriptedPrompt prompt;
+    prompt.ExpectMessage(u"Reading Files..."_qs,
+                         u"The following file(s) failed to process: \r\n"_qs + broken + u": aapt printed nothing"_qs);
+    TFormLoadAPK dialog(&fx.owner, fx.catalogue, fx.FillGrid());
+    TSteps steps;
+    if (interactive) {
+        // It stays open at the end until the user closes it.
+        steps.Then([&] { return dialog.CanCloseNow(); }, [&] {
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(fx.fills, 1);
+            QCOMPARE(Button(dialog)->text(), u"Close"_qs);
+            QVERIFY(Button(dialog)->isEnabled());
+            Button(dialog)->click();
+        });
+    }
+    steps.Start();
+    const TScanOutcome outcome = dialog.StartScan(fx.apps, false, interactive, {AaptPath(), false, 0});
+
+    QVERIFY(steps.Done());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(fx.fills, 1);
+    QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
+    QCOMPARE(outcome.FailedFiles.size(), 1);
+    QVERIFY(outcome.FailedFiles.first().startsWith(broken + u": aapt printed nothing"_qs));
+    QVERIFY(outcome.ErrorMessage.isEmpty());
+    QCOMPARE(fx.PresentRows(), qint64(2));
+    QCOMPARE(LabelText(dialog, "LabelProgress"), u"3 / 3"_qs);
+
+    const auto *fileLabel = dialog.findChild<TElidedLabel *>(u"LabelFileName"_qs);
+    QVERIFY(fileLabel->FullText().startsWith(fx.apps));
+    QVERIFY(fileLabel->text().contains(QChar(0x2026)));
+    QVERIFY(fileLabel->text().endsWith(QFileInfo(fileLabel->FullText()).fileName()));
+    QVERIFY(dialog.width() < 700);
+    QCOMPARE(fileLabel->textFormat(), Qt::PlainText);
+}
+
+void TestProgressDialogs::scanEndMessage_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("interactive");
+    QTest::addColumn<QString>("message"); // empty: no box
+
+    QTest::newRow("empty folder, interactive") << u"empty"_qs << true << u"No changes detected."_qs;
+    QTest::newRow("empty folder, automatic") << u"empty"_qs << false << QString();
+    QTest::newRow("missing folder, interactive") << u"missing"_qs << true << u"The folder does not exist: "_qs;
+    QTest::newRow("missing folder, automatic") << u"missing"_qs << false << u"The folder does not exist: "_qs;
+    QTest::newRow("no aapt, interactive") << u"no aapt"_qs << true << u"The scan stopped on an error: "_qs;
+    QTest::newRow("no aapt, automatic") << u"no aapt"_qs << false << u"The scan stopped on an error: "_qs;
+}
+
+void TestProgressDialogs::scanEndMessage()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, interactive);
+    QFETCH(QString, message);
+    TScanFixture fx;
+    const QString path = folder == u"missing"_qs ? fx.tmp.filePath(u"gone/"_qs) : fx.apps;
+    QString aapt = AaptPath();
+    if (folder == u"no aapt"_qs) {
+        fx.Apk(u"a.apk"_qs);
+        aapt = fx.tmp.filePath(u"no-such-aapt"_qs);
+    }
+
+    TScriptedPrompt prompt;
+    if (!message.isEmpty())
+        prompt.ExpectMessage(u"Reading Files..."_qs, message);
+    TFormLoadAPK dialog(&fx.owner, fx.catalogue, fx.FillGrid());
+    TSteps steps;
+    if (interactive)
+        steps.Then([&] { return dialog.CanCloseNow(); }, [&] { Button(dialog)->click(); });
+    steps.Start();
+    const TScanOutcome outcome = dialog.StartScan(path, true, interactive, {aapt, false, 0});
+
+    QVERIFY(steps.Done());
+    QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
+    QCOMPARE(prompt.Messages().size(), message.isEmpty() ? 0 : 1);
+    QCOMPARE(outcome.FolderMissing, folder == u"missing"_qs);
+    QCOMPARE(outcome.ErrorMessage.isEmpty(), folder != u"no aapt"_qs);
+    QCOMPARE(fx.fills, 1);
+}
+
+void TestProgressDialogs::cancelDuringScanClosesAfterTheEnd_data()
+{
+    QTest::addColumn<TCloseBy>("how");
+    QTest::addColumn<bool>("interactive");
+    QTest::addColumn<bool>("staysOpen"); // shows "Close" at the end
+
+    QTest::newRow("Cancel, interactive") << TCloseBy::Button << true << true;
+    QTest::newRow("Cancel, automatic") << TCloseBy::Button << false << false;
+    QTest::newRow("Escape, interactive") << TCloseBy::Escape << true << false;
+    QTest::newRow("close box, interactive") << TCloseBy::CloseBox << true << false;
+    QTest::newRow("close box, automatic") << TCloseBy::CloseBox << false << false;
+}
+
+void TestProgressDialogs::cancelDuringScanClosesAfterTheEnd()
+{
+    QFETCH(TCloseBy, how);
+    QFETCH(bool, interactive);
+    QFETCH(bool, staysOpen);
+    TScanFixture fx;
+    for (const char *name : {"a.apk", "b.apk", "c.apk"})
+        fx.Apk(QString::fromLatin1(name));
+    // The tool holds the first file until the test lets it go.
+    const QString started = fx.tmp.filePath(u"started"_qs);
+    const QString gate = fx.tmp.filePath(u"gate"_qs);
+    const QString aapt = fx.FakeAapt(u"touch '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\nexec '%3' \"$@\"\n"_qs
+                                         .arg(started, gate, AaptPath()));
+
+    TScriptedPrompt prompt;
+    TFormLoadAPK dialog(&fx.owner, fx.catalogue, fx.FillGrid());
+    TCloseWatch watch;
+    QPointer<QThread> worker;
+    TSteps steps;
+    steps.Then([&] { return QFile::exists(started); }, [&] {
+        worker = dialog.Worker();
+        QVERIFY(worker);
+        watch.Watch(dialog, worker);
+        RequestClose(dialog, how);
+        // Asked to stop, not yet ended: the dialog waits for the worker.
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!Button(dialog)->isEnabled());
+        QVERIFY(dialog.Worker());
+        WriteBytes(gate, "");
+    });
+    if (staysOpen) {
+        steps.Then([&] { return dialog.CanCloseNow(); }, [&] {
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(Button(dialog)->text(), u"Close"_qs);
+            Button(dialog)->click();
+        });
+    }
+    steps.Start();
+    const TScanOutcome outcome = dialog.StartScan(fx.apps, false, interactive, {aapt, false, 0});
+
+    QVERIFY(steps.Done());
+    QVERIFY(watch.closed);
+    QVERIFY(!watch.runningAtClose);
+    QVERIFY(outcome.Cancelled);
+    QCOMPARE(fx.fills, 1);
+    // The file being read may finish; no other is read.
+    QVERIFY(fx.PresentRows() <= 1);
+    QVERIFY(outcome.FailedFiles.isEmpty());
+    QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
+    // The worker frees itself.
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
+}
+
+void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
+{
+    TStoreServer server;
+    server.SetPage(u"com.a"_qs, StorePage(u"Alpha"_qs));
+    server.SetPage(u"com.b"_qs, StorePage(u"Beta"_qs));
+    server.SetStatus(u"com.c"_qs, "404 Not Found");
+    QTemporaryDir tmp;
+    TDataModulePlay play(tmp.path());
+    TDataModuleIcons icons(tmp.path());
+    int fills = 0;
+
+    TScriptedPrompt prompt;
+    prompt.ExpectMessage(u"Getting Info..."_qs,
+                         u"could not be fetched: \r\ncom.c: the store answered with HTTP status 404"_qs);
+    QWidget owner;
+    TFormParseStore dialog(&owner, play, icons, server.Host(), server.CaFile(), [&] { ++fills; });
+    // It closes by itself at the end.
+    const TFetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs}, false);
+
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(fills, 1);
+    QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
+    QCOMPARE(outcome.Failures, QStringList{u"com.c: the store answered with HTTP status 404"_qs});
+    QVERIFY(play.HasStoreInfo(u"com.a"_qs));
+    QVERIFY(play.HasStoreInfo(u"com.b"_qs));
+    QVERIFY(!play.HasStoreInfo(u"com.c"_qs));
+    QCOMPARE(LabelText(dialog, "LabelProgress"), u"2 / 3"_qs);
+    QCOMPARE(ItemText(dialog, "LabelCurrentPackage"), u"com.c"_qs);
+}
+
+void TestProgressDialogs::cancelDuringFetchClosesAfterTheEnd_data()
+{
+    QTest::addColumn<TCloseBy>("how");
+    QTest::newRow("Cancel") << TCloseBy::Button;
+    QTest::newRow("Escape") << TCloseBy::Escape;
+    QTest::newRow("close box") << TCloseBy::CloseBox;
+}
+
+void TestProgressDialogs::cancelDuringFetchClosesAfterTheEnd()
+{
+    QFETCH(TCloseBy, how);
+    TMuteServer server;
+    QTemporaryDir tmp;
+    TDataModulePlay play(tmp.path());
+    TDataModuleIcons icons(tmp.path());
+    int fills = 0;
+
+    TScriptedPrompt prompt;
+    // The request that was cut off may be listed.
+    prompt.AllowMessage(u"Getting Info..."_qs, u"com.a: "_qs);
+    QWidget owner;
+    TFormParseStore dialog(&owner, play, icons, server.Host(), QString(), [&] { ++fills; });
+    TCloseWatch watch;
+    QPointer<QThread> worker;
+    TSteps steps;
+    steps.Then([&] { return ItemText(dialog, "LabelCurrentPackage") == u"com.a"_qs; }, [&] {
+        worker = dialog.Worker();
+        QVERIFY(worker);
+        watch.Watch(dialog, worker);
+        RequestClose(dialog, how);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!Button(dialog)->isEnabled());
+        QVERIFY(dialog.Worker());
+        // Ends the request however long the client would wait for it.
+        server.Close();
+    });
+    steps.Start();
+    const TFetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs}, true);
+
+    QVERIFY(steps.Done());
+    QVERIFY(watch.closed);
+    QVERIFY(!watch.runningAtClose);
+    QVERIFY(outcome.Cancelled);
+    QCOMPARE(fills, 1);
+    QCOMPARE(outcome.Position, 0);
+    for (const QString &failure : outcome.Failures)
+        QVERIFY2(failure.startsWith(u"com.a: "_qs), qPrintable(failure));
+    QVERIFY(!play.HasStoreInfo(u"com.b"_qs));
+    QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
+}
+
+QTEST_MAIN(TestProgressDialogs)
+#include "tst_progress_dialogs.moc"
