@@ -1,4 +1,5 @@
 #include "unit_stores.h"
+#include "common/app_icon.h"
 #include "common/errors.h"
 #include "common/guard.h"
 #include "common/prompt.h"
@@ -30,6 +31,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillbox"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillbox"));
+    QApplication::setWindowIcon(ApplicationIcon());
+    // Wayland matches the windows to the launcher entry by this name.
+    QGuiApplication::setDesktopFileName(ApplicationId());
 
     // First of all, before any store opens: a second start must not touch the
     // databases of a running one (it may be in the middle of a scan).
@@ -47,6 +51,7 @@ int main(int argc, char **argv)
 
     int result = 0;
     {
+        // The details window and the screenshot viewer are made by the main window, right after it.
         TFormMain form(*stores);
         QObject::connect(&instance, &TSingleInstance::Activated, &form, &TFormMain::BringToFront);
         form.show();

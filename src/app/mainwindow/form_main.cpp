@@ -6,10 +6,15 @@
 #include "catalogue/unit_cleanup.h"
 #include "common/guard.h"
 #include "common/prompt.h"
+#include "details/form_appinfo.h"
+#include "details/form_screenshots.h"
 #include "mainwindow/alarm_frame.h"
 #include "mainwindow/app_list_view.h"
+#include "mainwindow/form_about.h"
+#include "mainwindow/form_settings.h"
+#include "renaming/form_rename.h"
+#include "renaming/form_rename_multi.h"
 #include "store/form_parse_store.h"
-
 
 #include <QAction>
 #include <QApplication>
@@ -129,19 +134,37 @@ TFormMain::TFormMain(TStores &stores, const TStoreEndpoint &endpoint, QWidget *p
     PlaceWindow();
 
     bool small = false;
-    Guarded(this, [&] { small = m_stores.Settings().GetGridSizeSmall(); });
+    bool ribbon = false;
+    bool alternate = true;
+    Guarded(this, [&] {
+        small = m_stores.Settings().GetGridSizeSmall();
+        ribbon = m_stores.Settings().GetRibbonInterface();
+        alternate = m_stores.Settings().GetAlternateRowColors();
+    });
     (small ? m_actions.AcGridSize16 : m_actions.AcGridSize32)->setChecked(true);
+    (ribbon ? m_actions.AcSwitchInterfaceToRibbon : m_actions.AcSwitchInterfaceToClassic)->setChecked(true);
+    m_grid->setAlternatingRowColors(alternate);
     SetGridSize(small);
+    CreateDetailWindows();
     UpdateActionStates();
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain()
+{
+    // Before this window's own parts go: they hold its selection, and the viewer
+    // stops its worker (and reports it) on the way out.
+    delete m_formScreenshots;
+    m_formScreenshots = nullptr;
+    delete m_formAppInfo;
+    m_formAppInfo = nullptr;
+}
 
 void TFormMain::BuildSurface()
 {
     // The menu bar.
     QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));
     fileMenu->setObjectName(QStringLiteral("MenuFile"));
+    fileMenu->addAction(m_actions.AcSettings);
     fileMenu->addAction(m_actions.AcRefresh);
     QMenu *sizeMenu = fileMenu->addMenu(QStringLiteral("Icon Size"));
     sizeMenu->addAction(m_actions.AcGridSize16);
@@ -154,8 +177,19 @@ void TFormMain::BuildSurface()
     m_operationsMenu->addAction(m_actions.AcScanApkDir);
     m_operationsMenu->addAction(m_actions.AcGetPlayStoreInfos);
     m_operationsMenu->addAction(m_actions.AcCleanFiles);
+    m_operationsMenu->addAction(m_actions.AcMassRename);
+    m_operationsMenu->addSeparator();
+    m_operationsMenu->addAction(m_actions.AcViewDetails);
+    m_operationsMenu->addAction(m_actions.AcViewScreenshots);
+    m_operationsMenu->addAction(MenuAlias(m_actions.AcRenameFile, QStringLiteral("Rename Selected App"), this));
     m_operationsMenu->addSeparator();
     m_operationsMenu->addAction(m_actions.AcDeleteFile);
+
+    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    helpMenu->setObjectName(QStringLiteral("MenuHelp"));
+    helpMenu->addAction(m_actions.AcHelpAbout);
+    // F2 renames from anywhere in the window, also while no button shows the action.
+    addAction(m_actions.AcRenameFile);
 
     // The button panel.
     auto *central = new QWidget(this);
@@ -219,6 +253,10 @@ void TFormMain::BuildSurface()
     };
     QToolButton *buttonFetch = makeButton(m_actions.AcGetPlayStoreInfos, QStringLiteral("ButtonGetPlayStoreInfos"));
     QToolButton *buttonScan = makeButton(m_actions.AcScanApkDir, QStringLiteral("ButtonScanApkDir"));
+    QToolButton *buttonScreenshots = makeButton(m_actions.AcViewScreenshots, QStringLiteral("ButtonViewScreenshots"));
+    QToolButton *buttonDetails = makeButton(m_actions.AcViewDetails, QStringLiteral("ButtonViewDetails"));
+    QToolButton *buttonRename = makeButton(m_actions.AcRenameFile, QStringLiteral("ButtonRenameFile"));
+    QToolButton *buttonMassRename = makeButton(m_actions.AcMassRename, QStringLiteral("ButtonMassRename"));
     QToolButton *buttonClean = makeButton(m_actions.AcCleanFiles, QStringLiteral("ButtonCleanFiles"));
     QToolButton *buttonColumns = makeButton(m_actions.AcDisplayColumns, QStringLiteral("ButtonDisplayColumns"));
     m_shapeAlarmApk = new TAlarmFrame(buttonScan, panel);
@@ -232,18 +270,24 @@ void TFormMain::BuildSurface()
         return holder;
     };
 
+    // Folder | fetch, clean-up, dir count | scan, columns, list count |
+    // details, screenshots | rename, mass rename.
     grid->addWidget(labelDir, 0, 0);
     grid->addLayout(dirRow, 1, 0);
     grid->addWidget(m_cbInclSubdirs, 2, 0);
-    grid->addWidget(framed(buttonFetch), 0, 1, 2, 1, Qt::AlignVCenter);
-    grid->addWidget(m_shapeAlarmApk, 0, 2, 2, 1, Qt::AlignVCenter);
-    grid->addWidget(framed(buttonClean), 0, 3, 2, 1, Qt::AlignVCenter);
+    grid->addWidget(framed(buttonFetch), 0, 1);
+    grid->addWidget(framed(buttonClean), 1, 1);
     grid->addWidget(m_labelApkDirCount, 2, 1);
+    grid->addWidget(m_shapeAlarmApk, 0, 2);
+    grid->addWidget(framed(buttonColumns), 1, 2);
     grid->addWidget(m_labelApkListCount, 2, 2);
-    grid->addWidget(framed(buttonColumns), 2, 3);
+    grid->addWidget(framed(buttonDetails), 0, 3);
+    grid->addWidget(framed(buttonScreenshots), 1, 3);
+    grid->addWidget(framed(buttonRename), 0, 4);
+    grid->addWidget(framed(buttonMassRename), 1, 4);
     grid->setColumnStretch(0, 1);
-    for (int column = 1; column <= 3; ++column)
-        grid->setColumnMinimumWidth(column, 150);
+    for (int column = 1; column <= 4; ++column)
+        grid->setColumnMinimumWidth(column, 125);
     outer->addWidget(panel);
     outer->addWidget(m_labelDirMissing);
 
@@ -267,7 +311,10 @@ void TFormMain::BuildSurface()
     // The item menu of a data row.
     m_itemMenu = new QMenu(this);
     m_itemMenu->setObjectName(QStringLiteral("MenuItem"));
+    m_itemMenu->addAction(MenuAlias(m_actions.AcViewDetails, QStringLiteral("Show Details"), m_itemMenu));
+    m_itemMenu->addAction(MenuAlias(m_actions.AcRenameFile, QStringLiteral("Rename File..."), m_itemMenu));
     m_itemMenu->addAction(m_actions.AcDeleteFile);
+    m_itemMenu->addAction(m_actions.AcViewScreenshots);
     m_itemMenu->addAction(m_actions.AcGetPlayStoreInfoSelected);
 
     m_timerAlarmApkCount = new QTimer(this);
@@ -294,6 +341,16 @@ void TFormMain::ConnectCommands()
         });
     });
     connect(m_actions.AcFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(m_actions.AcViewDetails, &QAction::triggered, this, guarded(&TFormMain::ViewDetails));
+    connect(m_actions.AcViewScreenshots, &QAction::triggered, this, guarded(&TFormMain::ViewScreenshots));
+    connect(m_actions.AcRenameFile, &QAction::triggered, this, guarded(&TFormMain::RenameFile));
+    connect(m_actions.AcMassRename, &QAction::triggered, this, guarded(&TFormMain::MassRename));
+    connect(m_actions.AcSettings, &QAction::triggered, this, guarded(&TFormMain::ShowSettings));
+    connect(m_actions.AcHelpAbout, &QAction::triggered, this, guarded(&TFormMain::ShowAbout));
+    connect(m_actions.AcSwitchInterfaceToClassic, &QAction::triggered, this,
+            [this] { Guarded(this, [&] { SwitchInterface(false); }); });
+    connect(m_actions.AcSwitchInterfaceToRibbon, &QAction::triggered, this,
+            [this] { Guarded(this, [&] { SwitchInterface(true); }); });
     connect(m_actions.AcChooseApkDir, &QAction::triggered, this, guarded(&TFormMain::BrowseFolder));
     connect(m_actions.AcDisplayColumns, &QAction::triggered, this, [this] {
         // Below the button that was pressed, else below the pointer.
@@ -312,7 +369,8 @@ void TFormMain::ConnectCommands()
     connect(m_cbInclSubdirs, &QCheckBox::toggled, this, [this] { Guarded(this, [&] { RefreshFolder(); }); });
 
     connect(m_timerAlarmApkCount, &QTimer::timeout, this, &TFormMain::AlarmTick);
-    connect(m_grid, &TAppListView::SelectionMoved, this, &TFormMain::UpdateActionStates);
+    connect(m_grid, &TAppListView::SelectionMoved, this, &TFormMain::GridSelectionChanged);
+    connect(m_grid, &TAppListView::AppActivated, m_actions.AcViewDetails, &QAction::trigger);
     connect(m_grid, &TAppListView::ItemMenuRequested, this, &TFormMain::ShowItemMenu);
 }
 
@@ -474,15 +532,22 @@ void TFormMain::FillGrid(bool reload)
     StopAlarm();
     if (m_dirCount && *m_dirCount != listed)
         StartAlarm();
-    UpdateActionStates();
+    GridSelectionChanged();
 }
 
 void TFormMain::UpdateActionStates()
 {
     const bool hasApps = m_grid->HasApps();
     const bool hasSelection = hasApps && m_grid->SelectedApp().has_value();
+    bool hasLinks = false;
+    if (hasSelection)
+        Guarded(this, [&] { hasLinks = m_stores.Play().HasScreenshotLinks(m_grid->SelectedApp()->PackageName); });
     setUpdatesEnabled(false);
     m_actions.AcGetPlayStoreInfos->setEnabled(hasApps);
+    m_actions.AcViewDetails->setEnabled(hasApps);
+    m_actions.AcViewScreenshots->setEnabled(hasLinks);
+    m_actions.AcRenameFile->setEnabled(hasApps);
+    m_actions.AcMassRename->setEnabled(hasApps);
     m_actions.AcCleanFiles->setEnabled(hasApps);
     m_actions.AcDeleteFile->setEnabled(hasSelection);
     m_actions.AcGetPlayStoreInfoSelected->setEnabled(hasSelection);
@@ -697,4 +762,174 @@ void TFormMain::DeleteFile()
     FillGrid(true);
     UpdateCounts();
     UpdateActionStates();
+}
+
+void TFormMain::ViewDetails()
+{
+    const std::optional<TMainAppView> app = m_grid->SelectedApp();
+    if (!app)
+        return;
+    m_formAppInfo->ShowApp(*app);
+    m_formAppInfo->show();
+    m_formAppInfo->raise();
+    m_formAppInfo->activateWindow();
+}
+
+void TFormMain::ViewScreenshots()
+{
+    const std::optional<TMainAppView> app = m_grid->SelectedApp();
+    if (!app)
+        return;
+    m_formScreenshots->ShowScreenshots(*app);
+    m_formScreenshots->raise();
+    m_formScreenshots->activateWindow();
+}
+
+void TFormMain::RenameFile()
+{
+    // Modal; it hands the renamed record to the list itself and deletes itself.
+    (new TFormRename(this, m_stores.Catalogue(), m_stores.Settings(), *this))->ExecuteSelected();
+}
+
+void TFormMain::MassRename()
+{
+    // Worked on in place; the dialog reloads the list on close when it renamed anything.
+    TMainAppViewArr apps = m_grid->Model()->Apps();
+    (new TFormRenameMulti(this, m_stores.Catalogue(), m_stores.Settings(), *this))->Execute(apps);
+}
+
+void TFormMain::ShowSettings()
+{
+    TFormSettings form(m_stores.Settings(), this);
+    connect(&form, &TFormSettings::InterfaceSwitchRequested, this,
+            [this](bool ribbon) { Guarded(this, [&] { SwitchInterface(ribbon); }); });
+    connect(&form, &TFormSettings::AlternateRowColorsSaved, m_grid, &QTableView::setAlternatingRowColors);
+    form.exec();
+}
+
+void TFormMain::ShowAbout()
+{
+    TFormAbout about(this);
+    about.exec();
+}
+
+void TFormMain::SwitchInterface(bool ribbon)
+{
+    (ribbon ? m_actions.AcSwitchInterfaceToRibbon : m_actions.AcSwitchInterfaceToClassic)->setChecked(true);
+    if (m_stores.Settings().GetRibbonInterface() != ribbon)
+        m_stores.Settings().SetRibbonInterface(ribbon);
+}
+
+void TFormMain::RenameFromDetails(const TMainAppView &app)
+{
+    TMainAppView changed = app;
+    if ((new TFormRename(this, m_stores.Catalogue(), m_stores.Settings(), *this))->Execute(changed))
+        m_formAppInfo->ShowApp(changed);
+}
+
+void TFormMain::FetchFromDetails(const QString &packageName)
+{
+    // Runs to its end before returning (the fetch dialog is modal and refills the
+    // list), so the details window reads the fresh record right after.
+    m_packageList = QStringList{packageName};
+    RunFetch(m_packageList, true);
+}
+
+void TFormMain::CreateDetailWindows()
+{
+    m_formAppInfo = new TFormAppInfo(this, m_stores.Play(), m_stores.Icons(), m_stores.Settings(), *this);
+    m_formAppInfo->setObjectName(QStringLiteral("FormAppInfo"));
+    m_formScreenshots = new TFormScreenshots(this, m_stores.Play(), m_stores.Screenshots(), m_stores.Settings(),
+                                             *this, m_endpoint.caFile);
+    m_formScreenshots->setObjectName(QStringLiteral("FormScreenshots"));
+    connect(m_formAppInfo, &TFormAppInfo::FetchRequested, this,
+            [this](const QString &package) { Guarded(this, [&] { FetchFromDetails(package); }); });
+    connect(m_formAppInfo, &TFormAppInfo::ScreenshotsRequested, m_formScreenshots, &TFormScreenshots::ShowScreenshots);
+    connect(m_formAppInfo, &TFormAppInfo::RenameRequested, this,
+            [this](const TMainAppView &app) { Guarded(this, [&] { RenameFromDetails(app); }); });
+    connect(m_formScreenshots, &TFormScreenshots::LoadingChanged, this, &TFormMain::ScreenshotsLoadingChanged);
+}
+
+void TFormMain::GridSelectionChanged()
+{
+    UpdateActionStates();
+    if (m_formAppInfo)
+        m_formAppInfo->SelectionChanged();
+    // A refill with the same app selected must not start its downloads again.
+    if (m_formScreenshots) {
+        const std::optional<TMainAppView> app = m_grid->SelectedApp();
+        if (app && (app->Id != m_formScreenshots->App().Id || app->PackageName != m_formScreenshots->App().PackageName))
+            m_formScreenshots->SelectionChanged();
+    }
+}
+
+void TFormMain::ScreenshotsLoadingChanged(bool loading)
+{
+    // No other app may be chosen while a strip fills; the list gets its focus back after.
+    if (loading) {
+        m_gridHadFocus = m_gridHadFocus || focusWidget() == m_grid;
+        m_grid->setEnabled(false);
+        return;
+    }
+    m_grid->setEnabled(true);
+    if (m_gridHadFocus)
+        m_grid->setFocus();
+    m_gridHadFocus = false;
+}
+
+// The selection the other windows see is the list's.
+
+bool TFormMain::HasApps() const
+{
+    return m_grid->HasApps();
+}
+
+std::optional<TMainAppView> TFormMain::SelectedApp() const
+{
+    return m_grid->SelectedApp();
+}
+
+void TFormMain::SelectFirstApp()
+{
+    m_grid->SelectFirstApp();
+    GridSelectionChanged();
+}
+
+void TFormMain::SelectLastApp()
+{
+    m_grid->SelectLastApp();
+    GridSelectionChanged();
+}
+
+void TFormMain::SelectNextApp()
+{
+    m_grid->SelectNextApp();
+    GridSelectionChanged();
+}
+
+void TFormMain::SelectPreviousApp()
+{
+    m_grid->SelectPreviousApp();
+    GridSelectionChanged();
+}
+
+bool TFormMain::IsFirstAppSelected() const
+{
+    return m_grid->IsFirstAppSelected();
+}
+
+bool TFormMain::IsLastAppSelected() const
+{
+    return m_grid->IsLastAppSelected();
+}
+
+void TFormMain::UpdateAppInList(const TMainAppView &app)
+{
+    m_grid->UpdateAppInList(app);
+    GridSelectionChanged();
+}
+
+void TFormMain::ReloadList()
+{
+    FillGrid(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/app_selection.h"
 #include "common/unit_globals.h"
 #include "mainwindow/main_actions.h"
 #include "store/http_client.h"
@@ -19,6 +20,8 @@ class QTimer;
 class QToolButton;
 class TAlarmFrame;
 class TAppListView;
+class TFormAppInfo;
+class TFormScreenshots;
 class TStores;
 
 // Where the store fetch goes: the real store, or a test's loopback server.
@@ -29,9 +32,10 @@ struct TStoreEndpoint
 };
 
 // The program's main window: the folder controls, the app list and the
-// commands that scan, fetch, clean up and delete. It is wiring: the list, the
-// dialogs and the stores do the work.
-class TFormMain : public QMainWindow
+// commands that scan, fetch, rename, clean up and delete. It is wiring: the
+// list, the dialogs and the stores do the work. It owns the details window and
+// the screenshot viewer for the whole run, and lends them its list's selection.
+class TFormMain : public QMainWindow, public TAppSelection
 {
     Q_OBJECT
 
@@ -42,6 +46,8 @@ public:
 
     const TMainActions &Actions() const { return m_actions; }
     TAppListView *Grid() const { return m_grid; }
+    TFormAppInfo *FormAppInfo() const { return m_formAppInfo; }
+    TFormScreenshots *FormScreenshots() const { return m_formScreenshots; }
     QString CurrentDir() const { return m_currentDir; }
     bool IncludeSubdirs() const { return m_includeSubdirs; }
     bool IsFirstActivationPending() const { return m_firstActivation; }
@@ -55,6 +61,21 @@ public:
     void RefreshFolder();
     // A later start of the program asked for this window.
     void BringToFront();
+    // The interface switch: stores the choice. The ribbon surface is not built
+    // yet, so the classic surface stays whatever is chosen.
+    void SwitchInterface(bool ribbon);
+
+    // The list's selection, for the details, screenshot and rename windows.
+    bool HasApps() const override;
+    std::optional<TMainAppView> SelectedApp() const override;
+    void SelectFirstApp() override;
+    void SelectLastApp() override;
+    void SelectNextApp() override;
+    void SelectPreviousApp() override;
+    bool IsFirstAppSelected() const override;
+    bool IsLastAppSelected() const override;
+    void UpdateAppInList(const TMainAppView &app) override;
+    void ReloadList() override;
 
 signals:
     // The first activation (columns, aapt check, first refresh) has run.
@@ -82,6 +103,12 @@ private:
     void UpdateCounts();
     void PositionEmptyNotice();
 
+    // The one place a change of the list's selection goes: the commands'
+    // states and the windows that follow the selection.
+    void GridSelectionChanged();
+    void CreateDetailWindows();
+    void ScreenshotsLoadingChanged(bool loading);
+
     void ScanApkDir();
     void RunScan(bool interactive);
     void RunFetch(const QStringList &packages, bool refetchExisting);
@@ -90,6 +117,14 @@ private:
     void CleanFiles();
     void DeleteFile();
     void ShowItemMenu(const QPoint &globalPos);
+    void ViewDetails();
+    void ViewScreenshots();
+    void RenameFile();
+    void MassRename();
+    void ShowSettings();
+    void ShowAbout();
+    void RenameFromDetails(const TMainAppView &app);
+    void FetchFromDetails(const QString &packageName);
 
     TStores &m_stores;
     const TStoreEndpoint m_endpoint;
@@ -116,4 +151,7 @@ private:
     QTimer *m_timerAlarmApkCount = nullptr;
     TAppListView *m_grid = nullptr;
     QLabel *m_labelNoFiles = nullptr;
+    TFormAppInfo *m_formAppInfo = nullptr;
+    TFormScreenshots *m_formScreenshots = nullptr;
+    bool m_gridHadFocus = false;
 };

@@ -35,18 +35,30 @@ TMainActions::TMainActions(QObject *owner)
                                      QStringLiteral("Get Play Store Infos"))),
       AcGetPlayStoreInfoSelected(MakeAction(owner, QStringLiteral("AcGetPlayStoreInfoSelected"),
                                             QStringLiteral("Get Google Play Store Info"))),
+      AcViewDetails(MakeAction(owner, QStringLiteral("AcViewDetails"), QStringLiteral("View Details"))),
+      AcViewScreenshots(MakeAction(owner, QStringLiteral("AcViewScreenshots"), QStringLiteral("View Screenshots"))),
+      AcRenameFile(MakeAction(owner, QStringLiteral("AcRenameFile"), QStringLiteral("Rename File"),
+                              {QKeySequence(Qt::Key_F2)})),
+      AcMassRename(MakeAction(owner, QStringLiteral("AcMassRename"), QStringLiteral("Mass Rename"))),
       AcCleanFiles(MakeAction(owner, QStringLiteral("AcCleanFiles"), QStringLiteral("Clean Up Files"))),
       AcDeleteFile(MakeAction(owner, QStringLiteral("AcDeleteFile"), QStringLiteral("Delete File"),
                               {QKeySequence(Qt::Key_Delete)})),
       AcRefresh(MakeAction(owner, QStringLiteral("AcRefresh"), QStringLiteral("Refresh"),
                            {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)})),
+      AcSettings(MakeAction(owner, QStringLiteral("AcSettings"), QStringLiteral("Settings"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_O)})),
+      AcHelpAbout(MakeAction(owner, QStringLiteral("AcHelpAbout"), QStringLiteral("About"))),
       AcFileExit(MakeAction(owner, QStringLiteral("AcFileExit"), QStringLiteral("Exit"),
                             {QKeySequence(Qt::CTRL | Qt::Key_Q)})),
       AcChooseApkDir(MakeAction(owner, QStringLiteral("AcChooseApkDir"), QStringLiteral("Choose"))),
       AcDisplayColumns(MakeAction(owner, QStringLiteral("AcDisplayColumns"), QStringLiteral("Display Columns"))),
       AcGridSize16(MakeAction(owner, QStringLiteral("AcGridSize16"), QStringLiteral("Small"))),
       AcGridSize32(MakeAction(owner, QStringLiteral("AcGridSize32"), QStringLiteral("Large"))),
-      GridSizeGroup(new QActionGroup(owner))
+      GridSizeGroup(new QActionGroup(owner)),
+      AcSwitchInterfaceToClassic(
+          MakeAction(owner, QStringLiteral("AcSwitchInterfaceToClassic"), QStringLiteral("Classic"))),
+      AcSwitchInterfaceToRibbon(MakeAction(owner, QStringLiteral("AcSwitchInterfaceToRibbon"), QStringLiteral("Ribbon"))),
+      InterfaceGroup(new QActionGroup(owner))
 {
     AcChooseApkDir->setToolTip(QStringLiteral("Browse for Folder containing apk files"));
     // Del belongs to the list: in the folder editor it deletes text, never a file.
@@ -56,4 +68,24 @@ TMainActions::TMainActions(QObject *owner)
     GridSizeGroup->addAction(AcGridSize16);
     GridSizeGroup->addAction(AcGridSize32);
     GridSizeGroup->setExclusive(true);
+    AcSwitchInterfaceToClassic->setCheckable(true);
+    AcSwitchInterfaceToRibbon->setCheckable(true);
+    InterfaceGroup->addAction(AcSwitchInterfaceToClassic);
+    InterfaceGroup->addAction(AcSwitchInterfaceToRibbon);
+    InterfaceGroup->setExclusive(true);
+}
+
+QAction *MenuAlias(QAction *action, const QString &caption, QObject *owner)
+{
+    // The shortcut goes after a tab: shown in the menu, but registered only once, on the action.
+    QString text = caption;
+    if (!action->shortcut().isEmpty())
+        text += QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText);
+    auto *alias = new QAction(text, owner);
+    alias->setObjectName(action->objectName() + QStringLiteral("Alias"));
+    alias->setToolTip(action->toolTip());
+    alias->setEnabled(action->isEnabled());
+    QObject::connect(alias, &QAction::triggered, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, alias, [alias, action] { alias->setEnabled(action->isEnabled()); });
+    return alias;
 }

@@ -16,16 +16,29 @@ struct TMainActions
     QAction *AcScanApkDir;
     QAction *AcGetPlayStoreInfos;
     QAction *AcGetPlayStoreInfoSelected; // the item menu's fetch of the selected app
+    QAction *AcViewDetails;
+    QAction *AcViewScreenshots;
+    QAction *AcRenameFile;
+    QAction *AcMassRename;
     QAction *AcCleanFiles;
     QAction *AcDeleteFile;
     QAction *AcRefresh;
+    QAction *AcSettings;
+    QAction *AcHelpAbout;
     QAction *AcFileExit;
     QAction *AcChooseApkDir;
     QAction *AcDisplayColumns;
     QAction *AcGridSize16;
     QAction *AcGridSize32;
     QActionGroup *GridSizeGroup;
+    QAction *AcSwitchInterfaceToClassic;
+    QAction *AcSwitchInterfaceToRibbon;
+    QActionGroup *InterfaceGroup;
 };
+
+// A second menu entry for an action under a caption of its own: it runs the
+// action, follows its enabled state and shows its shortcut without owning it.
+QAction *MenuAlias(QAction *action, const QString &caption, QObject *owner);
 
 // "Caption (Shortcut)": what a tooltip shows for a command with a shortcut.
 QString ToolTipWithShortcut(const QString &caption, const QKeySequence &shortcut);
