@@ -1,15 +1,21 @@
 // The main window driven as a user would: real stores in a temporary folder,
 // real APKs read by the real aapt, every box answered by a script.
 #include "unit_stores.h"
+#include "details/form_appinfo.h"
+#include "details/form_screenshots.h"
 #include "fixtures/apk_builder.h"
 #include "mainwindow/alarm_frame.h"
 #include "mainwindow/app_list_view.h"
+#include "mainwindow/form_about.h"
 #include "mainwindow/form_main.h"
+#include "mainwindow/form_settings.h"
+#include "renaming/form_rename.h"
 #include "scripted_prompt.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,12 +23,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -49,6 +59,38 @@ private:
     int m_count = 0;
 };
 
+// Runs drive on the modal dialog once its event loop runs; a failed check closes it.
+template <typename TDialog>
+void WhenShown(const std::function<void(TDialog *)> &drive)
+{
+    QTimer::singleShot(0, qApp, [drive] {
+        auto *dialog = qobject_cast<TDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTest::qFail("the dialog is not shown", __FILE__, __LINE__);
+            if (QWidget *other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        drive(dialog);
+        if (QTest::currentTestFailed() && dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+QAction *MenuEntry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == text)
+            return action;
+    return nullptr;
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -73,13 +115,21 @@ private slots:
     void cleanUpVersions355();
     void deleteAsksForTheSelectedFile_data();
     void deleteAsksForTheSelectedFile();
+    void detailsOpenForTheClickedAppAndFollowTheSelection();
+    void f2RenamesTheSelectedApp();
+    void viewScreenshotsNeedsLinks();
+    void settingsThroughTheMenu();
+    void aboutOpensAndCloses();
     void secondProcessHandsOverAndExits();
 
 private:
     // Three files of one package, version codes 3, 5 and 5.
     void Build355(const QString &folder);
+    // Build355 and one more package, "a-first.apk", listed from the start.
+    void BuildFourAndSettle();
     // Stores and window over the work folder; waits for the first activation.
     bool Open();
+    QRect RowRect(int proxyRow) const;
     void Close();
     QString ApkFolder() const { return m_work->filePath(QStringLiteral("apks")); }
     QString StatusOf(const QString &fileName) const;
@@ -124,6 +174,24 @@ void TestMainWindow::Build355(const QString &folder)
         spec.asset = QByteArray(asset);
         BuildApk(QDir(folder).filePath(QLatin1String(name)), spec);
     }
+}
+
+void TestMainWindow::BuildFourAndSettle()
+{
+    Build355(ApkFolder());
+    TApkSpec other;
+    other.package = QStringLiteral("org.sample.zeta");
+    other.label = QStringLiteral("Zeta");
+    BuildApk(QDir(ApkFolder()).filePath(QStringLiteral("a-first.apk")), other);
+    TDataModuleSettings settings(m_work->path());
+    settings.SetAaptLocation(AaptPath());
+    settings.SetAppFilePath(ApkFolder());
+}
+
+QRect TestMainWindow::RowRect(int proxyRow) const
+{
+    const QAbstractItemModel *proxy = m_form->Grid()->model();
+    return m_form->Grid()->visualRect(proxy->index(proxyRow, TAppListModel::ColumnOfTitle(QStringLiteral("File Name"))));
 }
 
 bool TestMainWindow::Open()
@@ -530,6 +598,179 @@ void TestMainWindow::deleteAsksForTheSelectedFile()
     editor->setFocus();
     editor->setCursorPosition(0);
     QTest::keyClick(editor, Qt::Key_Delete);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::detailsOpenForTheClickedAppAndFollowTheSelection()
+{
+    BuildFourAndSettle();
+    QVERIFY(Open());
+    TAppListView *grid = m_form->Grid();
+    TFormAppInfo *details = m_form->FormAppInfo();
+    // Made with the window, hidden until asked for.
+    QVERIFY(details && m_form->FormScreenshots());
+    QVERIFY(!details->isVisible());
+    // Sorted, so that a row index is not the app's place in the list as loaded.
+    grid->sortByColumn(TAppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::DescendingOrder);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, RowRect(RowOf(QStringLiteral("v3.apk"))).center());
+    QTRY_VERIFY(details->isVisible());
+    QCOMPARE(details->App().FileName, QStringLiteral("v3.apk"));
+    QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("v3.apk"));
+
+    // A click on the list moves the details along.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowRect(RowOf(QStringLiteral("a-first.apk"))).center());
+    QCOMPARE(details->App().FileName, QStringLiteral("a-first.apk"));
+    QCOMPARE(details->App().PackageName, QStringLiteral("org.sample.zeta"));
+    // The details' own buttons move the list's selection, which the details then show.
+    auto *first = details->findChild<QPushButton *>(QStringLiteral("ButtonFirst"));
+    QVERIFY(first);
+    first->click();
+    QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("v5b.apk"));
+    QCOMPARE(details->App().FileName, QStringLiteral("v5b.apk"));
+    // A refill keeps showing the selected app; a hidden window follows nothing.
+    m_form->Actions().AcRefresh->trigger();
+    QCOMPARE(details->App().FileName, QStringLiteral("v5b.apk"));
+    details->close();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowRect(RowOf(QStringLiteral("v3.apk"))).center());
+    QCOMPARE(details->App().FileName, QStringLiteral("v5b.apk"));
+    // Enter on the list opens it again, on the selected app; so does the item menu's entry.
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    QTRY_VERIFY(details->isVisible());
+    QCOMPARE(details->App().FileName, QStringLiteral("v3.apk"));
+    details->close();
+    QAction *show = MenuEntry(Child<QMenu>("MenuItem"), QStringLiteral("Show Details"));
+    QVERIFY(show);
+    show->trigger();
+    QVERIFY(details->isVisible());
+    QCOMPARE(details->App().FileName, QStringLiteral("v3.apk"));
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::f2RenamesTheSelectedApp()
+{
+    BuildFourAndSettle();
+    QVERIFY(Open());
+    TAppListView *grid = m_form->Grid();
+    grid->sortByColumn(TAppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::AscendingOrder);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowRect(RowOf(QStringLiteral("a-first.apk"))).center());
+    const qint32 id = grid->SelectedApp()->Id;
+    QCOMPARE(m_form->Actions().AcRenameFile->toolTip(), QStringLiteral("Rename File (F2)"));
+
+    QString renamedTo;
+    WhenShown<TFormRename>([&](TFormRename *dialog) {
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("EditOriName"))->text(),
+                 QDir(ApkFolder()).filePath(QStringLiteral("a-first.apk")));
+        dialog->findChild<QComboBox *>(QStringLiteral("cbRenamePattern"))->setEditText(QStringLiteral("%apkname% %apkversion%"));
+        renamedTo = dialog->findChild<QLineEdit *>(QStringLiteral("EditPreview"))->text();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("ButtonRename")), Qt::LeftButton);
+    });
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    const QString newName = QFileInfo(renamedTo).fileName();
+    QCOMPARE(newName, QStringLiteral("Zeta 1.0.apk"));
+    QVERIFY(QFile::exists(QDir(ApkFolder()).filePath(newName)));
+    // The list shows the new name on the same app, still selected.
+    QVERIFY(RowOf(QStringLiteral("a-first.apk")) < 0);
+    QVERIFY(RowOf(newName) >= 0);
+    QCOMPARE(grid->SelectedApp()->Id, id);
+    QCOMPARE(grid->SelectedApp()->FileName, newName);
+    QCOMPARE(m_stores->Catalogue().GetAppList(ApkFolder(), false, false).size(), 4);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::viewScreenshotsNeedsLinks()
+{
+    BuildFourAndSettle();
+    QVERIFY(Open());
+    QStringList links{QStringLiteral("https://play-lh.example/shot-1"), QStringLiteral("https://play-lh.example/shot-2")};
+    m_stores->Play().SaveScreenshotLinks(QStringLiteral("org.sample.zeta"), links);
+    TAppListView *grid = m_form->Grid();
+    QAction *view = m_form->Actions().AcViewScreenshots;
+    auto *button = Child<QToolButton>("ButtonViewScreenshots");
+    QVERIFY(button);
+    QVERIFY(m_form->Actions().AcViewDetails->isEnabled());
+    for (const auto &[file, enabled] : {std::pair{"a-first.apk", true}, std::pair{"v3.apk", false},
+                                        std::pair{"a-first.apk", true}}) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowRect(RowOf(QLatin1String(file))).center());
+        QCOMPARE(grid->SelectedApp()->FileName, QLatin1String(file));
+        QCOMPARE(view->isEnabled(), enabled);
+        QCOMPARE(button->isEnabled(), enabled);
+        QVERIFY(Child<QMenu>("MenuItem")->actions().contains(view));
+    }
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::settingsThroughTheMenu()
+{
+    {
+        TDataModuleSettings settings(m_work->path());
+        settings.SetAaptLocation(AaptPath());
+        settings.SetAlternateRowColors(true);
+    }
+    QVERIFY(Open());
+    QVERIFY(m_form->Grid()->alternatingRowColors());
+    QAction *entry = MenuEntry(Child<QMenu>("MenuFile"), QStringLiteral("Settings"));
+    QVERIFY(entry);
+    QCOMPARE(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    const QByteArray before = FileBytes(m_stores->Settings().FileName());
+
+    // Boxes changed, then Escape: nothing is stored and the list stays.
+    bool shown = false;
+    WhenShown<TFormSettings>([&](TFormSettings *dialog) {
+        shown = true;
+        dialog->CheckAlternateRowColors()->click();
+        dialog->CheckConfirmExit()->click();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::keyClick(m_form.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(shown);
+    QCOMPARE(FileBytes(m_stores->Settings().FileName()), before);
+    QVERIFY(m_form->Grid()->alternatingRowColors());
+
+    // Save takes the alternate rows to the list; the interface choice is stored at once.
+    WhenShown<TFormSettings>([&](TFormSettings *dialog) {
+        dialog->CheckAlternateRowColors()->click();
+        dialog->RadioRibbon()->click();
+        QVERIFY(m_stores->Settings().GetRibbonInterface());
+        QVERIFY(m_form->Actions().AcSwitchInterfaceToRibbon->isChecked());
+        dialog->ButtonSave()->click();
+    });
+    entry->trigger();
+    QVERIFY(!m_form->Grid()->alternatingRowColors());
+    QVERIFY(!m_stores->Settings().GetAlternateRowColors());
+    // The classic surface stays until the ribbon exists; its action switches back.
+    QVERIFY(m_form->menuBar()->isVisible());
+    m_form->Actions().AcSwitchInterfaceToClassic->trigger();
+    QVERIFY(!m_stores->Settings().GetRibbonInterface());
+    QVERIFY(!m_form->Actions().AcSwitchInterfaceToRibbon->isChecked());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::aboutOpensAndCloses()
+{
+    {
+        TDataModuleSettings settings(m_work->path());
+        settings.SetAaptLocation(AaptPath());
+    }
+    QVERIFY(Open());
+    QAction *entry = MenuEntry(Child<QMenu>("MenuHelp"), QStringLiteral("About"));
+    QVERIFY(entry);
+    QCOMPARE(entry, m_form->Actions().AcHelpAbout);
+    bool shown = false;
+    WhenShown<TFormAbout>([&](TFormAbout *about) {
+        shown = true;
+        QCOMPARE(about->parentWidget(), m_form.get());
+        QVERIFY(about->LabelPrgName()->text().contains(QStringLiteral("Quillbox")));
+        QTest::keyClick(about, Qt::Key_Escape);
+    });
+    entry->trigger();
+    QVERIFY(shown);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(m_form->findChildren<TFormAbout *>().isEmpty());
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
