@@ -2,17 +2,25 @@
 // person to look at: the real main window and dialogs on a folder of real APKs
 // built with aapt. Run by scripts/screenshots under Xvfb.
 #include "unit_stores.h"
+#include "details/form_appinfo.h"
+#include "details/form_screenshots.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/store_server.h"
 #include "mainwindow/app_list_view.h"
 #include "mainwindow/form_main.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLinearGradient>
 #include <QLineEdit>
+#include <QPainter>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTcpServer>
@@ -127,6 +135,95 @@ void BuildApks(const QString &folder)
     WriteBytes(QDir(folder).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a zip file"));
 }
 
+// A phone-shaped screenshot: a coloured bar, a gradient and its number.
+QByteArray ScreenshotJpeg(int number, const QColor &color)
+{
+    QImage image(360, 640, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 0, image.height());
+    gradient.setColorAt(0, color.lighter(160));
+    gradient.setColorAt(1, color.darker(130));
+    painter.fillRect(image.rect(), gradient);
+    painter.fillRect(QRect(0, 0, image.width(), 56), color.darker(150));
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(120);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(number));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+// Store details and three screenshots for one package, served by the loopback store.
+void AddStoreDetails(TStores &stores, TStoreServer &server, const QString &package)
+{
+    TGooglePlayInfo info;
+    info.PackageName = package;
+    info.Label = QStringLiteral("Notes - Quick Notes & Lists");
+    info.RatingValue = QStringLiteral("4.4");
+    info.RatingCount = QStringLiteral("12345");
+    info.Price = QStringLiteral("Free");
+    info.CurrentVersion = QStringLiteral("1.5");
+    info.Installs = QStringLiteral("1,000,000+");
+    info.Size = QStringLiteral("4.2M");
+    info.Category = stores.Play().GetCategoryIdByValue(QStringLiteral("PRODUCTIVITY"));
+    info.Description = QStringLiteral(
+        "Write down what matters, <b>fast</b>.<br><br>"
+        "Notes keeps lists, ideas and reminders in one place:<br>"
+        "&#8226; Checklists with drag and drop<br>"
+        "&#8226; Colour labels and pinned notes<br>"
+        "&#8226; Backup to a file of your choice<br><br>"
+        "Questions? See <a href=\"https://example.org/notes/help\">the help pages</a>.");
+    stores.Play().SaveStoreInfo(info);
+    QStringList links;
+    const QColor colors[] = {QColor(0xF5, 0xB0, 0x00), QColor(0x20, 0x90, 0xE0), QColor(0x30, 0xA0, 0x40)};
+    for (int i = 0; i < 3; ++i) {
+        const QString path = QStringLiteral("shots/%1/%2.jpg").arg(package).arg(i);
+        server.SetFile(path, ScreenshotJpeg(i + 1, colors[i]));
+        links << server.Url(QLatin1Char('/') + path);
+    }
+    stores.Play().SaveScreenshotLinks(package, links);
+}
+
+// Opens a modal dialog through its action, lets prepare set it up, shoots it
+// once it has painted, and closes it.
+void ShootModal(QAction *action, const QString &name, const std::function<void(QWidget *)> &prepare = {})
+{
+    QTimer::singleShot(0, action, &QAction::trigger);
+    bool prepared = false;
+    bool shot = false;
+    Drive([&](QWidget *modal, QMessageBox *box, int shownMs) {
+        if (box) {
+            std::fprintf(stderr, "quillbox_shots: unexpected box: %s\n", qPrintable(box->text()));
+            ++g_failures;
+            ClickButton(box, QMessageBox::Cancel);
+            return;
+        }
+        if (!prepared) {
+            prepared = true;
+            if (prepare)
+                prepare(modal);
+            return;
+        }
+        if (!shot && shownMs > 900) {
+            Shoot(modal, name);
+            shot = true;
+            qobject_cast<QDialog *>(modal)->reject();
+        }
+    });
+}
+
+void SetPattern(QWidget *dialog, const QString &pattern)
+{
+    if (auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("cbRenamePattern")))
+        combo->setEditText(pattern);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -157,10 +254,20 @@ int main(int argc, char **argv)
             held << socket;
     });
 
+    // The image server of the screenshot viewer.
+    std::unique_ptr<TStoreServer> images;
+    try {
+        images = std::make_unique<TStoreServer>();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "quillbox_shots: %s\n", e.what());
+        return 1;
+    }
+
     auto stores = std::make_unique<TStores>(work.path());
     stores->Settings().SetAaptLocation(AaptPath());
     TStoreEndpoint endpoint;
     endpoint.host = QStringLiteral("localhost:%1").arg(store.serverPort());
+    endpoint.caFile = images->CaFile();
     auto form = std::make_unique<TFormMain>(*stores, endpoint);
     form->show();
     (void)QTest::qWaitFor([&] { return !form->IsFirstActivationPending(); }, 30000);
@@ -194,6 +301,38 @@ int main(int argc, char **argv)
     QTest::qWait(300);
     Shoot(form.get(), QStringLiteral("main_window_small_icons"));
     form->Actions().AcGridSize32->trigger();
+
+    // The details of an app with store details, first with its icon, then with its QR code.
+    AddStoreDetails(*stores, *images, QStringLiteral("com.example.notes"));
+    // A reload only: a refresh would scan the broken file again and ask about it.
+    form->ReloadList();
+    // Through the window, so that its commands follow the selection.
+    form->SelectFirstApp();
+    while (form->SelectedApp()->FileName != QStringLiteral("notes-5.apk") && !form->IsLastAppSelected())
+        form->SelectNextApp();
+    form->Actions().AcViewDetails->trigger();
+    TFormAppInfo *details = form->FormAppInfo();
+    QTest::qWait(600);
+    Shoot(details, QStringLiteral("details"));
+    details->findChild<QCheckBox *>(QStringLiteral("DisplayQR"))->setChecked(true);
+    QTest::qWait(300);
+    Shoot(details, QStringLiteral("details_qr"));
+    details->close();
+
+    // The viewer downloads the three screenshots from the loopback store.
+    form->Actions().AcViewScreenshots->trigger();
+    TFormScreenshots *viewer = form->FormScreenshots();
+    (void)QTest::qWaitFor([&] { return !viewer->IsBusy(); }, 60000);
+    QTest::qWait(600);
+    Shoot(viewer, QStringLiteral("screenshot_viewer"));
+    viewer->close();
+
+    ShootModal(form->Actions().AcRenameFile, QStringLiteral("rename_dialog"),
+               [](QWidget *dialog) { SetPattern(dialog, QStringLiteral("%apkname% %apkversion%")); });
+    ShootModal(form->Actions().AcMassRename, QStringLiteral("mass_rename_dialog"),
+               [](QWidget *dialog) { SetPattern(dialog, QStringLiteral("%apkname% %apkversion%")); });
+    ShootModal(form->Actions().AcSettings, QStringLiteral("settings_dialog"));
+    ShootModal(form->Actions().AcHelpAbout, QStringLiteral("about_box"));
 
     // The scan started by the user stays open at its end, under its summary box.
     QTimer::singleShot(0, form->Actions().AcScanApkDir, &QAction::trigger);
