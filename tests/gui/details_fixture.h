@@ -1,10 +1,10 @@
 #pragma once
 
-// A plain list standing in for the main window's, and a prompt that records what the windows
-// hand to the browser, the clipboard and message boxes.
+// A plain list standing in for the main window's, with the scripted prompt that answers the
+// windows' boxes and records what they hand to the browser and the clipboard.
 
 #include "common/app_selection.h"
-#include "common/prompt.h"
+#include "gui/scripted_prompt.h"
 
 #include <QProcess>
 #include <algorithm>
@@ -40,40 +40,6 @@ public:
 
     TMainAppViewArr Apps;
     int Current = 0;
-};
-
-class TRecordingPrompt : public TPrompt
-{
-public:
-    TRecordingPrompt() { SetPrompt(this); }
-    ~TRecordingPrompt() override { SetPrompt(nullptr); }
-
-    QMessageBox::StandardButton Message(QWidget *, QMessageBox::Icon, const QString &caption, const QString &text,
-                                        QMessageBox::StandardButtons, QMessageBox::StandardButton defaultButton) override
-    {
-        Messages << caption + QStringLiteral(": ") + text;
-        return defaultButton;
-    }
-    QString ExistingDirectory(QWidget *, const QString &caption, const QString &) override
-    {
-        Messages << QStringLiteral("folder chooser: ") + caption;
-        return {};
-    }
-    QString OpenFileName(QWidget *, const QString &caption, const QString &, const QString &) override
-    {
-        Messages << QStringLiteral("file chooser: ") + caption;
-        return {};
-    }
-    bool OpenUrl(const QString &url) override
-    {
-        OpenedUrls << url;
-        return true;
-    }
-    void SetClipboardText(const QString &text) override { Clipboard << text; }
-
-    QStringList Messages;
-    QStringList OpenedUrls;
-    QStringList Clipboard;
 };
 
 // What zbarimg reads from the image file; empty when it finds no code.

@@ -97,7 +97,7 @@ private:
     std::unique_ptr<TDataModuleIcons> m_icons;
     std::unique_ptr<TDataModuleSettings> m_settings;
     std::unique_ptr<TListSelection> m_list;
-    std::unique_ptr<TRecordingPrompt> m_prompt;
+    std::unique_ptr<TScriptedPrompt> m_prompt;
     std::unique_ptr<TFormAppInfo> m_form;
 };
 
@@ -118,13 +118,13 @@ void TestAppInfo::init()
     m_list = std::make_unique<TListSelection>(TMainAppViewArr{App(QStringLiteral("org.example.one"), 1),
                                                               App(QStringLiteral("org.example.two"), 2),
                                                               App(QStringLiteral("org.example.three"), 3)});
-    m_prompt = std::make_unique<TRecordingPrompt>();
+    m_prompt = std::make_unique<TScriptedPrompt>();
     m_form = std::make_unique<TFormAppInfo>(nullptr, *m_play, *m_icons, *m_settings, *m_list);
 }
 
 void TestAppInfo::cleanup()
 {
-    QCOMPARE(m_prompt->Messages, QStringList());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
     m_form.reset();
     m_prompt.reset();
     m_list.reset();
@@ -331,7 +331,7 @@ void TestAppInfo::descriptionLinks()
         SaveShot(*m_form, QStringLiteral("appinfo_description"));
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(m_prompt->OpenedUrls, opened ? QStringList{href} : QStringList());
+    QCOMPARE(m_prompt->OpenedUrls(), opened ? QStringList{href} : QStringList());
     // The view never went anywhere.
     QCOMPARE(view->toPlainText(), text);
     QVERIFY(view->source().isEmpty());
@@ -366,7 +366,7 @@ void TestAppInfo::descriptionLoadsNothing()
     QVERIFY(!view->toPlainText().contains(QStringLiteral("SECRET")));
     QVERIFY(!view->document()->resource(QTextDocument::ImageResource, localPicture).isValid());
     QVERIFY(!view->document()->resource(QTextDocument::ImageResource, remotePicture).isValid());
-    QCOMPARE(m_prompt->OpenedUrls, QStringList());
+    QCOMPARE(m_prompt->OpenedUrls(), QStringList());
     // A request would have been logged by now: the server answers before the client reads.
     QCOMPARE(server.Requests(), QStringList());
 }
@@ -402,8 +402,8 @@ void TestAppInfo::descriptionMenu()
     actions[1]->trigger();
     actions[2]->trigger();
     menu->hide();
-    QCOMPARE(m_prompt->OpenedUrls, QStringList{QStringLiteral("https://example.org/a")});
-    QCOMPARE(m_prompt->Clipboard, (QStringList{QStringLiteral("https://example.org/a"), QStringLiteral("Plain")}));
+    QCOMPARE(m_prompt->OpenedUrls(), QStringList{QStringLiteral("https://example.org/a")});
+    QCOMPARE(m_prompt->ClipboardTexts(), (QStringList{QStringLiteral("https://example.org/a"), QStringLiteral("Plain")}));
 }
 
 void TestAppInfo::storeLink()
@@ -415,10 +415,10 @@ void TestAppInfo::storeLink()
     auto *label = m_form->findChild<QLabel *>(QStringLiteral("LabelURL"));
     QCOMPARE(label->toolTip(), link);
     QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
-    QCOMPARE(m_prompt->OpenedUrls, QStringList{link});
+    QCOMPARE(m_prompt->OpenedUrls(), QStringList{link});
     auto *menu = m_form->findChild<QMenu *>(QStringLiteral("PopupMenuLabelURL"));
     menu->actions().at(1)->trigger();
-    QCOMPARE(m_prompt->Clipboard, QStringList{link});
+    QCOMPARE(m_prompt->ClipboardTexts(), QStringList{link});
 }
 
 void TestAppInfo::qrCodeDecodesToMarketLink()

@@ -82,7 +82,7 @@ private:
     std::unique_ptr<TDataModuleScreenshots> m_shots;
     std::unique_ptr<TDataModuleSettings> m_settings;
     std::unique_ptr<TListSelection> m_list;
-    std::unique_ptr<TRecordingPrompt> m_prompt;
+    std::unique_ptr<TScriptedPrompt> m_prompt;
     std::unique_ptr<TFormScreenshots> m_viewer;
     QHash<QString, QByteArray> m_served;
     int m_seed = 0;
@@ -106,7 +106,7 @@ void TestScreenshotViewer::init()
     m_shots = std::make_unique<TDataModuleScreenshots>(*m_play, m_dir->path(), m_server->CaFile());
     m_settings = std::make_unique<TDataModuleSettings>(m_dir->path());
     m_list = std::make_unique<TListSelection>();
-    m_prompt = std::make_unique<TRecordingPrompt>();
+    m_prompt = std::make_unique<TScriptedPrompt>();
     m_viewer = std::make_unique<TFormScreenshots>(nullptr, *m_play, *m_shots, *m_settings, *m_list, m_server->CaFile());
     m_viewer->resize(700, 600);
 }
@@ -114,7 +114,7 @@ void TestScreenshotViewer::init()
 void TestScreenshotViewer::cleanup()
 {
     QVERIFY(WaitIdle());
-    QCOMPARE(m_prompt->Messages, QStringList());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
     m_viewer.reset();
     m_prompt.reset();
     m_list.reset();

@@ -1,9 +1,9 @@
 #include "common/app_icon.h"
-#include "common/prompt.h"
 #include "common/vinfo.h"
 #include "mainwindow/form_about.h"
 #include "mainwindow/form_settings.h"
 #include "settings/datamodule_settings.h"
+#include "gui/scripted_prompt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,46 +18,6 @@
 #include <QTest>
 
 namespace {
-
-// Records the links opened; any box or chooser is unexpected here and fails
-// the test with its text instead of waiting for a person.
-class TRecordingPrompt : public TPrompt
-{
-public:
-    TRecordingPrompt() { SetPrompt(this); }
-    ~TRecordingPrompt() override { SetPrompt(nullptr); }
-    TRecordingPrompt(const TRecordingPrompt &) = delete;
-    TRecordingPrompt &operator=(const TRecordingPrompt &) = delete;
-
-    QMessageBox::StandardButton Message(QWidget *, QMessageBox::Icon, const QString &caption, const QString &text,
-                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        Messages.append(caption + QStringLiteral(": ") + text);
-        if (!AllowMessages)
-            QTest::qFail(qPrintable(QStringLiteral("unexpected message: ") + Messages.last()), __FILE__, __LINE__);
-        return QMessageBox::Ok;
-    }
-    QString ExistingDirectory(QWidget *, const QString &caption, const QString &) override
-    {
-        QTest::qFail(qPrintable(QStringLiteral("unexpected folder chooser: ") + caption), __FILE__, __LINE__);
-        return QString();
-    }
-    QString OpenFileName(QWidget *, const QString &caption, const QString &, const QString &) override
-    {
-        QTest::qFail(qPrintable(QStringLiteral("unexpected file chooser: ") + caption), __FILE__, __LINE__);
-        return QString();
-    }
-    bool OpenUrl(const QString &url) override
-    {
-        Urls.append(url);
-        return true;
-    }
-    void SetClipboardText(const QString &) override {}
-
-    bool AllowMessages = false;
-    QStringList Messages;
-    QStringList Urls;
-};
 
 struct TOptions
 {
@@ -148,7 +108,7 @@ void TestSettingsAbout::settingsCloseWithoutSaveStoresNothing()
 {
     QFETCH(bool, escape);
     QTemporaryDir dir;
-    TRecordingPrompt prompt;
+    TScriptedPrompt prompt;
     TDataModuleSettings settings(dir.path());
     const TOptions before{true, false, true, false};
     Store(settings, before);
@@ -187,7 +147,7 @@ void TestSettingsAbout::settingsSaveStoresEveryBox()
     QFETCH(TOptions, before);
     QFETCH(TOptions, after);
     QTemporaryDir dir;
-    TRecordingPrompt prompt;
+    TScriptedPrompt prompt;
     TDataModuleSettings settings(dir.path());
     Store(settings, before);
 
@@ -215,8 +175,8 @@ void TestSettingsAbout::settingsSaveThatCannotWriteKeepsDialogOpen()
     const QString folder = dir.filePath(QStringLiteral("gone"));
     QVERIFY(QDir().mkpath(folder));
     TDataModuleSettings settings(folder);
-    TRecordingPrompt prompt;
-    prompt.AllowMessages = true;
+    TScriptedPrompt prompt;
+    prompt.ExpectMessage(QStringLiteral("Error"), QStringLiteral("Cannot save settings file"), QMessageBox::Ok);
 
     TFormSettings form(settings);
     QSignalSpy saved(&form, &TFormSettings::AlternateRowColorsSaved);
@@ -227,9 +187,10 @@ void TestSettingsAbout::settingsSaveThatCannotWriteKeepsDialogOpen()
     QVERIFY(QDir(folder).removeRecursively());
     QTest::mouseClick(form.ButtonSave(), Qt::LeftButton);
 
-    QCOMPARE(prompt.Messages.size(), 1);
-    QVERIFY2(prompt.Messages.at(0).startsWith(QStringLiteral("Error: Cannot save settings file")),
-             qPrintable(prompt.Messages.at(0)));
+    QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
+    QCOMPARE(prompt.Messages().size(), 1);
+    QVERIFY2(prompt.Messages().at(0).startsWith(QStringLiteral("Cannot save settings file")),
+             qPrintable(prompt.Messages().at(0)));
     QVERIFY(form.isVisible());
     QCOMPARE(saved.count(), 0);
 }
@@ -237,7 +198,7 @@ void TestSettingsAbout::settingsSaveThatCannotWriteKeepsDialogOpen()
 void TestSettingsAbout::interfaceChoiceActsAtOnceAndCancelKeepsIt()
 {
     QTemporaryDir dir;
-    TRecordingPrompt prompt;
+    TScriptedPrompt prompt;
     TDataModuleSettings settings(dir.path());
     settings.SetRibbonInterface(true);
 
@@ -293,7 +254,7 @@ void TestSettingsAbout::aboutShowsNameAndVersion()
 
 void TestSettingsAbout::aboutLinkOpensThroughPromptAndUnderlinesOnHover()
 {
-    TRecordingPrompt prompt;
+    TScriptedPrompt prompt;
     TFormAbout about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
@@ -309,7 +270,7 @@ void TestSettingsAbout::aboutLinkOpensThroughPromptAndUnderlinesOnHover()
     QVERIFY(!link->font().underline());
 
     QTest::mouseClick(link, Qt::LeftButton);
-    QCOMPARE(prompt.Urls, QStringList{QStringLiteral(QUILLBOX_TEST_HOME_PAGE)});
+    QCOMPARE(prompt.OpenedUrls(), QStringList{QStringLiteral(QUILLBOX_TEST_HOME_PAGE)});
     QVERIFY(about.isVisible());
 }
 
@@ -328,7 +289,7 @@ void TestSettingsAbout::aboutClosesOnEscapeAndMarginClickOnly()
 {
     QFETCH(QString, action);
     QFETCH(bool, closes);
-    TRecordingPrompt prompt;
+    TScriptedPrompt prompt;
     TFormAbout about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
@@ -348,7 +309,7 @@ void TestSettingsAbout::aboutClosesOnEscapeAndMarginClickOnly()
         QTest::mouseClick(about.MemoLicences()->viewport(), Qt::LeftButton);
     }
     QCOMPARE(!about.isVisible(), closes);
-    QVERIFY(prompt.Urls.isEmpty());
+    QVERIFY(prompt.OpenedUrls().isEmpty());
 }
 
 void TestSettingsAbout::aboutShowsLicenceAndAcknowledgements()
