@@ -19,6 +19,7 @@ class QTimer;
 class QToolButton;
 class TAlarmFrame;
 class TAppListView;
+class TRibbon;
 class TStores;
 
 // Where the store fetch goes: the real store, or a test's loopback server.
@@ -42,6 +43,7 @@ public:
 
     const TMainActions &Actions() const { return m_actions; }
     TAppListView *Grid() const { return m_grid; }
+    TRibbon *Ribbon() const { return m_ribbon; }
     QString CurrentDir() const { return m_currentDir; }
     bool IncludeSubdirs() const { return m_includeSubdirs; }
     bool IsFirstActivationPending() const { return m_firstActivation; }
@@ -55,6 +57,13 @@ public:
     void RefreshFolder();
     // A later start of the program asked for this window.
     void BringToFront();
+    // Shows the ribbon or the classic menu and button panel, and remembers the
+    // choice. The current folder, its flag and the list stay as they are.
+    void SwitchInterface(bool ribbon);
+    // Gives the ribbon a theme (0 Azure, 1 Silver), colours the list from it and stores it.
+    void ApplyRibbonTheme(int theme);
+    // The list's background and alternate rows from the ribbon's look and AlternateRowColors.
+    void ApplyListColors();
 
 signals:
     // The first activation (columns, aapt check, first refresh) has run.
@@ -64,6 +73,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void BuildSurface();
@@ -71,7 +82,9 @@ private:
     void PlaceWindow();
     void FirstActivation();
     void CheckAaptLocation();
-    void FolderEditingFinished();
+    void ShowInterface(bool ribbon);
+    void BuildRibbon();
+    void FolderEditingFinished(QLineEdit *source);
     void BrowseFolder();
     void SetFolderText(const QString &folder);
     void ShowMissingFolder(bool missing);
@@ -106,6 +119,8 @@ private:
 
     QMenu *m_operationsMenu = nullptr;
     QMenu *m_itemMenu = nullptr;
+    QWidget *m_panelButtons = nullptr;
+    TRibbon *m_ribbon = nullptr;
     QLineEdit *m_editDefaultDir = nullptr;
     QToolButton *m_buttonBrowse = nullptr;
     QCheckBox *m_cbInclSubdirs = nullptr;

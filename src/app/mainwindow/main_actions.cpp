@@ -46,7 +46,16 @@ TMainActions::TMainActions(QObject *owner)
       AcDisplayColumns(MakeAction(owner, QStringLiteral("AcDisplayColumns"), QStringLiteral("Display Columns"))),
       AcGridSize16(MakeAction(owner, QStringLiteral("AcGridSize16"), QStringLiteral("Small"))),
       AcGridSize32(MakeAction(owner, QStringLiteral("AcGridSize32"), QStringLiteral("Large"))),
-      GridSizeGroup(new QActionGroup(owner))
+      GridSizeGroup(new QActionGroup(owner)),
+      AcViewDetails(MakeAction(owner, QStringLiteral("AcViewDetails"), QStringLiteral("View Details"))),
+      AcViewScreenshots(MakeAction(owner, QStringLiteral("AcViewScreenshots"), QStringLiteral("View Screenshots"))),
+      AcRenameFile(MakeAction(owner, QStringLiteral("AcRenameFile"), QStringLiteral("Rename File"))),
+      AcMassRename(MakeAction(owner, QStringLiteral("AcMassRename"), QStringLiteral("Mass Rename"))),
+      AcHelpAbout(MakeAction(owner, QStringLiteral("AcHelpAbout"), QStringLiteral("About"))),
+      AcSettings(MakeAction(owner, QStringLiteral("AcSettings"), QStringLiteral("Settings"))),
+      AcSwitchInterfaceToClassic(MakeAction(owner, QStringLiteral("AcSwitchInterfaceToClassic"), QStringLiteral("Classic"))),
+      AcSwitchInterfaceToRibbon(MakeAction(owner, QStringLiteral("AcSwitchInterfaceToRibbon"), QStringLiteral("Ribbon"))),
+      InterfaceGroup(new QActionGroup(owner))
 {
     AcChooseApkDir->setToolTip(QStringLiteral("Browse for Folder containing apk files"));
     // Del belongs to the list: in the folder editor it deletes text, never a file.
@@ -56,4 +65,9 @@ TMainActions::TMainActions(QObject *owner)
     GridSizeGroup->addAction(AcGridSize16);
     GridSizeGroup->addAction(AcGridSize32);
     GridSizeGroup->setExclusive(true);
+    AcSwitchInterfaceToClassic->setCheckable(true);
+    AcSwitchInterfaceToRibbon->setCheckable(true);
+    InterfaceGroup->addAction(AcSwitchInterfaceToClassic);
+    InterfaceGroup->addAction(AcSwitchInterfaceToRibbon);
+    InterfaceGroup->setExclusive(true);
 }

@@ -25,6 +25,15 @@ struct TMainActions
     QAction *AcGridSize16;
     QAction *AcGridSize32;
     QActionGroup *GridSizeGroup;
+    QAction *AcViewDetails;
+    QAction *AcViewScreenshots;
+    QAction *AcRenameFile;
+    QAction *AcMassRename;
+    QAction *AcHelpAbout;
+    QAction *AcSettings;
+    QAction *AcSwitchInterfaceToClassic;
+    QAction *AcSwitchInterfaceToRibbon;
+    QActionGroup *InterfaceGroup;
 };
 
 // "Caption (Shortcut)": what a tooltip shows for a command with a shortcut.
