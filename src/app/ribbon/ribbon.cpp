@@ -130,8 +130,8 @@ QFrame *TRibbon::AddPane(QHBoxLayout *row, const QString &caption, const QString
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
     auto *content = new QHBoxLayout;
-    content->setContentsMargins(3, 3, 3, 2);
-    content->setSpacing(2);
+    content->setContentsMargins(2, 2, 2, 1);
+    content->setSpacing(1);
     layout->addLayout(content, 1);
     auto *label = new QLabel(caption, pane);
     label->setObjectName(name + QStringLiteral("Caption"));
@@ -191,8 +191,8 @@ QWidget *TRibbon::BuildProgramTab(TMainActions &actions)
     auto *page = new QWidget(m_body);
     page->setObjectName(QStringLiteral("SpkTabProgram"));
     auto *row = new QHBoxLayout(page);
-    row->setContentsMargins(3, 3, 3, 3);
-    row->setSpacing(3);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
 
     QFrame *folder = AddPane(row, QStringLiteral("APK Folder"), QStringLiteral("SpkPaneApkFolder"));
     LargeButton(folder, actions.AcChooseApkDir, QStringLiteral("Choose"), QStyle::SP_DialogOpenButton);
@@ -235,8 +235,8 @@ QWidget *TRibbon::BuildOptionsTab(TMainActions &actions, QMenu *columnsMenu)
     auto *page = new QWidget(m_body);
     page->setObjectName(QStringLiteral("SpkTabOptions"));
     auto *row = new QHBoxLayout(page);
-    row->setContentsMargins(3, 3, 3, 3);
-    row->setSpacing(3);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
     auto column = [](QWidget *pane) {
         auto *layout = new QVBoxLayout;
         layout->setSpacing(2);
@@ -255,6 +255,7 @@ QWidget *TRibbon::BuildOptionsTab(TMainActions &actions, QMenu *columnsMenu)
     // A drop-down: the button opens the columns menu itself.
     columns->setMenu(columnsMenu);
     columns->setPopupMode(QToolButton::InstantPopup);
+    columns->setProperty("ribbonDropDown", true);
     m_cbAlternateRowColors =
         OptionBox(list, QStringLiteral("Alternate Row Colors"), QStringLiteral("SpkCheckboxAlternateRowColors"));
     listColumn->addWidget(columns, 0, Qt::AlignLeft);
@@ -386,6 +387,11 @@ void TRibbon::SetAppearance(const TRibbonAppearance &look)
     m_look = look;
     // One repaint for the whole change.
     setUpdatesEnabled(false);
+    setStyleSheet(RibbonStyleSheet(look));
+    ensurePolished();
+    // A style sheet rebuilds its widgets' palettes from the desktop's, so on a
+    // dark desktop the indicators and fields would turn dark: every widget of
+    // the ribbon gets the light palette explicitly, after the sheet.
     QPalette colors = palette();
     colors.setColor(QPalette::Window, look.Background);
     colors.setColor(QPalette::WindowText, look.ElementCaptionFont);
@@ -393,24 +399,29 @@ void TRibbon::SetAppearance(const TRibbonAppearance &look)
     colors.setColor(QPalette::ButtonText, look.ElementCaptionFont);
     colors.setColor(QPalette::Base, look.PaneBorderLight);
     colors.setColor(QPalette::Text, Qt::black);
+    colors.setColor(QPalette::Light, look.IdleInnerLight);
+    colors.setColor(QPalette::Dark, look.IdleInnerDark);
+    colors.setColor(QPalette::Mid, look.IdleFrame);
     colors.setColor(QPalette::Highlight, look.ActiveGradientTo);
     colors.setColor(QPalette::HighlightedText, look.ActiveCaption);
-    colors.setColor(QPalette::Disabled, QPalette::ButtonText, look.IdleCaption);
-    colors.setColor(QPalette::Disabled, QPalette::WindowText, look.IdleCaption);
+    colors.setColor(QPalette::ToolTipBase, look.PaneBorderLight);
+    colors.setColor(QPalette::ToolTipText, look.ElementCaptionFont);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        colors.setColor(QPalette::Disabled, role, look.IdleCaption);
     setPalette(colors);
-    QPalette tabColors = m_tabs->palette();
-    tabColors.setColor(QPalette::WindowText, look.TabHeaderFont);
-    tabColors.setColor(QPalette::ButtonText, look.TabHeaderFont);
-    m_tabs->setPalette(tabColors);
-    for (QLabel *caption : findChildren<QLabel *>()) {
-        if (!caption->property("ribbonCaption").toBool())
-            continue;
-        QPalette captionColors = caption->palette();
-        captionColors.setColor(QPalette::WindowText, look.PaneCaptionFont);
-        captionColors.setColor(QPalette::Window, look.PaneCaptionBg);
-        caption->setPalette(captionColors);
+    for (QWidget *child : findChildren<QWidget *>()) {
+        // Polished now, so that a later first polish does not put the sheet's palette back.
+        child->ensurePolished();
+        QPalette own = colors;
+        if (child == m_tabs) {
+            own.setColor(QPalette::WindowText, look.TabHeaderFont);
+            own.setColor(QPalette::ButtonText, look.TabHeaderFont);
+        } else if (child->property("ribbonCaption").toBool()) {
+            own.setColor(QPalette::WindowText, look.PaneCaptionFont);
+            own.setColor(QPalette::Window, look.PaneCaptionBg);
+        }
+        child->setPalette(own);
     }
-    setStyleSheet(RibbonStyleSheet(look));
     setUpdatesEnabled(true);
 }
 

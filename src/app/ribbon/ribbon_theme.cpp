@@ -136,7 +136,7 @@ QString RibbonStyleSheet(const TRibbonAppearance &a)
                             " border-bottom-right-radius: 3px; padding: 1px 4px; }\n")
                  .arg(Css(a.PaneCaptionFont), Css(a.PaneCaptionBg), Css(a.PaneBorderLight));
     sheet += QStringLiteral("QToolButton[ribbonElement=\"true\"] { color: %1; background: transparent;"
-                            " border: 1px solid transparent; border-radius: 3px; padding: 2px; }\n"
+                            " border: 1px solid transparent; border-radius: 3px; padding: 1px; }\n"
                             "QToolButton[ribbonElement=\"true\"]:hover { color: %2; background: %3; border-color: %4; }\n"
                             "QToolButton[ribbonElement=\"true\"]:pressed, QToolButton[ribbonElement=\"true\"]:checked"
                             " { color: %5; background: %6; border-color: %7; }\n"
@@ -144,6 +144,8 @@ QString RibbonStyleSheet(const TRibbonAppearance &a)
                  .arg(Css(a.ElementCaptionFont), Css(a.HotTrackCaption),
                       Concave(a.HotTrackGradientFrom, a.HotTrackGradientTo), Css(a.HotTrackFrame), Css(a.ActiveCaption),
                       Concave(a.ActiveGradientFrom, a.ActiveGradientTo), Css(a.ActiveFrame), Css(a.IdleCaption));
+    // Room for the arrow of a drop-down button beside its caption.
+    sheet += QStringLiteral("QToolButton[ribbonDropDown=\"true\"] { padding-right: 14px; }\n");
     // The split button's drop-down part, drawn as its own element.
     sheet += QStringLiteral("QToolButton[ribbonElement=\"true\"]::menu-button { border: 1px solid transparent;"
                             " border-radius: 3px; width: 14px; }\n"
