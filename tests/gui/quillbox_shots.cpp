@@ -8,6 +8,7 @@
 #include "fixtures/store_server.h"
 #include "mainwindow/app_list_view.h"
 #include "mainwindow/form_main.h"
+#include "ribbon/ribbon.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -224,13 +225,63 @@ void SetPattern(QWidget *dialog, const QString &pattern)
         combo->setEditText(pattern);
 }
 
+QPalette DarkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+    dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+    dark.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
+    dark.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
+    dark.setColor(QPalette::Highlight, QColor(0x3D, 0x6E, 0xA8));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    return dark;
+}
+
+// Both surfaces in both themes, each ribbon tab, then the ribbon on a dark desktop.
+void ShootSurfaces(TFormMain &form)
+{
+    const std::pair<int, const char *> themes[] = {{0, "azure"}, {1, "silver"}};
+    for (const auto &[theme, name] : themes) {
+        form.SwitchInterface(true);
+        form.ApplyRibbonTheme(theme);
+        QTest::qWait(300);
+        Shoot(&form, QStringLiteral("ribbon_%1").arg(QLatin1String(name)));
+        form.Ribbon()->SelectTab(1);
+        QTest::qWait(300);
+        Shoot(&form, QStringLiteral("ribbon_%1_options").arg(QLatin1String(name)));
+        form.SwitchInterface(false);
+        QTest::qWait(300);
+        Shoot(&form, QStringLiteral("classic_%1").arg(QLatin1String(name)));
+    }
+    const QPalette desktop = QApplication::palette();
+    QApplication::setPalette(DarkPalette());
+    for (const auto &[theme, name] : themes) {
+        form.SwitchInterface(true);
+        form.ApplyRibbonTheme(theme);
+        QTest::qWait(300);
+        Shoot(&form, QStringLiteral("ribbon_%1_dark").arg(QLatin1String(name)));
+        form.Ribbon()->SelectTab(1);
+        QTest::qWait(300);
+        Shoot(&form, QStringLiteral("ribbon_%1_dark_options").arg(QLatin1String(name)));
+    }
+    QApplication::setPalette(desktop);
+    form.ApplyRibbonTheme(1);
+    form.SwitchInterface(true);
+    QTest::qWait(300);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quillbox_shots DIR\n");
+    // --scaled: only the main window, for a run at a scale factor.
+    const bool scaled = argc == 3 && QByteArray(argv[2]) == "--scaled";
+    if (argc != 2 && !scaled) {
+        std::fprintf(stderr, "usage: quillbox_shots DIR [--scaled]\n");
         return 2;
     }
     g_outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -295,12 +346,22 @@ int main(int argc, char **argv)
     form->Grid()->SelectFirstApp();
     // Past the alarm's flashing: the frame stays on.
     QTest::qWait(3000);
+    if (scaled) {
+        Shoot(form.get(), QStringLiteral("main_window_scaled"));
+        form->Ribbon()->SelectTab(1);
+        QTest::qWait(300);
+        Shoot(form.get(), QStringLiteral("main_window_scaled_options"));
+        form.reset();
+        stores.reset();
+        return g_failures == 0 ? 0 : 1;
+    }
     Shoot(form.get(), QStringLiteral("main_window"));
 
     form->Actions().AcGridSize16->trigger();
     QTest::qWait(300);
     Shoot(form.get(), QStringLiteral("main_window_small_icons"));
     form->Actions().AcGridSize32->trigger();
+    ShootSurfaces(*form);
 
     // The details of an app with store details, first with its icon, then with its QR code.
     AddStoreDetails(*stores, *images, QStringLiteral("com.example.notes"));

@@ -77,6 +77,13 @@ void WhenShown(const std::function<void(TDialog *)> &drive)
     });
 }
 
+// Whether the list shows alternate rows: they are drawn in a colour of their own.
+bool ListAlternates(const QTableView *view)
+{
+    return view->alternatingRowColors()
+           && view->palette().color(QPalette::AlternateBase) != view->palette().color(QPalette::Base);
+}
+
 QAction *MenuEntry(QMenu *menu, const QString &text)
 {
     for (QAction *action : menu->actions())
@@ -710,9 +717,11 @@ void TestMainWindow::settingsThroughTheMenu()
         TDataModuleSettings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
         settings.SetAlternateRowColors(true);
+        // The settings dialog belongs to the classic surface's File menu.
+        settings.SetRibbonInterface(false);
     }
     QVERIFY(Open());
-    QVERIFY(m_form->Grid()->alternatingRowColors());
+    QVERIFY(ListAlternates(m_form->Grid()));
     QAction *entry = MenuEntry(Child<QMenu>("MenuFile"), QStringLiteral("Settings"));
     QVERIFY(entry);
     QCOMPARE(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -729,7 +738,7 @@ void TestMainWindow::settingsThroughTheMenu()
     QTest::keyClick(m_form.get(), Qt::Key_O, Qt::ControlModifier);
     QVERIFY(shown);
     QCOMPARE(FileBytes(m_stores->Settings().FileName()), before);
-    QVERIFY(m_form->Grid()->alternatingRowColors());
+    QVERIFY(ListAlternates(m_form->Grid()));
 
     // Save takes the alternate rows to the list; the interface choice is stored at once.
     WhenShown<TFormSettings>([&](TFormSettings *dialog) {
@@ -740,11 +749,12 @@ void TestMainWindow::settingsThroughTheMenu()
         dialog->ButtonSave()->click();
     });
     entry->trigger();
-    QVERIFY(!m_form->Grid()->alternatingRowColors());
+    QVERIFY(!ListAlternates(m_form->Grid()));
     QVERIFY(!m_stores->Settings().GetAlternateRowColors());
-    // The classic surface stays until the ribbon exists; its action switches back.
-    QVERIFY(m_form->menuBar()->isVisible());
+    // The ribbon replaced the menu bar behind the dialog; its action switches back.
+    QVERIFY(!m_form->menuBar()->isVisible());
     m_form->Actions().AcSwitchInterfaceToClassic->trigger();
+    QVERIFY(m_form->menuBar()->isVisible());
     QVERIFY(!m_stores->Settings().GetRibbonInterface());
     QVERIFY(!m_form->Actions().AcSwitchInterfaceToRibbon->isChecked());
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));

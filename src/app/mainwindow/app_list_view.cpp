@@ -207,11 +207,13 @@ void TAppListView::SetIconSize(int pixels)
         resizeColumnToContents(column);
 }
 
-void TAppListView::SetListColors(const QColor &background, const QColor &alternate)
+void TAppListView::SetListColors(const QColor &background, const QColor &alternate, const QColor &text)
 {
     QPalette colors = palette();
     colors.setColor(QPalette::Base, background);
     colors.setColor(QPalette::AlternateBase, alternate);
+    if (text.isValid())
+        colors.setColor(QPalette::Text, text);
     setPalette(colors);
 }
 

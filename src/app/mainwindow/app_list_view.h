@@ -32,8 +32,9 @@ public:
     void UpdateAppInList(const TMainAppView &app);
     // 16 (rows 20 pixels high) or 32 (rows 36 pixels high).
     void SetIconSize(int pixels);
-    // The theme's list colours (background, alternate rows).
-    void SetListColors(const QColor &background, const QColor &alternate);
+    // The theme's list colours (background, alternate rows), with the text
+    // colour that goes with them (none keeps the palette's).
+    void SetListColors(const QColor &background, const QColor &alternate, const QColor &text = QColor());
     // The filter over App Name, Package Name and File Name; the selected app
     // stays selected while it is shown, else the first row is selected.
     void SetFilterText(const QString &text);

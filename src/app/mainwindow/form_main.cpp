@@ -14,6 +14,7 @@
 #include "mainwindow/form_settings.h"
 #include "renaming/form_rename.h"
 #include "renaming/form_rename_multi.h"
+#include "ribbon/ribbon.h"
 #include "store/form_parse_store.h"
 
 #include <QAction>
@@ -78,6 +79,20 @@ bool IsExistingFolder(const QString &folder)
     return !folder.isEmpty() && QFileInfo(folder).isDir();
 }
 
+// The folder a drop names: one local folder, or the folder of one APK file.
+QString DroppedFolder(const QMimeData *data)
+{
+    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return QString();
+    const QFileInfo dropped(urls.first().toLocalFile());
+    if (dropped.isDir())
+        return dropped.absoluteFilePath();
+    if (dropped.isFile() && dropped.suffix().compare(QLatin1String("apk"), Qt::CaseInsensitive) == 0)
+        return dropped.absolutePath();
+    return QString();
+}
+
 // The remembered bounds, moved and shrunk onto the screen that shows most of
 // them (the primary screen when none does), so that a window saved on a
 // screen that is gone comes back where it can be reached.
@@ -119,6 +134,7 @@ TFormMain::TFormMain(TStores &stores, const TStoreEndpoint &endpoint, QWidget *p
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(Caption);
     setMinimumSize(MinimumWidth, MinimumHeight);
+    setAcceptDrops(true);
     BuildSurface();
 
     // The classic controls hold the folder and the flag; filled before their
@@ -130,22 +146,26 @@ TFormMain::TFormMain(TStores &stores, const TStoreEndpoint &endpoint, QWidget *p
     m_currentDir = m_editDefaultDir->text().trimmed();
     m_includeSubdirs = m_cbInclSubdirs->isChecked();
 
+    BuildRibbon();
     ConnectCommands();
     PlaceWindow();
 
     bool small = false;
-    bool ribbon = false;
-    bool alternate = true;
+    bool ribbon = true;
     Guarded(this, [&] {
         small = m_stores.Settings().GetGridSizeSmall();
         ribbon = m_stores.Settings().GetRibbonInterface();
-        alternate = m_stores.Settings().GetAlternateRowColors();
     });
     (small ? m_actions.AcGridSize16 : m_actions.AcGridSize32)->setChecked(true);
-    (ribbon ? m_actions.AcSwitchInterfaceToRibbon : m_actions.AcSwitchInterfaceToClassic)->setChecked(true);
-    m_grid->setAlternatingRowColors(alternate);
     SetGridSize(small);
     CreateDetailWindows();
+
+    // The stored theme colours the list in either interface; the ribbon
+    // keeps its look while the classic surface shows.
+    TRibbonTheme theme = TRibbonTheme::Silver;
+    Guarded(this, [&] { theme = m_stores.Settings().GetRibbonTheme(); });
+    ApplyRibbonTheme(static_cast<int>(theme));
+    ShowInterface(ribbon);
     UpdateActionStates();
 }
 
@@ -198,6 +218,7 @@ void TFormMain::BuildSurface()
     outer->setSpacing(0);
 
     auto *panel = new QWidget(central);
+    m_panelButtons = panel;
     panel->setObjectName(QStringLiteral("PanelButtons"));
     panel->setFixedHeight(ButtonPanelHeight);
     auto *grid = new QGridLayout(panel);
@@ -322,6 +343,58 @@ void TFormMain::BuildSurface()
     m_timerAlarmApkCount->setInterval(AlarmIntervalMs);
 }
 
+void TFormMain::BuildRibbon()
+{
+    m_ribbon = new TRibbon(m_actions, m_stores.Settings(), m_grid->ColumnsMenu(), centralWidget());
+    static_cast<QVBoxLayout *>(centralWidget()->layout())->insertWidget(0, m_ribbon);
+    m_ribbon->FolderField()->setText(m_editDefaultDir->text());
+    m_ribbon->CheckInclSubdirs()->setChecked(m_cbInclSubdirs->isChecked());
+    m_ribbon->FolderField()->installEventFilter(this);
+    m_ribbon->hide();
+}
+
+void TFormMain::SwitchInterface(bool ribbon)
+{
+    Guarded(this, [&] { m_stores.Settings().SetRibbonInterface(ribbon); });
+    if (ribbon)
+        Guarded(this, [&] { ApplyRibbonTheme(static_cast<int>(m_stores.Settings().GetRibbonTheme())); });
+    ShowInterface(ribbon);
+}
+
+void TFormMain::ShowInterface(bool ribbon)
+{
+    setUpdatesEnabled(false);
+    menuBar()->setVisible(!ribbon);
+    m_panelButtons->setVisible(!ribbon);
+    m_ribbon->setVisible(ribbon);
+    if (ribbon) {
+        m_ribbon->SelectTab(0);
+        m_ribbon->LoadOptions();
+    }
+    (ribbon ? m_actions.AcSwitchInterfaceToRibbon : m_actions.AcSwitchInterfaceToClassic)->setChecked(true);
+    setUpdatesEnabled(true);
+}
+
+void TFormMain::ApplyRibbonTheme(int theme)
+{
+    SetRibbonAppearance(*m_ribbon, theme);
+    ApplyListColors();
+    const int current = m_ribbon->CurrentTheme();
+    if (current == RibbonThemeAzure || current == RibbonThemeSilver)
+        Guarded(this, [&] { m_stores.Settings().SetRibbonTheme(static_cast<TRibbonTheme>(current)); });
+    m_ribbon->UpdateThemeMenu();
+}
+
+void TFormMain::ApplyListColors()
+{
+    bool alternate = false;
+    Guarded(this, [&] { alternate = m_stores.Settings().GetAlternateRowColors(); });
+    const TRibbonAppearance &look = m_ribbon->Appearance();
+    const QColor background = look.PaneBorderLight;
+    m_grid->setAlternatingRowColors(true);
+    m_grid->SetListColors(background, alternate ? look.PaneGradientFrom : background, Qt::black);
+}
+
 void TFormMain::ConnectCommands()
 {
     // Every command runs through the guard: nothing may throw out of a slot.
@@ -364,9 +437,32 @@ void TFormMain::ConnectCommands()
 
     // The folder refresh runs when editing is done, never per keystroke: a
     // half-typed "/" with subfolders would catalogue the whole disk.
-    connect(m_editDefaultDir, &QLineEdit::editingFinished, this, [this] { Guarded(this, [&] { FolderEditingFinished(); }); });
+    connect(m_editDefaultDir, &QLineEdit::editingFinished, this,
+            [this] { Guarded(this, [&] { FolderEditingFinished(m_editDefaultDir); }); });
     connect(m_editDefaultDir, &QLineEdit::textEdited, this, [this] { ShowMissingFolder(false); });
     connect(m_cbInclSubdirs, &QCheckBox::toggled, this, [this] { Guarded(this, [&] { RefreshFolder(); }); });
+
+    // The ribbon's folder controls are a second view of the classic ones,
+    // which hold the one current-folder state: the field commits into the
+    // same folder refresh when its editing is finished.
+    QLineEdit *field = m_ribbon->FolderField();
+    QCheckBox *ribbonBox = m_ribbon->CheckInclSubdirs();
+    connect(field, &QLineEdit::editingFinished, this, [this, field] {
+        m_editDefaultDir->setText(field->text());
+        Guarded(this, [&] { FolderEditingFinished(field); });
+    });
+    connect(field, &QLineEdit::textEdited, this, [this] { ShowMissingFolder(false); });
+    connect(m_editDefaultDir, &QLineEdit::textChanged, field, [field](const QString &text) {
+        if (field->text() != text)
+            field->setText(text);
+    });
+    connect(ribbonBox, &QCheckBox::clicked, m_cbInclSubdirs, &QCheckBox::setChecked);
+    connect(m_cbInclSubdirs, &QCheckBox::toggled, ribbonBox, [ribbonBox](bool on) {
+        const QSignalBlocker block(ribbonBox);
+        ribbonBox->setChecked(on);
+    });
+    connect(m_ribbon, &TRibbon::ThemeRequested, this, &TFormMain::ApplyRibbonTheme);
+    connect(m_ribbon, &TRibbon::AlternateRowColorsChanged, this, &TFormMain::ApplyListColors);
 
     connect(m_timerAlarmApkCount, &QTimer::timeout, this, &TFormMain::AlarmTick);
     connect(m_grid, &TAppListView::SelectionMoved, this, &TFormMain::GridSelectionChanged);
@@ -445,15 +541,15 @@ void TFormMain::CheckAaptLocation()
                                     "This program cannot function without it."));
 }
 
-void TFormMain::FolderEditingFinished()
+void TFormMain::FolderEditingFinished(QLineEdit *source)
 {
     const QString text = m_editDefaultDir->text().trimmed();
     if (!text.isEmpty() && !IsExistingFolder(text)) {
         // Said beside the editor: a box here would take the focus and end the
         // editing again.
         ShowMissingFolder(true);
-        if (m_editDefaultDir->hasFocus())
-            m_editDefaultDir->selectAll();
+        if (source->hasFocus())
+            source->selectAll();
         return;
     }
     ShowMissingFolder(false);
@@ -612,13 +708,12 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         PositionEmptyNotice();
-    } else if (watched == m_editDefaultDir) {
+    } else if (watched == m_editDefaultDir || (m_ribbon && watched == m_ribbon->FolderField())) {
         // A folder dropped on the editor is taken at once, like a browse.
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop) {
             auto *drop = static_cast<QDropEvent *>(event);
-            const QList<QUrl> urls = drop->mimeData()->urls();
-            const QString path = urls.size() == 1 && urls.first().isLocalFile() ? urls.first().toLocalFile() : QString();
-            if (!IsExistingFolder(path))
+            const QString path = DroppedFolder(drop->mimeData());
+            if (path.isEmpty())
                 return false;
             drop->acceptProposedAction();
             if (event->type() == QEvent::Drop)
@@ -627,6 +722,21 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DroppedFolder(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent *event)
+{
+    const QString folder = DroppedFolder(event->mimeData());
+    if (folder.isEmpty())
+        return;
+    event->acceptProposedAction();
+    Guarded(this, [&] { SetFolderText(folder); });
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)
@@ -803,7 +913,11 @@ void TFormMain::ShowSettings()
     TFormSettings form(m_stores.Settings(), this);
     connect(&form, &TFormSettings::InterfaceSwitchRequested, this,
             [this](bool ribbon) { Guarded(this, [&] { SwitchInterface(ribbon); }); });
-    connect(&form, &TFormSettings::AlternateRowColorsSaved, m_grid, &QTableView::setAlternatingRowColors);
+    // Save has stored the option; the list and the ribbon's box follow it.
+    connect(&form, &TFormSettings::AlternateRowColorsSaved, this, [this] {
+        ApplyListColors();
+        m_ribbon->LoadOptions();
+    });
     form.exec();
 }
 
@@ -811,13 +925,6 @@ void TFormMain::ShowAbout()
 {
     TFormAbout about(this);
     about.exec();
-}
-
-void TFormMain::SwitchInterface(bool ribbon)
-{
-    (ribbon ? m_actions.AcSwitchInterfaceToRibbon : m_actions.AcSwitchInterfaceToClassic)->setChecked(true);
-    if (m_stores.Settings().GetRibbonInterface() != ribbon)
-        m_stores.Settings().SetRibbonInterface(ribbon);
 }
 
 void TFormMain::RenameFromDetails(const TMainAppView &app)

@@ -22,6 +22,7 @@ class TAlarmFrame;
 class TAppListView;
 class TFormAppInfo;
 class TFormScreenshots;
+class TRibbon;
 class TStores;
 
 // Where the store fetch goes: the real store, or a test's loopback server.
@@ -48,6 +49,7 @@ public:
     TAppListView *Grid() const { return m_grid; }
     TFormAppInfo *FormAppInfo() const { return m_formAppInfo; }
     TFormScreenshots *FormScreenshots() const { return m_formScreenshots; }
+    TRibbon *Ribbon() const { return m_ribbon; }
     QString CurrentDir() const { return m_currentDir; }
     bool IncludeSubdirs() const { return m_includeSubdirs; }
     bool IsFirstActivationPending() const { return m_firstActivation; }
@@ -61,9 +63,13 @@ public:
     void RefreshFolder();
     // A later start of the program asked for this window.
     void BringToFront();
-    // The interface switch: stores the choice. The ribbon surface is not built
-    // yet, so the classic surface stays whatever is chosen.
+    // Shows the ribbon or the classic menu and button panel, and remembers the
+    // choice. The current folder, its flag and the list stay as they are.
     void SwitchInterface(bool ribbon);
+    // Gives the ribbon a theme (0 Azure, 1 Silver), colours the list from it and stores it.
+    void ApplyRibbonTheme(int theme);
+    // The list's background and alternate rows from the ribbon's look and AlternateRowColors.
+    void ApplyListColors();
 
     // The list's selection, for the details, screenshot and rename windows.
     bool HasApps() const override;
@@ -85,6 +91,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void BuildSurface();
@@ -92,7 +100,9 @@ private:
     void PlaceWindow();
     void FirstActivation();
     void CheckAaptLocation();
-    void FolderEditingFinished();
+    void ShowInterface(bool ribbon);
+    void BuildRibbon();
+    void FolderEditingFinished(QLineEdit *source);
     void BrowseFolder();
     void SetFolderText(const QString &folder);
     void ShowMissingFolder(bool missing);
@@ -141,6 +151,8 @@ private:
 
     QMenu *m_operationsMenu = nullptr;
     QMenu *m_itemMenu = nullptr;
+    QWidget *m_panelButtons = nullptr;
+    TRibbon *m_ribbon = nullptr;
     QLineEdit *m_editDefaultDir = nullptr;
     QToolButton *m_buttonBrowse = nullptr;
     QCheckBox *m_cbInclSubdirs = nullptr;

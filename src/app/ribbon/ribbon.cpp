@@ -1,0 +1,479 @@
+#include "ribbon/ribbon.h"
+
+#include "common/guard.h"
+#include "common/prompt.h"
+#include "mainwindow/main_actions.h"
+#include "settings/datamodule_settings.h"
+
+#include <QAction>
+#include <QActionEvent>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int LargeIcon = 32;
+constexpr int SmallIcon = 16;
+constexpr int FieldWidth = 143;
+
+const QString AaptChooserCaption = QStringLiteral("Select aapt executable");
+const QString AaptInvalidText = QStringLiteral(
+    "The path and/or file of the aapt executable you have entered is not valid. Please correct the entry.");
+
+// Captions keep their widths on Linux with the metric-compatible Carlito.
+QFont RibbonFont(int pixels, const QFont &base)
+{
+    QFont font(base);
+    font.setFamilies({QStringLiteral("Calibri"), QStringLiteral("Carlito")});
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// A ribbon button shows its own caption (wrapped onto two lines where the
+// ribbon wants it) and picture, while enabled and checked state and the
+// tooltip come from the action; a change of the action would otherwise put
+// the action's text and (empty) icon back.
+class TRibbonButton : public QToolButton
+{
+public:
+    TRibbonButton(QAction *action, const QString &caption, const QIcon &icon, QWidget *parent)
+        : QToolButton(parent), m_caption(caption), m_icon(icon)
+    {
+        setDefaultAction(action);
+        ShowOwn();
+        setProperty("ribbonElement", true);
+        setAutoRaise(true);
+    }
+
+    // Never squeezed below what shows the whole caption.
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void actionEvent(QActionEvent *event) override
+    {
+        QToolButton::actionEvent(event);
+        if (event->type() == QEvent::ActionChanged)
+            ShowOwn();
+    }
+
+private:
+    void ShowOwn()
+    {
+        setText(m_caption);
+        setIcon(m_icon);
+    }
+
+    QString m_caption;
+    QIcon m_icon;
+};
+
+} // namespace
+
+TRibbon::TRibbon(TMainActions &actions, TDataModuleSettings &settings, QMenu *columnsMenu, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_chooseFolder(actions.AcChooseApkDir)
+{
+    setObjectName(QStringLiteral("SpkToolbar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFont(RibbonFont(12, font()));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(0);
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("RibbonTabs"));
+    m_tabs->setFont(RibbonFont(13, font()));
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    m_tabs->addTab(QStringLiteral("Program"));
+    m_tabs->addTab(QStringLiteral("Options"));
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("RibbonBody"));
+    m_body->addWidget(BuildProgramTab(actions));
+    m_body->addWidget(BuildOptionsTab(actions, columnsMenu));
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_body);
+    // The stack shows one tab's panes, so each overlay field is visible exactly
+    // while its tab is.
+    connect(m_tabs, &QTabBar::currentChanged, m_body, &QStackedWidget::setCurrentIndex);
+
+    SetAppearance(RibbonAppearance(RibbonThemeAzure, QApplication::palette()));
+    UpdateThemeMenu();
+}
+
+void TRibbon::SelectTab(int index)
+{
+    m_tabs->setCurrentIndex(index);
+    m_body->setCurrentIndex(index);
+}
+
+QFrame *TRibbon::AddPane(QHBoxLayout *row, const QString &caption, const QString &name)
+{
+    auto *pane = new QFrame(row->parentWidget());
+    pane->setObjectName(name);
+    pane->setProperty("ribbonPane", true);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    auto *content = new QHBoxLayout;
+    content->setContentsMargins(2, 2, 2, 1);
+    content->setSpacing(1);
+    layout->addLayout(content, 1);
+    auto *label = new QLabel(caption, pane);
+    label->setObjectName(name + QStringLiteral("Caption"));
+    label->setProperty("ribbonCaption", true);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    row->addWidget(pane);
+    return pane;
+}
+
+static QHBoxLayout *PaneContent(QWidget *pane)
+{
+    return static_cast<QHBoxLayout *>(pane->layout()->itemAt(0)->layout());
+}
+
+QToolButton *TRibbon::LargeButton(QWidget *pane, QAction *action, const QString &caption, int icon)
+{
+    auto *button = new TRibbonButton(action, caption, style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)), pane);
+    button->setObjectName(QStringLiteral("SpkLargeButton") + action->objectName().mid(2));
+    button->setIconSize(QSize(LargeIcon, LargeIcon));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    PaneContent(pane)->addWidget(button);
+    return button;
+}
+
+QCheckBox *TRibbon::OptionBox(QWidget *pane, const QString &caption, const QString &name)
+{
+    auto *box = new QCheckBox(caption, pane);
+    box->setObjectName(name);
+    return box;
+}
+
+QRadioButton *TRibbon::ActionRadio(QWidget *pane, QAction *action, const QString &caption, const QString &name)
+{
+    // A radio button is not an action view of its own: it follows the action's
+    // checked and enabled state, and a click runs the action.
+    auto *radio = new QRadioButton(caption, pane);
+    radio->setObjectName(name);
+    auto follow = [radio, action] {
+        const QSignalBlocker block(radio);
+        radio->setChecked(action->isChecked());
+        radio->setEnabled(action->isEnabled());
+    };
+    follow();
+    connect(action, &QAction::changed, radio, follow);
+    connect(radio, &QRadioButton::clicked, action, [action, follow] {
+        if (!action->isChecked())
+            action->trigger();
+        follow();
+    });
+    return radio;
+}
+
+QWidget *TRibbon::BuildProgramTab(TMainActions &actions)
+{
+    auto *page = new QWidget(m_body);
+    page->setObjectName(QStringLiteral("SpkTabProgram"));
+    auto *row = new QHBoxLayout(page);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+
+    QFrame *folder = AddPane(row, QStringLiteral("APK Folder"), QStringLiteral("SpkPaneApkFolder"));
+    LargeButton(folder, actions.AcChooseApkDir, QStringLiteral("Choose"), QStyle::SP_DialogOpenButton);
+    auto *fields = new QVBoxLayout;
+    fields->setSpacing(4);
+    fields->setContentsMargins(2, 4, 2, 0);
+    m_editDefaultDir = new QLineEdit(folder);
+    m_editDefaultDir->setObjectName(QStringLiteral("EditDefaultDirRibbon"));
+    m_editDefaultDir->setFixedWidth(FieldWidth);
+    m_editDefaultDir->installEventFilter(this);
+    m_cbInclSubdirs = OptionBox(folder, QStringLiteral("Include Subdirectories"), QStringLiteral("SpkCheckboxInclSubdirs"));
+    fields->addWidget(m_editDefaultDir);
+    fields->addWidget(m_cbInclSubdirs);
+    fields->addStretch(1);
+    PaneContent(folder)->addLayout(fields);
+    LargeButton(folder, actions.AcScanApkDir, QStringLiteral("Scan APK\nDirectory"), QStyle::SP_FileDialogContentsView);
+
+    QFrame *entry = AddPane(row, QStringLiteral("Selected Entry"), QStringLiteral("SpkPaneSelectedEntry"));
+    LargeButton(entry, actions.AcViewDetails, QStringLiteral("View\nDetails"), QStyle::SP_FileDialogInfoView);
+    LargeButton(entry, actions.AcRenameFile, QStringLiteral("Rename\nFile"), QStyle::SP_ArrowForward);
+    LargeButton(entry, actions.AcDeleteFile, QStringLiteral("Delete\nFile"), QStyle::SP_TrashIcon);
+
+    QFrame *store = AddPane(row, QStringLiteral("Google Play Store"), QStringLiteral("SpkPaneGooglePlayStore"));
+    LargeButton(store, actions.AcGetPlayStoreInfos, QStringLiteral("Get App\nDetails"), QStyle::SP_ArrowDown);
+    LargeButton(store, actions.AcViewScreenshots, QStringLiteral("View\nScreenshots"), QStyle::SP_FileDialogListView);
+
+    QFrame *operations = AddPane(row, QStringLiteral("Operations"), QStringLiteral("SpkPaneOperations"));
+    LargeButton(operations, actions.AcMassRename, QStringLiteral("Mass\nRename"), QStyle::SP_FileDialogDetailedView);
+    LargeButton(operations, actions.AcCleanFiles, QStringLiteral("Clean Up\nFiles"), QStyle::SP_DialogResetButton);
+
+    QFrame *general = AddPane(row, QStringLiteral("General"), QStringLiteral("SpkPaneProgramGeneral"));
+    LargeButton(general, actions.AcHelpAbout, QStringLiteral("About"), QStyle::SP_MessageBoxInformation);
+    LargeButton(general, actions.AcFileExit, QStringLiteral("Exit"), QStyle::SP_BrowserStop);
+    row->addStretch(1);
+    return page;
+}
+
+QWidget *TRibbon::BuildOptionsTab(TMainActions &actions, QMenu *columnsMenu)
+{
+    auto *page = new QWidget(m_body);
+    page->setObjectName(QStringLiteral("SpkTabOptions"));
+    auto *row = new QHBoxLayout(page);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    auto column = [](QWidget *pane) {
+        auto *layout = new QVBoxLayout;
+        layout->setSpacing(2);
+        layout->setContentsMargins(2, 2, 2, 0);
+        PaneContent(pane)->addLayout(layout);
+        return layout;
+    };
+
+    QFrame *list = AddPane(row, QStringLiteral("App List"), QStringLiteral("SpkPaneAppList"));
+    QVBoxLayout *listColumn = column(list);
+    auto *columns = new TRibbonButton(actions.AcDisplayColumns, QStringLiteral("Display Columns"),
+                                      style()->standardIcon(QStyle::SP_FileDialogDetailedView), list);
+    columns->setObjectName(QStringLiteral("SpkSmallButtonDisplayColumns"));
+    columns->setIconSize(QSize(SmallIcon, SmallIcon));
+    columns->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // A drop-down: the button opens the columns menu itself.
+    columns->setMenu(columnsMenu);
+    columns->setPopupMode(QToolButton::InstantPopup);
+    columns->setProperty("ribbonDropDown", true);
+    m_cbAlternateRowColors =
+        OptionBox(list, QStringLiteral("Alternate Row Colors"), QStringLiteral("SpkCheckboxAlternateRowColors"));
+    listColumn->addWidget(columns, 0, Qt::AlignLeft);
+    listColumn->addWidget(m_cbAlternateRowColors);
+    listColumn->addStretch(1);
+
+    QFrame *general = AddPane(row, QStringLiteral("General"), QStringLiteral("SpkPaneOptionsGeneral"));
+    QVBoxLayout *generalColumn = column(general);
+    m_cbRememberWinPos =
+        OptionBox(general, QStringLiteral("Remember Window Positions"), QStringLiteral("SpkCheckboxOptionRememberWinPos"));
+    m_cbUseMD5 = OptionBox(general, QStringLiteral("Use MD5 for File Scan"), QStringLiteral("SpkCheckboxOptionUseMD5"));
+    m_cbConfirmExit = OptionBox(general, QStringLiteral("Confirm Exit"), QStringLiteral("SpkCheckboxOptionConfimExit"));
+    for (QCheckBox *box : {m_cbRememberWinPos, m_cbUseMD5, m_cbConfirmExit})
+        generalColumn->addWidget(box);
+    generalColumn->addStretch(1);
+
+    QFrame *aapt = AddPane(row, QStringLiteral("aapt"), QStringLiteral("SpkPaneAapt"));
+    QVBoxLayout *aaptColumn = column(aapt);
+    m_editAapt = new QLineEdit(aapt);
+    m_editAapt->setObjectName(QStringLiteral("EditAAPTexeRibbon"));
+    m_editAapt->setFixedWidth(FieldWidth);
+    m_editAapt->installEventFilter(this);
+    auto *chooseAapt = new QToolButton(aapt);
+    chooseAapt->setObjectName(QStringLiteral("SpkSmallButtonAaptLocation"));
+    chooseAapt->setProperty("ribbonElement", true);
+    chooseAapt->setAutoRaise(true);
+    chooseAapt->setText(QStringLiteral("Choose file location"));
+    chooseAapt->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    chooseAapt->setIconSize(QSize(SmallIcon, SmallIcon));
+    chooseAapt->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    aaptColumn->addWidget(m_editAapt);
+    aaptColumn->addWidget(chooseAapt, 0, Qt::AlignLeft);
+    aaptColumn->addStretch(1);
+
+    QFrame *interfaces = AddPane(row, QStringLiteral("Interface"), QStringLiteral("SpkPaneInterface"));
+    QVBoxLayout *interfaceColumn = column(interfaces);
+    interfaceColumn->addWidget(
+        ActionRadio(interfaces, actions.AcSwitchInterfaceToClassic, QStringLiteral("Classic"), QStringLiteral("SpkRadioClassic")));
+    interfaceColumn->addWidget(
+        ActionRadio(interfaces, actions.AcSwitchInterfaceToRibbon, QStringLiteral("Ribbon"), QStringLiteral("SpkRadioRibbon")));
+    interfaceColumn->addStretch(1);
+
+    QFrame *theme = AddPane(row, QStringLiteral("Theme"), QStringLiteral("SpkPaneTheme"));
+    m_buttonApperance = new QToolButton(theme);
+    m_buttonApperance->setObjectName(QStringLiteral("SpkLargeButtonRibbonApperance"));
+    m_buttonApperance->setProperty("ribbonElement", true);
+    m_buttonApperance->setAutoRaise(true);
+    m_buttonApperance->setText(QStringLiteral("Apperance"));
+    m_buttonApperance->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+    m_buttonApperance->setIconSize(QSize(LargeIcon, LargeIcon));
+    m_buttonApperance->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_buttonApperance->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_themeMenu = new QMenu(m_buttonApperance);
+    m_themeMenu->setObjectName(QStringLiteral("RibbonApperanceMenu"));
+    auto *themes = new QActionGroup(m_themeMenu);
+    m_themeAzure = m_themeMenu->addAction(QStringLiteral("Azure"));
+    m_themeSilver = m_themeMenu->addAction(QStringLiteral("Silver"));
+    for (QAction *entry : {m_themeAzure, m_themeSilver}) {
+        entry->setCheckable(true);
+        themes->addAction(entry);
+    }
+    m_themeAzure->setData(RibbonThemeAzure);
+    m_themeSilver->setData(RibbonThemeSilver);
+    m_buttonApperance->setMenu(m_themeMenu);
+    m_buttonApperance->setPopupMode(QToolButton::MenuButtonPopup);
+    PaneContent(theme)->addWidget(m_buttonApperance);
+
+    QFrame *grid = AddPane(row, QStringLiteral("Grid Size"), QStringLiteral("SpkPaneGridSize"));
+    QVBoxLayout *gridColumn = column(grid);
+    gridColumn->addWidget(ActionRadio(grid, actions.AcGridSize16, QStringLiteral("Small"), QStringLiteral("SpkRadioGridSmall")));
+    gridColumn->addWidget(ActionRadio(grid, actions.AcGridSize32, QStringLiteral("Large"), QStringLiteral("SpkRadioGridLarge")));
+    gridColumn->addStretch(1);
+    row->addStretch(1);
+
+    for (QCheckBox *box : {m_cbAlternateRowColors, m_cbRememberWinPos, m_cbUseMD5, m_cbConfirmExit})
+        connect(box, &QCheckBox::clicked, this, [this, box] { StoreOption(box); });
+    connect(m_editAapt, &QLineEdit::editingFinished, this, &TRibbon::AaptFieldFinished);
+    connect(chooseAapt, &QToolButton::clicked, this, &TRibbon::ChooseAaptLocation);
+    connect(m_themeMenu, &QMenu::triggered, this, [this](QAction *entry) {
+        emit ThemeRequested(entry->data().toInt());
+        UpdateThemeMenu();
+    });
+    // The button part swaps the theme.
+    connect(m_buttonApperance, &QToolButton::clicked, this, [this] {
+        if (m_currentTheme == RibbonThemeAzure)
+            emit ThemeRequested(RibbonThemeSilver);
+        else if (m_currentTheme == RibbonThemeSilver)
+            emit ThemeRequested(RibbonThemeAzure);
+    });
+    return page;
+}
+
+QAction *TRibbon::ThemeEntry(int theme) const
+{
+    return theme == RibbonThemeSilver ? m_themeSilver : theme == RibbonThemeAzure ? m_themeAzure : nullptr;
+}
+
+void TRibbon::LoadOptions()
+{
+    Guarded(this, [&] {
+        m_editAapt->setText(m_settings.GetAaptLocation());
+        m_editAapt->setModified(false);
+        m_cbConfirmExit->setChecked(m_settings.GetConfirmExit());
+        m_cbUseMD5->setChecked(m_settings.GetUseMD5());
+        m_cbRememberWinPos->setChecked(m_settings.GetRememberWinPos());
+        m_cbAlternateRowColors->setChecked(m_settings.GetAlternateRowColors());
+    });
+}
+
+void TRibbon::StoreOption(QCheckBox *box)
+{
+    const bool on = box->isChecked();
+    Guarded(this, [&] {
+        if (box == m_cbConfirmExit)
+            m_settings.SetConfirmExit(on);
+        else if (box == m_cbUseMD5)
+            m_settings.SetUseMD5(on);
+        else if (box == m_cbRememberWinPos)
+            m_settings.SetRememberWinPos(on);
+        else if (box == m_cbAlternateRowColors) {
+            m_settings.SetAlternateRowColors(on);
+            emit AlternateRowColorsChanged(on);
+        }
+    });
+}
+
+void TRibbon::SetAppearance(const TRibbonAppearance &look)
+{
+    m_look = look;
+    // One repaint for the whole change.
+    setUpdatesEnabled(false);
+    setStyleSheet(RibbonStyleSheet(look));
+    ensurePolished();
+    // A style sheet rebuilds its widgets' palettes from the desktop's, so on a
+    // dark desktop the indicators and fields would turn dark: every widget of
+    // the ribbon gets the light palette explicitly, after the sheet.
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, look.Background);
+    colors.setColor(QPalette::WindowText, look.ElementCaptionFont);
+    colors.setColor(QPalette::Button, look.IdleGradientFrom);
+    colors.setColor(QPalette::ButtonText, look.ElementCaptionFont);
+    colors.setColor(QPalette::Base, look.PaneBorderLight);
+    colors.setColor(QPalette::Text, Qt::black);
+    colors.setColor(QPalette::Light, look.IdleInnerLight);
+    colors.setColor(QPalette::Dark, look.IdleInnerDark);
+    colors.setColor(QPalette::Mid, look.IdleFrame);
+    colors.setColor(QPalette::Highlight, look.ActiveGradientTo);
+    colors.setColor(QPalette::HighlightedText, look.ActiveCaption);
+    colors.setColor(QPalette::ToolTipBase, look.PaneBorderLight);
+    colors.setColor(QPalette::ToolTipText, look.ElementCaptionFont);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        colors.setColor(QPalette::Disabled, role, look.IdleCaption);
+    setPalette(colors);
+    for (QWidget *child : findChildren<QWidget *>()) {
+        // Polished now, so that a later first polish does not put the sheet's palette back.
+        child->ensurePolished();
+        QPalette own = colors;
+        if (child == m_tabs) {
+            own.setColor(QPalette::WindowText, look.TabHeaderFont);
+            own.setColor(QPalette::ButtonText, look.TabHeaderFont);
+        } else if (child->property("ribbonCaption").toBool()) {
+            own.setColor(QPalette::WindowText, look.PaneCaptionFont);
+            own.setColor(QPalette::Window, look.PaneCaptionBg);
+        }
+        child->setPalette(own);
+    }
+    setUpdatesEnabled(true);
+}
+
+void TRibbon::UpdateThemeMenu()
+{
+    m_themeAzure->setChecked(m_currentTheme == RibbonThemeAzure);
+    m_themeSilver->setChecked(m_currentTheme == RibbonThemeSilver);
+}
+
+void TRibbon::AaptFieldFinished()
+{
+    // The box below takes the focus, which ends the editing a second time.
+    if (m_checkingAapt || !m_editAapt->isModified())
+        return;
+    const QString text = m_editAapt->text().trimmed();
+    if (QFileInfo(text).isFile()) {
+        m_editAapt->setModified(false);
+        Guarded(this, [&] { m_settings.SetAaptLocation(QFileInfo(text).absoluteFilePath()); });
+        return;
+    }
+    const QScopedValueRollback checking(m_checkingAapt, true);
+    Prompt().Error(this, QStringLiteral("Error"), AaptInvalidText);
+    if (m_editAapt->isVisible()) {
+        m_editAapt->setFocus();
+        m_editAapt->selectAll();
+    }
+}
+
+void TRibbon::ChooseAaptLocation()
+{
+    const QString chosen =
+        Prompt().OpenFileName(this, AaptChooserCaption, QFileInfo(m_editAapt->text()).absolutePath(),
+                              QStringLiteral("aapt executable (aapt aapt.exe)"));
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+        return;
+    const QString path = QFileInfo(chosen).absoluteFilePath();
+    Guarded(this, [&] { m_settings.SetAaptLocation(path); });
+    m_editAapt->setText(path);
+    m_editAapt->setModified(false);
+}
+
+bool TRibbon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_editDefaultDir) {
+            m_chooseFolder->trigger();
+            return true;
+        }
+        if (watched == m_editAapt) {
+            ChooseAaptLocation();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

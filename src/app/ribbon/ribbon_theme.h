@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QPalette;
+class TRibbon;
+
+// Every colour of one ribbon look: the tab headers and body, the panes, and
+// the buttons and check boxes idle, hot-tracked and pressed.
+struct TRibbonAppearance
+{
+    QColor Background;
+    QColor TabBorder, TabGradientFrom, TabGradientTo, TabHeaderFont;
+    QColor PaneBorderDark, PaneBorderLight, PaneCaptionBg, PaneCaptionFont, PaneGradientFrom, PaneGradientTo;
+    QColor ElementCaptionFont;
+    QColor IdleFrame, IdleGradientFrom, IdleGradientTo, IdleInnerLight, IdleInnerDark, IdleCaption;
+    QColor HotTrackFrame, HotTrackGradientFrom, HotTrackGradientTo, HotTrackInnerLight, HotTrackInnerDark,
+        HotTrackCaption;
+    QColor ActiveFrame, ActiveGradientFrom, ActiveGradientTo, ActiveInnerLight, ActiveInnerDark, ActiveCaption;
+};
+
+// 0 Azure, 1 Silver.
+constexpr int RibbonThemeAzure = 0;
+constexpr int RibbonThemeSilver = 1;
+
+// The look of a theme (Azure for any other number). Silver takes the desktop's
+// button face as its background.
+TRibbonAppearance RibbonAppearance(int theme, const QPalette &desktop);
+
+// The style sheet that draws an appearance: the concave gradients of tabs,
+// panes and buttons in their three states.
+QString RibbonStyleSheet(const TRibbonAppearance &look);
+
+// Records the theme as the ribbon's current one and, for 0 or 1, gives the
+// ribbon that theme's whole look in one repaint. Other numbers change nothing else.
+void SetRibbonAppearance(TRibbon &ribbon, int theme);
