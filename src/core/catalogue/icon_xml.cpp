@@ -130,6 +130,8 @@ private:
     // with the densest screen would use.
     TXmlValue Resolve(TXmlValue value)
     {
+        if (value.Kind == TXmlValue::Typed && value.Type == ResTypeReference)
+            value.Kind = TXmlValue::Reference;
         for (int hop = 0; value.Kind == TXmlValue::Reference && hop < MaxReferenceHops; ++hop) {
             const QList<TResourceTable::TEntry> entries = m_source.Resources().Entries(value.Data);
             if (entries.isEmpty())
@@ -144,10 +146,9 @@ private:
                 }
             }
             value = best->Value;
-        }
-        if (value.Kind == TXmlValue::Typed && value.Type == ResTypeReference) {
-            value.Kind = TXmlValue::Reference;
-            return Resolve(value);
+            // The table prints a reference to another resource as a typed value.
+            if (value.Kind == TXmlValue::Typed && value.Type == ResTypeReference)
+                value.Kind = TXmlValue::Reference;
         }
         return value.Kind == TXmlValue::Reference ? TXmlValue() : value;
     }
