@@ -552,6 +552,8 @@ TResourceTable TResourceTable::Parse(const QString &text)
         } else if (last && last->Value.Type == ResTypeString
                    && (line.startsWith(u"(string8) \"") || line.startsWith(u"(string16) \"")) && line.endsWith(u'"')) {
             const qsizetype open = line.indexOf(QLatin1Char('"'));
+            if (line.size() - open < 2)
+                continue; // the opening quote is the last one
             last->Value.Kind = TXmlValue::String;
             last->Value.Text = line.sliced(open + 1, line.size() - open - 2).toString();
             table.m_files.insert(last->Value.Text, id);
