@@ -118,7 +118,10 @@ private:
         options.captureOutput = true;
         options.outputLimit = MaxBadgingOutput;
         options.timeoutMs = m_aapt.TimeoutSeconds * 1000;
+        // A cancelled scan still stores the file in hand, so its icon gets the
+        // same moment to finish as its badging did; it is not read again later.
         options.cancel = m_aapt.Cancel;
+        options.cancelGraceMs = 5000;
         const TToolRun run = RunTool(m_aapt.Location, arguments, options);
         return run.Succeeded() ? QString::fromUtf8(run.Output) : QString();
     }
