@@ -1,6 +1,7 @@
 #include "catalogue/badging.h"
 #include "catalogue/datamodule_icons.h"
 #include "catalogue/datamodule_main.h"
+#include "catalogue/unit_loadapk.h"
 #include "common/sqlite_db.h"
 
 #include "fixtures/apk_builder.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -130,6 +132,18 @@ QByteArray Xml(const char *body)
     return QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + body;
 }
 
+// Top half magenta, bottom left quadrant cyan through a moved and scaled group, bottom right empty.
+const QByteArray VectorIcon = Xml(
+    "<vector xmlns:android=\"http://schemas.android.com/apk/res/android\" "
+    "android:width=\"24dp\" android:height=\"24dp\" android:viewportWidth=\"24\" android:viewportHeight=\"24\">\n"
+    "  <path android:fillColor=\"#FFFF00FF\" android:pathData=\"M0,0h24v12h-24z\"/>\n"
+    "  <group android:translateY=\"12\" android:scaleX=\"0.5\">\n"
+    "    <path android:fillColor=\"#0ff\" android:pathData=\"M0 0 L24 0 L24 12 L0 12 Z\"/>\n"
+    "  </group>\n"
+    "</vector>\n");
+const QByteArray ShapeXml = Xml("<shape xmlns:android=\"http://schemas.android.com/apk/res/android\">"
+                                "<solid android:color=\"#ff00ff00\"/></shape>\n");
+
 // A transparent square picture with a filled square whose sides run from lo to hi (fractions).
 QByteArray SquarePng(int size, double lo, double hi, QColor color)
 {
@@ -214,6 +228,7 @@ private slots:
     void storeIconFromApk();
     void storeIconOfBadging_data();
     void storeIconOfBadging();
+    void scanDrawsXmlIcons();
     void storeIconFromZip_data();
     void storeIconFromZip();
     void notAZipThrows_data();
@@ -571,23 +586,14 @@ void TestIcons::storeIconOfBadging_data()
                      {QStringLiteral("drawable-mdpi/fg.png"), SquarePng(108, 0.25, 0.75, green)},
                      {QStringLiteral("drawable-xxxhdpi/fg.png"), foreground}}
         << QStringLiteral("@mipmap/ic_launcher") << QSize(192, 192) << layered;
-    // Top half magenta, bottom left quadrant cyan through a moved group, bottom right empty.
     QTest::newRow("vector icon")
         << TResFiles{{QStringLiteral("drawable/ic.xml"),
-                      Xml("<vector xmlns:android=\"http://schemas.android.com/apk/res/android\" "
-                          "android:width=\"24dp\" android:height=\"24dp\" android:viewportWidth=\"24\" "
-                          "android:viewportHeight=\"24\">\n"
-                          "  <path android:fillColor=\"#FFFF00FF\" android:pathData=\"M0,0h24v12h-24z\"/>\n"
-                          "  <group android:translateY=\"12\" android:scaleX=\"0.5\">\n"
-                          "    <path android:fillColor=\"#0ff\" android:pathData=\"M0 0 L24 0 L24 12 L0 12 Z\"/>\n"
-                          "  </group>\n"
-                          "</vector>\n")}}
+                      VectorIcon}}
         << QStringLiteral("@drawable/ic") << QSize(192, 192)
         << TProbes{{{0.5, 0.25}, QColor(255, 0, 255)}, {{0.25, 0.75}, QColor(0, 255, 255)}, {{0.75, 0.75}, clear}};
     // A shape is no layer that can be drawn: the raster of the same name is taken.
     const QByteArray unfit = QByteArray(adaptive).replace("@drawable/fg", "@drawable/bg");
-    const QByteArray shape = Xml("<shape xmlns:android=\"http://schemas.android.com/apk/res/android\">"
-                                 "<solid android:color=\"#ff00ff00\"/></shape>\n");
+    const QByteArray shape = ShapeXml;
     QTest::newRow("broken xml icon falls back to a raster")
         << TResFiles{{QStringLiteral("mipmap-anydpi/ic_launcher.xml"), unfit},
                      {QStringLiteral("drawable/bg.xml"), shape},
@@ -645,6 +651,54 @@ void TestIcons::storeIconOfBadging()
     failure = ProbeFailure(copy, probes, 24);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(BmpSize(rows.first().value(ColIcon16).toByteArray()), QSize(16, 16));
+}
+
+// A scan hands its aapt to the icon store; an icon that cannot be drawn stops neither the file nor the scan.
+void TestIcons::scanDrawsXmlIcons()
+{
+    if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
+        QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
+    Fixture fx;
+    const QString apps = fx.Path(QStringLiteral("apps/"));
+    const QString vector = QStringLiteral("com.example.vector"), broken = QStringLiteral("com.example.broken"),
+                  png = QStringLiteral("com.example.png");
+    TApkSpec recipe;
+    recipe.icon = TApkSpec::NoIcon;
+    recipe.package = vector;
+    recipe.resFiles = {{QStringLiteral("drawable/ic.xml"), VectorIcon}};
+    recipe.iconRef = QStringLiteral("@drawable/ic");
+    BuildApk(apps + QStringLiteral("a.apk"), recipe);
+    recipe.package = broken;
+    recipe.resFiles = {{QStringLiteral("drawable/ic.xml"), ShapeXml}};
+    BuildApk(apps + QStringLiteral("b.apk"), recipe);
+    TApkSpec plain;
+    plain.package = png;
+    BuildApk(apps + QStringLiteral("c.apk"), plain);
+
+    TDataModuleMain catalogue;
+    auto icons = fx.Open();
+    catalogue.SetIconStore(icons.get());
+    QStringList failed;
+    bool ended = false;
+    QPointer<TThreadLoadApk> worker = new TThreadLoadApk(apps, false, catalogue, AaptPath(), false, 60);
+    QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
+                     [&](int, int, const QString &file, bool fileFailed) {
+                         if (fileFailed)
+                             failed << file;
+                     },
+                     Qt::BlockingQueuedConnection);
+    QObject::connect(worker, &QThread::finished, worker, [&] { ended = true; });
+    worker->start();
+    QVERIFY(QTest::qWaitFor([&] { return ended && worker.isNull(); }, 120000));
+
+    QCOMPARE(failed, QStringList());
+    QCOMPARE(catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong(), 3);
+    QVERIFY(!icons->HasIcon(broken));
+    QVERIFY(icons->HasIcon(png));
+    const QImage drawn = icons->LoadIcon(vector, false, 0, 0);
+    QCOMPARE(drawn.size(), QSize(TDataModuleIcons::DrawnIconSize, TDataModuleIcons::DrawnIconSize));
+    const QString failure = ProbeFailure(drawn, {{{0.5, 0.25}, QColor(255, 0, 255)}, {{0.75, 0.75}, QColor(0, 0, 0, 0)}}, 8);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TestIcons::storeIconFromZip_data()
