@@ -223,23 +223,32 @@ void TestBadging::parseLines_data()
     QTest::addColumn<QString>("icon");
     QTest::addColumn<bool>("widget");
     QTest::addColumn<bool>("wallpaper");
+    QTest::addColumn<QString>("densityIcons"); // density=entry pairs, in density order
 
     QTest::newRow("localised lines after the label")
         << QStringList{QStringLiteral("application-label:'Photos'"), QStringLiteral("application: label='Photos' icon='res/a.png'"),
                        QStringLiteral("application-label-de:'Fotos'"), QStringLiteral("application-icon-240:'res/b.png'"),
                        QStringLiteral("application-isGame")}
-        << "Photos" << "res/a.png" << false << false;
+        << "Photos" << "res/a.png" << false << false << "240=res/b.png";
     QTest::newRow("later application line with keys wins")
         << QStringList{QStringLiteral("application: label='Old' icon='res/a.png'"), QStringLiteral("application: label='New' icon=''")}
-        << "New" << "" << false << false;
+        << "New" << "" << false << false << "";
     QTest::newRow("widget and wallpaper")
         << QStringList{QStringLiteral("package: name='w' versionCode='1' versionName=''"), QStringLiteral("app-widget"),
                        QStringLiteral("wallpaper")}
-        << Unset << Unset << true << true;
+        << Unset << Unset << true << true << "";
     QTest::newRow("only whole lines count")
         << QStringList{QStringLiteral("app-widget "), QStringLiteral("  wallpaper"), QStringLiteral("app-widgets"),
                        QStringLiteral("wallpaper: 'x'")}
-        << Unset << Unset << false << false;
+        << Unset << Unset << false << false << "";
+    QTest::newRow("icon of each density")
+        << QStringList{QStringLiteral("application-icon-640:'res/mipmap-xxxhdpi/ic'"),
+                       QStringLiteral("application-icon-160:'res/mipmap-mdpi/it''s.png'"),
+                       QStringLiteral("application-icon-65534:'res/mipmap-anydpi-v26/ic.xml'"),
+                       QStringLiteral("application-icon-x:'res/bad.png'"), QStringLiteral("application-icon-320:''"),
+                       QStringLiteral("application-icon-480 'res/bad.png'")}
+        << Unset << Unset << false << false
+        << "160=res/mipmap-mdpi/it''s.png 640=res/mipmap-xxxhdpi/ic 65534=res/mipmap-anydpi-v26/ic.xml";
 }
 
 void TestBadging::parseLines()
@@ -249,11 +258,16 @@ void TestBadging::parseLines()
     QFETCH(QString, icon);
     QFETCH(bool, widget);
     QFETCH(bool, wallpaper);
+    QFETCH(QString, densityIcons);
     const TBadgingInfo info = ParseBadgingLines(lines);
     QCOMPARE(info.Label.value_or(Unset), label);
     QCOMPARE(info.IconLocation.value_or(Unset), icon);
     QCOMPARE(info.Widget, widget);
     QCOMPARE(info.Wallpaper, wallpaper);
+    QStringList pairs;
+    for (auto it = info.IconsByDensity.cbegin(); it != info.IconsByDensity.cend(); ++it)
+        pairs << QString::number(it.key()) + QLatin1Char('=') + it.value();
+    QCOMPARE(pairs.join(QLatin1Char(' ')), densityIcons);
 }
 
 void TestBadging::parseVersionCode_data()

@@ -1,4 +1,7 @@
+#include "catalogue/badging.h"
 #include "catalogue/datamodule_icons.h"
+#include "catalogue/datamodule_main.h"
+#include "catalogue/unit_loadapk.h"
 #include "common/sqlite_db.h"
 
 #include "fixtures/apk_builder.h"
@@ -8,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -117,6 +122,61 @@ void WriteZip(const QString &path, const QList<QPair<QString, QByteArray>> &entr
 }
 
 const QString Pkg = QStringLiteral("com.example.app");
+
+using TResFiles = QList<QPair<QString, QByteArray>>;
+// A place in a picture (as fractions of its width and height) and the colour expected there.
+using TProbes = QList<QPair<QPointF, QColor>>;
+
+QByteArray Xml(const char *body)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + body;
+}
+
+// Top half magenta, bottom left quadrant cyan through a moved and scaled group, bottom right empty.
+const QByteArray VectorIcon = Xml(
+    "<vector xmlns:android=\"http://schemas.android.com/apk/res/android\" "
+    "android:width=\"24dp\" android:height=\"24dp\" android:viewportWidth=\"24\" android:viewportHeight=\"24\">\n"
+    "  <path android:fillColor=\"#FFFF00FF\" android:pathData=\"M0,0h24v12h-24z\"/>\n"
+    "  <group android:translateY=\"12\" android:scaleX=\"0.5\">\n"
+    "    <path android:fillColor=\"#0ff\" android:pathData=\"M0 0 L24 0 L24 12 L0 12 Z\"/>\n"
+    "  </group>\n"
+    "</vector>\n");
+const QByteArray ShapeXml = Xml("<shape xmlns:android=\"http://schemas.android.com/apk/res/android\">"
+                                "<solid android:color=\"#ff00ff00\"/></shape>\n");
+
+// A transparent square picture with a filled square whose sides run from lo to hi (fractions).
+QByteArray SquarePng(int size, double lo, double hi, QColor color)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(QRectF(lo * size, lo * size, (hi - lo) * size, (hi - lo) * size), color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool NearColor(QColor actual, QColor expected, int tolerance)
+{
+    if (expected.alpha() == 0)
+        return actual.alpha() <= tolerance;
+    return qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance
+           && qAbs(actual.blue() - expected.blue()) <= tolerance && qAbs(actual.alpha() - expected.alpha()) <= tolerance;
+}
+
+QString ProbeFailure(const QImage &image, const TProbes &probes, int tolerance)
+{
+    for (const auto &[at, expected] : probes) {
+        const QPoint pixel(int(at.x() * image.width()), int(at.y() * image.height()));
+        const QColor actual = image.pixelColor(pixel);
+        if (!NearColor(actual, expected, tolerance))
+            return QStringLiteral("%1x%2 picture at (%3,%4): %5, expected %6")
+                .arg(image.width()).arg(image.height()).arg(pixel.x()).arg(pixel.y())
+                .arg(actual.name(QColor::HexArgb), expected.name(QColor::HexArgb));
+    }
+    return {};
+}
 const QStringList CurrentColumns = {QStringLiteral("Id"), QStringLiteral("PackageName"), QStringLiteral("Icon"),
                                     QStringLiteral("Icon16x16"), QStringLiteral("Icon32x32"),
                                     QStringLiteral("IconHash"), QStringLiteral("DateCreated")};
@@ -166,6 +226,9 @@ private slots:
     void unknownPackageGivesNullImages();
     void storeIconFromApk_data();
     void storeIconFromApk();
+    void storeIconOfBadging_data();
+    void storeIconOfBadging();
+    void scanDrawsXmlIcons();
     void storeIconFromZip_data();
     void storeIconFromZip();
     void notAZipThrows_data();
@@ -471,6 +534,171 @@ void TestIcons::storeIconFromApk()
     icons->StoreIconFromApk(apk, entry, Pkg);
     QCOMPARE(icons->HasIcon(Pkg), size16.isValid());
     QCOMPARE(BmpSize(Rows(fx.DbFile(), Pkg).value(0).value(ColIcon16).toByteArray()), size16);
+}
+
+void TestIcons::storeIconOfBadging_data()
+{
+    QTest::addColumn<TResFiles>("files");
+    QTest::addColumn<QString>("iconRef");
+    QTest::addColumn<QSize>("size");     // of the stored picture; invalid when none is stored
+    QTest::addColumn<TProbes>("probes"); // in the picture and in its 32-pixel copy
+
+    const QColor red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), clear(0, 0, 0, 0);
+    const QByteArray adaptive = Xml(
+        "<adaptive-icon xmlns:android=\"http://schemas.android.com/apk/res/android\">\n"
+        "  <foreground android:drawable=\"@drawable/fg\"/>\n"
+        "  <background android:drawable=\"@drawable/bg\"/>\n"
+        "</adaptive-icon>\n");
+    // The foreground's square spans units 27 to 81 of the 108; the middle 72 (18 to 90)
+    // are shown, so it reaches from 1/8 to 7/8 of the icon.
+    const QByteArray foreground = SquarePng(432, 0.25, 0.75, red);
+    const TProbes layered = {{{0.5, 0.5}, red}, {{0.17, 0.5}, red}, {{0.5, 0.83}, red}, {{0.07, 0.5}, blue},
+                             {{0.03, 0.03}, blue}};
+
+    QTest::newRow("webp icon without extension")
+        << TResFiles{{QStringLiteral("drawable/icon_webview"), ImageBytes(QSize(48, 48), red, "WEBP")}}
+        << QStringLiteral("@drawable/icon_webview") << QSize(48, 48) << TProbes{{{0.5, 0.5}, red}};
+    QTest::newRow("densest of five rasters")
+        << TResFiles{{QStringLiteral("drawable-ldpi/icon.png"), Png(36, 36, blue)},
+                     {QStringLiteral("drawable-mdpi/icon.png"), Png(48, 48, blue)},
+                     {QStringLiteral("drawable-hdpi/icon.png"), Png(72, 72, blue)},
+                     {QStringLiteral("drawable-xxxhdpi/icon.png"), Png(192, 192, green)},
+                     {QStringLiteral("drawable-xhdpi/icon.png"), Png(96, 96, blue)}}
+        << QStringLiteral("@drawable/icon") << QSize(192, 192) << TProbes{{{0.5, 0.5}, green}};
+    QTest::newRow("adaptive icon, colour under a png")
+        << TResFiles{{QStringLiteral("mipmap-anydpi-v26/ic_launcher.xml"),
+                      QByteArray(adaptive).replace("@drawable/bg", "@color/bg")},
+                     {QStringLiteral("values/colors.xml"),
+                      Xml("<resources><color name=\"bg\">#FF0000FF</color></resources>\n")},
+                     {QStringLiteral("drawable-xxxhdpi/fg.png"), foreground}}
+        << QStringLiteral("@mipmap/ic_launcher") << QSize(192, 192) << layered;
+    // The background a vector filling its viewport; the foreground at two densities, the denser drawn.
+    QTest::newRow("adaptive icon of two drawables")
+        << TResFiles{{QStringLiteral("mipmap-anydpi-v26/ic_launcher.xml"), adaptive},
+                     {QStringLiteral("drawable/bg.xml"),
+                      Xml("<vector xmlns:android=\"http://schemas.android.com/apk/res/android\" "
+                          "android:width=\"108dp\" android:height=\"108dp\" android:viewportWidth=\"54\" "
+                          "android:viewportHeight=\"54\">\n"
+                          "  <path android:fillColor=\"@color/bg\" android:pathData=\"M0,0h54v54h-54z\"/>\n"
+                          "</vector>\n")},
+                     {QStringLiteral("values/colors.xml"),
+                      Xml("<resources><color name=\"bg\">#0000FF</color></resources>\n")},
+                     {QStringLiteral("drawable-mdpi/fg.png"), SquarePng(108, 0.25, 0.75, green)},
+                     {QStringLiteral("drawable-xxxhdpi/fg.png"), foreground}}
+        << QStringLiteral("@mipmap/ic_launcher") << QSize(192, 192) << layered;
+    QTest::newRow("vector icon")
+        << TResFiles{{QStringLiteral("drawable/ic.xml"),
+                      VectorIcon}}
+        << QStringLiteral("@drawable/ic") << QSize(192, 192)
+        << TProbes{{{0.5, 0.25}, QColor(255, 0, 255)}, {{0.25, 0.75}, QColor(0, 255, 255)}, {{0.75, 0.75}, clear}};
+    // A shape is no layer that can be drawn: the raster of the same name is taken.
+    const QByteArray unfit = QByteArray(adaptive).replace("@drawable/fg", "@drawable/bg");
+    const QByteArray shape = ShapeXml;
+    QTest::newRow("broken xml icon falls back to a raster")
+        << TResFiles{{QStringLiteral("mipmap-anydpi/ic_launcher.xml"), unfit},
+                     {QStringLiteral("drawable/bg.xml"), shape},
+                     {QStringLiteral("mipmap-xxhdpi/ic_launcher.png"), Png(144, 144, green)},
+                     {QStringLiteral("mipmap-mdpi/ic_launcher.png"), Png(48, 48, blue)}}
+        << QStringLiteral("@mipmap/ic_launcher") << QSize(144, 144) << TProbes{{{0.5, 0.5}, green}};
+    QTest::newRow("broken xml icon without a raster")
+        << TResFiles{{QStringLiteral("mipmap-anydpi/ic_launcher.xml"), unfit},
+                     {QStringLiteral("drawable/bg.xml"), shape}}
+        << QStringLiteral("@mipmap/ic_launcher") << QSize() << TProbes{};
+}
+
+void TestIcons::storeIconOfBadging()
+{
+    QFETCH(TResFiles, files);
+    QFETCH(QString, iconRef);
+    QFETCH(QSize, size);
+    QFETCH(TProbes, probes);
+
+    if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
+        QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
+    Fixture fx;
+    TApkSpec recipe;
+    recipe.icon = TApkSpec::NoIcon;
+    recipe.resFiles = files;
+    recipe.iconRef = iconRef;
+    const QString apk = fx.Path(QStringLiteral("apps/app.apk"));
+    BuildApk(apk, recipe);
+
+    TDataModuleMain catalogue;
+    auto icons = fx.Open();
+    catalogue.SetIconStore(icons.get());
+    const QStringList lines = RunBadging(AaptPath(), apk);
+    catalogue.StoreBadging(apk, lines, std::nullopt, TAaptTool{AaptPath(), 60, {}});
+
+    // The catalogue keeps the icon that the badging names, whichever was stored.
+    const QVariantList locations =
+        Column(fx.Path(QStringLiteral("FileInfo.db3")), QStringLiteral("SELECT IconLocation FROM Apps"));
+    QCOMPARE(locations.size(), 1);
+    QCOMPARE(locations.first().toString(), ParseBadgingLines(lines).IconLocation.value_or(QString()));
+
+    const QList<QVariantList> rows = Rows(fx.DbFile(), Pkg);
+    if (!size.isValid()) {
+        QVERIFY(rows.isEmpty());
+        return;
+    }
+    QCOMPARE(rows.size(), 1);
+    const QImage picture = QImage::fromData(rows.first().value(ColIcon).toByteArray());
+    QCOMPARE(picture.size(), size);
+    QString failure = ProbeFailure(picture, probes, 8);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // The copies are fitted from that picture, smoothly and with its transparency.
+    const QImage copy = QImage::fromData(rows.first().value(ColIcon32).toByteArray(), "BMP");
+    QCOMPARE(copy.size(), QSize(32, 32));
+    failure = ProbeFailure(copy, probes, 24);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(BmpSize(rows.first().value(ColIcon16).toByteArray()), QSize(16, 16));
+}
+
+// A scan hands its aapt to the icon store; an icon that cannot be drawn stops neither the file nor the scan.
+void TestIcons::scanDrawsXmlIcons()
+{
+    if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
+        QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
+    Fixture fx;
+    const QString apps = fx.Path(QStringLiteral("apps/"));
+    const QString vector = QStringLiteral("com.example.vector"), broken = QStringLiteral("com.example.broken"),
+                  png = QStringLiteral("com.example.png");
+    TApkSpec recipe;
+    recipe.icon = TApkSpec::NoIcon;
+    recipe.package = vector;
+    recipe.resFiles = {{QStringLiteral("drawable/ic.xml"), VectorIcon}};
+    recipe.iconRef = QStringLiteral("@drawable/ic");
+    BuildApk(apps + QStringLiteral("a.apk"), recipe);
+    recipe.package = broken;
+    recipe.resFiles = {{QStringLiteral("drawable/ic.xml"), ShapeXml}};
+    BuildApk(apps + QStringLiteral("b.apk"), recipe);
+    TApkSpec plain;
+    plain.package = png;
+    BuildApk(apps + QStringLiteral("c.apk"), plain);
+
+    TDataModuleMain catalogue;
+    auto icons = fx.Open();
+    catalogue.SetIconStore(icons.get());
+    QStringList failed;
+    bool ended = false;
+    QPointer<TThreadLoadApk> worker = new TThreadLoadApk(apps, false, catalogue, AaptPath(), false, 60);
+    QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
+                     [&](int, int, const QString &file, bool fileFailed) {
+                         if (fileFailed)
+                             failed << file;
+                     },
+                     Qt::BlockingQueuedConnection);
+    QObject::connect(worker, &QThread::finished, worker, [&] { ended = true; });
+    worker->start();
+    QVERIFY(QTest::qWaitFor([&] { return ended && worker.isNull(); }, 120000));
+
+    QCOMPARE(failed, QStringList());
+    QCOMPARE(catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong(), 3);
+    QVERIFY(!icons->HasIcon(broken));
+    QVERIFY(icons->HasIcon(png));
+    const QImage drawn = icons->LoadIcon(vector, false, 0, 0);
+    QCOMPARE(drawn.size(), QSize(TDataModuleIcons::DrawnIconSize, TDataModuleIcons::DrawnIconSize));
+    const QString failure = ProbeFailure(drawn, {{{0.5, 0.25}, QColor(255, 0, 255)}, {{0.75, 0.75}, QColor(0, 0, 0, 0)}}, 8);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TestIcons::storeIconFromZip_data()

@@ -69,6 +69,11 @@ void TestImageType::detectImageType_data()
     QTest::newRow("bmp start and three bytes") << QByteArray("BMxyz") << int(ImageTypeBmp);
     QTest::newRow("tiff little-endian header") << QByteArray("II*\0\x08\0\0\0", 8) << int(ImageTypeTiff);
     QTest::newRow("tiff big-endian header") << QByteArray("MM\0*\0\0\0\x08", 8) << int(ImageTypeTiff);
+    const QByteArray webp = saved("WEBP");
+    QTest::newRow("webp complete") << webp << int(ImageTypeWebp);
+    QTest::newRow("webp with bytes after") << webp + QByteArray(3, '\0') << int(ImageTypeWebp);
+    QTest::newRow("webp missing last byte") << webp.chopped(1) << int(ImageTypeNone);
+    QTest::newRow("riff of another kind") << QByteArray("RIFF\x04\0\0\0WAVEfmt ", 16) << int(ImageTypeNone);
     QTest::newRow("four bytes of a jpeg") << QByteArray("\xFF\xD8\xFF\xD9") << int(ImageTypeNone);
     QTest::newRow("empty") << QByteArray() << int(ImageTypeNone);
 }
@@ -94,7 +99,8 @@ void TestImageType::imageTypeName_data()
     QTest::newRow("bmp") << 3 << QStringLiteral("BMP");
     QTest::newRow("png") << 4 << QStringLiteral("PNG");
     QTest::newRow("tiff") << 5 << QStringLiteral("TIF");
-    QTest::newRow("above range") << 6 << QString();
+    QTest::newRow("webp") << 6 << QStringLiteral("WEBP");
+    QTest::newRow("above range") << 7 << QString();
     QTest::newRow("negative") << -1 << QString();
 }
 
@@ -166,6 +172,7 @@ void TestImageType::loadImageAsBitmap_data()
     QTest::newRow("gif") << Gif3x2 << QSize(3, 2);
     QTest::newRow("bmp") << saved("BMP") << SampleSize;
     QTest::newRow("tiff") << saved("TIFF") << SampleSize;
+    QTest::newRow("webp") << saved("WEBP") << SampleSize;
 }
 
 void TestImageType::loadImageAsBitmap()

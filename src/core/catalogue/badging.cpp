@@ -82,6 +82,12 @@ TBadgingInfo ParseBadgingLines(const QStringList &lines)
             info.PackageName = GetBadgingValue(QStringLiteral("name"), line);
             info.Version = GetBadgingValue(QStringLiteral("versionName"), line);
             info.Revision = GetBadgingValue(QStringLiteral("versionCode"), line);
+        } else if (line.startsWith(QLatin1String("application-icon-"))) {
+            // application-icon-320:'res/mipmap-xhdpi/ic_launcher.png'
+            static const QRegularExpression iconLine(QStringLiteral("^application-icon-([0-9]{1,5}):'(.*)'$"));
+            const QRegularExpressionMatch m = iconLine.match(line);
+            if (m.hasMatch() && !m.captured(2).isEmpty())
+                info.IconsByDensity.insert(m.captured(1).toInt(), m.captured(2));
         } else if (line.startsWith(QLatin1String("application"))) {
             // Only a line that carries a key sets it: aapt also prints lines
             // such as application-debuggable after the one with the label.

@@ -2,6 +2,7 @@
 
 #include "common/cancel_check.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,14 @@
 
 // More output than this for one file is no badging: the run is ended.
 inline constexpr qint64 MaxBadgingOutput = 16 * 1024 * 1024;
+
+// The aapt that a scan runs, for whatever else it reads from a package.
+struct TAaptTool
+{
+    QString Location;       // empty: the tool is not run
+    int TimeoutSeconds = 0; // 0: no limit
+    TCancelCheck Cancel;
+};
 
 // Runs "aapt dump badging FILE" and gives its standard output as lines
 // (empty when it printed nothing). Throws TQuillboxError when the tool cannot
@@ -32,6 +41,9 @@ struct TBadgingInfo
     std::optional<QString> Revision; // as written; converted when stored
     std::optional<QString> Label;
     std::optional<QString> IconLocation;
+    // The icon entry of each density of the application-icon-NNN lines
+    // (65534 stands for any density, 65535 for none).
+    QMap<int, QString> IconsByDensity;
     bool Widget = false;
     bool Wallpaper = false;
 };

@@ -1,7 +1,9 @@
 #include "catalogue/datamodule_icons.h"
 
+#include "catalogue/icon_xml.h"
 #include "common/errors.h"
 #include "common/image_type.h"
+#include "common/tool_runner.h"
 #include "common/unit_globals.h"
 
 #include <QBuffer>
@@ -11,49 +13,149 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
 
-// The bytes of one entry of a ZIP archive; empty when there is no such entry,
-// it is larger than the limit, or its data cannot be read (damaged compressed
-// data, a short entry): an icon that cannot be read is no icon. An archive that
-// cannot be opened at all throws TFileError.
-QByteArray ReadZipEntry(const QString &archive, const QString &entry, qint64 limit)
+// A package opened once for the entries an icon needs. An archive that cannot
+// be opened at all throws TFileError.
+class TApkArchive
 {
-    int error = 0;
-    std::unique_ptr<zip_t, decltype(&zip_discard)> za(
-        zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error), &zip_discard);
-    if (!za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, error);
-        const QString msg = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        throw TFileError(QStringLiteral("Cannot open %1 as a ZIP archive: %2").arg(archive, msg));
+public:
+    explicit TApkArchive(const QString &archive) : m_za(nullptr, &zip_discard)
+    {
+        int error = 0;
+        m_za.reset(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error));
+        if (!m_za) {
+            zip_error_t ze;
+            zip_error_init_with_code(&ze, error);
+            const QString msg = QString::fromUtf8(zip_error_strerror(&ze));
+            zip_error_fini(&ze);
+            throw TFileError(QStringLiteral("Cannot open %1 as a ZIP archive: %2").arg(archive, msg));
+        }
     }
-    const QByteArray name = entry.toUtf8();
-    const zip_int64_t index = zip_name_locate(za.get(), name.constData(), 0);
-    if (index < 0)
-        return {};
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za.get(), zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
-        || st.size > zip_uint64_t(limit))
-        return {};
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> zf(zip_fopen_index(za.get(), zip_uint64_t(index), 0), &zip_fclose);
-    if (!zf)
-        return {};
-    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
-    // One read may return less than asked for; only an error or an early end is a damaged entry.
-    zip_uint64_t done = 0;
-    while (done < st.size) {
-        const zip_int64_t n = zip_fread(zf.get(), bytes.data() + done, st.size - done);
-        if (n <= 0)
+
+    // The bytes of one entry; empty when there is no such entry, it is larger
+    // than the limit, or its data cannot be read (damaged compressed data, a
+    // short entry): an icon that cannot be read is no icon.
+    QByteArray Read(const QString &entry, qint64 limit) const
+    {
+        const QByteArray name = entry.toUtf8();
+        const zip_int64_t index = zip_name_locate(m_za.get(), name.constData(), 0);
+        if (index < 0)
             return {};
-        done += zip_uint64_t(n);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_za.get(), zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
+            || st.size > zip_uint64_t(limit))
+            return {};
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> zf(zip_fopen_index(m_za.get(), zip_uint64_t(index), 0),
+                                                              &zip_fclose);
+        if (!zf)
+            return {};
+        QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+        // One read may return less than asked for; only an error or an early end is a damaged entry.
+        zip_uint64_t done = 0;
+        while (done < st.size) {
+            const zip_int64_t n = zip_fread(zf.get(), bytes.data() + done, st.size - done);
+            if (n <= 0)
+                return {};
+            done += zip_uint64_t(n);
+        }
+        return bytes;
     }
-    return bytes;
+
+    QStringList Names() const
+    {
+        QStringList names;
+        const zip_int64_t count = zip_get_num_entries(m_za.get(), 0);
+        for (zip_int64_t i = 0; i < count; ++i)
+            if (const char *name = zip_get_name(m_za.get(), zip_uint64_t(i), 0))
+                names << QString::fromUtf8(name);
+        return names;
+    }
+
+private:
+    std::unique_ptr<zip_t, decltype(&zip_discard)> m_za;
+};
+
+// What the drawing of an XML icon reads: entries of the package and aapt's prints.
+class TApkDrawableSource : public TDrawableSource
+{
+public:
+    TApkDrawableSource(const TApkArchive &apk, const QString &apkFile, const TAaptTool &aapt)
+        : m_apk(apk), m_apkFile(apkFile), m_aapt(aapt)
+    {
+    }
+
+    QByteArray Entry(const QString &path) override { return m_apk.Read(path, TDataModuleIcons::MaxIconEntrySize); }
+
+    QString XmlTree(const QString &path) override
+    {
+        return Run({QStringLiteral("dump"), QStringLiteral("xmltree"), m_apkFile, path});
+    }
+
+    const TResourceTable &Resources() override
+    {
+        // Read once, and only for an icon that refers to a resource.
+        if (!m_resources)
+            m_resources = TResourceTable::Parse(
+                Run({QStringLiteral("dump"), QStringLiteral("--values"), QStringLiteral("resources"), m_apkFile}));
+        return *m_resources;
+    }
+
+private:
+    // The tool's output; empty when it failed, took too long or printed too much:
+    // the icon is then not drawn and the scan goes on.
+    QString Run(const QStringList &arguments) const
+    {
+        if (m_aapt.Location.isEmpty())
+            return {};
+        TToolOptions options;
+        options.captureOutput = true;
+        options.outputLimit = MaxBadgingOutput;
+        options.timeoutMs = m_aapt.TimeoutSeconds * 1000;
+        // A cancelled scan still stores the file in hand, so its icon gets the
+        // same moment to finish as its badging did; it is not read again later.
+        options.cancel = m_aapt.Cancel;
+        options.cancelGraceMs = 5000;
+        const TToolRun run = RunTool(m_aapt.Location, arguments, options);
+        return run.Succeeded() ? QString::fromUtf8(run.Output) : QString();
+    }
+
+    const TApkArchive &m_apk;
+    const QString m_apkFile;
+    const TAaptTool m_aapt;
+    std::optional<TResourceTable> m_resources;
+};
+
+// The raster entries of the same resource name as an XML entry in other folders
+// of the same type ("res/mipmap-xxhdpi/ic_launcher.png" for
+// "res/mipmap-anydpi-v26/ic_launcher.xml"), densest first.
+QStringList SameNameRasters(const QStringList &names, const QString &xmlEntry)
+{
+    const QStringList parts = xmlEntry.split(QLatin1Char('/'));
+    if (parts.size() != 3 || parts.at(0) != QLatin1String("res"))
+        return {};
+    const QString type = parts.at(1).section(QLatin1Char('-'), 0, 0);
+    const QString base = parts.at(2).section(QLatin1Char('.'), 0, 0);
+    QList<QPair<int, QString>> found;
+    for (const QString &name : names) {
+        const QStringList p = name.split(QLatin1Char('/'));
+        if (p.size() != 3 || p.at(0) != QLatin1String("res") || p.at(1).section(QLatin1Char('-'), 0, 0) != type
+            || p.at(2).section(QLatin1Char('.'), 0, 0) != base || p.at(2).endsWith(QLatin1String(".xml")))
+            continue;
+        const int density = ConfigDensity(p.at(1));
+        found.append({density >= 0xFFFE ? 0 : density, name});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QStringList sorted;
+    for (const auto &f : found)
+        sorted << f.second;
+    return sorted;
 }
 
 } // namespace
@@ -117,19 +219,58 @@ bool TDataModuleIcons::HasIcon(const QString &packageName)
 
 void TDataModuleIcons::StoreIconFromApk(const QString &apkFile, const QString &iconLocation, const QString &packageName)
 {
-    StoreIcon(packageName, ReadZipEntry(apkFile, iconLocation, MaxIconEntrySize));
+    StoreIconFromApk(apkFile, TIconChoice{iconLocation, {}}, packageName);
+}
+
+void TDataModuleIcons::StoreIconFromApk(const QString &apkFile, const TIconChoice &choice, const QString &packageName,
+                                        const TAaptTool &aapt)
+{
+    const TApkArchive apk(apkFile);
+    // Densities from the densest down; then the entries for no density and any
+    // density (65535, 65534), which say nothing about sharpness; then the icon
+    // of the application line.
+    QStringList entries;
+    const QList<int> densities = choice.ByDensity.keys();
+    for (auto it = densities.crbegin(); it != densities.crend(); ++it)
+        if (*it > 0 && *it < 0xFFFE)
+            entries << choice.ByDensity.value(*it);
+    entries << choice.ByDensity.value(0xFFFF) << choice.ByDensity.value(0xFFFE) << choice.Location;
+    entries.removeAll(QString());
+    entries.removeDuplicates();
+    for (const QString &entry : entries) {
+        QByteArray bytes = apk.Read(entry, MaxIconEntrySize);
+        if (DetectImageType(bytes) != ImageTypeNone && StoreIconBytes(packageName, std::move(bytes)))
+            return;
+    }
+    if (choice.Location.isEmpty() || !IsCompiledXml(apk.Read(choice.Location, MaxIconEntrySize)))
+        return;
+    TApkDrawableSource source(apk, apkFile, aapt);
+    const QImage drawn = DrawXmlIcon(choice.Location, source, DrawnIconSize);
+    if (!drawn.isNull() && StoreIconBytes(packageName, EncodeImage(drawn, "PNG")))
+        return;
+    // XML that is neither an adaptive icon nor a vector, or that could not be drawn.
+    for (const QString &entry : SameNameRasters(apk.Names(), choice.Location)) {
+        QByteArray bytes = apk.Read(entry, MaxIconEntrySize);
+        if (DetectImageType(bytes) != ImageTypeNone && StoreIconBytes(packageName, std::move(bytes)))
+            return;
+    }
 }
 
 void TDataModuleIcons::StoreIcon(const QString &packageName, QByteArray bytes)
 {
+    StoreIconBytes(packageName, std::move(bytes));
+}
+
+bool TDataModuleIcons::StoreIconBytes(const QString &packageName, QByteArray bytes)
+{
     if (DetectImageType(bytes) == ImageTypeNone)
-        return;
+        return false;
     // Trims a JPEG to its end marker; the trimmed bytes are what is kept.
     const QImage image = LoadImageAsBitmap(bytes);
     const QImage small = ScaleBitmapToFit(16, 16, image);
     const QImage large = ScaleBitmapToFit(32, 32, image);
     if (small.isNull() || large.isNull())
-        return; // undecodable, or refused as too large to decode
+        return false; // undecodable, or refused as too large to decode
     const QString hash = HashText(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
 
     m_conn.CommitIfActive();
@@ -155,6 +296,7 @@ void TDataModuleIcons::StoreIcon(const QString &packageName, QByteArray bytes)
         write.Bind(6, id);
     write.Step();
     tx.Commit();
+    return true;
 }
 
 QImage TDataModuleIcons::LoadIcon16(const QString &packageName)

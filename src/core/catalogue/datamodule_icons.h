@@ -1,11 +1,20 @@
 #pragma once
 
+#include "catalogue/badging.h"
 #include "common/sqlite_db.h"
 #include "common/store_seams.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <QMap>
 #include <QString>
+
+// The icon entries that a package's badging names.
+struct TIconChoice
+{
+    QString Location;                 // of the application line
+    QMap<int, QString> ByDensity;     // of the application-icon-NNN lines
+};
 
 // The icon store, IconCache.db3: one icon per package, unscaled and fitted to 16 and 32 pixels.
 class TDataModuleIcons : public TPackageIconStore
@@ -14,6 +23,8 @@ public:
     static constexpr int DbVersion = 47;
     // A larger icon entry is not taken out of a package: no real icon comes near it.
     static constexpr qint64 MaxIconEntrySize = 16 * 1024 * 1024;
+    // An icon held as XML is drawn this large: 48 dp on the densest screens (640 dpi).
+    static constexpr int DrawnIconSize = 192;
 
     // Opens or creates IconCache.db3 in the folder (the current directory by default).
     explicit TDataModuleIcons(const QString &folder = QString());
@@ -27,6 +38,13 @@ public:
     // Takes the named entry out of the package and stores it; an entry that is
     // missing, too large or not an image stores nothing.
     void StoreIconFromApk(const QString &apkFile, const QString &iconLocation, const QString &packageName);
+    // Stores the sharpest icon the package offers: the densest raster of the
+    // choice's densities, else its location's image; an icon held as compiled XML
+    // (adaptive or vector) is drawn with aapt's help, else the densest raster of
+    // the same name in another folder is taken. Nothing is stored when none of
+    // these gives a picture. Throws TFileError when the file is no ZIP archive.
+    void StoreIconFromApk(const QString &apkFile, const TIconChoice &choice, const QString &packageName,
+                          const TAaptTool &aapt = {});
     // Stores an icon when the bytes hold a recognised, decodable image.
     void StoreIcon(const QString &packageName, QByteArray bytes) override;
     // Null images when the package has no icon.
@@ -35,6 +53,8 @@ public:
     QImage LoadIcon(const QString &packageName, bool forceScale, int boxWidth, int boxHeight);
 
 private:
+    // StoreIcon; whether the bytes were stored.
+    bool StoreIconBytes(const QString &packageName, QByteArray bytes);
     void CheckSchema();
     void CreateSchema();
 

@@ -508,7 +508,7 @@ qint64 TDataModuleMain::FindRowForFile(const QString &folderText, const QString 
 }
 
 void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &lines,
-                                   const std::optional<TFileStamp> &readStamp)
+                                   const std::optional<TFileStamp> &readStamp, const TAaptTool &tool)
 {
     const QFileInfo fi(filePath);
     const QString hash = FileHashText(filePath);
@@ -570,7 +570,7 @@ void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &l
         set("Wallpaper", qint64(1));
 
     if (m_icons && !iconLocation.isEmpty() && !packageName.isEmpty())
-        m_icons->StoreIconFromApk(filePath, iconLocation, packageName);
+        m_icons->StoreIconFromApk(filePath, TIconChoice{iconLocation, info.IconsByDensity}, packageName, tool);
 
     QString sql;
     if (id < 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/badging.h"
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "common/sqlite_db.h"
@@ -66,8 +67,9 @@ public:
     // same bytes whose file has left its place (a moved file), else a new one.
     // One transaction. With readStamp, the stamp the file had when the tool
     // read it: a file changed since then throws TFileChangedError, storing nothing.
+    // The tool, when set, helps draw icons that the package holds as compiled XML.
     void StoreBadging(const QString &filePath, const QStringList &lines,
-                      const std::optional<TFileStamp> &readStamp = std::nullopt);
+                      const std::optional<TFileStamp> &readStamp = std::nullopt, const TAaptTool &tool = {});
 
     // Every regular *.apk file (any letter case; a link counts by its target) of
     // the folder, the folder's own files first, then each subfolder in turn when

@@ -78,7 +78,7 @@ void TThreadLoadApk::ProcessFile(const QString &filePath)
                     fail(QStringLiteral("aapt printed nothing: not a package it can read"));
                 return;
             }
-            m_catalogue.StoreBadging(filePath, lines, stamp);
+            m_catalogue.StoreBadging(filePath, lines, stamp, {m_aaptLocation, m_aaptTimeout, CancelCheck()});
         } catch (const TFileChangedError &e) {
             // Cancelled before it was read again: not read, so not failed.
             if (Terminated()) {

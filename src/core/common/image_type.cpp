@@ -17,6 +17,8 @@ constexpr QByteArrayView GifEnd("\x00\x3B", 2);           // block terminator an
 constexpr QByteArrayView BmpStart("BM", 2);
 constexpr QByteArrayView TiffStartLE("II*\0", 4);
 constexpr QByteArrayView TiffStartBE("MM\0", 3);
+constexpr QByteArrayView RiffStart("RIFF", 4);
+constexpr QByteArrayView WebpForm("WEBP", 4);   // bytes 8 to 11, after the RIFF size
 
 // A decoded picture takes four bytes a pixel; anything larger than this is refused before
 // decoding, so a forged header cannot make us allocate gigabytes.
@@ -84,6 +86,13 @@ int DetectImageType(const QByteArray &bytes)
         return ImageTypeBmp;
     if (bytes.startsWith(TiffStartLE) || bytes.startsWith(TiffStartBE))
         return ImageTypeTiff;
+    // A RIFF file tells its own length: fewer bytes than that is a cut-off one.
+    if (bytes.startsWith(RiffStart)) {
+        if (bytes.size() < 16 || QByteArrayView(bytes).sliced(8, 4) != WebpForm)
+            return ImageTypeNone;
+        const qint64 riffSize = qFromLittleEndian<quint32>(bytes.constData() + 4);
+        return bytes.size() >= riffSize + 8 ? ImageTypeWebp : ImageTypeNone;
+    }
     // Some servers wrap a JPEG in other bytes (an HTML page, a header); the JPEG inside counts.
     // The FF D9 must lie after the start pair, which itself cannot overlap one.
     const qsizetype start = bytes.indexOf(JpegStart);
@@ -98,6 +107,7 @@ QString ImageTypeName(int code)
     case ImageTypeBmp: return QStringLiteral("BMP");
     case ImageTypePng: return QStringLiteral("PNG");
     case ImageTypeTiff: return QStringLiteral("TIF");
+    case ImageTypeWebp: return QStringLiteral("WEBP");
     default: return QString();
     }
 }
@@ -128,6 +138,7 @@ QImage LoadImageAsBitmap(QByteArray &bytes)
     case ImageTypeGif: format = "GIF"; break;
     case ImageTypeTiff: format = "TIFF"; break;
     case ImageTypeBmp: format = "BMP"; break;
+    case ImageTypeWebp: format = "WEBP"; break;
     default: return QImage();
     }
 

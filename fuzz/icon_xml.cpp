@@ -1,0 +1,64 @@
+// What aapt prints about an icon held as compiled XML: the element tree, the resource
+// table, and the drawing of adaptive and vector icons from them. The input is a tree
+// print, optionally followed by a line "====" and a resource table print; every XML
+// file the drawing opens gets the same tree, so references nest as deep as they can.
+#include "fuzz_app.h"
+
+#include "catalogue/icon_xml.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class TFuzzSource : public TDrawableSource
+{
+public:
+    TFuzzSource(const QString &tree, const QString &resources) : m_tree(tree), m_resources(TResourceTable::Parse(resources)) {}
+
+    QByteArray Entry(const QString &path) override
+    {
+        if (path.endsWith(QLatin1String(".png"))) {
+            static const QByteArray png = [] {
+                QImage image(4, 4, QImage::Format_ARGB32);
+                image.fill(Qt::red);
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                image.save(&buffer, "PNG");
+                return bytes;
+            }();
+            return png;
+        }
+        return QByteArray("\x03\x00\x08\x00", 4);
+    }
+    QString XmlTree(const QString &) override { return m_tree; }
+    const TResourceTable &Resources() override { return m_resources; }
+
+private:
+    QString m_tree;
+    TResourceTable m_resources;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    EnsureFuzzApplication();
+    const QString input = QString::fromUtf8(FuzzBytes(data, size));
+    const qsizetype split = input.indexOf(QLatin1String("\n====\n"));
+    const QString tree = split < 0 ? input : input.left(split);
+    const QString resources = split < 0 ? QString() : input.mid(split + 6);
+
+    (void)ParseXmlTree(tree);
+    TFuzzSource source(tree, resources);
+    const QImage icon = DrawXmlIcon(QStringLiteral("res/mipmap-anydpi-v26/ic_launcher.xml"), source, 48);
+    if (!icon.isNull() && icon.size() != QSize(48, 48)) {
+        std::fprintf(stderr, "an icon drawn at 48 pixels came out %dx%d\n", icon.width(), icon.height());
+        std::abort();
+    }
+    return 0;
+}

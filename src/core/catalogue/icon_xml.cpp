@@ -1,0 +1,603 @@
+#include "catalogue/icon_xml.h"
+
+#include "common/image_type.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <bit>
+#include <cmath>
+
+namespace {
+
+// Bounds for what a print may make us build or draw: real icons stay far below.
+constexpr int MaxTreeDepth = 64;
+constexpr int MaxTreeNodes = 20000;
+constexpr int MaxReferenceHops = 8;
+constexpr int MaxDrawableDepth = 8;
+constexpr int MaxXmlFiles = 16;
+// An adaptive icon's layers are 108 units wide, of which the middle 72 are shown.
+constexpr double AdaptiveLayerUnits = 108.0;
+constexpr double AdaptiveShownUnits = 72.0;
+
+bool ParseHex(QStringView text, quint32 &value)
+{
+    if (text.startsWith(u"0x"))
+        text = text.mid(2);
+    if (text.isEmpty() || text.size() > 8)
+        return false;
+    bool ok = false;
+    value = text.toUInt(&ok, 16);
+    return ok;
+}
+
+// A complex value (dimension or fraction) as a number of its unit.
+double ComplexValue(quint32 data)
+{
+    static constexpr double RadixScale[4] = {1.0 / (1 << 8), 1.0 / (1 << 15), 1.0 / (1 << 23), 1.0 / 2147483648.0};
+    const qint32 mantissa = std::bit_cast<qint32>(data & 0xFFFFFF00u);
+    return mantissa * RadixScale[(data >> 4) & 3];
+}
+
+QString Num(double v)
+{
+    return QString::number(v, 'g', 9);
+}
+
+struct TConfigRank
+{
+    int Plain = 0;     // only density and version qualifiers
+    int Density = 0;
+    int Version = 0;
+    bool operator<(const TConfigRank &o) const
+    {
+        return std::tie(Plain, Density, Version) < std::tie(o.Plain, o.Density, o.Version);
+    }
+};
+
+TConfigRank RankConfig(const QString &config)
+{
+    TConfigRank rank;
+    rank.Plain = 1;
+    const int density = ConfigDensity(config);
+    // Scalable drawables (anydpi) are drawn sharp at any size; nodpi ones are not scaled.
+    rank.Density = density == 0xFFFE ? 100000 : density == 0xFFFF ? 159 : density;
+    if (config == QLatin1String("(default)"))
+        return rank;
+    for (const QString &token : config.split(QLatin1Char('-'))) {
+        if (token.size() > 1 && token.startsWith(QLatin1Char('v')) && token.mid(1).toInt() > 0)
+            rank.Version = token.mid(1).toInt();
+        else if (!token.endsWith(QLatin1String("dpi")))
+            rank.Plain = 0;
+    }
+    return rank;
+}
+
+QString ColorText(QRgb argb)
+{
+    return QStringLiteral("#%1").arg(argb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
+
+// Draws drawables of one package; every file it opens counts against a budget.
+class TDrawer
+{
+public:
+    explicit TDrawer(TDrawableSource &source) : m_source(source) {}
+
+    QImage DrawIcon(const QString &path, int size)
+    {
+        // The badging names the file of the default configuration, which older
+        // build tools strip of the attributes that newer versions of the
+        // platform know; the file a current device reads has them all.
+        QString chosen = path;
+        if (const std::optional<quint32> id = m_source.Resources().FileId(path)) {
+            TXmlValue reference;
+            reference.Kind = TXmlValue::Reference;
+            reference.Data = *id;
+            const TXmlValue best = Resolve(reference);
+            if (best.Kind == TXmlValue::String && IsCompiledXml(m_source.Entry(best.Text)))
+                chosen = best.Text;
+        }
+        const std::optional<TXmlNode> tree = Tree(chosen);
+        if (!tree)
+            return {};
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        bool drawn = false;
+        {
+            QPainter painter(&image);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            if (tree->Name == QLatin1String("adaptive-icon")) {
+                drawn = DrawAdaptive(*tree, painter, size);
+            } else if (tree->Name == QLatin1String("vector")) {
+                drawn = DrawVector(*tree, painter, FitVector(*tree, QRectF(0, 0, size, size)));
+            }
+        }
+        if (!drawn)
+            return {};
+        return image.convertToFormat(QImage::Format_ARGB32);
+    }
+
+private:
+    std::optional<TXmlNode> Tree(const QString &path)
+    {
+        if (++m_files > MaxXmlFiles)
+            return std::nullopt;
+        return ParseXmlTree(m_source.XmlTree(path));
+    }
+
+    // A reference followed to its value, in the configuration a current device
+    // with the densest screen would use.
+    TXmlValue Resolve(TXmlValue value)
+    {
+        if (value.Kind == TXmlValue::Typed && value.Type == ResTypeReference)
+            value.Kind = TXmlValue::Reference;
+        for (int hop = 0; value.Kind == TXmlValue::Reference && hop < MaxReferenceHops; ++hop) {
+            const QList<TResourceTable::TEntry> entries = m_source.Resources().Entries(value.Data);
+            if (entries.isEmpty())
+                return {};
+            const TResourceTable::TEntry *best = &entries.first();
+            TConfigRank bestRank = RankConfig(best->Config);
+            for (const TResourceTable::TEntry &entry : entries) {
+                const TConfigRank rank = RankConfig(entry.Config);
+                if (bestRank < rank) {
+                    best = &entry;
+                    bestRank = rank;
+                }
+            }
+            value = best->Value;
+            // The table prints a reference to another resource as a typed value.
+            if (value.Kind == TXmlValue::Typed && value.Type == ResTypeReference)
+                value.Kind = TXmlValue::Reference;
+        }
+        return value.Kind == TXmlValue::Reference ? TXmlValue() : value;
+    }
+
+    std::optional<double> Number(const TXmlValue *attribute, double layerScale = 1.0)
+    {
+        if (!attribute)
+            return std::nullopt;
+        const TXmlValue v = Resolve(*attribute);
+        if (v.Kind == TXmlValue::String) {
+            bool ok = false;
+            const double d = v.Text.toDouble(&ok);
+            return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+        }
+        if (v.Kind != TXmlValue::Typed)
+            return std::nullopt;
+        double d = 0;
+        switch (v.Type) {
+        case ResTypeFloat: d = std::bit_cast<float>(v.Data); break;
+        case ResTypeIntDec:
+        case ResTypeIntHex: d = std::bit_cast<qint32>(v.Data); break;
+        case ResTypeBool: d = v.Data ? 1 : 0; break;
+        case ResTypeDimension: d = ComplexValue(v.Data) * layerScale; break;
+        case ResTypeFraction: d = ComplexValue(v.Data); break;
+        default: return std::nullopt;
+        }
+        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    }
+
+    std::optional<QRgb> Color(const TXmlValue *attribute, int depth = 0)
+    {
+        if (!attribute || depth > MaxDrawableDepth)
+            return std::nullopt;
+        const TXmlValue v = Resolve(*attribute);
+        if (v.Kind == TXmlValue::Typed && v.Type >= ResTypeFirstColor && v.Type <= ResTypeLastColor)
+            return v.Data;
+        if (v.Kind != TXmlValue::String)
+            return std::nullopt;
+        if (v.Text.startsWith(QLatin1Char('#'))) {
+            // #RGB, #RRGGBB or #AARRGGBB
+            const QColor c = QColor::fromString(v.Text);
+            return c.isValid() ? std::optional<QRgb>(c.rgba()) : std::nullopt;
+        }
+        // A colour state list: the colour of its item without states, else its last item.
+        if (!v.Text.endsWith(QLatin1String(".xml")))
+            return std::nullopt;
+        const std::optional<TXmlNode> tree = Tree(v.Text);
+        if (!tree || tree->Name != QLatin1String("selector") || tree->Children.isEmpty())
+            return std::nullopt;
+        const TXmlNode *chosen = &tree->Children.last();
+        for (const TXmlNode &item : tree->Children) {
+            if (item.Attributes.size() == 1 && item.Attribute(QStringLiteral("color"))) {
+                chosen = &item;
+                break;
+            }
+        }
+        std::optional<QRgb> color = Color(chosen->Attribute(QStringLiteral("color")), depth + 1);
+        if (color) {
+            if (const std::optional<double> alpha = Number(chosen->Attribute(QStringLiteral("alpha"))))
+                color = (*color & 0xFFFFFF) | (quint32(qBound(0.0, qAlpha(*color) * *alpha, 255.0)) << 24);
+        }
+        return color;
+    }
+
+    bool DrawAdaptive(const TXmlNode &icon, QPainter &painter, int size)
+    {
+        const double layer = size * AdaptiveLayerUnits / AdaptiveShownUnits;
+        const double offset = (size - layer) / 2;
+        const QRectF rect(offset, offset, layer, layer);
+        const TXmlNode *background = nullptr, *foreground = nullptr;
+        for (const TXmlNode &child : icon.Children) {
+            if (child.Name == QLatin1String("background"))
+                background = &child;
+            else if (child.Name == QLatin1String("foreground"))
+                foreground = &child;
+        }
+        if (!background && !foreground)
+            return false;
+        // The background lies under the foreground wherever each is written.
+        for (const TXmlNode *layerNode : {background, foreground}) {
+            if (layerNode && !DrawLayer(*layerNode, painter, rect, 0))
+                return false;
+        }
+        return true;
+    }
+
+    // A layer, item or wrapper: its drawable attribute, else its first element.
+    bool DrawLayer(const TXmlNode &node, QPainter &painter, const QRectF &rect, int depth)
+    {
+        if (const TXmlValue *drawable = node.Attribute(QStringLiteral("drawable")))
+            return DrawValue(*drawable, painter, rect, depth + 1);
+        if (!node.Children.isEmpty())
+            return DrawElement(node.Children.first(), painter, rect, depth + 1);
+        return false;
+    }
+
+    bool DrawValue(const TXmlValue &attribute, QPainter &painter, const QRectF &rect, int depth)
+    {
+        if (depth > MaxDrawableDepth)
+            return false;
+        const TXmlValue v = Resolve(attribute);
+        if (v.Kind == TXmlValue::Typed && v.Type >= ResTypeFirstColor && v.Type <= ResTypeLastColor) {
+            painter.fillRect(rect, QColor::fromRgba(v.Data));
+            return true;
+        }
+        if (v.Kind != TXmlValue::String || v.Text.isEmpty())
+            return false;
+        if (v.Text.startsWith(QLatin1Char('#'))) {
+            const std::optional<QRgb> color = Color(&v);
+            if (color)
+                painter.fillRect(rect, QColor::fromRgba(*color));
+            return color.has_value();
+        }
+        const QByteArray bytes = m_source.Entry(v.Text);
+        if (IsCompiledXml(bytes)) {
+            const std::optional<TXmlNode> tree = Tree(v.Text);
+            return tree && DrawElement(*tree, painter, rect, depth + 1);
+        }
+        const QImage image = DecodeImage(bytes);
+        if (image.isNull())
+            return false;
+        painter.drawImage(rect, image);
+        return true;
+    }
+
+    bool DrawElement(const TXmlNode &node, QPainter &painter, const QRectF &rect, int depth)
+    {
+        if (depth > MaxDrawableDepth)
+            return false;
+        if (node.Name == QLatin1String("vector"))
+            return DrawVector(node, painter, rect);
+        if (node.Name == QLatin1String("bitmap") || node.Name == QLatin1String("nine-patch")) {
+            const TXmlValue *src = node.Attribute(QStringLiteral("src"));
+            return src && DrawValue(*src, painter, rect, depth + 1);
+        }
+        if (node.Name == QLatin1String("color")) {
+            const std::optional<QRgb> color = Color(node.Attribute(QStringLiteral("color")));
+            if (color)
+                painter.fillRect(rect, QColor::fromRgba(*color));
+            return color.has_value();
+        }
+        if (node.Name == QLatin1String("inset")) {
+            // Insets are fractions of the bounds or lengths in dp of a 108 dp layer.
+            const double unit = rect.width() / AdaptiveLayerUnits;
+            const auto inset = [&](const char *side, double extent) {
+                const TXmlValue *v = node.Attribute(QLatin1String(side));
+                if (!v)
+                    v = node.Attribute(QStringLiteral("inset"));
+                const TXmlValue r = v ? Resolve(*v) : TXmlValue();
+                const std::optional<double> n = Number(v, unit);
+                if (!n)
+                    return 0.0;
+                return r.Kind == TXmlValue::Typed && r.Type == ResTypeFraction ? *n * extent : *n;
+            };
+            const QRectF inner = rect.adjusted(inset("insetLeft", rect.width()), inset("insetTop", rect.height()),
+                                               -inset("insetRight", rect.width()),
+                                               -inset("insetBottom", rect.height()));
+            if (!inner.isValid())
+                return false;
+            return DrawLayer(node, painter, inner, depth + 1);
+        }
+        if (node.Name == QLatin1String("layer-list")) {
+            bool any = false;
+            for (const TXmlNode &item : node.Children) {
+                if (item.Name != QLatin1String("item"))
+                    continue;
+                if (!DrawLayer(item, painter, rect, depth + 1))
+                    return false;
+                any = true;
+            }
+            return any;
+        }
+        return false;
+    }
+
+    // The vector's own width to height, centred in the box.
+    QRectF FitVector(const TXmlNode &vector, const QRectF &box)
+    {
+        double w = Number(vector.Attribute(QStringLiteral("width"))).value_or(0);
+        double h = Number(vector.Attribute(QStringLiteral("height"))).value_or(0);
+        if (!(w > 0 && h > 0)) {
+            w = Number(vector.Attribute(QStringLiteral("viewportWidth"))).value_or(1);
+            h = Number(vector.Attribute(QStringLiteral("viewportHeight"))).value_or(1);
+        }
+        if (!(w > 0 && h > 0))
+            return box;
+        const double scale = std::min(box.width() / w, box.height() / h);
+        const QSizeF size(w * scale, h * scale);
+        return QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    }
+
+    bool DrawVector(const TXmlNode &vector, QPainter &painter, const QRectF &rect)
+    {
+        const double vw = Number(vector.Attribute(QStringLiteral("viewportWidth"))).value_or(0);
+        const double vh = Number(vector.Attribute(QStringLiteral("viewportHeight"))).value_or(0);
+        if (!(vw > 0 && vh > 0 && vw < 1e6 && vh < 1e6))
+            return false;
+        QString body;
+        int paths = 0;
+        AppendVectorChildren(vector, body, paths, 0);
+        if (paths == 0)
+            return false;
+        const double alpha = qBound(0.0, Number(vector.Attribute(QStringLiteral("alpha"))).value_or(1.0), 1.0);
+        const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" "
+                                           "viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\"><g opacity=\"%3\">%4</g></svg>")
+                                .arg(Num(vw), Num(vh), Num(alpha), body);
+        QSvgRenderer renderer(svg.toUtf8());
+        if (!renderer.isValid())
+            return false;
+        renderer.render(&painter, rect);
+        return true;
+    }
+
+    void AppendVectorChildren(const TXmlNode &parent, QString &out, int &paths, int depth)
+    {
+        if (depth > MaxTreeDepth)
+            return;
+        for (const TXmlNode &child : parent.Children) {
+            if (child.Name == QLatin1String("group")) {
+                const auto n = [&](const char *name, double fallback) {
+                    return Number(child.Attribute(QLatin1String(name))).value_or(fallback);
+                };
+                const double px = n("pivotX", 0), py = n("pivotY", 0);
+                // As a group's matrix is made: pivot to the origin, scale, rotate, then translate back and on.
+                out += QStringLiteral("<g transform=\"translate(%1,%2) rotate(%3) scale(%4,%5) translate(%6,%7)\">")
+                           .arg(Num(n("translateX", 0) + px), Num(n("translateY", 0) + py), Num(n("rotation", 0)),
+                                Num(n("scaleX", 1)), Num(n("scaleY", 1)), Num(-px), Num(-py));
+                AppendVectorChildren(child, out, paths, depth + 1);
+                out += QStringLiteral("</g>");
+            } else if (child.Name == QLatin1String("path")) {
+                AppendPath(child, out, paths);
+            }
+        }
+    }
+
+    void AppendPath(const TXmlNode &path, QString &out, int &paths)
+    {
+        const TXmlValue *data = path.Attribute(QStringLiteral("pathData"));
+        const TXmlValue d = data ? Resolve(*data) : TXmlValue();
+        if (d.Kind != TXmlValue::String || d.Text.isEmpty())
+            return;
+        const auto n = [&](const char *name, double fallback) {
+            return Number(path.Attribute(QLatin1String(name))).value_or(fallback);
+        };
+        QString attrs = QStringLiteral(" d=\"%1\"").arg(d.Text.toHtmlEscaped());
+        const std::optional<QRgb> fill = Color(path.Attribute(QStringLiteral("fillColor")));
+        if (fill && qAlpha(*fill) > 0) {
+            const double opacity = qAlpha(*fill) / 255.0 * qBound(0.0, n("fillAlpha", 1), 1.0);
+            attrs += QStringLiteral(" fill=\"%1\" fill-opacity=\"%2\"").arg(ColorText(*fill), Num(opacity));
+            if (n("fillType", 0) == 1)
+                attrs += QStringLiteral(" fill-rule=\"evenodd\"");
+        } else {
+            attrs += QStringLiteral(" fill=\"none\"");
+        }
+        const std::optional<QRgb> stroke = Color(path.Attribute(QStringLiteral("strokeColor")));
+        const double strokeWidth = n("strokeWidth", 0);
+        if (stroke && qAlpha(*stroke) > 0 && strokeWidth > 0) {
+            static const char *const caps[] = {"butt", "round", "square"};
+            static const char *const joins[] = {"miter", "round", "bevel"};
+            const double opacity = qAlpha(*stroke) / 255.0 * qBound(0.0, n("strokeAlpha", 1), 1.0);
+            attrs += QStringLiteral(" stroke=\"%1\" stroke-opacity=\"%2\" stroke-width=\"%3\" stroke-linecap=\"%4\" "
+                                    "stroke-linejoin=\"%5\" stroke-miterlimit=\"%6\"")
+                         .arg(ColorText(*stroke), Num(opacity), Num(strokeWidth),
+                              QLatin1String(caps[qBound(0, int(n("strokeLineCap", 0)), 2)]),
+                              QLatin1String(joins[qBound(0, int(n("strokeLineJoin", 0)), 2)]),
+                              Num(qMax(1.0, n("strokeMiterLimit", 4))));
+        }
+        out += QStringLiteral("<path") + attrs + QStringLiteral("/>");
+        ++paths;
+    }
+
+    TDrawableSource &m_source;
+    int m_files = 0;
+};
+
+} // namespace
+
+TXmlValue ParseXmlValue(const QString &printed)
+{
+    TXmlValue v;
+    if (printed.startsWith(QLatin1Char('@')) || printed.startsWith(QLatin1Char('?'))) {
+        if (ParseHex(QStringView(printed).mid(1), v.Data))
+            v.Kind = printed.startsWith(QLatin1Char('@')) ? TXmlValue::Reference : TXmlValue::Theme;
+        return v;
+    }
+    if (printed.startsWith(QLatin1String("(type "))) {
+        const qsizetype close = printed.indexOf(QLatin1Char(')'));
+        if (close > 6 && ParseHex(QStringView(printed).sliced(6, close - 6), v.Type)
+            && ParseHex(QStringView(printed).mid(close + 1), v.Data))
+            v.Kind = TXmlValue::Typed;
+        return v;
+    }
+    v.Kind = TXmlValue::String;
+    v.Type = ResTypeString;
+    if (printed.startsWith(QLatin1Char('"'))) {
+        // "value" (Raw: "value")
+        qsizetype end = printed.lastIndexOf(QLatin1String("\" (Raw: \""));
+        if (end < 1)
+            end = printed.lastIndexOf(QLatin1Char('"'));
+        v.Text = end >= 1 ? printed.mid(1, end - 1) : printed.mid(1);
+    } else {
+        v.Text = printed;
+    }
+    return v;
+}
+
+const TXmlValue *TXmlNode::Attribute(const QString &name) const
+{
+    for (const auto &attribute : Attributes)
+        if (attribute.first == name)
+            return &attribute.second;
+    return nullptr;
+}
+
+std::optional<TXmlNode> ParseXmlTree(const QString &text)
+{
+    std::optional<TXmlNode> root;
+    // The open elements with the indentation of their lines.
+    QList<QPair<qsizetype, TXmlNode *>> open;
+    int nodes = 0;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        qsizetype indent = 0;
+        while (indent < line.size() && line.at(indent) == QLatin1Char(' '))
+            ++indent;
+        const QStringView body = line.mid(indent);
+        if (body.startsWith(u"E: ")) {
+            while (!open.isEmpty() && open.last().first >= indent)
+                open.removeLast();
+            if (++nodes > MaxTreeNodes || open.size() >= MaxTreeDepth)
+                break;
+            QStringView name = body.mid(3);
+            const qsizetype paren = name.indexOf(u" (line=");
+            if (paren >= 0)
+                name = name.left(paren);
+            name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+            TXmlNode *node = nullptr;
+            if (open.isEmpty()) {
+                if (root)
+                    break; // one root only
+                root.emplace();
+                node = &*root;
+            } else {
+                node = &open.last().second->Children.emplace_back();
+            }
+            node->Name = name.toString();
+            open.append({indent, node});
+        } else if (body.startsWith(u"A: ")) {
+            if (open.isEmpty() || open.last().first >= indent)
+                continue;
+            const QStringView attribute = body.mid(3);
+            // android:fillColor(0x01010404)=(type 0x1c)0xff00ff00
+            const qsizetype eq = attribute.indexOf(QLatin1Char('='));
+            if (eq <= 0)
+                continue;
+            QStringView name = attribute.left(eq);
+            const qsizetype paren = name.indexOf(QLatin1Char('('));
+            if (paren >= 0)
+                name = name.left(paren);
+            name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+            if (++nodes > MaxTreeNodes)
+                break;
+            open.last().second->Attributes.append({name.toString(), ParseXmlValue(attribute.mid(eq + 1).toString())});
+        }
+    }
+    return root;
+}
+
+TResourceTable TResourceTable::Parse(const QString &text)
+{
+    TResourceTable table;
+    QString config;
+    TEntry *last = nullptr;
+    quint32 id = 0;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.startsWith(u"config ") && line.endsWith(QLatin1Char(':'))) {
+            config = line.sliced(7, line.size() - 8).toString();
+            last = nullptr;
+        } else if (line.startsWith(u"resource 0x")) {
+            last = nullptr;
+            // resource 0x7f020000 com.example:drawable/fg: t=0x03 d=0x00000000 (s=0x0008 r=0x00)
+            quint32 type = 0, data = 0;
+            const qsizetype t = line.indexOf(u": t=0x");
+            const qsizetype d = line.indexOf(u" d=0x", t);
+            if (t < 0 || d < 0 || !ParseHex(line.sliced(9, 10), id))
+                continue;
+            const qsizetype dEnd = line.indexOf(QLatin1Char(' '), d + 5);
+            if (!ParseHex(line.sliced(t + 6, d - t - 6), type)
+                || !ParseHex(line.sliced(d + 5, (dEnd < 0 ? line.size() : dEnd) - d - 5), data))
+                continue;
+            TEntry entry;
+            entry.Config = config;
+            entry.Value.Kind = TXmlValue::Typed;
+            entry.Value.Type = type;
+            entry.Value.Data = data;
+            QList<TEntry> &entries = table.m_entries[id];
+            entries.append(entry);
+            last = &entries.last();
+        } else if (last && last->Value.Type == ResTypeString
+                   && (line.startsWith(u"(string8) \"") || line.startsWith(u"(string16) \"")) && line.endsWith(u'"')) {
+            const qsizetype open = line.indexOf(QLatin1Char('"'));
+            if (line.size() - open < 2)
+                continue; // the opening quote is the last one
+            last->Value.Kind = TXmlValue::String;
+            last->Value.Text = line.sliced(open + 1, line.size() - open - 2).toString();
+            table.m_files.insert(last->Value.Text, id);
+            last = nullptr;
+        }
+    }
+    return table;
+}
+
+std::optional<quint32> TResourceTable::FileId(const QString &path) const
+{
+    const auto it = m_files.constFind(path);
+    return it == m_files.cend() ? std::nullopt : std::optional<quint32>(*it);
+}
+
+int ConfigDensity(const QString &config)
+{
+    static const QHash<QString, int> named{
+        {QStringLiteral("ldpi"), 120},   {QStringLiteral("mdpi"), 160},    {QStringLiteral("tvdpi"), 213},
+        {QStringLiteral("hdpi"), 240},   {QStringLiteral("xhdpi"), 320},   {QStringLiteral("xxhdpi"), 480},
+        {QStringLiteral("xxxhdpi"), 640}, {QStringLiteral("anydpi"), 0xFFFE}, {QStringLiteral("nodpi"), 0xFFFF},
+    };
+    for (const QString &token : config.split(QLatin1Char('-'))) {
+        if (const auto it = named.constFind(token); it != named.cend())
+            return *it;
+        if (token.endsWith(QLatin1String("dpi"))) {
+            bool ok = false;
+            const int n = token.chopped(3).toInt(&ok);
+            if (ok && n > 0 && n < 0xFFFE)
+                return n;
+        }
+    }
+    return 160;
+}
+
+bool IsCompiledXml(const QByteArray &bytes)
+{
+    // The chunk header of an XML document: type 0x0003, header size 8.
+    return bytes.startsWith(QByteArrayView("\x03\x00\x08\x00", 4));
+}
+
+QImage DrawXmlIcon(const QString &path, TDrawableSource &source, int size)
+{
+    if (size <= 0 || size > 4096)
+        return {};
+    return TDrawer(source).DrawIcon(path, size);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// Icons held as compiled XML (adaptive icons and vector drawables), drawn from
+// what "aapt dump xmltree" and "aapt dump --values resources" print about them.
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+// One attribute value as aapt prints it.
+struct TXmlValue
+{
+    enum TKind {
+        None,        // missing or not understood
+        String,      // a string (Text)
+        Reference,   // @0x7f020000: a resource
+        Theme,       // ?0x7f010000: a theme attribute, which a package alone cannot resolve
+        Typed,       // (type 0x1c)0xff00ff00: a typed value
+    };
+    TKind Kind = None;
+    QString Text;
+    quint32 Type = 0;   // with Typed; with Text from the resource table 0x03
+    quint32 Data = 0;   // with Typed and Reference
+};
+
+// Resource value types of the compiled format.
+enum : quint32 {
+    ResTypeReference = 0x01,
+    ResTypeString = 0x03,
+    ResTypeFloat = 0x04,
+    ResTypeDimension = 0x05,
+    ResTypeFraction = 0x06,
+    ResTypeIntDec = 0x10,
+    ResTypeIntHex = 0x11,
+    ResTypeBool = 0x12,
+    ResTypeFirstColor = 0x1c,
+    ResTypeLastColor = 0x1f,
+};
+
+TXmlValue ParseXmlValue(const QString &printed);
+
+// One element of the tree; attribute names without their namespace prefix.
+struct TXmlNode
+{
+    QString Name;
+    QList<QPair<QString, TXmlValue>> Attributes;
+    QList<TXmlNode> Children;
+
+    const TXmlValue *Attribute(const QString &name) const;
+};
+
+// The root element of an "aapt dump xmltree" print; none when there is no element.
+std::optional<TXmlNode> ParseXmlTree(const QString &text);
+
+// The values of a package's resources by id, each with the configuration it is for.
+class TResourceTable
+{
+public:
+    struct TEntry
+    {
+        QString Config;   // "(default)", "xxhdpi", "anydpi-v26", ...
+        TXmlValue Value;  // Typed, or Text for a file path (type 0x03)
+    };
+    // From "aapt dump --values resources".
+    static TResourceTable Parse(const QString &text);
+    QList<TEntry> Entries(quint32 id) const { return m_entries.value(id); }
+    // The resource whose value in some configuration is the file.
+    std::optional<quint32> FileId(const QString &path) const;
+    bool IsEmpty() const { return m_entries.isEmpty(); }
+
+private:
+    QHash<quint32, QList<TEntry>> m_entries;
+    QHash<QString, quint32> m_files;
+};
+
+// The screen density a configuration is for: 120 to 640 or a number given with
+// "dpi"; 0xFFFE for "anydpi", 0xFFFF for "nodpi", 160 when none is named.
+int ConfigDensity(const QString &config);
+
+// What the drawing reads from the package.
+class TDrawableSource
+{
+public:
+    virtual ~TDrawableSource() = default;
+    // The bytes of an entry; empty when it is missing or too large.
+    virtual QByteArray Entry(const QString &path) = 0;
+    // aapt's print of a compiled XML entry; empty when it gave none.
+    virtual QString XmlTree(const QString &path) = 0;
+    virtual const TResourceTable &Resources() = 0;
+};
+
+// Whether the bytes are compiled (binary) XML, as a package holds its XML files.
+bool IsCompiledXml(const QByteArray &bytes);
+
+// The icon of the compiled XML entry path, drawn at size x size pixels with alpha:
+// an adaptive icon from its layers (108 units, the middle 72 shown), a vector
+// drawable fitted in. Null for any other XML or when a part cannot be drawn.
+QImage DrawXmlIcon(const QString &path, TDrawableSource &source, int size);
