@@ -177,6 +177,10 @@ TFormMain::~TFormMain()
     m_formScreenshots = nullptr;
     delete m_formAppInfo;
     m_formAppInfo = nullptr;
+    // QWidget's destructor closes the window, which moves the focus: a focused
+    // editor would then report editing finished to a window that is gone.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
 }
 
 void TFormMain::BuildSurface()
