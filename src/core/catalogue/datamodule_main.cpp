@@ -276,6 +276,35 @@ TMainAppViewArr TDataModuleMain::GetAppList(const QString &folder, bool includeS
     // The files of one package share one icon image: loaded and decoded once,
     // held once in memory.
     QHash<QString, QImage> icons;
+    // Each database is read in one transaction: a statement outside one takes
+    // and drops the file's locks, two system calls each, for every row.
+    struct TListRead
+    {
+        TListRead(Sqlite::TConnection &main, TDataModuleIcons *iconStore, TStoreFieldsSource *play)
+            : m_main(main), m_icons(iconStore), m_play(play)
+        {
+            m_main.BeginRead();
+            if (m_icons)
+                m_icons->Connection().BeginRead();
+            if (m_play)
+                m_play->BeginListRead();
+        }
+        ~TListRead()
+        {
+            try {
+                if (m_play)
+                    m_play->EndListRead();
+                if (m_icons)
+                    m_icons->Connection().EndRead();
+                m_main.EndRead();
+            } catch (...) {
+                // Ending a read cannot lose anything; the next statement reports a broken connection.
+            }
+        }
+        Sqlite::TConnection &m_main;
+        TDataModuleIcons *m_icons;
+        TStoreFieldsSource *m_play;
+    } listRead(m_conn, m_icons, m_play);
     Sqlite::TStatement st = m_conn.Prepare(AppListQuery(folder, includeSubfolders));
     while (st.Step()) {
         TMainAppView app;
@@ -507,19 +536,70 @@ qint64 TDataModuleMain::FindRowForFile(const QString &folderText, const QString 
     return moved;
 }
 
+TBadgingRead TBadgingRead::Of(const QString &filePath, const QStringList &lines, const TFileStamp &stamp)
+{
+    TBadgingRead read;
+    read.Lines = lines;
+    read.Stamp = stamp;
+    read.Hash = FileHashText(filePath);
+    read.Date = TDataModuleMain::FileDateText(filePath);
+    if (read.Date.isEmpty())
+        read.Date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    read.Size = QFileInfo(filePath).size();
+    return read;
+}
+
 void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &lines,
                                    const std::optional<TFileStamp> &readStamp)
 {
-    const QFileInfo fi(filePath);
-    const QString hash = FileHashText(filePath);
-    QString date = FileDateText(filePath);
-    if (date.isEmpty())
-        date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const qint64 size = fi.size();
+    const TBadgingRead read = TBadgingRead::Of(filePath, lines, readStamp.value_or(TFileStamp()));
     // Hash, date and size were taken after the tool ran; the file must still be
     // the one it read, or the row would mix two files.
     if (readStamp && TFileStamp::Of(filePath) != *readStamp)
         throw TFileChangedError(QStringLiteral("%1 changed while it was being read").arg(filePath));
+    StoreRead(filePath, read);
+}
+
+void TDataModuleMain::StoreBadging(const QString &filePath, const TBadgingRead &read)
+{
+    // The stamp is the same only when the file was not touched since before
+    // the tool ran, so hash, date and size are still the file's.
+    if (TFileStamp::Of(filePath) != read.Stamp)
+        throw TFileChangedError(QStringLiteral("%1 changed while it was being read").arg(filePath));
+    StoreRead(filePath, read);
+}
+
+void TDataModuleMain::BeginStoreBatch()
+{
+    m_conn.BeginBatch();
+    if (m_icons)
+        m_icons->Connection().BeginBatch();
+}
+
+void TDataModuleMain::CommitStoreBatch()
+{
+    // The icons first: after a crash between the two, an icon without its row
+    // is stored again when its file is read again, while a row without its
+    // icon would stay so.
+    if (m_icons)
+        m_icons->Connection().CommitBatch();
+    m_conn.CommitBatch();
+}
+
+void TDataModuleMain::EndStoreBatch()
+{
+    if (m_icons)
+        m_icons->Connection().EndBatch();
+    m_conn.EndBatch();
+}
+
+void TDataModuleMain::StoreRead(const QString &filePath, const TBadgingRead &read)
+{
+    const QFileInfo fi(filePath);
+    const QString &hash = read.Hash;
+    const QString &date = read.Date;
+    const qint64 size = read.Size;
+    const QStringList &lines = read.Lines;
     const TBadgingInfo info = ParseBadgingLines(lines);
     // Converted before anything is written: a bad version code stores neither row nor icon.
     std::optional<qint32> revision;

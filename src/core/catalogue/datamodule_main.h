@@ -23,6 +23,20 @@ public:
     using TFileError::TFileError;
 };
 
+// One file as a scan reads it away from the catalogue's thread: the tool's
+// output, and the file's hash, date and size taken after the tool ran.
+struct TBadgingRead
+{
+    QStringList Lines;
+    TFileStamp Stamp; // the file's stamp before the tool ran
+    QString Hash;
+    QString Date;     // FileDateText, or the current time when the file has none
+    qint64 Size = 0;
+
+    // Takes hash, date and size of the file now; throws TFileError when it cannot be read.
+    static TBadgingRead Of(const QString &filePath, const QStringList &lines, const TFileStamp &stamp);
+};
+
 class TDataModuleMain
 {
 public:
@@ -68,6 +82,17 @@ public:
     // read it: a file changed since then throws TFileChangedError, storing nothing.
     void StoreBadging(const QString &filePath, const QStringList &lines,
                       const std::optional<TFileStamp> &readStamp = std::nullopt);
+    // The same for a file read ahead; throws TFileChangedError, storing
+    // nothing, when the file's stamp is no longer read.Stamp.
+    void StoreBadging(const QString &filePath, const TBadgingRead &read);
+
+    // While a store batch is open, the stores of a scan share transactions on
+    // the catalogue and the icon store: each file is still all or nothing (a
+    // savepoint), and CommitStoreBatch makes what is stored durable. A crash
+    // loses at most the files stored since the last commit.
+    void BeginStoreBatch();
+    void CommitStoreBatch();
+    void EndStoreBatch();
 
     // Every regular *.apk file (any letter case; a link counts by its target) of
     // the folder, the folder's own files first, then each subfolder in turn when
@@ -99,6 +124,7 @@ private:
     void RetireOtherRows(const QString &folderText, const QString &fileName, qint64 id);
     void CheckSchema();
     void CreateSchema();
+    void StoreRead(const QString &filePath, const TBadgingRead &read);
     // The SQL condition that limits FilePath to the folder, and its subfolders
     // when they are included. column is the column to test ("FilePath" or
     // "+FilePath", the latter keeps the planner off the path index).

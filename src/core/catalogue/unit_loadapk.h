@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class TDataModuleMain;
 
 // Brings the catalogue up to date with one folder on a worker thread. Reports
@@ -12,14 +14,21 @@ class TDataModuleMain;
 // for the handler), reads the interruption request between files (a running
 // aapt gets a few seconds' grace), and deletes itself after its finished()
 // signal has been delivered.
+//
+// With jobs above 1, up to that many files are read (aapt and the hash) on
+// helper threads ahead of the file being stored; the worker alone writes the
+// catalogue, and stores and reports the files strictly in listing order, so
+// reports, failures and rows are those of a one-by-one scan. A stop ends the
+// runs ahead of the file in hand: they are neither stored nor reported.
 class TThreadLoadApk : public TWorkerThread
 {
     Q_OBJECT
 
 public:
-    // aaptTimeout: seconds one file may take before it counts as failed (0: no limit).
+    // aaptTimeout: seconds one aapt run may take before its file counts as failed
+    // (0: no limit). jobs: files read at once (1: one after the other).
     TThreadLoadApk(const QString &folder, bool recurse, TDataModuleMain &catalogue, const QString &aaptLocation,
-                   bool useMD5, int aaptTimeout = 0, QObject *parent = nullptr);
+                   bool useMD5, int aaptTimeout = 0, int jobs = 1, QObject *parent = nullptr);
 
     // Valid during a report and in the end notification.
     const QString &Folder() const { return m_folder; }
@@ -42,7 +51,11 @@ protected:
     void Ended() override;
 
 private:
-    void ProcessFile(const QString &filePath);
+    struct TRead;
+    // Reads a file as far as it can be read away from the catalogue.
+    TRead ReadFile(const QString &filePath, const TCancelCheck &abandon) const;
+    // Stores the file read ahead (none: the catalogue has it unchanged).
+    void ProcessFile(const QString &filePath, std::optional<TRead> read);
     void ReportProgress();
 
     const QString m_folder;
@@ -58,4 +71,5 @@ private:
     const QString m_aaptLocation;
     const bool m_useMD5;
     const int m_aaptTimeout;
+    const int m_jobs;
 };
