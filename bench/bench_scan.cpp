@@ -373,10 +373,10 @@ int main(int argc, char **argv)
         Out(QStringLiteral("scan_part_rest_us_per_file %1").arg(Us(sequential.ms - badgingMs, small)));
 
         // Rescans of the unchanged folder.
-        const auto rescan = [&](TWork &w, const QString &folder, bool useMD5, int expected) {
+        const auto rescan = [&](TWork &w, const QString &folder, bool useMD5, int expected, int scanJobs = 0) {
             double best = std::numeric_limits<double>::max();
             for (int i = 0; i < Runs; ++i) {
-                const TScanResult r = Scan(folder, w.catalogue, failingAapt, useMD5, jobs);
+                const TScanResult r = Scan(folder, w.catalogue, failingAapt, useMD5, scanJobs > 0 ? scanJobs : jobs);
                 check(r.files == expected && r.failed == 0,
                       QStringLiteral("rescan (md5 %1): %2 of %3 files read again")
                           .arg(useMD5).arg(r.failed).arg(r.files));
@@ -426,6 +426,13 @@ int main(int argc, char **argv)
         Out(QStringLiteral("large_files %1").arg(large));
         Out(QStringLiteral("large_fill_ms %1").arg(Ms(MsSince(t))));
         const double largeMs = rescan(big, copies, false, large);
+        Out(QStringLiteral("rescan_large_jobs1_ms %1").arg(Ms(rescan(big, copies, false, large, 1))));
+        {
+            QElapsedTimer r;
+            r.start();
+            big.catalogue.RefreshFileExists();
+            Out(QStringLiteral("rescan_large_part_presence_us_per_file %1").arg(Us(MsSince(r), large)));
+        }
         const double largeStatFloor = Best([&] { ListAndStat(copies); });
         const QStringList largeFiles = TDataModuleMain::ListApkFiles(copies, false);
         listMs = Best([&] { TDataModuleMain::ListApkFiles(copies, false); });
