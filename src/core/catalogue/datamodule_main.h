@@ -61,7 +61,8 @@ public:
     // True when a present row of the file's own path has its size and date
     // (and, with useMD5, its hash).
     bool IsFileUnchanged(const QString &filePath, bool useMD5);
-    TMainAppViewArr GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall);
+    // withIcons false leaves every Icon null, for a caller that shows none.
+    TMainAppViewArr GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall, bool withIcons = true);
     // True when every listed file has exactly one present row, of its size and
     // date, and no present row in the folder names a file that is not listed.
     bool IsFolderUnchanged(const QString &folder, bool includeSubfolders);
