@@ -127,7 +127,7 @@ struct TScanResult
     QString error;
 };
 
-// One run of the worker as the program drives it: progress handled on this
+// One run of the worker as quillbox-cli drives it: progress handled on this
 // thread through a blocking queued connection, an event loop until the worker is gone.
 TScanResult Scan(const QString &folder, TDataModuleMain &catalogue, const QString &aapt, bool useMD5, int jobs)
 {
@@ -137,12 +137,15 @@ TScanResult Scan(const QString &folder, TDataModuleMain &catalogue, const QStrin
     QElapsedTimer t;
     t.start();
     auto *worker = new TThreadLoadApk(folder, false, catalogue, aapt, useMD5, 0, jobs);
-    QObject::connect(worker, &TThreadLoadApk::OnProgress, &receiver,
-                     [&](int index, int total, const QString &, bool failed) {
-                         result.files = total;
-                         // The report after each file carries its outcome; the first and the last repeat one.
-                         if (failed && index < total)
-                             ++result.failed;
+    // As quillbox-cli takes them: several reports per call.
+    QObject::connect(worker, &TThreadLoadApk::OnProgressBatch, &receiver,
+                     [&](const QList<TProgressReport> &reports) {
+                         for (const TProgressReport &r : reports) {
+                             result.files = r.Total;
+                             // The report after each file carries its outcome; the first and the last repeat one.
+                             if (r.Failed && r.Index < r.Total)
+                                 ++result.failed;
+                         }
                      },
                      Qt::BlockingQueuedConnection);
     QObject::connect(worker, &QThread::finished, &receiver, [&, worker] {

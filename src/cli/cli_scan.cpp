@@ -61,15 +61,18 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
     std::map<QString, QString> failedFiles; // file and reason, sorted by file
     QStringList skipped;
     int total = 0;
-    // The worker waits in every report until it has been printed.
-    QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
-                     [&](int index, int count, const QString &file, bool failed) {
-                         total = count;
-                         if (failed)
-                             failedFiles[file] = worker->FailReason();
+    // The worker waits in every call until its reports have been printed; a
+    // run of unchanged files comes in one call.
+    QObject::connect(worker, &TThreadLoadApk::OnProgressBatch, worker,
+                     [&](const QList<TProgressReport> &reports) {
+                         for (const TProgressReport &r : reports) {
+                             total = r.Total;
+                             if (r.Failed)
+                                 failedFiles[r.FileName] = r.FailReason;
+                             err << r.Index << " / " << r.Total << "  " << EscapeControlText(r.FileName) << "\n";
+                         }
                          // Read during the closing report, the last one the worker makes.
                          skipped = worker->SkippedFiles();
-                         err << index << " / " << count << "  " << EscapeControlText(file) << "\n";
                          err.flush();
                      },
                      Qt::BlockingQueuedConnection);

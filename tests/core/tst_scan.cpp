@@ -72,6 +72,17 @@ struct TScanFixture
                           int timeout = 0)
     {
         auto *worker = new TThreadLoadApk(apps, recurse, catalogue, aapt, useMD5, timeout, jobs);
+        if (batched) {
+            QObject::connect(worker, &TThreadLoadApk::OnProgressBatch, worker,
+                             [this](const QList<TProgressReport> &batch) {
+                                 for (const TProgressReport &r : batch) {
+                                     reports.append({r.Index, r.Total, r.FileName, r.Failed});
+                                     if (r.Failed)
+                                         reasons.insert(r.FileName, r.FailReason);
+                                 }
+                             },
+                             Qt::BlockingQueuedConnection);
+        }
         QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
                          [this, worker](int index, int total, const QString &file, bool failed) {
                              reports.append({index, total, file, failed});
@@ -126,6 +137,7 @@ struct TScanFixture
     QString apps;
     TDataModuleMain catalogue;
     TDataModuleIcons icons;
+    bool batched = false; // take the reports several at a time
     QList<TReport> reports;
     QMap<QString, QString> reasons; // failed file and why
     QString error;
@@ -673,10 +685,11 @@ void TestScan::parallelScanEqualsSequential_data()
     QTest::addColumn<bool>("recurse");
     QTest::addColumn<bool>("useMD5");
     QTest::addColumn<bool>("rescan"); // over a catalogue that holds some of the files
-    QTest::newRow("first scan") << false << false << false;
-    QTest::newRow("first scan, subfolders") << true << false << false;
-    QTest::newRow("rescan after changes") << true << false << true;
-    QTest::newRow("rescan after changes, MD5") << true << true << true;
+    QTest::addColumn<bool>("batched"); // the parallel scan's reports several at a time
+    QTest::newRow("first scan") << false << false << false << false;
+    QTest::newRow("first scan, subfolders, batched") << true << false << false << true;
+    QTest::newRow("rescan after changes") << true << false << true << false;
+    QTest::newRow("rescan after changes, MD5, batched") << true << true << true << true;
 }
 
 void TestScan::parallelScanEqualsSequential()
@@ -684,10 +697,12 @@ void TestScan::parallelScanEqualsSequential()
     QFETCH(bool, recurse);
     QFETCH(bool, useMD5);
     QFETCH(bool, rescan);
+    QFETCH(bool, batched);
     // The same folder scanned into two catalogues, one file after the other and four at once.
     TScanFixture one;
     TScanFixture four;
     four.apps = one.apps;
+    four.batched = batched;
     for (int i = 0; i < 6; ++i)
         one.Apk(QStringLiteral("good%1.apk").arg(i), Spec(QStringLiteral("com.good%1").arg(i % 4), i + 1));
     const QString sub = QStringLiteral("sub/");

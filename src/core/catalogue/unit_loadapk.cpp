@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -22,6 +23,9 @@ namespace {
 const int MaxReadsOfChangingFile = 3;
 // Stores are made durable at least this often; a crash loses no more.
 const qint64 BatchCommitMs = 250;
+// Reports of unchanged files are handed over together, at least this often.
+const qint64 ReportBatchMs = 50;
+const int MaxReportBatch = 1000;
 
 // Ends the store batch when Execute is left by an error: what was stored stays.
 struct TBatchGuard
@@ -62,9 +66,26 @@ TThreadLoadApk::TThreadLoadApk(const QString &folder, bool recurse, TDataModuleM
 {
 }
 
-void TThreadLoadApk::ReportProgress()
+void TThreadLoadApk::ReportProgress(bool flush)
 {
-    emit OnProgress(m_index, m_total, m_currentFile, m_failed);
+    if (!m_batchReports) {
+        emit OnProgress(m_index, m_total, m_currentFile, m_failed);
+        return;
+    }
+    m_reports.append({m_index, m_total, m_currentFile, m_failed, m_failReason});
+    // Reports wait at most a moment, so that progress still moves while the
+    // unchanged files go by.
+    if (flush || m_sinceFlush.elapsed() >= ReportBatchMs || m_reports.size() >= MaxReportBatch)
+        FlushReports();
+}
+
+void TThreadLoadApk::FlushReports()
+{
+    if (m_reports.isEmpty())
+        return;
+    emit OnProgressBatch(m_reports);
+    m_reports.clear();
+    m_sinceFlush.restart();
 }
 
 void TThreadLoadApk::Execute()
@@ -74,6 +95,8 @@ void TThreadLoadApk::Execute()
     QStringList files = TDataModuleMain::ListApkFiles(m_folder, m_recurse, &m_skippedFiles);
     m_total = int(files.size());
     m_listed = true;
+    m_batchReports = isSignalConnected(QMetaMethod::fromSignal(&TThreadLoadApk::OnProgressBatch));
+    m_sinceFlush.start();
     ReportProgress();
     TBatchGuard batch(m_catalogue);
     QElapsedTimer sinceCommit;
@@ -82,9 +105,10 @@ void TThreadLoadApk::Execute()
         m_catalogue.CommitStoreBatch();
         sinceCommit.restart();
     };
-    const auto finishFile = [&](int index) {
+    const auto finishFile = [&](int index, bool read) {
         m_currentFile = files.at(index);
-        ReportProgress();
+        // A file that was read took long enough for its report to go at once.
+        ReportProgress(read);
         ++m_index;
         if (sinceCommit.elapsed() >= BatchCommitMs)
             commitBatch();
@@ -95,12 +119,14 @@ void TThreadLoadApk::Execute()
             const QString &file = files.at(m_index);
             std::optional<TRead> read;
             if (!m_catalogue.IsFileUnchanged(file, m_useMD5)) {
-                // Nothing is left uncommitted while the tool runs, however long it takes.
+                // Nothing is left uncommitted or unreported while the tool runs, however long it takes.
                 commitBatch();
+                FlushReports();
                 read = ReadFile(file, {});
             }
+            const bool wasRead = read.has_value();
             ProcessFile(file, std::move(read));
-            finishFile(m_index);
+            finishFile(m_index, wasRead);
         }
     } else {
         struct TJob
@@ -156,13 +182,16 @@ void TThreadLoadApk::Execute()
             std::optional<TRead> read;
             if (head.Job) {
                 // Nothing is left uncommitted while the worker waits for a tool.
-                if (head.Job->Result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                if (head.Job->Result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
                     commitBatch();
+                    FlushReports();
+                }
                 read = head.Job->Result.get();
                 --reading;
             }
+            const bool wasRead = read.has_value();
             ProcessFile(files.at(head.Index), std::move(read));
-            finishFile(head.Index);
+            finishFile(head.Index, wasRead);
         }
     }
     batch.End();
@@ -176,6 +205,7 @@ void TThreadLoadApk::Ended()
     // The closing report, also after an error; a folder that is not there gets none.
     if (m_listed)
         ReportProgress();
+    FlushReports();
 }
 
 TThreadLoadApk::TRead TThreadLoadApk::ReadFile(const QString &filePath, const TCancelCheck &abandon) const

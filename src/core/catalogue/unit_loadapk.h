@@ -2,12 +2,24 @@
 
 #include "common/unit_worker.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 class TDataModuleMain;
+
+// One progress report, as OnProgress carries it, with the reason of a failed file.
+struct TProgressReport
+{
+    int Index = 0;
+    int Total = 0;
+    QString FileName;
+    bool Failed = false;
+    QString FailReason;
+};
 
 // Brings the catalogue up to date with one folder on a worker thread. Reports
 // progress through OnProgress (connect it blocking-queued, so the worker waits
@@ -45,6 +57,10 @@ public:
 
 signals:
     void OnProgress(int index, int total, const QString &fileName, bool failed);
+    // The same reports in the same order, several per call: while a run of
+    // unchanged files goes by, one wait on the handler instead of one per file.
+    // When a handler is connected to it at the start, OnProgress is not emitted.
+    void OnProgressBatch(const QList<TProgressReport> &reports);
 
 protected:
     void Execute() override;
@@ -56,7 +72,9 @@ private:
     TRead ReadFile(const QString &filePath, const TCancelCheck &abandon) const;
     // Stores the file read ahead (none: the catalogue has it unchanged).
     void ProcessFile(const QString &filePath, std::optional<TRead> read);
-    void ReportProgress();
+    // flush: hand over the gathered reports now (else they may wait a moment).
+    void ReportProgress(bool flush = true);
+    void FlushReports();
 
     const QString m_folder;
     QString m_currentFile;
@@ -67,6 +85,9 @@ private:
     QString m_failReason;
     QStringList m_skippedFiles;
     bool m_listed = false;
+    bool m_batchReports = false;
+    QList<TProgressReport> m_reports; // gathered, not yet handed over
+    QElapsedTimer m_sinceFlush;
     TDataModuleMain &m_catalogue;
     const QString m_aaptLocation;
     const bool m_useMD5;
