@@ -721,10 +721,12 @@ void TDataModuleMain::StoreRead(const QString &filePath, const TBadgingRead &rea
 void TDataModuleMain::RetireOtherRows(const QString &folderText, const QString &fileName, qint64 id)
 {
     // The path now holds the file of row id: rows of what it held before are gone from it.
-    Sqlite::TStatement retire = m_conn.Prepare(QStringLiteral(
-        "UPDATE Apps SET FileExists = 0 WHERE FilePath = ? AND FileName = ? AND Id <> ? AND FileExists <> 0"));
-    retire.Bind(1, folderText);
-    retire.Bind(2, fileName);
-    retire.Bind(3, id);
-    retire.Step();
+    // "+FilePath" keeps the planner on the name index: on the path index this
+    // would visit the whole folder for every file stored.
+    Sqlite::TCachedStatement retire(m_conn, QStringLiteral(
+        "UPDATE Apps SET FileExists = 0 WHERE +FilePath = ? AND FileName = ? AND Id <> ? AND FileExists <> 0"));
+    retire->Bind(1, folderText);
+    retire->Bind(2, fileName);
+    retire->Bind(3, id);
+    retire->Step();
 }
