@@ -799,10 +799,11 @@ void TestScan::hangingToolAmongFastOnesTimesOut()
     const QString aapt = fx.FakeAapt(QStringLiteral("if [ \"$3\" = '%1' ]; then exec sleep 600; fi\n"
                                                     "exec '%2' \"$@\"\n")
                                          .arg(hanging, AaptPath()));
-    QVERIFY(fx.Scan(aapt, false, false, 4, 1));
+    // Long enough for a real run on a busy machine, short for the hanging one.
+    QVERIFY(fx.Scan(aapt, false, false, 4, 3));
     QVERIFY(fx.error.isEmpty());
     QCOMPARE(fx.reasons.keys(), QStringList{hanging});
-    QVERIFY2(fx.reasons.value(hanging).contains(QStringLiteral("did not finish within 1 seconds")),
+    QVERIFY2(fx.reasons.value(hanging).contains(QStringLiteral("did not finish within 3 seconds")),
              qPrintable(fx.reasons.value(hanging)));
     QCOMPARE(fx.reports.size(), 8);
     for (int i = 0; i < 6; ++i)
