@@ -1,11 +1,14 @@
-// Start-up and app-list load of a large one-folder catalogue, against the
-// sqlite3 shell running the same query on a copy of the same file.
+// Start-up and app-list load of a large one-folder catalogue with an icon and
+// store details per package, and quillbox-cli list of it, against the sqlite3
+// shell running the same query on an analysed copy of the same file.
 #include "catalogue/datamodule_icons.h"
 #include "catalogue/datamodule_main.h"
 #include "store/datamodule_play.h"
 
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QImage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -67,7 +70,7 @@ void BuildCatalogue(const QString &workFolder, const QString &apkFolder, int pac
     Sqlite::TStatement ins = conn.Prepare(QStringLiteral(
         "INSERT INTO Apps(Label, Version, Revision, PackageName, Category, Widget, Wallpaper, aapt, "
         "IconLocation, FileName, FilePath, FileHash, FileSize, FileDate, FileExists) "
-        "VALUES (?, ?, ?, ?, ?, 0, 0, '', 'res/icon.png', ?, ?, ?, ?, '2024-01-02 03:04:06', 1)"));
+        "VALUES (?, ?, ?, ?, ?, 0, 0, '', 'res/icon.png', ?, ?, ?, ?, ?, 1)"));
     for (int p = 0; p < packages; ++p) {
         const QString num = QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0'));
         const QString package = QStringLiteral("org.example.app") + num;
@@ -93,11 +96,59 @@ void BuildCatalogue(const QString &workFolder, const QString &apkFolder, int pac
             ins.Bind(7, folderText);
             ins.Bind(8, hash);
             ins.Bind(9, qint64(content.size()));
+            // The file's own date: a row whose date differs is not present.
+            ins.Bind(10, TDataModuleMain::FileDateText(f.fileName()));
             ins.Step();
             ins.Reset();
         }
     }
     tx.Commit();
+}
+
+// One icon and one set of store details per package, as a fetch leaves them.
+void AttachStores(const QString &workFolder, int packages)
+{
+    TDataModuleIcons icons(workFolder);
+    TDataModulePlay play(workFolder);
+    icons.Connection().BeginBatch();
+    play.Connection().BeginBatch();
+    for (int p = 0; p < packages; ++p) {
+        const QString num = QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0'));
+        const QString package = QStringLiteral("org.example.app") + num;
+        QImage image(48, 48, QImage::Format_ARGB32);
+        image.fill(QColor::fromRgb(QRgb(0xff000000u | (quint32(p) * 2654435761u >> 8))));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        icons.StoreIcon(package, png);
+        TGooglePlayInfo info;
+        info.PackageName = package;
+        info.Label = QStringLiteral("App ") + num;
+        info.RatingValue = QStringLiteral("4.%1").arg(p % 10);
+        info.RatingCount = QString::number(p * 7);
+        info.Price = QStringLiteral("Free");
+        info.CurrentVersion = QStringLiteral("1.5");
+        info.Installs = QStringLiteral("10,000+");
+        info.Description = QStringLiteral("An app of the benchmark, number ") + num;
+        info.Category = p % 20;
+        play.SaveStoreInfo(info);
+    }
+    icons.Connection().EndBatch();
+    play.Connection().EndBatch();
+}
+
+// Runs quillbox-cli with its output to /dev/null.
+void RunCli(const QStringList &args)
+{
+    QProcess proc;
+    proc.setStandardOutputFile(QProcess::nullDevice());
+    proc.start(QStringLiteral(QUILLBOX_CLI), args);
+    if (!proc.waitForStarted())
+        Die(QStringLiteral("cannot start %1").arg(QStringLiteral(QUILLBOX_CLI)));
+    proc.waitForFinished(-1);
+    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
+        Die(QStringLiteral("quillbox-cli failed: %1").arg(QString::fromLocal8Bit(proc.readAllStandardError())));
 }
 
 // Runs the sqlite3 shell; the output goes to /dev/null unless it is wanted.
@@ -158,6 +209,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         BuildCatalogue(workFolder, apkFolder, packages);
+        AttachStores(workFolder, packages);
         Out(QStringLiteral("rows %1").arg(rows));
         Out(QStringLiteral("build_ms %1").arg(Ms(double(t.nsecsElapsed()) / 1e6)));
 
@@ -191,6 +243,12 @@ int main(int argc, char **argv)
         const QString dbFile = dm->DatabaseFile();
         dm.reset();
 
+        // The command-line list, as a script would run it: start, open the stores, list, print.
+        const double cliMs = BestOf3([&] {
+            RunCli({QStringLiteral("--workdir"), workFolder, QStringLiteral("list"), apkFolder});
+        });
+        Out(QStringLiteral("cli_list_ms %1").arg(Ms(cliMs)));
+
         // The floor works on an analysed copy, so the catalogue itself stays as the program left it.
         const QString copy = QDir(workFolder).filePath(QStringLiteral("copy.db3"));
         QFile::remove(copy);
@@ -204,6 +262,7 @@ int main(int argc, char **argv)
         Out(QStringLiteral("floor_rows %1").arg(shellRows));
         Out(QStringLiteral("floor_ms %1").arg(Ms(floorMs)));
         Out(QStringLiteral("ratio %1 (aim <= 2.0)").arg(floorMs > 0 ? listMs / floorMs : 0.0, 0, 'f', 2));
+        Out(QStringLiteral("cli_list_ratio %1 (aim <= 1.5)").arg(floorMs > 0 ? cliMs / floorMs : 0.0, 0, 'f', 2));
 
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);

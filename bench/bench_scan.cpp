@@ -1,5 +1,6 @@
-// Folder scan: a first scan of real packages against running aapt and md5sum
-// on the same files, rescans of the unchanged folder against listing and
+// Folder scan: a first scan of real packages, one file after the other and
+// with the default number of files at once, against running aapt and md5sum
+// on the same files one after the other and spread over as many processes, rescans of the unchanged folder against listing and
 // stat() (and reading and hashing) the same files, and the rescan cost per
 // file as the catalogue grows tenfold.
 #include "catalogue/badging.h"
@@ -7,6 +8,7 @@
 #include "catalogue/datamodule_main.h"
 #include "catalogue/unit_loadapk.h"
 #include "fixtures/apk_builder.h"
+#include "settings/datamodule_settings.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -125,22 +127,25 @@ struct TScanResult
     QString error;
 };
 
-// One run of the worker as the program drives it: progress handled on this
+// One run of the worker as quillbox-cli drives it: progress handled on this
 // thread through a blocking queued connection, an event loop until the worker is gone.
-TScanResult Scan(const QString &folder, TDataModuleMain &catalogue, const QString &aapt, bool useMD5)
+TScanResult Scan(const QString &folder, TDataModuleMain &catalogue, const QString &aapt, bool useMD5, int jobs)
 {
     TScanResult result;
     QEventLoop loop;
     QObject receiver;
     QElapsedTimer t;
     t.start();
-    auto *worker = new TThreadLoadApk(folder, false, catalogue, aapt, useMD5);
-    QObject::connect(worker, &TThreadLoadApk::OnProgress, &receiver,
-                     [&](int index, int total, const QString &, bool failed) {
-                         result.files = total;
-                         // The report after each file carries its outcome; the first and the last repeat one.
-                         if (failed && index < total)
-                             ++result.failed;
+    auto *worker = new TThreadLoadApk(folder, false, catalogue, aapt, useMD5, 0, jobs);
+    // As quillbox-cli takes them: several reports per call.
+    QObject::connect(worker, &TThreadLoadApk::OnProgressBatch, &receiver,
+                     [&](const QList<TProgressReport> &reports) {
+                         for (const TProgressReport &r : reports) {
+                             result.files = r.Total;
+                             // The report after each file carries its outcome; the first and the last repeat one.
+                             if (r.Failed && r.Index < r.Total)
+                                 ++result.failed;
+                         }
                      },
                      Qt::BlockingQueuedConnection);
     QObject::connect(worker, &QThread::finished, &receiver, [&, worker] {
@@ -313,25 +318,54 @@ int main(int argc, char **argv)
         const QStringList files = TDataModuleMain::ListApkFiles(apks, false);
         check(files.size() == small, QStringLiteral("%1 packages listed, %2 built").arg(files.size()).arg(small));
 
-        // First scan into an empty catalogue.
-        TWork work(tmp.filePath(QStringLiteral("work")));
-        const TScanResult first = Scan(apks, work.catalogue, aapt, false);
-        check(first.failed == 0, QStringLiteral("first scan: %1 files failed").arg(first.failed));
-        check(work.Count(QStringLiteral("SELECT COUNT(1) FROM Apps")) == small,
-              QStringLiteral("first scan: catalogue rows differ from files"));
-        check(work.icons.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Icons")).toLongLong() == small,
-              QStringLiteral("first scan: icons differ from files"));
+        // First scans into empty catalogues: one file after the other, and the default.
+        const int jobs = TDataModuleSettings::DefaultScanJobs();
+        Out(QStringLiteral("cores %1").arg(QThread::idealThreadCount()));
+        Out(QStringLiteral("jobs %1").arg(jobs));
+        const auto firstScan = [&](const QString &name, int scanJobs) {
+            auto w = std::make_unique<TWork>(tmp.filePath(name));
+            const TScanResult r = Scan(apks, w->catalogue, aapt, false, scanJobs);
+            check(r.failed == 0, QStringLiteral("first scan: %1 files failed").arg(r.failed));
+            check(w->Count(QStringLiteral("SELECT COUNT(1) FROM Apps")) == small,
+                  QStringLiteral("first scan: catalogue rows differ from files"));
+            check(w->icons.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Icons")).toLongLong() == small,
+                  QStringLiteral("first scan: icons differ from files"));
+            return std::pair(r, std::move(w));
+        };
+        const auto [sequential, sequentialWork] = firstScan(QStringLiteral("work-jobs1"), 1);
+        auto [first, workPtr] = firstScan(QStringLiteral("work"), jobs);
+        TWork &work = *workPtr;
 
-        t.restart();
-        for (const QString &file : files) {
+        const auto floorRun = [&](const QString &file) {
             RunQuiet(aapt, {QStringLiteral("dump"), QStringLiteral("badging"), file});
             RunQuiet(QStringLiteral("md5sum"), {file});
-        }
+        };
+        t.restart();
+        for (const QString &file : files)
+            floorRun(file);
         const double firstFloor = MsSince(t);
+        // The same runs spread over as many processes at once as the scan runs.
+        t.restart();
+        {
+            std::atomic<int> nextFile{0};
+            std::vector<std::thread> runners;
+            for (int r = 0; r < jobs; ++r)
+                runners.emplace_back([&] {
+                    for (int i = nextFile++; i < files.size(); i = nextFile++)
+                        floorRun(files.at(i));
+                });
+            for (std::thread &runner : runners)
+                runner.join();
+        }
+        const double parallelFloor = MsSince(t);
+        Out(QStringLiteral("floor_ms %1").arg(Ms(firstFloor)));
+        Out(QStringLiteral("parallel_floor_ms %1").arg(Ms(parallelFloor)));
+        Out(QStringLiteral("scan_jobs1_ms %1").arg(Ms(sequential.ms)));
+        Out(QStringLiteral("scan_jobs1_ratio %1").arg(Ratio(sequential.ms, firstFloor, "<= 1.3")));
         Out(QStringLiteral("scan_ms %1").arg(Ms(first.ms)));
         Out(QStringLiteral("scan_us_per_file %1").arg(Us(first.ms, small)));
-        Out(QStringLiteral("floor_ms %1").arg(Ms(firstFloor)));
-        Out(QStringLiteral("ratio %1").arg(Ratio(first.ms, firstFloor, "<= 1.3")));
+        Out(QStringLiteral("ratio %1").arg(Ratio(first.ms, firstFloor, "<= 0.25 with 8 or more cores")));
+        Out(QStringLiteral("parallel_ratio %1").arg(Ratio(first.ms, parallelFloor, "<= 1.5")));
 
         // Where a first scan's time goes: the tool alone, the rest is storing.
         t.restart();
@@ -339,13 +373,13 @@ int main(int argc, char **argv)
             RunBadging(aapt, file);
         const double badgingMs = MsSince(t);
         Out(QStringLiteral("scan_part_badging_us_per_file %1").arg(Us(badgingMs, small)));
-        Out(QStringLiteral("scan_part_rest_us_per_file %1").arg(Us(first.ms - badgingMs, small)));
+        Out(QStringLiteral("scan_part_rest_us_per_file %1").arg(Us(sequential.ms - badgingMs, small)));
 
         // Rescans of the unchanged folder.
-        const auto rescan = [&](TWork &w, const QString &folder, bool useMD5, int expected) {
+        const auto rescan = [&](TWork &w, const QString &folder, bool useMD5, int expected, int scanJobs = 0) {
             double best = std::numeric_limits<double>::max();
             for (int i = 0; i < Runs; ++i) {
-                const TScanResult r = Scan(folder, w.catalogue, failingAapt, useMD5);
+                const TScanResult r = Scan(folder, w.catalogue, failingAapt, useMD5, scanJobs > 0 ? scanJobs : jobs);
                 check(r.files == expected && r.failed == 0,
                       QStringLiteral("rescan (md5 %1): %2 of %3 files read again")
                           .arg(useMD5).arg(r.failed).arg(r.files));
@@ -361,7 +395,7 @@ int main(int argc, char **argv)
         Out(QStringLiteral("rescan_us_per_file %1").arg(Us(rescanMs, small)));
         Out(QStringLiteral("rescan_floor_stat_ms %1").arg(Ms(statFloor)));
         Out(QStringLiteral("rescan_floor_stat_us_per_file %1").arg(Us(statFloor, small)));
-        Out(QStringLiteral("rescan_ratio %1").arg(Ratio(rescanMs, statFloor, "none, for information")));
+        Out(QStringLiteral("rescan_ratio %1").arg(Ratio(rescanMs, statFloor, "<= 3")));
         Out(QStringLiteral("rescan_md5_ms %1").arg(Ms(rescanMd5Ms)));
         Out(QStringLiteral("rescan_md5_us_per_file %1").arg(Us(rescanMd5Ms, small)));
         Out(QStringLiteral("rescan_floor_hash_ms %1").arg(Ms(hashFloor)));
@@ -388,13 +422,20 @@ int main(int argc, char **argv)
         Sqlite::TConnection &bigConn = big.catalogue.Connection();
         const QString sync = bigConn.QueryValue(QStringLiteral("PRAGMA synchronous")).toString();
         bigConn.Exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        const TScanResult fill = Scan(copies, big.catalogue, fakeAapt, false);
+        const TScanResult fill = Scan(copies, big.catalogue, fakeAapt, false, jobs);
         bigConn.Exec(QStringLiteral("PRAGMA synchronous=") + sync);
         check(fill.failed == 0 && big.Count(QStringLiteral("SELECT COUNT(1) FROM Apps")) == large,
               QStringLiteral("large fill: %1 failed").arg(fill.failed));
         Out(QStringLiteral("large_files %1").arg(large));
         Out(QStringLiteral("large_fill_ms %1").arg(Ms(MsSince(t))));
         const double largeMs = rescan(big, copies, false, large);
+        Out(QStringLiteral("rescan_large_jobs1_ms %1").arg(Ms(rescan(big, copies, false, large, 1))));
+        {
+            QElapsedTimer r;
+            r.start();
+            big.catalogue.RefreshFileExists();
+            Out(QStringLiteral("rescan_large_part_presence_us_per_file %1").arg(Us(MsSince(r), large)));
+        }
         const double largeStatFloor = Best([&] { ListAndStat(copies); });
         const QStringList largeFiles = TDataModuleMain::ListApkFiles(copies, false);
         listMs = Best([&] { TDataModuleMain::ListApkFiles(copies, false); });

@@ -13,7 +13,7 @@ int RunList(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
         throw TUsageError{QStringLiteral("list: unknown format '%1' (use tsv or json)").arg(format)};
     const QString folder = ExistingFolder(args.Folder());
     TStores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
-    const TMainAppViewArr apps = stores.Catalogue().GetAppList(folder, args.Has("recurse"), false);
+    const TMainAppViewArr apps = stores.Catalogue().GetAppList(folder, args.Has("recurse"), false, false);
     const QStringList titles = TextColumnTitles();
     if (format == QLatin1String("json")) {
         out << "[";

@@ -11,6 +11,8 @@ QString TsvField(QString text)
 {
     // One row per line and one field per tab, whatever a label contains; no
     // other control character reaches the terminal raw.
+    if (!text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+        return EscapeControlText(text);
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));

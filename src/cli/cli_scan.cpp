@@ -39,6 +39,15 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
     // Read before the databases open, so that a missing tool leaves the work folder as it is.
     const TDataModuleSettings settings(workDir);
     const QString aapt = FindAapt(args, settings);
+    // Checked before the databases open, like the tool.
+    int jobs = settings.GetScanJobs();
+    if (args.Has("jobs")) {
+        bool ok = false;
+        jobs = args.Value("jobs").toInt(&ok);
+        if (!ok || jobs < 1 || jobs > TDataModuleSettings::MaxScanJobs)
+            throw TUsageError{QStringLiteral("scan: --jobs needs a whole number from 1 to %1")
+                                  .arg(TDataModuleSettings::MaxScanJobs)};
+    }
     TStores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
     int timeout = settings.GetAaptTimeout();
     if (args.Has("aapt-timeout")) {
@@ -47,20 +56,23 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
         if (!ok || timeout < 0)
             throw TUsageError{QStringLiteral("scan: --aapt-timeout needs a whole number of seconds (0: no limit)")};
     }
-    auto *worker =
-        new TThreadLoadApk(folder, args.Has("recurse"), stores.Catalogue(), aapt, settings.GetUseMD5(), timeout);
+    auto *worker = new TThreadLoadApk(folder, args.Has("recurse"), stores.Catalogue(), aapt, settings.GetUseMD5(),
+                                      timeout, jobs);
     std::map<QString, QString> failedFiles; // file and reason, sorted by file
     QStringList skipped;
     int total = 0;
-    // The worker waits in every report until it has been printed.
-    QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
-                     [&](int index, int count, const QString &file, bool failed) {
-                         total = count;
-                         if (failed)
-                             failedFiles[file] = worker->FailReason();
+    // The worker waits in every call until its reports have been printed; a
+    // run of unchanged files comes in one call.
+    QObject::connect(worker, &TThreadLoadApk::OnProgressBatch, worker,
+                     [&](const QList<TProgressReport> &reports) {
+                         for (const TProgressReport &r : reports) {
+                             total = r.Total;
+                             if (r.Failed)
+                                 failedFiles[r.FileName] = r.FailReason;
+                             err << r.Index << " / " << r.Total << "  " << EscapeControlText(r.FileName) << "\n";
+                         }
                          // Read during the closing report, the last one the worker makes.
                          skipped = worker->SkippedFiles();
-                         err << index << " / " << count << "  " << EscapeControlText(file) << "\n";
                          err.flush();
                      },
                      Qt::BlockingQueuedConnection);
@@ -86,6 +98,7 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
 TCommand ScanCommand()
 {
     return {"Usage: quillbox-cli [--workdir DIR] scan FOLDER [--recurse] [--aapt PATH] [--aapt-timeout SECONDS]\n"
+            "                          [--jobs N]\n"
             "\n"
             "Reads every new or changed .apk file of FOLDER with aapt into the catalogue.\n"
             "Progress goes to standard error, one line per file: 'index / total  file'.\n"
@@ -94,8 +107,10 @@ TCommand ScanCommand()
             "  --aapt PATH  the aapt executable (default: the AaptLocation setting, else aapt on the PATH)\n"
             "  --aapt-timeout SECONDS  a file whose aapt run takes longer counts as failed\n"
             "               (default: the AaptTimeout setting, 120; 0: no limit)\n"
+            "  --jobs N     read up to N files at once; 1 reads them one after the other\n"
+            "               (default: the ScanJobs setting, else one per core)\n"
             "\n"
             "Exit codes: 0 the scan ran to its end, 1 an error ended it, 2 usage error, 130 cancelled.\n",
-            {QStringLiteral("recurse")}, {QStringLiteral("aapt"), QStringLiteral("aapt-timeout")}, 1, 1, "FOLDER",
+            {QStringLiteral("recurse")}, {QStringLiteral("aapt"), QStringLiteral("aapt-timeout"), QStringLiteral("jobs")}, 1, 1, "FOLDER",
             RunScan};
 }

@@ -256,6 +256,13 @@ void TestCli::scanErrors()
     QVERIFY(r.err.contains(QStringLiteral("no-aapt")));
     QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("FileInfo.db3"))));
 
+    // The number of files read at once is a whole number of at least 1.
+    for (const QString &jobs : {QStringLiteral("0"), QStringLiteral("x")}) {
+        r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--jobs"), jobs}, tmp.path());
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("--jobs")), qPrintable(r.err));
+    }
+
     // A bad file is a failed file, with its reason; the scan itself succeeds.
     const QString bad = FakeAapt(tmp.path(), QStringLiteral("echo \"package: name='com.a' versionCode='' versionName='1'\"\n"));
     r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), bad}, tmp.path());
@@ -283,7 +290,9 @@ void TestCli::scanInterrupted()
     const QString slow = FakeAapt(tmp.path(), QStringLiteral("sleep 0.3\nexec '%1' \"$@\"\n").arg(AaptPath()));
     QProcess p;
     p.setWorkingDirectory(tmp.path());
-    p.start(QStringLiteral(QUILLBOX_CLI), {QStringLiteral("scan"), apps, QStringLiteral("--aapt"), slow});
+    // One file after the other, so that the interrupt comes before the last file.
+    p.start(QStringLiteral(QUILLBOX_CLI),
+            {QStringLiteral("scan"), apps, QStringLiteral("--aapt"), slow, QStringLiteral("--jobs"), QStringLiteral("1")});
     QByteArray err;
     // Interrupt once the first file has been reported.
     QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).count('\n') >= 2, 30000);

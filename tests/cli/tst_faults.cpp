@@ -89,7 +89,9 @@ void TestFaults::killedMidScanRecovers()
                                                    .arg(calls, reached, gate, AaptPath()));
     QProcess p;
     p.setWorkingDirectory(tmp.path());
-    p.start(QStringLiteral(QUILLBOX_CLI), {QStringLiteral("scan"), apps, QStringLiteral("--aapt"), gated});
+    // One file after the other: the tool of the fourth file runs only once the third is committed.
+    p.start(QStringLiteral(QUILLBOX_CLI),
+            {QStringLiteral("scan"), apps, QStringLiteral("--aapt"), gated, QStringLiteral("--jobs"), QStringLiteral("1")});
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(reached), 60000);
     ::kill(pid_t(p.processId()), SIGKILL);
     QVERIFY(p.waitForFinished(10000));

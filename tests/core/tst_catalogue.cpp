@@ -94,6 +94,7 @@ class TestCatalogue : public QObject
     Q_OBJECT
 
 private slots:
+    void storeBatchKeepsWholeFilesOnly();
     void schemaOnNewFolder();
     void secondStartFindsSchemaCurrent();
     void otherVersionRerunsSchemaKeepingRows();
@@ -764,6 +765,52 @@ void TestCatalogue::cleanUpNothingToDo()
     QVERIFY(CleanUpFiles(*db, list, fx.apps).isEmpty());
     QVERIFY(!QFileInfo::exists(fx.apps + QStringLiteral("surplus_files")));
     QVERIFY(CleanUpFiles(*db, TMainAppViewArr(), fx.apps).isEmpty());
+}
+
+void TestCatalogue::storeBatchKeepsWholeFilesOnly()
+{
+    QTemporaryDir dir;
+    {
+        TDataModuleMain dm(dir.path());
+        Sqlite::TConnection &c = dm.Connection();
+        const auto insert = [&](const char *name) {
+            c.Exec(QStringLiteral("INSERT INTO Apps(FileName, FileExists) VALUES ('%1', 1)").arg(QLatin1String(name)));
+        };
+        dm.BeginStoreBatch();
+        {
+            Sqlite::TTransaction tx(c);
+            insert("a.apk");
+            tx.Commit();
+        }
+        {
+            // A file whose store fails half-way leaves nothing of itself...
+            Sqlite::TTransaction tx(c);
+            insert("b.apk");
+        }
+        // ...and the batch's commit points do not wait for a store in progress.
+        {
+            Sqlite::TTransaction tx(c);
+            insert("c.apk");
+            dm.CommitStoreBatch();
+            QVERIFY(c.InTransaction());
+            tx.Commit();
+        }
+        dm.CommitStoreBatch();
+        QVERIFY(!c.InTransaction());
+        {
+            Sqlite::TTransaction tx(c);
+            insert("d.apk");
+            tx.Commit();
+        }
+        // Another connection sees only what was committed.
+        Sqlite::TConnection other;
+        other.Open(dm.DatabaseFile());
+        QCOMPARE(other.QueryValue(QStringLiteral("SELECT group_concat(FileName) FROM Apps")).toString(),
+                 QStringLiteral("a.apk,c.apk"));
+        dm.EndStoreBatch();
+        QCOMPARE(other.QueryValue(QStringLiteral("SELECT group_concat(FileName) FROM Apps")).toString(),
+                 QStringLiteral("a.apk,c.apk,d.apk"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

@@ -15,6 +15,8 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <csignal>
 #include <memory>
 #include <sys/stat.h>
 
@@ -66,9 +68,21 @@ struct TScanFixture
     QString FakeAapt(const QString &body) { return ::FakeAapt(tmp.path(), body); }
 
     // Starts a scan; the reports are recorded as the worker makes them.
-    TThreadLoadApk *Start(const QString &aapt = AaptPath(), bool recurse = false, bool useMD5 = false)
+    TThreadLoadApk *Start(const QString &aapt = AaptPath(), bool recurse = false, bool useMD5 = false, int jobs = 1,
+                          int timeout = 0)
     {
-        auto *worker = new TThreadLoadApk(apps, recurse, catalogue, aapt, useMD5);
+        auto *worker = new TThreadLoadApk(apps, recurse, catalogue, aapt, useMD5, timeout, jobs);
+        if (batched) {
+            QObject::connect(worker, &TThreadLoadApk::OnProgressBatch, worker,
+                             [this](const QList<TProgressReport> &batch) {
+                                 for (const TProgressReport &r : batch) {
+                                     reports.append({r.Index, r.Total, r.FileName, r.Failed});
+                                     if (r.Failed)
+                                         reasons.insert(r.FileName, r.FailReason);
+                                 }
+                             },
+                             Qt::BlockingQueuedConnection);
+        }
         QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
                          [this, worker](int index, int total, const QString &file, bool failed) {
                              reports.append({index, total, file, failed});
@@ -84,14 +98,34 @@ struct TScanFixture
         return worker;
     }
 
-    bool Scan(const QString &aapt = AaptPath(), bool recurse = false, bool useMD5 = false)
+    bool Scan(const QString &aapt = AaptPath(), bool recurse = false, bool useMD5 = false, int jobs = 1,
+              int timeout = 0)
     {
         reports.clear();
         reasons.clear();
         ended = false;
-        QPointer<TThreadLoadApk> worker = Start(aapt, recurse, useMD5);
+        QPointer<TThreadLoadApk> worker = Start(aapt, recurse, useMD5, jobs, timeout);
         // The worker frees itself after its end notification.
         return QTest::qWaitFor([&] { return ended && worker.isNull(); }, 120000);
+    }
+
+    // Every row with every column but the insertion time, in Id order.
+    QStringList Rows()
+    {
+        QStringList rows;
+        auto st = catalogue.Connection().Prepare(QStringLiteral(
+            "SELECT Id, Label, Version, Revision, PackageName, Widget, Wallpaper, aapt, IconLocation, FileName, "
+            "FilePath, FileHash, FileSize, FileDate, FileExists FROM Apps ORDER BY Id"));
+        while (st.Step()) {
+            QStringList columns;
+            for (int c = 0; c < st.ColumnCount(); ++c)
+                columns << st.Value(c).toString();
+            rows << columns.join(QLatin1Char('|'));
+        }
+        auto icon = icons.Connection().Prepare(QStringLiteral("SELECT Id, PackageName, IconHash FROM Icons ORDER BY Id"));
+        while (icon.Step())
+            rows << QStringLiteral("icon %1|%2|%3").arg(icon.Text(0), icon.Text(1), icon.Text(2));
+        return rows;
     }
 
     qint64 Count(const QString &where)
@@ -103,6 +137,7 @@ struct TScanFixture
     QString apps;
     TDataModuleMain catalogue;
     TDataModuleIcons icons;
+    bool batched = false; // take the reports several at a time
     QList<TReport> reports;
     QMap<QString, QString> reasons; // failed file and why
     QString error;
@@ -163,6 +198,12 @@ void SetModified(const QString &path, const QDateTime &time)
     QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
 }
 
+QByteArray ReadBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QString Md5Hex(const QString &path)
 {
     QFile f(path);
@@ -194,6 +235,10 @@ private slots:
     void badFileFailsAndTheScanGoesOn_data();
     void badFileFailsAndTheScanGoesOn();
     void fifoWithUseMD5DoesNotHang();
+    void parallelScanEqualsSequential_data();
+    void parallelScanEqualsSequential();
+    void cancelDuringParallelScan();
+    void hangingToolAmongFastOnesTimesOut();
     void subfoldersOnlyWhenIncluded();
 };
 
@@ -633,6 +678,138 @@ void TestScan::subfoldersOnlyWhenIncluded()
     QVERIFY(fx.Scan(AaptPath(), true));
     QCOMPARE(fx.reports.first().total, 2);
     QCOMPARE(fx.Count(QStringLiteral("PackageName = 'com.deep'")), qint64(1));
+}
+
+void TestScan::parallelScanEqualsSequential_data()
+{
+    QTest::addColumn<bool>("recurse");
+    QTest::addColumn<bool>("useMD5");
+    QTest::addColumn<bool>("rescan"); // over a catalogue that holds some of the files
+    QTest::addColumn<bool>("batched"); // the parallel scan's reports several at a time
+    QTest::newRow("first scan") << false << false << false << false;
+    QTest::newRow("first scan, subfolders, batched") << true << false << false << true;
+    QTest::newRow("rescan after changes") << true << false << true << false;
+    QTest::newRow("rescan after changes, MD5, batched") << true << true << true << true;
+}
+
+void TestScan::parallelScanEqualsSequential()
+{
+    QFETCH(bool, recurse);
+    QFETCH(bool, useMD5);
+    QFETCH(bool, rescan);
+    QFETCH(bool, batched);
+    // The same folder scanned into two catalogues, one file after the other and four at once.
+    TScanFixture one;
+    TScanFixture four;
+    four.apps = one.apps;
+    four.batched = batched;
+    for (int i = 0; i < 6; ++i)
+        one.Apk(QStringLiteral("good%1.apk").arg(i), Spec(QStringLiteral("com.good%1").arg(i % 4), i + 1));
+    const QString sub = QStringLiteral("sub/");
+    for (int i = 0; i < 3; ++i)
+        one.Apk(sub + QStringLiteral("deep%1.apk").arg(i), Spec(QStringLiteral("com.deep%1").arg(i), 1));
+    TApkSpec noCode = Spec(QStringLiteral("com.nocode"), 1);
+    noCode.withVersionCode = false;
+    one.Apk(QStringLiteral("nocode.apk"), noCode);
+    WriteBytes(one.apps + QStringLiteral("text.apk"), "not a package\n");
+    QFile whole(one.apps + QStringLiteral("good0.apk"));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    WriteBytes(one.apps + QStringLiteral("cut.apk"), bytes.left(bytes.size() / 2));
+    WriteBytes(one.apps + sub + QStringLiteral("twin.apk"), bytes);
+    if (rescan) {
+        QVERIFY(one.Scan(AaptPath(), recurse, useMD5));
+        QVERIFY(four.Scan(AaptPath(), recurse, useMD5, 4));
+        QCOMPARE(four.Rows(), one.Rows());
+        // Some files change, some come, one goes.
+        SetModified(one.apps + QStringLiteral("good1.apk"), QDateTime::currentDateTime().addSecs(-7200));
+        one.Apk(QStringLiteral("good3.apk"), Spec(QStringLiteral("com.good3"), 40));
+        one.Apk(QStringLiteral("new.apk"), Spec(QStringLiteral("com.new"), 1));
+        QVERIFY(QFile::remove(one.apps + sub + QStringLiteral("deep1.apk")));
+    }
+
+    QVERIFY(one.Scan(AaptPath(), recurse, useMD5));
+    QVERIFY(four.Scan(AaptPath(), recurse, useMD5, 4));
+    QVERIFY2(one.error.isEmpty(), qPrintable(one.error));
+    QVERIFY2(four.error.isEmpty(), qPrintable(four.error));
+    QCOMPARE(four.reports, one.reports);
+    QCOMPARE(four.reasons, one.reasons);
+    QCOMPARE(four.Rows(), one.Rows());
+    // The folder's bad files are there to be failed.
+    QVERIFY(one.reasons.contains(one.apps + QStringLiteral("cut.apk")));
+    QVERIFY(one.reasons.contains(one.apps + QStringLiteral("text.apk")));
+    QVERIFY(one.reasons.value(one.apps + QStringLiteral("nocode.apk")).contains(QStringLiteral("not a valid version code")));
+    QCOMPARE(one.reports.last().index, one.reports.first().total);
+}
+
+void TestScan::cancelDuringParallelScan()
+{
+    TScanFixture fx;
+    for (int i = 0; i < 8; ++i)
+        fx.Apk(QStringLiteral("f%1.apk").arg(i), Spec(QStringLiteral("com.f%1").arg(i), i + 1));
+    const QStringList files = TDataModuleMain::ListApkFiles(fx.apps, false);
+    const QString pids = fx.tmp.filePath(QStringLiteral("pids"));
+    const QString mark = fx.tmp.filePath(QStringLiteral("mark"));
+    const QString go = fx.tmp.filePath(QStringLiteral("go"));
+    // The first file is read at once, the second waits for the gate, every later one hangs:
+    // only ending them can finish the scan.
+    const QString aapt = fx.FakeAapt(QStringLiteral("echo $$ >> '%1'\n"
+                                                    "if [ \"$3\" = '%2' ]; then exec '%5' \"$@\"; fi\n"
+                                                    "if [ \"$3\" = '%3' ]; then touch '%4'; i=0; "
+                                                    "while [ ! -e '%6' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+                                                    "exec '%5' \"$@\"; fi\n"
+                                                    "exec sleep 600\n")
+                                         .arg(pids, files.at(0), files.at(1), mark, AaptPath(), go));
+    QPointer<TThreadLoadApk> worker = fx.Start(aapt, false, false, 4);
+    // Four runs at once: the gated one and two that hang are under way.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark) && ReadBytes(pids).count('\n') >= 4, 30000);
+    worker->requestInterruption();
+    WriteBytes(go, QByteArray());
+    QTRY_VERIFY_WITH_TIMEOUT(fx.ended && worker.isNull(), 60000);
+    QVERIFY(fx.error.isEmpty());
+
+    // The file in hand is finished and reported; nothing ahead of it is.
+    QCOMPARE(fx.reports, QList<TReport>({{0, 8, QString(), false},
+                                         {0, 8, files.at(0), false},
+                                         {1, 8, files.at(1), false},
+                                         {2, 8, files.at(1), false}}));
+    QCOMPARE(fx.Count(QStringLiteral("1")), qint64(2));
+    QCOMPARE(fx.Count(QStringLiteral("FileName IN ('%1', '%2')")
+                          .arg(QFileInfo(files.at(0)).fileName(), QFileInfo(files.at(1)).fileName())),
+             qint64(2));
+    QCOMPARE(fx.icons.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Icons")).toLongLong(), qint64(2));
+    QCOMPARE(fx.catalogue.Connection().QueryValue(QStringLiteral("PRAGMA integrity_check")).toString(),
+             QStringLiteral("ok"));
+    // No tool outlives the scan.
+    for (const QByteArray &line : ReadBytes(pids).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const pid_t pid = pid_t(line.toLongLong());
+        QVERIFY2(::kill(pid, 0) != 0 && errno == ESRCH, line.constData());
+    }
+}
+
+void TestScan::hangingToolAmongFastOnesTimesOut()
+{
+    TScanFixture fx;
+    for (int i = 0; i < 6; ++i)
+        fx.Apk(QStringLiteral("f%1.apk").arg(i), Spec(QStringLiteral("com.f%1").arg(i), i + 1));
+    const QStringList files = TDataModuleMain::ListApkFiles(fx.apps, false);
+    const QString hanging = files.at(2);
+    const QString aapt = fx.FakeAapt(QStringLiteral("if [ \"$3\" = '%1' ]; then exec sleep 600; fi\n"
+                                                    "exec '%2' \"$@\"\n")
+                                         .arg(hanging, AaptPath()));
+    // Long enough for a real run on a busy machine, short for the hanging one.
+    QVERIFY(fx.Scan(aapt, false, false, 4, 3));
+    QVERIFY(fx.error.isEmpty());
+    QCOMPARE(fx.reasons.keys(), QStringList{hanging});
+    QVERIFY2(fx.reasons.value(hanging).contains(QStringLiteral("did not finish within 3 seconds")),
+             qPrintable(fx.reasons.value(hanging)));
+    QCOMPARE(fx.reports.size(), 8);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(fx.reports.at(i + 1), (TReport{i, 6, files.at(i), i == 2}));
+    QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0")), qint64(5));
+    QCOMPARE(fx.Count(QStringLiteral("FileName = '%1'").arg(QFileInfo(hanging).fileName())), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestScan)

@@ -176,6 +176,8 @@ private slots:
     void booleans();
     void integers_data();
     void integers();
+    void scanJobs_data();
+    void scanJobs();
     void ribbonTheme_data();
     void ribbonTheme();
     void refusedFiles_data();
@@ -391,6 +393,42 @@ void TestSettings::integers()
 
     const TDataModuleSettings s(m_dir->path());
     QCOMPARE(s.ReadInteger(QStringLiteral("Number"), QStringLiteral("Value"), 5), expected);
+}
+
+void TestSettings::scanJobs_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: not written
+    QTest::addColumn<int>("expected");   // 0: the default, one per core
+
+    QTest::newRow("not set") << "" << 0;
+    QTest::newRow("one after the other") << "1" << 1;
+    QTest::newRow("four") << "4" << 4;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("negative") << "-3" << 0;
+    QTest::newRow("letters") << "many" << 0;
+    QTest::newRow("past the bound") << "100000" << TDataModuleSettings::MaxScanJobs;
+}
+
+void TestSettings::scanJobs()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, expected);
+    if (!stored.isEmpty()) {
+        TDataModuleSettings writer(m_dir->path());
+        writer.WriteString(QStringLiteral("ScanJobs"), QStringLiteral("Value"), stored);
+    }
+    const TDataModuleSettings s(m_dir->path());
+    const int jobs = s.GetScanJobs();
+    if (expected == 0) {
+        QCOMPARE(jobs, TDataModuleSettings::DefaultScanJobs());
+        QVERIFY(jobs >= 1);
+    } else {
+        QCOMPARE(jobs, expected);
+    }
+    // Stored under General as the other settings are.
+    TDataModuleSettings writer(m_dir->path());
+    writer.SetScanJobs(2);
+    QCOMPARE(TDataModuleSettings(m_dir->path()).ReadInteger(QStringLiteral("ScanJobs"), QStringLiteral("Value"), 0), 2);
 }
 
 void TestSettings::ribbonTheme_data()

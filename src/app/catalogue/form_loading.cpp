@@ -8,7 +8,7 @@
 
 TScanSettings TScanSettings::From(const TDataModuleSettings &settings)
 {
-    return {settings.GetAaptLocation(), settings.GetUseMD5(), settings.GetAaptTimeout()};
+    return {settings.GetAaptLocation(), settings.GetUseMD5(), settings.GetAaptTimeout(), settings.GetScanJobs()};
 }
 
 TFormLoadAPK::TFormLoadAPK(QWidget *owner, TDataModuleMain &catalogue, std::function<void()> fillGrid)
@@ -25,7 +25,7 @@ TScanOutcome TFormLoadAPK::StartScan(const QString &folder, bool recurse, bool i
     m_folder = folder;
     m_interactive = interactive;
     auto *worker = new TThreadLoadApk(folder, recurse, m_catalogue, settings.AaptLocation, settings.UseMD5,
-                                      settings.AaptTimeout);
+                                      settings.AaptTimeout, settings.ScanJobs);
     // Blocking: the worker waits until the report has been shown, so what it
     // hands over stays valid while this thread reads it.
     connect(worker, &TThreadLoadApk::OnProgress, this,

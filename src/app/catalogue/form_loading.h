@@ -18,6 +18,7 @@ struct TScanSettings
     QString AaptLocation;
     bool UseMD5 = false;
     int AaptTimeout = 0; // seconds per file, 0: no limit
+    int ScanJobs = 1;    // files read at once
 
     static TScanSettings From(const TDataModuleSettings &settings);
 };

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 
 QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds,
-                       const TCancelCheck &cancelRequested)
+                       const TCancelCheck &cancelRequested, const TCancelCheck &abandon)
 {
     TToolOptions options;
     options.captureOutput = true;
@@ -17,6 +17,7 @@ QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int
     // stop it for good. A cancelled run still gets a moment to finish its file.
     options.cancel = cancelRequested;
     options.cancelGraceMs = 5000;
+    options.abandon = abandon;
     const TToolRun run = RunTool(aaptLocation, {QStringLiteral("dump"), QStringLiteral("badging"), filePath}, options);
     switch (run.End) {
     case TToolRun::NotStarted:

@@ -24,9 +24,10 @@ struct TAaptTool
 // be started. A run that prints more than MaxBadgingOutput, or takes longer
 // than timeoutSeconds (0: no limit), is ended with its process group and
 // throws TFileError; one still running a few seconds after cancelRequested
-// answered true is ended the same way and gives no lines.
+// answered true is ended the same way and gives no lines; so is one at once
+// when abandon answers true (a run whose result is no longer wanted).
 QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds = 0,
-                       const TCancelCheck &cancelRequested = {});
+                       const TCancelCheck &cancelRequested = {}, const TCancelCheck &abandon = {});
 
 // The value of key in a badging line: written as a blank, the key, "=" and a
 // quoted value. The value ends at the quote that ends the line or that is

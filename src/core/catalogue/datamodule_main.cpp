@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <set>
@@ -91,6 +93,20 @@ void ListFolder(const QString &folderText, bool includeSubfolders, TVisited &vis
         ListFolder(sub, true, visited, out, skipped);
 }
 
+// FileDateText of a last-write time in seconds since the epoch.
+QString DateTextOf(time_t seconds)
+{
+    struct tm local;
+    if (!::localtime_r(&seconds, &local))
+        return {};
+    // File times are kept at a resolution of two seconds.
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                local.tm_sec - local.tm_sec % 2);
+    return n == 19 ? QString::fromLatin1(text, n) : QString();
+}
+
 // SQLite's "YYYY-MM-DD HH:MM:SS" text in UTC. Read by position: a format parse
 // goes through the local time zone for every row of a long list.
 QDateTime SqliteTimestamp(const QString &text)
@@ -108,11 +124,25 @@ QDateTime SqliteTimestamp(const QString &text)
 // its date; a row whose file merely got a new date is read again, no more.
 bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
 {
-    const QFileInfo fi(path);
-    if (!fi.isFile() || fi.size() != size)
+    // One stat() and nothing more: this runs for every row at each start.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size)
         return false;
-    const QString now = TDataModuleMain::FileDateText(fi);
+    const QString now = DateTextOf(st.st_mtim.tv_sec);
     return now.isEmpty() || now == date;
+}
+
+void CopyStoreFields(const TMainAppView &from, TMainAppView &to)
+{
+    to.PlayLabel = from.PlayLabel;
+    to.PlayCurrentVersion = from.PlayCurrentVersion;
+    to.PlayInstalls = from.PlayInstalls;
+    to.PlayPrice = from.PlayPrice;
+    to.PlayMainCategory = from.PlayMainCategory;
+    to.PlaySubCategory = from.PlaySubCategory;
+    to.PlayRatingCount = from.PlayRatingCount;
+    to.PlayRatingValue = from.PlayRatingValue;
+    to.PlayDescription = from.PlayDescription;
 }
 
 } // namespace
@@ -205,11 +235,8 @@ QString TDataModuleMain::FileDateText(const QFileInfo &file)
     const QDateTime modified = file.lastModified();
     if (!modified.isValid())
         return {};
-    QDateTime local = modified.toLocalTime();
-    const QTime t = local.time();
-    // File times are kept at a resolution of two seconds.
-    local.setTime(QTime(t.hour(), t.minute(), t.second() - t.second() % 2));
-    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Through the C library: a conversion by QDateTime costs more than the stat.
+    return DateTextOf(time_t(modified.toSecsSinceEpoch()));
 }
 
 bool TDataModuleMain::IsFileUnchanged(const QString &filePath, bool useMD5)
@@ -269,13 +296,44 @@ QString TDataModuleMain::AppListQuery(const QString &folder, bool includeSubfold
     return sql;
 }
 
-TMainAppViewArr TDataModuleMain::GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall)
+TMainAppViewArr TDataModuleMain::GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall,
+                                            bool withIcons)
 {
     m_conn.CommitIfActive();
     TMainAppViewArr list;
     // The files of one package share one icon image: loaded and decoded once,
     // held once in memory.
     QHash<QString, QImage> icons;
+    QHash<QString, TMainAppView> storeFields;
+    // Each database is read in one transaction: a statement outside one takes
+    // and drops the file's locks, two system calls each, for every row.
+    struct TListRead
+    {
+        TListRead(Sqlite::TConnection &main, TDataModuleIcons *iconStore, TStoreFieldsSource *play)
+            : m_main(main), m_icons(iconStore), m_play(play)
+        {
+            m_main.BeginRead();
+            if (m_icons)
+                m_icons->Connection().BeginRead();
+            if (m_play)
+                m_play->BeginListRead();
+        }
+        ~TListRead()
+        {
+            try {
+                if (m_play)
+                    m_play->EndListRead();
+                if (m_icons)
+                    m_icons->Connection().EndRead();
+                m_main.EndRead();
+            } catch (...) {
+                // Ending a read cannot lose anything; the next statement reports a broken connection.
+            }
+        }
+        Sqlite::TConnection &m_main;
+        TDataModuleIcons *m_icons;
+        TStoreFieldsSource *m_play;
+    } listRead(m_conn, withIcons ? m_icons : nullptr, m_play);
     Sqlite::TStatement st = m_conn.Prepare(AppListQuery(folder, includeSubfolders));
     while (st.Step()) {
         TMainAppView app;
@@ -295,12 +353,20 @@ TMainAppViewArr TDataModuleMain::GetAppList(const QString &folder, bool includeS
         app.Wallpaper = st.Int(11) != 0;
         app.HasNewerVersion = st.Int(12) > 0;
         app.HasDuplicates = qint32(st.Int(13));
-        FillStoreFields(app);
-        if (const auto known = icons.constFind(app.PackageName); known != icons.cend()) {
-            app.Icon = *known;
+        // Store details belong to the package too: looked up once per package.
+        if (const auto known = storeFields.constFind(app.PackageName); known != storeFields.cend()) {
+            CopyStoreFields(*known, app);
         } else {
-            FillIcon(app, gridSizeSmall);
-            icons.insert(app.PackageName, app.Icon);
+            FillStoreFields(app);
+            storeFields.insert(app.PackageName, app);
+        }
+        if (withIcons) {
+            if (const auto known = icons.constFind(app.PackageName); known != icons.cend()) {
+                app.Icon = *known;
+            } else {
+                FillIcon(app, gridSizeSmall);
+                icons.insert(app.PackageName, app.Icon);
+            }
         }
         list.append(std::move(app));
     }
@@ -387,8 +453,11 @@ void TDataModuleMain::RefreshFileExists()
     m_conn.CommitIfActive();
     // A file moved or renamed outside the program and read again at its new
     // place leaves its old row behind: the row with the same content goes.
-    const QString purge = QStringLiteral("FROM Apps WHERE IFNULL(FileExists, 0) = 0 AND FileHash IN "
-                                         "(SELECT FileHash FROM Apps WHERE FileExists <> 0)");
+    // Written so that only the rows not present are visited (through the
+    // presence index), each with one hash lookup: an IN list of every present
+    // hash would read the whole table at each start.
+    const QString purge = QStringLiteral("FROM Apps WHERE (FileExists IS NULL OR FileExists = 0) AND EXISTS "
+                                         "(SELECT 1 FROM Apps B WHERE B.FileHash = Apps.FileHash AND B.FileExists <> 0)");
     // Nothing is written unless something changes, so a catalogue that may
     // only be read still opens.
     if (PresenceChanges().isEmpty()
@@ -507,19 +576,70 @@ qint64 TDataModuleMain::FindRowForFile(const QString &folderText, const QString 
     return moved;
 }
 
+TBadgingRead TBadgingRead::Of(const QString &filePath, const QStringList &lines, const TFileStamp &stamp)
+{
+    TBadgingRead read;
+    read.Lines = lines;
+    read.Stamp = stamp;
+    read.Hash = FileHashText(filePath);
+    read.Date = TDataModuleMain::FileDateText(filePath);
+    if (read.Date.isEmpty())
+        read.Date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    read.Size = QFileInfo(filePath).size();
+    return read;
+}
+
 void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &lines,
                                    const std::optional<TFileStamp> &readStamp, const TAaptTool &tool)
 {
-    const QFileInfo fi(filePath);
-    const QString hash = FileHashText(filePath);
-    QString date = FileDateText(filePath);
-    if (date.isEmpty())
-        date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const qint64 size = fi.size();
+    const TBadgingRead read = TBadgingRead::Of(filePath, lines, readStamp.value_or(TFileStamp()));
     // Hash, date and size were taken after the tool ran; the file must still be
     // the one it read, or the row would mix two files.
     if (readStamp && TFileStamp::Of(filePath) != *readStamp)
         throw TFileChangedError(QStringLiteral("%1 changed while it was being read").arg(filePath));
+    StoreRead(filePath, read, tool);
+}
+
+void TDataModuleMain::StoreBadging(const QString &filePath, const TBadgingRead &read, const TAaptTool &tool)
+{
+    // The stamp is the same only when the file was not touched since before
+    // the tool ran, so hash, date and size are still the file's.
+    if (TFileStamp::Of(filePath) != read.Stamp)
+        throw TFileChangedError(QStringLiteral("%1 changed while it was being read").arg(filePath));
+    StoreRead(filePath, read, tool);
+}
+
+void TDataModuleMain::BeginStoreBatch()
+{
+    m_conn.BeginBatch();
+    if (m_icons)
+        m_icons->Connection().BeginBatch();
+}
+
+void TDataModuleMain::CommitStoreBatch()
+{
+    // The icons first: after a crash between the two, an icon without its row
+    // is stored again when its file is read again, while a row without its
+    // icon would stay so.
+    if (m_icons)
+        m_icons->Connection().CommitBatch();
+    m_conn.CommitBatch();
+}
+
+void TDataModuleMain::EndStoreBatch()
+{
+    if (m_icons)
+        m_icons->Connection().EndBatch();
+    m_conn.EndBatch();
+}
+
+void TDataModuleMain::StoreRead(const QString &filePath, const TBadgingRead &read, const TAaptTool &tool)
+{
+    const QFileInfo fi(filePath);
+    const QString &hash = read.Hash;
+    const QString &date = read.Date;
+    const qint64 size = read.Size;
+    const QStringList &lines = read.Lines;
     const TBadgingInfo info = ParseBadgingLines(lines);
     // Converted before anything is written: a bad version code stores neither row nor icon.
     std::optional<qint32> revision;
@@ -601,10 +721,12 @@ void TDataModuleMain::StoreBadging(const QString &filePath, const QStringList &l
 void TDataModuleMain::RetireOtherRows(const QString &folderText, const QString &fileName, qint64 id)
 {
     // The path now holds the file of row id: rows of what it held before are gone from it.
-    Sqlite::TStatement retire = m_conn.Prepare(QStringLiteral(
-        "UPDATE Apps SET FileExists = 0 WHERE FilePath = ? AND FileName = ? AND Id <> ? AND FileExists <> 0"));
-    retire.Bind(1, folderText);
-    retire.Bind(2, fileName);
-    retire.Bind(3, id);
-    retire.Step();
+    // "+FilePath" keeps the planner on the name index: on the path index this
+    // would visit the whole folder for every file stored.
+    Sqlite::TCachedStatement retire(m_conn, QStringLiteral(
+        "UPDATE Apps SET FileExists = 0 WHERE +FilePath = ? AND FileName = ? AND Id <> ? AND FileExists <> 0"));
+    retire->Bind(1, folderText);
+    retire->Bind(2, fileName);
+    retire->Bind(3, id);
+    retire->Step();
 }

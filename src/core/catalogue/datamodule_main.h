@@ -24,6 +24,20 @@ public:
     using TFileError::TFileError;
 };
 
+// One file as a scan reads it away from the catalogue's thread: the tool's
+// output, and the file's hash, date and size taken after the tool ran.
+struct TBadgingRead
+{
+    QStringList Lines;
+    TFileStamp Stamp; // the file's stamp before the tool ran
+    QString Hash;
+    QString Date;     // FileDateText, or the current time when the file has none
+    qint64 Size = 0;
+
+    // Takes hash, date and size of the file now; throws TFileError when it cannot be read.
+    static TBadgingRead Of(const QString &filePath, const QStringList &lines, const TFileStamp &stamp);
+};
+
 class TDataModuleMain
 {
 public:
@@ -48,7 +62,8 @@ public:
     // True when a present row of the file's own path has its size and date
     // (and, with useMD5, its hash).
     bool IsFileUnchanged(const QString &filePath, bool useMD5);
-    TMainAppViewArr GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall);
+    // withIcons false leaves every Icon null, for a caller that shows none.
+    TMainAppViewArr GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall, bool withIcons = true);
     // True when every listed file has exactly one present row, of its size and
     // date, and no present row in the folder names a file that is not listed.
     bool IsFolderUnchanged(const QString &folder, bool includeSubfolders);
@@ -70,6 +85,17 @@ public:
     // The tool, when set, helps draw icons that the package holds as compiled XML.
     void StoreBadging(const QString &filePath, const QStringList &lines,
                       const std::optional<TFileStamp> &readStamp = std::nullopt, const TAaptTool &tool = {});
+    // The same for a file read ahead; throws TFileChangedError, storing
+    // nothing, when the file's stamp is no longer read.Stamp.
+    void StoreBadging(const QString &filePath, const TBadgingRead &read, const TAaptTool &tool = {});
+
+    // While a store batch is open, the stores of a scan share transactions on
+    // the catalogue and the icon store: each file is still all or nothing (a
+    // savepoint), and CommitStoreBatch makes what is stored durable. A crash
+    // loses at most the files stored since the last commit.
+    void BeginStoreBatch();
+    void CommitStoreBatch();
+    void EndStoreBatch();
 
     // Every regular *.apk file (any letter case; a link counts by its target) of
     // the folder, the folder's own files first, then each subfolder in turn when
@@ -101,6 +127,7 @@ private:
     void RetireOtherRows(const QString &folderText, const QString &fileName, qint64 id);
     void CheckSchema();
     void CreateSchema();
+    void StoreRead(const QString &filePath, const TBadgingRead &read, const TAaptTool &tool);
     // The SQL condition that limits FilePath to the folder, and its subfolders
     // when they are included. column is the column to test ("FilePath" or
     // "+FilePath", the latter keeps the planner off the path index).

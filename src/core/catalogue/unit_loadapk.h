@@ -2,24 +2,45 @@
 
 #include "common/unit_worker.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class TDataModuleMain;
+
+// One progress report, as OnProgress carries it, with the reason of a failed file.
+struct TProgressReport
+{
+    int Index = 0;
+    int Total = 0;
+    QString FileName;
+    bool Failed = false;
+    QString FailReason;
+};
 
 // Brings the catalogue up to date with one folder on a worker thread. Reports
 // progress through OnProgress (connect it blocking-queued, so the worker waits
 // for the handler), reads the interruption request between files (a running
 // aapt gets a few seconds' grace), and deletes itself after its finished()
 // signal has been delivered.
+//
+// With jobs above 1, up to that many files are read (aapt and the hash) on
+// helper threads ahead of the file being stored; the worker alone writes the
+// catalogue, and stores and reports the files strictly in listing order, so
+// reports, failures and rows are those of a one-by-one scan. A stop ends the
+// runs ahead of the file in hand: they are neither stored nor reported.
 class TThreadLoadApk : public TWorkerThread
 {
     Q_OBJECT
 
 public:
-    // aaptTimeout: seconds one file may take before it counts as failed (0: no limit).
+    // aaptTimeout: seconds one aapt run may take before its file counts as failed
+    // (0: no limit). jobs: files read at once (1: one after the other).
     TThreadLoadApk(const QString &folder, bool recurse, TDataModuleMain &catalogue, const QString &aaptLocation,
-                   bool useMD5, int aaptTimeout = 0, QObject *parent = nullptr);
+                   bool useMD5, int aaptTimeout = 0, int jobs = 1, QObject *parent = nullptr);
 
     // Valid during a report and in the end notification.
     const QString &Folder() const { return m_folder; }
@@ -36,14 +57,24 @@ public:
 
 signals:
     void OnProgress(int index, int total, const QString &fileName, bool failed);
+    // The same reports in the same order, several per call: while a run of
+    // unchanged files goes by, one wait on the handler instead of one per file.
+    // When a handler is connected to it at the start, OnProgress is not emitted.
+    void OnProgressBatch(const QList<TProgressReport> &reports);
 
 protected:
     void Execute() override;
     void Ended() override;
 
 private:
-    void ProcessFile(const QString &filePath);
-    void ReportProgress();
+    struct TRead;
+    // Reads a file as far as it can be read away from the catalogue.
+    TRead ReadFile(const QString &filePath, const TCancelCheck &abandon) const;
+    // Stores the file read ahead (none: the catalogue has it unchanged).
+    void ProcessFile(const QString &filePath, std::optional<TRead> read);
+    // flush: hand over the gathered reports now (else they may wait a moment).
+    void ReportProgress(bool flush = true);
+    void FlushReports();
 
     const QString m_folder;
     QString m_currentFile;
@@ -54,8 +85,12 @@ private:
     QString m_failReason;
     QStringList m_skippedFiles;
     bool m_listed = false;
+    bool m_batchReports = false;
+    QList<TProgressReport> m_reports; // gathered, not yet handed over
+    QElapsedTimer m_sinceFlush;
     TDataModuleMain &m_catalogue;
     const QString m_aaptLocation;
     const bool m_useMD5;
     const int m_aaptTimeout;
+    const int m_jobs;
 };

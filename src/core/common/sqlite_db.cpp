@@ -136,6 +136,17 @@ bool TConnection::InTransaction() const
 
 void TConnection::Begin()
 {
+    if (m_reading && InTransaction()) {
+        m_reading = false;
+        Exec(QStringLiteral("COMMIT"));
+    }
+    if (m_batch) {
+        if (!InTransaction())
+            Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        Exec(QStringLiteral("SAVEPOINT quillbox_step"));
+        ++m_savepoints;
+        return;
+    }
     // Every transaction here writes. A deferred one takes its read snapshot
     // first and then cannot wait for the write lock (SQLite answers "database
     // is locked" at once); an immediate one takes the lock at the start, where
@@ -145,19 +156,77 @@ void TConnection::Begin()
 
 void TConnection::Commit()
 {
+    if (m_savepoints > 0) {
+        Exec(QStringLiteral("RELEASE quillbox_step"));
+        --m_savepoints;
+        return;
+    }
     Exec(QStringLiteral("COMMIT"));
 }
 
 void TConnection::Rollback()
 {
+    if (m_savepoints > 0) {
+        --m_savepoints;
+        // Undoes this step alone; what the batch stored before stays.
+        Exec(QStringLiteral("ROLLBACK TO quillbox_step"));
+        Exec(QStringLiteral("RELEASE quillbox_step"));
+        return;
+    }
     if (InTransaction())
         Exec(QStringLiteral("ROLLBACK"));
 }
 
 void TConnection::CommitIfActive()
 {
-    if (InTransaction())
+    if (!m_batch && InTransaction())
         Commit();
+}
+
+void TConnection::BeginBatch()
+{
+    CommitIfActive();
+    m_batch = true;
+    m_savepoints = 0;
+}
+
+void TConnection::CommitBatch()
+{
+    if (m_batch && m_savepoints == 0 && InTransaction())
+        Exec(QStringLiteral("COMMIT"));
+}
+
+void TConnection::EndBatch()
+{
+    if (!m_batch)
+        return;
+    m_batch = false;
+    if (m_savepoints > 0) {
+        // An inner transaction left open is not finished: it does not count.
+        m_savepoints = 0;
+        Exec(QStringLiteral("ROLLBACK TO quillbox_step"));
+        Exec(QStringLiteral("RELEASE quillbox_step"));
+    }
+    if (InTransaction())
+        Exec(QStringLiteral("COMMIT"));
+}
+
+void TConnection::BeginRead()
+{
+    if (!m_db || InTransaction())
+        return;
+    Exec(QStringLiteral("BEGIN"));
+    m_reading = true;
+}
+
+void TConnection::EndRead()
+{
+    if (!m_reading)
+        return;
+    m_reading = false;
+    // A write made meanwhile may have committed the read transaction already.
+    if (InTransaction())
+        Exec(QStringLiteral("COMMIT"));
 }
 
 qint64 TConnection::LastInsertRowId() const

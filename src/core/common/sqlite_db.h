@@ -53,8 +53,24 @@ public:
     void Begin();
     void Commit();
     void Rollback();
-    // Commits when a transaction is open, so a read sees every write.
+    // Commits when a transaction is open, so a read sees every write; not
+    // while a batch is open.
     void CommitIfActive();
+
+    // A batch: from BeginBatch to EndBatch, the transactions begun on the
+    // connection share one outer transaction, begun at the first of them,
+    // and each becomes a savepoint inside it (so each is still all or
+    // nothing). CommitBatch commits the outer transaction when no inner one
+    // is open; EndBatch commits it and ends the batch.
+    void BeginBatch();
+    void CommitBatch();
+    void EndBatch();
+    bool InBatch() const { return m_batch; }
+
+    // A read transaction for a long run of reads: one snapshot and one lock
+    // instead of one per statement. Does nothing when a transaction is open.
+    void BeginRead();
+    void EndRead();
 
     qint64 LastInsertRowId() const;
     int Changes() const;
@@ -69,6 +85,9 @@ private:
     void OpenImmutable(const QByteArray &path);
     sqlite3 *m_db = nullptr;
     QString m_fileName;
+    bool m_batch = false;
+    int m_savepoints = 0; // open inner transactions of the batch
+    bool m_reading = false;
     // Statements run once per listed row, prepared once per connection.
     QHash<QString, std::shared_ptr<TStatement>> m_cache;
 };

@@ -17,6 +17,9 @@ public:
     virtual ~TStoreFieldsSource() = default;
     // Copies the package's store details into the view; leaves it as it was without any.
     virtual void FillStoreFields(const QString &packageName, TMainAppView &view) = 0;
+    // Around the lookups of one list, so that they share one read transaction.
+    virtual void BeginListRead() {}
+    virtual void EndListRead() {}
 };
 
 // Where the store fetch puts the store's icon of a package without one.

@@ -68,6 +68,8 @@ TToolRun RunTool(const QString &program, const QStringList &arguments, const TTo
         } else if (process.waitForFinished(100) || process.state() == QProcess::NotRunning) {
             break;
         }
+        if (IsCancelled(options.abandon))
+            return end(TToolRun::Cancelled);
         if (cancelledAt < 0 && IsCancelled(options.cancel))
             cancelledAt = clock.elapsed();
         if (cancelledAt >= 0 && clock.elapsed() - cancelledAt >= options.cancelGraceMs)

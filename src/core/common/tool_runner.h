@@ -15,6 +15,7 @@ struct TToolOptions
     int timeoutMs = 0;            // longer than this ends the run (0: no limit)
     TCancelCheck cancel;          // asked every 100 ms while the tool runs
     int cancelGraceMs = 0;        // how long a cancelled run may still go on to finish
+    TCancelCheck abandon;         // asked with cancel; ends the run at once, without the grace
 };
 
 struct TToolRun

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -254,6 +255,13 @@ QString ColumnCellText(const TMainAppView &app, const QString &title, const QLoc
 
 QString EscapeControlText(const QString &text)
 {
+    const auto isControl = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    };
+    // Most texts have nothing to escape: they are handed back as they are, without a copy.
+    if (std::none_of(text.cbegin(), text.cend(), isControl))
+        return text;
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {

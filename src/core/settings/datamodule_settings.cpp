@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -325,6 +328,23 @@ int TDataModuleSettings::GetAaptTimeout() const
 void TDataModuleSettings::SetAaptTimeout(int seconds)
 {
     WriteInteger(QStringLiteral("AaptTimeout"), ValueKey, seconds);
+}
+
+int TDataModuleSettings::DefaultScanJobs()
+{
+    // One per core.
+    return std::clamp(QThread::idealThreadCount(), 1, MaxScanJobs);
+}
+
+int TDataModuleSettings::GetScanJobs() const
+{
+    const int jobs = ReadInteger(QStringLiteral("ScanJobs"), ValueKey, 0);
+    return jobs < 1 ? DefaultScanJobs() : std::min(jobs, MaxScanJobs);
+}
+
+void TDataModuleSettings::SetScanJobs(int jobs)
+{
+    WriteInteger(QStringLiteral("ScanJobs"), ValueKey, jobs);
 }
 
 bool TDataModuleSettings::GetUseMD5() const

@@ -53,6 +53,12 @@ public:
     static constexpr int DefaultAaptTimeout = 120;
     int GetAaptTimeout() const;
     void SetAaptTimeout(int seconds);
+    // Files a scan reads at once: 1 reads them one after the other; a value
+    // that is not a whole number of at least 1 counts as the default.
+    static int DefaultScanJobs();
+    static constexpr int MaxScanJobs = 256;
+    int GetScanJobs() const;
+    void SetScanJobs(int jobs);
     bool GetUseMD5() const;
     void SetUseMD5(bool value);
     bool GetConfirmExit() const;

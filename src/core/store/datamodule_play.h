@@ -38,6 +38,8 @@ public:
     bool FindScreenshotPackage(const QString &fileName, QString &packageName);
     // Copies the package's store details into the view; leaves it as it was without any.
     void FillStoreFields(const QString &packageName, TMainAppView &view) override;
+    void BeginListRead() override { m_conn.BeginRead(); }
+    void EndListRead() override { m_conn.EndRead(); }
 
 private:
     void OpenStoreDatabase(const QString &fileName);
