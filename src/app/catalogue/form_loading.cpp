@@ -28,15 +28,20 @@ TScanOutcome TFormLoadAPK::StartScan(const QString &folder, bool recurse, bool i
                                       settings.AaptTimeout, settings.ScanJobs);
     // Blocking: the worker waits until the report has been shown, so what it
     // hands over stays valid while this thread reads it.
-    connect(worker, &TThreadLoadApk::OnProgress, this,
-            [this, worker](int index, int total, const QString &fileName, bool failed) {
-                if (failed && !m_failedFiles.contains(fileName))
-                    m_failedFiles.insert(fileName, worker->FailReason());
+    // Reports come in batches while unchanged files go by: one wait on this
+    // thread per batch instead of one per file.
+    connect(worker, &TThreadLoadApk::OnProgressBatch, this,
+            [this, worker](const QList<TProgressReport> &reports) {
+                for (const TProgressReport &report : reports) {
+                    if (report.Failed && !m_failedFiles.contains(report.FileName))
+                        m_failedFiles.insert(report.FileName, report.FailReason);
+                }
                 // The closing report carries the names the listing left out and the error.
                 m_outcome.SkippedFiles = worker->SkippedFiles();
                 m_outcome.ErrorMessage = worker->ErrorMessage();
                 m_reported = true;
-                ShowProgress(index, total, fileName);
+                if (!reports.isEmpty())
+                    ShowProgress(reports.last().Index, reports.last().Total, reports.last().FileName);
             },
             Qt::BlockingQueuedConnection);
     RunModal(worker);
