@@ -456,17 +456,17 @@ void TestAppInfo::stateIsStored()
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     m_form->findChild<QCheckBox *>(QStringLiteral("DisplayQR"))->setChecked(true);
-    m_form->resize(900, 500);
+    m_form->resize(790, 450);
     QTest::keyClick(m_form->findChild<QLineEdit *>(QStringLiteral("EditAppLabel")), Qt::Key_Escape);
     QVERIFY(!m_form->isVisible());
     QVERIFY(m_settings->GetAppInfoDisplayQR());
     const TWindowPosition saved = m_settings->LoadAppInfoPosition(QSize(1920, 1080));
-    QCOMPARE(QSize(saved.Width, saved.Height), QSize(900, 500));
+    QCOMPARE(QSize(saved.Width, saved.Height), QSize(790, 450));
 
     TFormAppInfo again(nullptr, *m_play, *m_icons, *m_settings, *m_list);
     again.show();
     QVERIFY(again.findChild<QCheckBox *>(QStringLiteral("DisplayQR"))->isChecked());
-    QCOMPARE(again.size(), QSize(900, 500));
+    QCOMPARE(again.size(), QSize(790, 450));
 }
 
 void TestAppInfo::storeRequests()

@@ -6,7 +6,7 @@
 #include "common/prompt.h"
 #include "details/description_view.h"
 #include "details/qr_code.h"
-#include "details/window_state.h"
+#include "common/window_position.h"
 #include "settings/datamodule_settings.h"
 #include "store/datamodule_play.h"
 #include "store/http_client.h"
@@ -466,7 +466,7 @@ void TFormAppInfo::RestoreState()
         DisplayQR->setChecked(m_settings.GetAppInfoDisplayQR());
         if (!m_settings.GetRememberWinPos())
             return;
-        ApplyWindowPosition(*this, m_settings.LoadAppInfoPosition(AvailableScreenSize(*this)));
+        ApplyWindowPosition(*this, m_settings.LoadAppInfoPosition(PrimaryScreenSize()));
     });
 }
 

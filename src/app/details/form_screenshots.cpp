@@ -3,7 +3,7 @@
 #include "common/app_selection.h"
 #include "common/guard.h"
 #include "common/prompt.h"
-#include "details/window_state.h"
+#include "common/window_position.h"
 #include "settings/datamodule_settings.h"
 #include "store/datamodule_play.h"
 #include "store/datamodule_screenshots.h"
@@ -642,7 +642,7 @@ void TFormScreenshots::RestoreState()
     Guarded(this, [&] {
         if (!m_settings.GetRememberWinPos())
             return;
-        ApplyWindowPosition(*this, m_settings.LoadScreenshotsPosition(AvailableScreenSize(*this)));
+        ApplyWindowPosition(*this, m_settings.LoadScreenshotsPosition(PrimaryScreenSize()));
     });
 }
 

@@ -6,6 +6,7 @@
 #include "catalogue/unit_cleanup.h"
 #include "common/guard.h"
 #include "common/prompt.h"
+#include "common/window_position.h"
 #include "details/form_appinfo.h"
 #include "details/form_screenshots.h"
 #include "mainwindow/alarm_frame.h"
@@ -91,39 +92,6 @@ QString DroppedFolder(const QMimeData *data)
     if (dropped.isFile() && dropped.suffix().compare(QLatin1String("apk"), Qt::CaseInsensitive) == 0)
         return dropped.absolutePath();
     return QString();
-}
-
-// The remembered bounds, moved and shrunk onto the screen that shows most of
-// them (the primary screen when none does), so that a window saved on a
-// screen that is gone comes back where it can be reached.
-QRect ClampToScreens(const QRect &wanted, const QSize &minimum)
-{
-    QScreen *best = nullptr;
-    qint64 bestArea = 0;
-    for (QScreen *screen : QGuiApplication::screens()) {
-        const QRect overlap = screen->availableGeometry() & wanted;
-        const qint64 area = qint64(overlap.width()) * overlap.height();
-        if (area > bestArea) {
-            best = screen;
-            bestArea = area;
-        }
-    }
-    if (!best)
-        best = QGuiApplication::primaryScreen();
-    if (!best)
-        return wanted;
-    const QRect avail = best->availableGeometry();
-    const int width = std::min(std::max(wanted.width(), minimum.width()), avail.width());
-    const int height = std::min(std::max(wanted.height(), minimum.height()), avail.height());
-    const int left = std::clamp(wanted.left(), avail.left(), avail.left() + avail.width() - width);
-    const int top = std::clamp(wanted.top(), avail.top(), avail.top() + avail.height() - height);
-    return QRect(left, top, width, height);
-}
-
-QSize PrimaryScreenSize()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize();
 }
 
 } // namespace
@@ -490,9 +458,7 @@ void TFormMain::PlaceWindow()
         setGeometry(ClampToScreens(wanted, minimumSize()));
         return;
     }
-    setGeometry(ClampToScreens(QRect(position.Left, position.Top, position.Width, position.Height), minimumSize()));
-    if (position.Maximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    ApplyWindowPosition(*this, position);
 }
 
 void TFormMain::showEvent(QShowEvent *event)
@@ -752,11 +718,8 @@ void TFormMain::closeEvent(QCloseEvent *event)
         return;
     }
     Guarded(this, [&] {
-        if (m_stores.Settings().GetRememberWinPos()) {
-            const QRect normal = normalGeometry();
-            m_stores.Settings().SaveMainPosition(
-                TWindowPosition{normal.left(), normal.top(), normal.width(), normal.height(), isMaximized()});
-        }
+        if (m_stores.Settings().GetRememberWinPos())
+            m_stores.Settings().SaveMainPosition(WindowPositionOf(*this));
     });
     Guarded(this, [&] { m_stores.Settings().WriteColumns(m_grid->SaveColumns()); });
     event->accept();

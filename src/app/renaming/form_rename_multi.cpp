@@ -4,6 +4,7 @@
 #include "common/app_selection.h"
 #include "common/guard.h"
 #include "common/unit_rename.h"
+#include "common/window_position.h"
 #include "renaming/rename_common.h"
 #include "renaming/rename_grid_model.h"
 #include "settings/datamodule_settings.h"
@@ -484,25 +485,12 @@ void TFormRenameMulti::SetInputsLocked(bool locked)
 
 void TFormRenameMulti::RestorePosition()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const TWindowPosition position = m_settings.LoadMultiRenamePosition(screen ? screen->size() : QSize());
-    move(position.Left, position.Top);
-    resize(qMax(position.Width, minimumWidth()), qMax(position.Height, minimumHeight()));
-    if (position.Maximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    ApplyWindowPosition(*this, m_settings.LoadMultiRenamePosition(PrimaryScreenSize()));
 }
 
 void TFormRenameMulti::SavePosition()
 {
-    const bool maximized = isMaximized();
-    const QRect bounds = maximized ? normalGeometry() : QRect(pos(), size());
-    TWindowPosition position;
-    position.Left = bounds.x();
-    position.Top = bounds.y();
-    position.Width = bounds.width();
-    position.Height = bounds.height();
-    position.Maximized = maximized;
-    m_settings.SaveMultiRenamePosition(position);
+    m_settings.SaveMultiRenamePosition(WindowPositionOf(*this));
 }
 
 void TFormRenameMulti::done(int result)
