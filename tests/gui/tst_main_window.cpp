@@ -10,7 +10,7 @@
 #include "mainwindow/form_main.h"
 #include "mainwindow/form_settings.h"
 #include "renaming/form_rename.h"
-#include "scripted_prompt.h"
+#include "main_window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,7 +100,7 @@ QByteArray FileBytes(const QString &path)
 
 } // namespace
 
-class TestMainWindow : public QObject
+class TestMainWindow : public QObject, protected TMainWindowFixture
 {
     Q_OBJECT
 
@@ -135,39 +135,21 @@ private:
     // Build355 and one more package, "a-first.apk", listed from the start.
     void BuildFourAndSettle();
     // Stores and window over the work folder; waits for the first activation.
-    bool Open();
     QRect RowRect(int proxyRow) const;
-    void Close();
-    QString ApkFolder() const { return m_work->filePath(QStringLiteral("apks")); }
     QString StatusOf(const QString &fileName) const;
     QColor StatusColorOf(const QString &fileName) const;
     int RowOf(const QString &fileName) const; // proxy row
-    template <typename T>
-    T *Child(const char *name) const
-    {
-        return m_form->findChild<T *>(QLatin1String(name));
-    }
 
-    std::unique_ptr<QTemporaryDir> m_work;
-    std::unique_ptr<TScriptedPrompt> m_prompt;
-    std::unique_ptr<TStores> m_stores;
-    std::unique_ptr<TFormMain> m_form;
 };
 
 void TestMainWindow::init()
 {
-    m_work = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_work->isValid());
-    QDir().mkpath(ApkFolder());
-    m_prompt = std::make_unique<TScriptedPrompt>();
+    InitFixture();
 }
 
 void TestMainWindow::cleanup()
 {
-    m_form.reset();
-    m_stores.reset();
-    m_prompt.reset();
-    m_work.reset();
+    ResetFixture();
 }
 
 void TestMainWindow::Build355(const QString &folder)
@@ -201,26 +183,7 @@ QRect TestMainWindow::RowRect(int proxyRow) const
     return m_form->Grid()->visualRect(proxy->index(proxyRow, TAppListModel::ColumnOfTitle(QStringLiteral("File Name"))));
 }
 
-bool TestMainWindow::Open()
-{
-    m_stores = std::make_unique<TStores>(m_work->path());
-    m_form = std::make_unique<TFormMain>(*m_stores);
-    QSignalSpy started(m_form.get(), &TFormMain::FirstActivationFinished);
-    m_form->show();
-    if (!started.wait(30000))
-        return false;
-    // Keys and focus as a user has them: in the active window (the offscreen
-    // platform does not hand activation back after a dialog).
-    m_form->activateWindow();
-    return QTest::qWaitForWindowActive(m_form.get());
-}
 
-void TestMainWindow::Close()
-{
-    m_form->close();
-    m_form.reset();
-    m_stores.reset();
-}
 
 int TestMainWindow::RowOf(const QString &fileName) const
 {

@@ -5,7 +5,7 @@
 #include "mainwindow/app_list_view.h"
 #include "mainwindow/form_main.h"
 #include "ribbon/ribbon.h"
-#include "scripted_prompt.h"
+#include "main_window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,7 +65,7 @@ bool IsLight(const QColor &color)
 
 } // namespace
 
-class TestRibbon : public QObject
+class TestRibbon : public QObject, protected TMainWindowFixture
 {
     Q_OBJECT
 
@@ -89,37 +89,19 @@ private slots:
 
 private:
     void BuildTwo(const QString &folder);
-    bool Open();
-    void Close();
-    QString ApkFolder() const { return m_work->filePath(QStringLiteral("apks")); }
-    template <typename T>
-    T *Child(const char *name) const
-    {
-        return m_form->findChild<T *>(QLatin1String(name));
-    }
 
-    std::unique_ptr<QTemporaryDir> m_work;
-    std::unique_ptr<TScriptedPrompt> m_prompt;
-    std::unique_ptr<TStores> m_stores;
-    std::unique_ptr<TFormMain> m_form;
 };
 
 void TestRibbon::init()
 {
-    m_work = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_work->isValid());
-    QDir().mkpath(ApkFolder());
-    m_prompt = std::make_unique<TScriptedPrompt>();
+    InitFixture();
     TDataModuleSettings settings(m_work->path());
     settings.SetAaptLocation(AaptPath());
 }
 
 void TestRibbon::cleanup()
 {
-    m_form.reset();
-    m_stores.reset();
-    m_prompt.reset();
-    m_work.reset();
+    ResetFixture();
 }
 
 void TestRibbon::BuildTwo(const QString &folder)
@@ -131,24 +113,7 @@ void TestRibbon::BuildTwo(const QString &folder)
     BuildApk(QDir(folder).filePath(QStringLiteral("weather.apk")), spec);
 }
 
-bool TestRibbon::Open()
-{
-    m_stores = std::make_unique<TStores>(m_work->path());
-    m_form = std::make_unique<TFormMain>(*m_stores);
-    QSignalSpy started(m_form.get(), &TFormMain::FirstActivationFinished);
-    m_form->show();
-    if (!started.wait(30000))
-        return false;
-    m_form->activateWindow();
-    return QTest::qWaitForWindowActive(m_form.get());
-}
 
-void TestRibbon::Close()
-{
-    m_form->close();
-    m_form.reset();
-    m_stores.reset();
-}
 
 void TestRibbon::themeColorsReadBack_data()
 {

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "mainwindow/form_main.h"
+#include "scripted_prompt.h"
+#include "unit_stores.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The real main window on its own work folder, answered by a scripted prompt:
+// what the main-window suites share. Init and Reset run in each test's init()
+// and cleanup().
+class TMainWindowFixture
+{
+protected:
+    void InitFixture()
+    {
+        m_work = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_work->isValid());
+        QDir().mkpath(ApkFolder());
+        m_prompt = std::make_unique<TScriptedPrompt>();
+    }
+
+    void ResetFixture()
+    {
+        m_form.reset();
+        m_stores.reset();
+        m_prompt.reset();
+        m_work.reset();
+    }
+
+    // Opens the stores and the window and waits for its first activation.
+    bool Open()
+    {
+        m_stores = std::make_unique<TStores>(m_work->path());
+        m_form = std::make_unique<TFormMain>(*m_stores);
+        QSignalSpy started(m_form.get(), &TFormMain::FirstActivationFinished);
+        m_form->show();
+        if (!started.wait(30000))
+            return false;
+        // Keys and focus as a user has them: in the active window (the offscreen
+        // platform does not hand activation back after a dialog).
+        m_form->activateWindow();
+        return QTest::qWaitForWindowActive(m_form.get());
+    }
+
+    void Close()
+    {
+        m_form->close();
+        m_form.reset();
+        m_stores.reset();
+    }
+
+    QString ApkFolder() const { return m_work->filePath(QStringLiteral("apks")); }
+
+    template <typename T>
+    T *Child(const char *name) const
+    {
+        return m_form->findChild<T *>(QLatin1String(name));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<TScriptedPrompt> m_prompt;
+    std::unique_ptr<TStores> m_stores;
+    std::unique_ptr<TFormMain> m_form;
+};
