@@ -139,7 +139,6 @@ private:
     QString StatusOf(const QString &fileName) const;
     QColor StatusColorOf(const QString &fileName) const;
     int RowOf(const QString &fileName) const; // proxy row
-
 };
 
 void TestMainWindow::init()

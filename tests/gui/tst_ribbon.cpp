@@ -89,7 +89,6 @@ private slots:
 
 private:
     void BuildTwo(const QString &folder);
-
 };
 
 void TestRibbon::init()
