@@ -62,7 +62,7 @@ void TestCli::initTestCase()
         {"p3.apk", "com.p", 3, "Pad"},
         {"p5a.apk", "com.p", 5, "Pad"},
         {"p5b.apk", "com.p", 5, "Pad"},
-        {"q.APK", "com.q", 1, "Quill\tTab"},
+        {"q.XAPK", "com.q", 1, "Quill\tTab"},
         {"sub/r.apk", "com.r", 2, "Reader"},
     };
     TDataModuleMain db(m_work);
@@ -92,20 +92,23 @@ void TestCli::listTsv()
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 5);
     const QStringList header = lines.first().split(QLatin1Char('\t'));
-    QCOMPARE(header.size(), 16);
+    QCOMPARE(header.size(), 17);
     QCOMPARE(header.at(0), QStringLiteral("#"));
     QCOMPARE(header.at(1), QStringLiteral("Id"));
     QCOMPARE(header.at(2), QStringLiteral("Status"));
     QCOMPARE(header.at(6), QStringLiteral("File Name"));
     QVERIFY(!header.contains(QStringLiteral("Icon")));
-    QCOMPARE(header.last(), QStringLiteral("Rating Votes (PS)"));
+    QCOMPARE(header.at(15), QStringLiteral("Rating Votes (PS)"));
+    QCOMPARE(header.last(), QStringLiteral("Kind"));
 
     QStringList statuses;
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList cells = lines.at(i).split(QLatin1Char('\t'));
-        QCOMPARE(cells.size(), 16);
+        QCOMPARE(cells.size(), 17);
         QCOMPARE(cells.at(0), QString::number(i));
-        if (cells.at(6) == QLatin1String("q.APK"))
+        const bool bundle = cells.at(6) == QLatin1String("q.XAPK");
+        QCOMPARE(cells.last(), bundle ? QStringLiteral("xapk") : QStringLiteral("apk"));
+        if (bundle)
             QCOMPARE(cells.at(3), QStringLiteral("Quill Tab"));
         else
             statuses << cells.at(2);
@@ -131,12 +134,14 @@ void TestCli::listJson()
     const QJsonObject first = rows.at(0).toObject();
     QCOMPARE(first.value(QStringLiteral("#")).toInt(), 1);
     QVERIFY(first.value(QStringLiteral("Id")).toInt() > 0);
-    QCOMPARE(first.size(), 16);
+    QCOMPARE(first.size(), 17);
     bool sawSub = false, sawTab = false;
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();
         sawSub |= o.value(QStringLiteral("File Path")).toString().endsWith(QStringLiteral("/apps/sub/"));
-        sawTab |= o.value(QStringLiteral("App Name")).toString() == QStringLiteral("Quill\tTab");
+        const bool tab = o.value(QStringLiteral("App Name")).toString() == QStringLiteral("Quill\tTab");
+        sawTab |= tab;
+        QCOMPARE(o.value(QStringLiteral("Kind")).toString(), tab ? QStringLiteral("xapk") : QStringLiteral("apk"));
     }
     QVERIFY(sawSub);
     QVERIFY(sawTab);
