@@ -42,6 +42,7 @@ private slots:
     void outsideTextIsEscaped();
     void fetchThenList();
     void renameAndClean();
+    void bundleListRenameAndClean();
     void renameSettles_data();
     void renameSettles();
     void shotsAfterFetch();
@@ -488,6 +489,50 @@ void TestCli::renameAndClean()
 
     r = RunCli({QStringLiteral("rename"), sorted}, tmp.path());
     QCOMPARE(r.code, 2);
+}
+
+void TestCli::bundleListRenameAndClean()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    const QString parts = tmp.filePath(QStringLiteral("parts/"));
+    TApkSpec old = Spec(QStringLiteral("com.p"), 3);
+    old.versionName = QStringLiteral("1.3");
+    old.splits = {QStringLiteral("fr")};
+    BuildApk(parts + QStringLiteral("base.apk"), old);
+    QDir().mkpath(apps);
+    QProcess zip;
+    zip.setWorkingDirectory(parts);
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), apps + QStringLiteral("old.apks"), QStringLiteral("base.apk"),
+                                      QStringLiteral("base_fr.apk")});
+    QVERIFY(zip.waitForFinished(60000));
+    QCOMPARE(zip.exitCode(), 0);
+    TApkSpec newer = Spec(QStringLiteral("com.p"), 5);
+    newer.versionName = QStringLiteral("1.5");
+    BuildApk(apps + QStringLiteral("new.apk"), newer);
+
+    TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QMap<QString, QStringList> rows; // file name: status, version, kind
+    for (const QString &line : RunCli({QStringLiteral("list"), apps}, tmp.path()).out.split(u'\n', Qt::SkipEmptyParts).mid(1)) {
+        const QStringList cells = line.split(u'\t');
+        rows.insert(cells.at(6), {cells.at(2), cells.at(4), cells.last()});
+    }
+    QCOMPARE(rows.value(QStringLiteral("old.apks")),
+             QStringList({QStringLiteral("Old"), QStringLiteral("1.3"), QStringLiteral("apks")}));
+    QCOMPARE(rows.value(QStringLiteral("new.apk")),
+             QStringList({QStringLiteral("Latest"), QStringLiteral("1.5"), QStringLiteral("apk")}));
+
+    r = RunCli({QStringLiteral("rename"), apps, QStringLiteral("--pattern"), QStringLiteral("%apkname% %apkversion%")}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QStringList names = QDir(apps).entryList(QDir::Files);
+    names.sort();
+    QCOMPARE(names, QStringList({QStringLiteral("Pad 1.3.apks"), QStringLiteral("Pad 1.5.apk")}));
+
+    r = RunCli({QStringLiteral("clean"), apps, QStringLiteral("--yes")}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(QDir(apps).entryList(QDir::Files), QStringList({QStringLiteral("Pad 1.5.apk")}));
+    QCOMPARE(QDir(apps + QStringLiteral("surplus_files")).entryList(QDir::Files), QStringList({QStringLiteral("Pad 1.3.apks")}));
 }
 
 void TestCli::renameSettles_data()
