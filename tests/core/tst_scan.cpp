@@ -308,6 +308,8 @@ private slots:
     void bundleWithoutReadableBaseFails_data();
     void bundleWithoutReadableBaseFails();
     void staleScratchFoldersAreRemoved();
+    void cancelledBundleScanLeavesNoBase_data();
+    void cancelledBundleScanLeavesNoBase();
 };
 
 void TestScan::initTestCase()
@@ -982,6 +984,7 @@ void TestScan::bundleWithoutReadableBaseFails_data()
     QTest::newRow("no APK at all") << 1 << QStringLiteral("holds no APK");
     QTest::newRow("base cut off") << 2 << QStringLiteral("aapt printed nothing");
     QTest::newRow("ZIP bomb as base") << 3 << QStringLiteral("is larger than 1073741824 bytes");
+    QTest::newRow("base holds more than it declares") << 6 << QStringLiteral("The base base.apk of");
     QTest::newRow("not a ZIP") << 4 << QStringLiteral("cannot be opened as a ZIP archive");
     QTest::newRow("manifest names a missing base") << 5 << QStringLiteral("has no entry gone.apk");
 }
@@ -1006,6 +1009,10 @@ void TestScan::bundleWithoutReadableBaseFails()
     case 3:
         WriteZip(bundle, {{QStringLiteral("base.apk"), parts.base}});
         DeclareSize(bundle, "base.apk", 0xC0000000u);
+        break;
+    case 6:
+        WriteZip(bundle, {{QStringLiteral("base.apk"), parts.base}});
+        DeclareSize(bundle, "base.apk", 1000);
         break;
     case 4:
         WriteBytes(bundle, "PK but no archive");
@@ -1039,6 +1046,38 @@ void TestScan::staleScratchFoldersAreRemoved()
     QVERIFY(!temp.exists(stale));
     QVERIFY(temp.exists(live));
     QVERIFY(QDir(temp.filePath(live)).removeRecursively());
+}
+
+void TestScan::cancelledBundleScanLeavesNoBase_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("one job") << 1;
+    QTest::newRow("read ahead") << 3;
+}
+
+void TestScan::cancelledBundleScanLeavesNoBase()
+{
+    QFETCH(int, jobs);
+    TScanFixture fx;
+    const TSplitBuild parts(fx.tmp.path());
+    for (int i = 0; i < 4; ++i)
+        WriteZip(fx.apps + QStringLiteral("b%1.apks").arg(i), {{QStringLiteral("base.apk"), parts.base}});
+    const QString seen = fx.tmp.filePath(QStringLiteral("seen"));
+    // Every run hangs on a copied-out base; only the cancel ends them.
+    const QString aapt = fx.FakeAapt(QStringLiteral("echo \"$3\" >> '%1'\nexec sleep 600\n").arg(seen));
+    QPointer<TThreadLoadApk> worker = fx.Start(aapt, false, false, jobs);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadBytes(seen).count('\n') >= jobs, 30000);
+    const QList<QByteArray> bases = ReadBytes(seen).trimmed().split('\n');
+    for (const QByteArray &base : bases)
+        QVERIFY2(QFile::exists(QString::fromUtf8(base)), base.constData());
+    QCOMPARE(ScratchFolders().size(), 1);
+    worker->requestInterruption();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.ended && worker.isNull(), 60000);
+    QVERIFY(fx.error.isEmpty());
+    QCOMPARE(ScratchFolders(), QStringList());
+    for (const QByteArray &base : bases)
+        QVERIFY(!QFile::exists(QString::fromUtf8(base)));
+    QCOMPARE(fx.Count(QStringLiteral("1")), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestScan)
