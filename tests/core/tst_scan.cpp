@@ -308,6 +308,7 @@ private slots:
     void bundleWithoutReadableBaseFails_data();
     void bundleWithoutReadableBaseFails();
     void staleScratchFoldersAreRemoved();
+    void withoutTemporaryFolderOnlyBundlesFail();
     void cancelledBundleScanLeavesNoBase_data();
     void cancelledBundleScanLeavesNoBase();
 };
@@ -1078,6 +1079,31 @@ void TestScan::cancelledBundleScanLeavesNoBase()
     for (const QByteArray &base : bases)
         QVERIFY(!QFile::exists(QString::fromUtf8(base)));
     QCOMPARE(fx.Count(QStringLiteral("1")), qint64(0));
+}
+
+void TestScan::withoutTemporaryFolderOnlyBundlesFail()
+{
+    TScanFixture fx;
+    const TSplitBuild parts(fx.tmp.path());
+    const QString bundle = fx.apps + QStringLiteral("b.apks");
+    WriteZip(bundle, {{QStringLiteral("base.apk"), parts.base}});
+    fx.Apk(QStringLiteral("good.apk"), Spec(QStringLiteral("com.good"), 1));
+    const QByteArray saved = qgetenv("TMPDIR");
+    const bool had = qEnvironmentVariableIsSet("TMPDIR");
+    // A file where the temporary folder should be.
+    WriteBytes(fx.tmp.filePath(QStringLiteral("not-a-folder")), "x");
+    qputenv("TMPDIR", QFile::encodeName(fx.tmp.filePath(QStringLiteral("not-a-folder"))));
+    const bool scanned = fx.Scan();
+    if (had)
+        qputenv("TMPDIR", saved);
+    else
+        qunsetenv("TMPDIR");
+    QVERIFY(scanned);
+    QVERIFY2(fx.error.isEmpty(), qPrintable(fx.error));
+    QCOMPARE(fx.reasons.keys(), QStringList({bundle}));
+    QVERIFY2(fx.reasons.value(bundle).startsWith(QStringLiteral("Cannot make a temporary folder in ")),
+             qPrintable(fx.reasons.value(bundle)));
+    QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND FileName = 'good.apk'")), qint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestScan)

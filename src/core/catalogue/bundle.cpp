@@ -125,6 +125,9 @@ QString TBundleScratch::FolderPrefix()
 TBundleScratch::TBundleScratch(const QString &parent)
 {
     const QString where = parent.isEmpty() ? QDir::tempPath() : parent;
+    // An empty path would be the current folder.
+    if (where.isEmpty())
+        throw TQuillboxError(QStringLiteral("Cannot make a temporary folder: the system's temporary folder is not there"));
     // Folders of processes that are gone were left by a crash.
     const QDir dir(where);
     const QStringList stale = dir.entryList({FolderPrefix() + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);

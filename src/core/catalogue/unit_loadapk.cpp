@@ -95,7 +95,12 @@ void TThreadLoadApk::Execute()
         return;
     QStringList files = TDataModuleMain::ListApkFiles(m_folder, m_recurse, &m_skippedFiles);
     // Made for every scan: making it also removes what a crashed scan left.
-    m_scratch = std::make_unique<TBundleScratch>();
+    // Without it only the bundles fail; the plain packages are still read.
+    try {
+        m_scratch = std::make_unique<TBundleScratch>();
+    } catch (const TQuillboxError &e) {
+        m_scratchError = e.message();
+    }
     // Whatever way the scan ends, the bases copied out go with their folder.
     struct TDropScratch
     {
@@ -225,6 +230,8 @@ TThreadLoadApk::TRead TThreadLoadApk::ReadFile(const QString &filePath, const TC
         std::shared_ptr<TExtractedBase> base;
         QStringList lines;
         if (IsBundleFile(filePath)) {
+            if (!m_scratch)
+                throw TFileError(m_scratchError);
             // Cancelled while copied out: not read.
             base = m_scratch->ExtractBase(filePath, m_aaptLocation, m_aaptTimeout, CancelCheck(), abandon);
             if (!base)

@@ -98,4 +98,5 @@ private:
     const int m_aaptTimeout;
     const int m_jobs;
     std::unique_ptr<TBundleScratch> m_scratch; // where bundles' bases are copied, while a scan runs
+    QString m_scratchError;                    // why there is none
 };
