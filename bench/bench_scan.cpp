@@ -2,7 +2,8 @@
 // with the default number of files at once, against running aapt and md5sum
 // on the same files one after the other and spread over as many processes, rescans of the unchanged folder against listing and
 // stat() (and reading and hashing) the same files, and the rescan cost per
-// file as the catalogue grows tenfold.
+// file as the catalogue grows tenfold; a first scan of split-APK bundles
+// against copying each base out with unzip and running aapt and md5sum.
 #include "catalogue/badging.h"
 #include "catalogue/datamodule_icons.h"
 #include "catalogue/datamodule_main.h"
@@ -264,6 +265,28 @@ void CopyApks(const QString &source, const QString &folder, int count)
     }
 }
 
+// Bundles of the packages as .apks files, each holding its package as base.apk.
+QStringList BuildBundles(const QStringList &apks, const QString &folder, const QString &work)
+{
+    QDir().mkpath(folder);
+    QDir().mkpath(work);
+    const QString base = QDir(work).filePath(QStringLiteral("base.apk"));
+    QStringList bundles;
+    for (const QString &apk : apks) {
+        QFile::remove(base);
+        if (!QFile::copy(apk, base))
+            Fail(QStringLiteral("cannot copy %1").arg(apk));
+        const QString bundle = QDir(folder).filePath(QFileInfo(apk).completeBaseName() + QStringLiteral(".apks"));
+        QProcess zip;
+        zip.setWorkingDirectory(work);
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), bundle, QStringLiteral("base.apk")});
+        if (!zip.waitForFinished(-1) || zip.exitCode() != 0)
+            Fail(QStringLiteral("zip failed for %1").arg(bundle));
+        bundles << bundle;
+    }
+    return bundles;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -284,8 +307,10 @@ int main(int argc, char **argv)
     const QString aapt = AaptPath();
     if (aapt.isEmpty() || !QFile::exists(FrameworkRes()))
         Die(QStringLiteral("aapt and android-framework-res are needed (scripts/packages.txt installs them)"));
-    if (QStandardPaths::findExecutable(QStringLiteral("md5sum")).isEmpty())
-        Die(QStringLiteral("md5sum is needed"));
+    for (const char *tool : {"md5sum", "zip", "unzip"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            Die(QStringLiteral("%1 is needed").arg(QLatin1String(tool)));
+    }
 
     QTemporaryDir tmp;
     if (!tmp.isValid())
@@ -374,6 +399,41 @@ int main(int argc, char **argv)
         const double badgingMs = MsSince(t);
         Out(QStringLiteral("scan_part_badging_us_per_file %1").arg(Us(badgingMs, small)));
         Out(QStringLiteral("scan_part_rest_us_per_file %1").arg(Us(sequential.ms - badgingMs, small)));
+
+        // Bundles: the base copied out and read, against unzip -p and aapt on the same files.
+        {
+            const int bundleCount = std::max(10, small / 4);
+            const QStringList bundles = BuildBundles(files.mid(0, bundleCount), tmp.filePath(QStringLiteral("bundles")),
+                                                     tmp.filePath(QStringLiteral("bundle-parts")));
+            const QString bundleFolder = tmp.filePath(QStringLiteral("bundles"));
+            const auto bundleScan = [&](const QString &name, int scanJobs) {
+                TWork w(tmp.filePath(name));
+                const TScanResult r = Scan(bundleFolder, w.catalogue, aapt, false, scanJobs);
+                check(r.failed == 0, QStringLiteral("bundle scan: %1 files failed").arg(r.failed));
+                check(w.Count(QStringLiteral("SELECT COUNT(1) FROM Apps")) == bundles.size(),
+                      QStringLiteral("bundle scan: catalogue rows differ from files"));
+                return r.ms;
+            };
+            const double bundleJobs1Ms = bundleScan(QStringLiteral("work-bundles-jobs1"), 1);
+            const double bundleMs = bundleScan(QStringLiteral("work-bundles"), jobs);
+            const QString outBase = tmp.filePath(QStringLiteral("floor-base.apk"));
+            t.restart();
+            for (const QString &bundle : bundles) {
+                QProcess unzip;
+                unzip.setStandardOutputFile(outBase);
+                unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), bundle, QStringLiteral("base.apk")});
+                unzip.waitForFinished(-1);
+                RunQuiet(aapt, {QStringLiteral("dump"), QStringLiteral("badging"), outBase});
+                RunQuiet(QStringLiteral("md5sum"), {bundle});
+            }
+            const double bundleFloor = MsSince(t);
+            Out(QStringLiteral("bundle_files %1").arg(bundles.size()));
+            Out(QStringLiteral("bundle_floor_us_per_file %1").arg(Us(bundleFloor, int(bundles.size()))));
+            Out(QStringLiteral("bundle_scan_jobs1_us_per_file %1").arg(Us(bundleJobs1Ms, int(bundles.size()))));
+            Out(QStringLiteral("bundle_scan_jobs1_ratio %1").arg(Ratio(bundleJobs1Ms, bundleFloor, "<= 1.3")));
+            Out(QStringLiteral("bundle_scan_us_per_file %1").arg(Us(bundleMs, int(bundles.size()))));
+            Out(QStringLiteral("bundle_ratio %1").arg(Ratio(bundleMs, bundleFloor, "none, for information")));
+        }
 
         // Rescans of the unchanged folder.
         const auto rescan = [&](TWork &w, const QString &folder, bool useMD5, int expected, int scanJobs = 0) {

@@ -1,6 +1,7 @@
 #include "cli_args.h"
 #include "cli_output.h"
 
+#include "catalogue/bundle.h"
 #include "common/unit_globals.h"
 #include "unit_stores.h"
 
@@ -22,16 +23,16 @@ int RunList(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
             out << (i ? ",\n " : "\n ") << "{\"#\": " << app.RowNo << ", \"Id\": " << app.Id;
             for (const QString &title : titles)
                 out << ", " << JsonString(title) << ": " << JsonString(ColumnCellText(app, title));
-            out << "}";
+            out << ", \"Kind\": " << JsonString(PackageFileKind(app.FileName)) << "}";
         }
         out << (apps.isEmpty() ? "]\n" : "\n]\n");
     } else {
-        out << "#\tId\t" << titles.join(QLatin1Char('\t')) << "\n";
+        out << "#\tId\t" << titles.join(QLatin1Char('\t')) << "\tKind\n";
         for (const TMainAppView &app : apps) {
             out << app.RowNo << "\t" << app.Id;
             for (const QString &title : titles)
                 out << "\t" << TsvField(ColumnCellText(app, title));
-            out << "\n";
+            out << "\t" << PackageFileKind(app.FileName) << "\n";
         }
     }
     return CliOk;
@@ -44,7 +45,8 @@ TCommand ListCommand()
     return {"Usage: quillbox-cli [--workdir DIR] list FOLDER [--recurse] [--format tsv|json]\n"
             "\n"
             "Prints one row per catalogued app of FOLDER, in the order of the app list:\n"
-            "'#', 'Id' and the text columns of the list ('Status' is the third).\n"
+            "'#', 'Id', the text columns of the list ('Status' is the third) and 'Kind',\n"
+            "the kind of file: apk, or the split-APK bundle apks, xapk or apkm.\n"
             "  --recurse        include the files of all subfolders\n"
             "  --format FORMAT  tsv (default, with a header row) or json (an array of objects)\n",
             {QStringLiteral("recurse")}, {QStringLiteral("format")}, 1, 1, "FOLDER", RunList};

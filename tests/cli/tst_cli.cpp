@@ -42,6 +42,7 @@ private slots:
     void outsideTextIsEscaped();
     void fetchThenList();
     void renameAndClean();
+    void bundleListRenameAndClean();
     void renameSettles_data();
     void renameSettles();
     void shotsAfterFetch();
@@ -62,7 +63,7 @@ void TestCli::initTestCase()
         {"p3.apk", "com.p", 3, "Pad"},
         {"p5a.apk", "com.p", 5, "Pad"},
         {"p5b.apk", "com.p", 5, "Pad"},
-        {"q.APK", "com.q", 1, "Quill\tTab"},
+        {"q.XAPK", "com.q", 1, "Quill\tTab"},
         {"sub/r.apk", "com.r", 2, "Reader"},
     };
     TDataModuleMain db(m_work);
@@ -92,20 +93,23 @@ void TestCli::listTsv()
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 5);
     const QStringList header = lines.first().split(QLatin1Char('\t'));
-    QCOMPARE(header.size(), 16);
+    QCOMPARE(header.size(), 17);
     QCOMPARE(header.at(0), QStringLiteral("#"));
     QCOMPARE(header.at(1), QStringLiteral("Id"));
     QCOMPARE(header.at(2), QStringLiteral("Status"));
     QCOMPARE(header.at(6), QStringLiteral("File Name"));
     QVERIFY(!header.contains(QStringLiteral("Icon")));
-    QCOMPARE(header.last(), QStringLiteral("Rating Votes (PS)"));
+    QCOMPARE(header.at(15), QStringLiteral("Rating Votes (PS)"));
+    QCOMPARE(header.last(), QStringLiteral("Kind"));
 
     QStringList statuses;
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList cells = lines.at(i).split(QLatin1Char('\t'));
-        QCOMPARE(cells.size(), 16);
+        QCOMPARE(cells.size(), 17);
         QCOMPARE(cells.at(0), QString::number(i));
-        if (cells.at(6) == QLatin1String("q.APK"))
+        const bool bundle = cells.at(6) == QLatin1String("q.XAPK");
+        QCOMPARE(cells.last(), bundle ? QStringLiteral("xapk") : QStringLiteral("apk"));
+        if (bundle)
             QCOMPARE(cells.at(3), QStringLiteral("Quill Tab"));
         else
             statuses << cells.at(2);
@@ -131,12 +135,14 @@ void TestCli::listJson()
     const QJsonObject first = rows.at(0).toObject();
     QCOMPARE(first.value(QStringLiteral("#")).toInt(), 1);
     QVERIFY(first.value(QStringLiteral("Id")).toInt() > 0);
-    QCOMPARE(first.size(), 16);
+    QCOMPARE(first.size(), 17);
     bool sawSub = false, sawTab = false;
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();
         sawSub |= o.value(QStringLiteral("File Path")).toString().endsWith(QStringLiteral("/apps/sub/"));
-        sawTab |= o.value(QStringLiteral("App Name")).toString() == QStringLiteral("Quill\tTab");
+        const bool tab = o.value(QStringLiteral("App Name")).toString() == QStringLiteral("Quill\tTab");
+        sawTab |= tab;
+        QCOMPARE(o.value(QStringLiteral("Kind")).toString(), tab ? QStringLiteral("xapk") : QStringLiteral("apk"));
     }
     QVERIFY(sawSub);
     QVERIFY(sawTab);
@@ -483,6 +489,50 @@ void TestCli::renameAndClean()
 
     r = RunCli({QStringLiteral("rename"), sorted}, tmp.path());
     QCOMPARE(r.code, 2);
+}
+
+void TestCli::bundleListRenameAndClean()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    const QString parts = tmp.filePath(QStringLiteral("parts/"));
+    TApkSpec old = Spec(QStringLiteral("com.p"), 3);
+    old.versionName = QStringLiteral("1.3");
+    old.splits = {QStringLiteral("fr")};
+    BuildApk(parts + QStringLiteral("base.apk"), old);
+    QDir().mkpath(apps);
+    QProcess zip;
+    zip.setWorkingDirectory(parts);
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), apps + QStringLiteral("old.apks"), QStringLiteral("base.apk"),
+                                      QStringLiteral("base_fr.apk")});
+    QVERIFY(zip.waitForFinished(60000));
+    QCOMPARE(zip.exitCode(), 0);
+    TApkSpec newer = Spec(QStringLiteral("com.p"), 5);
+    newer.versionName = QStringLiteral("1.5");
+    BuildApk(apps + QStringLiteral("new.apk"), newer);
+
+    TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QMap<QString, QStringList> rows; // file name: status, version, kind
+    for (const QString &line : RunCli({QStringLiteral("list"), apps}, tmp.path()).out.split(u'\n', Qt::SkipEmptyParts).mid(1)) {
+        const QStringList cells = line.split(u'\t');
+        rows.insert(cells.at(6), {cells.at(2), cells.at(4), cells.last()});
+    }
+    QCOMPARE(rows.value(QStringLiteral("old.apks")),
+             QStringList({QStringLiteral("Old"), QStringLiteral("1.3"), QStringLiteral("apks")}));
+    QCOMPARE(rows.value(QStringLiteral("new.apk")),
+             QStringList({QStringLiteral("Latest"), QStringLiteral("1.5"), QStringLiteral("apk")}));
+
+    r = RunCli({QStringLiteral("rename"), apps, QStringLiteral("--pattern"), QStringLiteral("%apkname% %apkversion%")}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QStringList names = QDir(apps).entryList(QDir::Files);
+    names.sort();
+    QCOMPARE(names, QStringList({QStringLiteral("Pad 1.3.apks"), QStringLiteral("Pad 1.5.apk")}));
+
+    r = RunCli({QStringLiteral("clean"), apps, QStringLiteral("--yes")}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(QDir(apps).entryList(QDir::Files), QStringList({QStringLiteral("Pad 1.5.apk")}));
+    QCOMPARE(QDir(apps + QStringLiteral("surplus_files")).entryList(QDir::Files), QStringList({QStringLiteral("Pad 1.3.apks")}));
 }
 
 void TestCli::renameSettles_data()

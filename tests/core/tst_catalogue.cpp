@@ -192,22 +192,28 @@ void TestCatalogue::listApkFiles()
     fx.WriteFile(QStringLiteral("apps/.hidden.Apk"), 1);
     fx.WriteFile(QStringLiteral("apps/notes.txt"), 1);
     fx.WriteFile(QStringLiteral("apps/apk"), 1);
+    fx.WriteFile(QStringLiteral("apps/b.apks"), 1);
+    fx.WriteFile(QStringLiteral("apps/c.XApk"), 1);
+    fx.WriteFile(QStringLiteral("apps/d.APKM"), 1);
+    fx.WriteFile(QStringLiteral("apps/e.apk.zip"), 1);
+    fx.WriteFile(QStringLiteral("apps/f.apkx"), 1);
     fx.WriteFile(QStringLiteral("apps/sub/deep/three.apk"), 1);
     fx.WriteFile(QStringLiteral("apps/sub/four.apk"), 1);
 
     QStringList flat = TDataModuleMain::ListApkFiles(fx.apps, false);
     flat.sort();
     QCOMPARE(flat, QStringList({fx.apps + QStringLiteral(".hidden.Apk"), fx.apps + QStringLiteral("TWO.APK"),
-                                fx.apps + QStringLiteral("one.apk")}));
+                                fx.apps + QStringLiteral("b.apks"), fx.apps + QStringLiteral("c.XApk"),
+                                fx.apps + QStringLiteral("d.APKM"), fx.apps + QStringLiteral("one.apk")}));
 
     const QStringList deep = TDataModuleMain::ListApkFiles(fx.apps, true);
-    QCOMPARE(deep.size(), 5);
+    QCOMPARE(deep.size(), 8);
     // A folder's own files come before those of its subfolders.
     QCOMPARE(deep.indexOf(fx.apps + QStringLiteral("sub/four.apk")) < deep.indexOf(fx.apps + QStringLiteral("sub/deep/three.apk")), true);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 6; ++i)
         QVERIFY(!deep.at(i).contains(QStringLiteral("/sub/")));
 
-    QCOMPARE(TDataModuleMain::CountApkFiles(fx.apps, true), 5);
+    QCOMPARE(TDataModuleMain::CountApkFiles(fx.apps, true), 8);
     QCOMPARE(TDataModuleMain::CountApkFiles(fx.Path(QStringLiteral("missing")), true), 0);
     QCOMPARE(TDataModuleMain::FolderText(fx.apps.chopped(1)), fx.apps);
 }

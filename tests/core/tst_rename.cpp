@@ -93,6 +93,17 @@ void TestRename::renameTarget_data()
         << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("Café Ünïcode"); })
         << "%apkname% %apkversion%" << "" << true << "/apks/Caf ncode 1.2.apk";
 
+    // Bundles keep their own extension, in lower case; a name that is only it is no name.
+    QTest::newRow("apks bundle") << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("foo.apks"); })
+                                 << "%apkname% %apkversion%" << "" << false << "/apks/Foo Bar 1.2.apks";
+    QTest::newRow("xapk bundle, upper case") << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("foo.XAPK"); })
+                                             << "%filename% %apkversion%" << "" << false << "/apks/foo 1.2.xapk";
+    QTest::newRow("apkm bundle") << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("foo.apkm"); })
+                                 << "%apkname%" << "" << false << "/apks/Foo Bar.apkm";
+    QTest::newRow("bundle with nothing before its extension")
+        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("foo.apkm"); }) << "???" << "" << false
+        << "/apks/";
+
     // Cleaning.
     QTest::newRow("only deleted characters give no name") << sample << "???" << "" << false << "/apks/";
     QTest::newRow("control characters never reach the name")

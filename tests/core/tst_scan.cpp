@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <tuple>
+
 #include <zip.h>
 
 #include <cerrno>
@@ -212,6 +214,66 @@ QString Md5Hex(const QString &path)
                : QString();
 }
 
+// A ZIP archive of the entries, deflated.
+void WriteZip(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
+{
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(za);
+    for (const auto &[name, bytes] : entries) {
+        zip_source_t *src = zip_source_buffer(za, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        QVERIFY(src);
+        QVERIFY(zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE) >= 0);
+    }
+    QCOMPARE(zip_close(za), 0);
+}
+
+// The base APK of package com.b and its French and German splits, built in folder.
+struct TSplitBuild
+{
+    explicit TSplitBuild(const QString &folder, int versionCode = 25)
+    {
+        TApkSpec recipe = Spec(QStringLiteral("com.b"), versionCode, QStringLiteral("Bundled"));
+        recipe.splits = {QStringLiteral("fr"), QStringLiteral("de")};
+        const QString apk = folder + QStringLiteral("/parts%1/b.apk").arg(versionCode);
+        BuildApk(apk, recipe);
+        base = ReadBytes(apk);
+        fr = ReadBytes(folder + QStringLiteral("/parts%1/b_fr.apk").arg(versionCode));
+        de = ReadBytes(folder + QStringLiteral("/parts%1/b_de.apk").arg(versionCode));
+    }
+    QByteArray base, fr, de;
+};
+
+// The temporary folders of bases that this process has now.
+QStringList ScratchFolders()
+{
+    return QDir(QDir::tempPath()).entryList(
+        {TBundleScratch::FolderPrefix() + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-*")},
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// Sets the declared size of an entry, in its local and its central header, as
+// a ZIP bomb declares what it would unpack to.
+void DeclareSize(const QString &zipPath, const QByteArray &entry, quint32 size)
+{
+    QFile f(zipPath);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    int patched = 0;
+    for (const auto &[signature, sizeAt, nameAt] :
+         {std::tuple<QByteArray, int, int>{QByteArray("PK\x03\x04"), 22, 30}, {QByteArray("PK\x01\x02"), 24, 46}}) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            if (bytes.mid(at + nameAt, entry.size()) != entry)
+                continue;
+            qToLittleEndian<quint32>(size, bytes.data() + at + sizeAt);
+            ++patched;
+        }
+    }
+    QCOMPARE(patched, 2);
+    f.seek(0);
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
 } // namespace
 
 class TestScan : public QObject
@@ -240,6 +302,15 @@ private slots:
     void cancelDuringParallelScan();
     void hangingToolAmongFastOnesTimesOut();
     void subfoldersOnlyWhenIncluded();
+    void bundleIsReadThroughItsBase_data();
+    void bundleIsReadThroughItsBase();
+    void bundleStatusesAndCleanUp();
+    void bundleWithoutReadableBaseFails_data();
+    void bundleWithoutReadableBaseFails();
+    void staleScratchFoldersAreRemoved();
+    void withoutTemporaryFolderOnlyBundlesFail();
+    void cancelledBundleScanLeavesNoBase_data();
+    void cancelledBundleScanLeavesNoBase();
 };
 
 void TestScan::initTestCase()
@@ -810,6 +881,229 @@ void TestScan::hangingToolAmongFastOnesTimesOut()
         QCOMPARE(fx.reports.at(i + 1), (TReport{i, 6, files.at(i), i == 2}));
     QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0")), qint64(5));
     QCOMPARE(fx.Count(QStringLiteral("FileName = '%1'").arg(QFileInfo(hanging).fileName())), qint64(0));
+}
+
+void TestScan::bundleIsReadThroughItsBase_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("layout");
+    QTest::newRow("apks: base.apk") << QStringLiteral("b.apks") << 0;
+    QTest::newRow("xapk: base named in manifest.json") << QStringLiteral("b.XAPK") << 1;
+    QTest::newRow("apkm: the one APK without a split attribute") << QStringLiteral("b.apkm") << 2;
+}
+
+void TestScan::bundleIsReadThroughItsBase()
+{
+    QFETCH(QString, name);
+    QFETCH(int, layout);
+    TScanFixture fx;
+    const TSplitBuild parts(fx.tmp.path());
+    const QString bundle = fx.apps + name;
+    if (layout == 0) {
+        WriteZip(bundle, {{QStringLiteral("split_config.fr.apk"), parts.fr},
+                          {QStringLiteral("base.apk"), parts.base},
+                          {QStringLiteral("split_config.de.apk"), parts.de}});
+    } else if (layout == 1) {
+        // The manifest's own label and version are not what the catalogue stores.
+        const QByteArray manifest =
+            "{\"package_name\":\"com.forged\",\"name\":\"Forged\",\"version_code\":\"99\",\"version_name\":\"9.9\","
+            "\"split_apks\":[{\"file\":\"config.fr.apk\",\"id\":\"config.fr\"},{\"file\":\"com.b.apk\",\"id\":\"base\"}]}";
+        WriteZip(bundle, {{QStringLiteral("manifest.json"), manifest},
+                          {QStringLiteral("config.fr.apk"), parts.fr},
+                          {QStringLiteral("com.b.apk"), parts.base},
+                          {QStringLiteral("Android/obb/com.b/main.25.com.b.obb"), QByteArray(4096, 'o')}});
+    } else {
+        WriteZip(bundle, {{QStringLiteral("info.json"), "{}"},
+                          {QStringLiteral("fr.apk"), parts.fr},
+                          {QStringLiteral("app.apk"), parts.base},
+                          {QStringLiteral("de.apk"), parts.de}});
+    }
+    fx.Apk(QStringLiteral("older.apk"), Spec(QStringLiteral("com.b"), 20));
+
+    for (int jobs : {1, 4}) {
+        fx.catalogue.Connection().Exec(QStringLiteral("DELETE FROM Apps"));
+        QVERIFY(fx.Scan(AaptPath(), false, false, jobs));
+        QVERIFY2(fx.error.isEmpty(), qPrintable(fx.error));
+        QVERIFY2(fx.reasons.isEmpty(), qPrintable(fx.reasons.values().join(u'\n')));
+        QCOMPARE(ScratchFolders(), QStringList());
+
+        // The bundle's own file, the base's badging.
+        QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND FileName = %1 AND FilePath = %2 AND FileSize = %3 "
+                                         "AND FileHash = '%4' AND FileDate = '%5' AND PackageName = 'com.b' "
+                                         "AND Label = 'Bundled' AND Version = '1.25' AND Revision = 25")
+                              .arg(QuoteSql(name), QuoteSql(fx.apps))
+                              .arg(QFileInfo(bundle).size())
+                              .arg(Md5Hex(bundle), TDataModuleMain::FileDateText(bundle))),
+                 qint64(1));
+        QVERIFY(fx.icons.HasIcon(QStringLiteral("com.b")));
+        QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
+        QMap<QString, QString> status;
+        for (const TMainAppView &app : fx.catalogue.GetAppList(fx.apps, false, false))
+            status.insert(app.FileName, AppStatusText(app));
+        QCOMPARE(status.value(name), QStringLiteral("Latest"));
+        QCOMPARE(status.value(QStringLiteral("older.apk")), QStringLiteral("Old"));
+    }
+}
+
+void TestScan::bundleStatusesAndCleanUp()
+{
+    TScanFixture fx;
+    const TSplitBuild parts(fx.tmp.path());
+    const QString bundle = fx.apps + QStringLiteral("b.apks");
+    WriteZip(bundle, {{QStringLiteral("base.apk"), parts.base}, {QStringLiteral("split_config.fr.apk"), parts.fr}});
+    fx.Apk(QStringLiteral("same.apk"), Spec(QStringLiteral("com.b"), 25));
+    QVERIFY(fx.Scan());
+    QVERIFY(fx.reasons.isEmpty());
+    QStringList statuses;
+    for (const TMainAppView &app : fx.catalogue.GetAppList(fx.apps, false, false))
+        statuses << AppStatusText(app);
+    statuses.sort();
+    QCOMPARE(statuses, QStringList({QStringLiteral("Duplicate"), QStringLiteral("Latest")}));
+
+    // A newer plain APK makes the bundle old, and the clean-up moves it.
+    QVERIFY(QFile::remove(fx.apps + QStringLiteral("same.apk")));
+    fx.Apk(QStringLiteral("newer.apk"), Spec(QStringLiteral("com.b"), 26));
+    QVERIFY(fx.Scan());
+    const TMainAppViewArr list = fx.catalogue.GetAppList(fx.apps, false, false);
+    QMap<QString, QString> status;
+    for (const TMainAppView &app : list)
+        status.insert(app.FileName, AppStatusText(app));
+    QCOMPARE(status.value(QStringLiteral("b.apks")), QStringLiteral("Old"));
+    const QList<TCleanUpMove> moved = CleanUpFiles(fx.catalogue, list, fx.apps);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.first().From, bundle);
+    QVERIFY(moved.first().To.endsWith(QStringLiteral("b.apks")));
+    QVERIFY(!QFile::exists(bundle));
+    QVERIFY(QFile::exists(moved.first().To));
+}
+
+void TestScan::bundleWithoutReadableBaseFails_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no base") << 0 << QStringLiteral("holds no base APK");
+    QTest::newRow("no APK at all") << 1 << QStringLiteral("holds no APK");
+    QTest::newRow("base cut off") << 2 << QStringLiteral("aapt printed nothing");
+    QTest::newRow("ZIP bomb as base") << 3 << QStringLiteral("is larger than 1073741824 bytes");
+    QTest::newRow("base holds more than it declares") << 6 << QStringLiteral("The base base.apk of");
+    QTest::newRow("not a ZIP") << 4 << QStringLiteral("cannot be opened as a ZIP archive");
+    QTest::newRow("manifest names a missing base") << 5 << QStringLiteral("has no entry gone.apk");
+}
+
+void TestScan::bundleWithoutReadableBaseFails()
+{
+    QFETCH(int, layout);
+    QFETCH(QString, reason);
+    TScanFixture fx;
+    const TSplitBuild parts(fx.tmp.path());
+    const QString bundle = fx.apps + QStringLiteral("bad.xapk");
+    switch (layout) {
+    case 0:
+        WriteZip(bundle, {{QStringLiteral("split_config.fr.apk"), parts.fr}, {QStringLiteral("split_config.de.apk"), parts.de}});
+        break;
+    case 1:
+        WriteZip(bundle, {{QStringLiteral("readme.txt"), "no packages here"}});
+        break;
+    case 2:
+        WriteZip(bundle, {{QStringLiteral("base.apk"), parts.base.left(parts.base.size() / 2)}});
+        break;
+    case 3:
+        WriteZip(bundle, {{QStringLiteral("base.apk"), parts.base}});
+        DeclareSize(bundle, "base.apk", 0xC0000000u);
+        break;
+    case 6:
+        WriteZip(bundle, {{QStringLiteral("base.apk"), parts.base}});
+        DeclareSize(bundle, "base.apk", 1000);
+        break;
+    case 4:
+        WriteBytes(bundle, "PK but no archive");
+        break;
+    case 5:
+        WriteZip(bundle, {{QStringLiteral("manifest.json"), "{\"split_apks\":[{\"file\":\"gone.apk\",\"id\":\"base\"}]}"},
+                          {QStringLiteral("x.apk"), parts.base}});
+        break;
+    }
+    fx.Apk(QStringLiteral("good.apk"), Spec(QStringLiteral("com.good"), 1));
+    QVERIFY(fx.Scan());
+    QVERIFY2(fx.error.isEmpty(), qPrintable(fx.error));
+    QCOMPARE(fx.reasons.keys(), QStringList({bundle}));
+    QVERIFY2(fx.reasons.value(bundle).contains(reason), qPrintable(fx.reasons.value(bundle)));
+    QCOMPARE(fx.Count(QStringLiteral("FileName = 'bad.xapk'")), qint64(0));
+    QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND FileName = 'good.apk'")), qint64(1));
+    QCOMPARE(ScratchFolders(), QStringList());
+}
+
+void TestScan::staleScratchFoldersAreRemoved()
+{
+    // Left by a process that is gone (no process has so high an id), and one of a live process.
+    const QDir temp(QDir::tempPath());
+    const QString stale = TBundleScratch::FolderPrefix() + QStringLiteral("999999999-test");
+    const QString live = TBundleScratch::FolderPrefix() + QStringLiteral("1-test");
+    QVERIFY(temp.mkpath(stale + QStringLiteral("/sub")));
+    WriteBytes(temp.filePath(stale + QStringLiteral("/sub/base-0.apk")), "left over");
+    QVERIFY(temp.mkpath(live));
+    TScanFixture fx;
+    QVERIFY(fx.Scan());
+    QVERIFY(!temp.exists(stale));
+    QVERIFY(temp.exists(live));
+    QVERIFY(QDir(temp.filePath(live)).removeRecursively());
+}
+
+void TestScan::cancelledBundleScanLeavesNoBase_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("one job") << 1;
+    QTest::newRow("read ahead") << 3;
+}
+
+void TestScan::cancelledBundleScanLeavesNoBase()
+{
+    QFETCH(int, jobs);
+    TScanFixture fx;
+    const TSplitBuild parts(fx.tmp.path());
+    for (int i = 0; i < 4; ++i)
+        WriteZip(fx.apps + QStringLiteral("b%1.apks").arg(i), {{QStringLiteral("base.apk"), parts.base}});
+    const QString seen = fx.tmp.filePath(QStringLiteral("seen"));
+    // Every run hangs on a copied-out base; only the cancel ends them.
+    const QString aapt = fx.FakeAapt(QStringLiteral("echo \"$3\" >> '%1'\nexec sleep 600\n").arg(seen));
+    QPointer<TThreadLoadApk> worker = fx.Start(aapt, false, false, jobs);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadBytes(seen).count('\n') >= jobs, 30000);
+    const QList<QByteArray> bases = ReadBytes(seen).trimmed().split('\n');
+    for (const QByteArray &base : bases)
+        QVERIFY2(QFile::exists(QString::fromUtf8(base)), base.constData());
+    QCOMPARE(ScratchFolders().size(), 1);
+    worker->requestInterruption();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.ended && worker.isNull(), 60000);
+    QVERIFY(fx.error.isEmpty());
+    QCOMPARE(ScratchFolders(), QStringList());
+    for (const QByteArray &base : bases)
+        QVERIFY(!QFile::exists(QString::fromUtf8(base)));
+    QCOMPARE(fx.Count(QStringLiteral("1")), qint64(0));
+}
+
+void TestScan::withoutTemporaryFolderOnlyBundlesFail()
+{
+    TScanFixture fx;
+    const TSplitBuild parts(fx.tmp.path());
+    const QString bundle = fx.apps + QStringLiteral("b.apks");
+    WriteZip(bundle, {{QStringLiteral("base.apk"), parts.base}});
+    fx.Apk(QStringLiteral("good.apk"), Spec(QStringLiteral("com.good"), 1));
+    const QByteArray saved = qgetenv("TMPDIR");
+    const bool had = qEnvironmentVariableIsSet("TMPDIR");
+    // A file where the temporary folder should be.
+    WriteBytes(fx.tmp.filePath(QStringLiteral("not-a-folder")), "x");
+    qputenv("TMPDIR", QFile::encodeName(fx.tmp.filePath(QStringLiteral("not-a-folder"))));
+    const bool scanned = fx.Scan();
+    if (had)
+        qputenv("TMPDIR", saved);
+    else
+        qunsetenv("TMPDIR");
+    QVERIFY(scanned);
+    QVERIFY2(fx.error.isEmpty(), qPrintable(fx.error));
+    QCOMPARE(fx.reasons.keys(), QStringList({bundle}));
+    QVERIFY2(fx.reasons.value(bundle).startsWith(QStringLiteral("Cannot make a temporary folder in ")),
+             qPrintable(fx.reasons.value(bundle)));
+    QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND FileName = 'good.apk'")), qint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestScan)

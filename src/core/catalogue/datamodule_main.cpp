@@ -1,6 +1,7 @@
 #include "catalogue/datamodule_main.h"
 
 #include "catalogue/badging.h"
+#include "catalogue/bundle.h"
 #include "catalogue/datamodule_icons.h"
 #include "common/file_utils.h"
 #include "common/vinfo.h"
@@ -43,7 +44,11 @@ const QChar Separator = QDir::separator();
 
 bool IsApkName(const QByteArray &name)
 {
-    return name.size() >= 4 && name.right(4).toLower() == ".apk";
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot < 0)
+        return false;
+    const QByteArray ext = name.mid(dot).toLower();
+    return ext == ".apk" || ext == ".apks" || ext == ".xapk" || ext == ".apkm";
 }
 
 // The folders already listed, by device and inode, so that a linked folder
@@ -690,7 +695,7 @@ void TDataModuleMain::StoreRead(const QString &filePath, const TBadgingRead &rea
         set("Wallpaper", qint64(1));
 
     if (m_icons && !iconLocation.isEmpty() && !packageName.isEmpty())
-        m_icons->StoreIconFromApk(filePath, TIconChoice{iconLocation, info.IconsByDensity}, packageName, tool);
+        m_icons->StoreIconFromApk(read.Base ? read.Base->Path() : filePath, TIconChoice{iconLocation, info.IconsByDensity}, packageName, tool);
 
     QString sql;
     if (id < 0) {

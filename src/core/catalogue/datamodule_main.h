@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // The catalogue, FileInfo.db3: one row per catalogued file; a path names at
@@ -26,9 +27,13 @@ public:
 
 // One file as a scan reads it away from the catalogue's thread: the tool's
 // output, and the file's hash, date and size taken after the tool ran.
+class TExtractedBase;
+
 struct TBadgingRead
 {
     QStringList Lines;
+    // A bundle's base that the lines were read from, and the icon is taken from.
+    std::shared_ptr<const TExtractedBase> Base;
     TFileStamp Stamp; // the file's stamp before the tool ran
     QString Hash;
     QString Date;     // FileDateText, or the current time when the file has none
@@ -97,7 +102,8 @@ public:
     void CommitStoreBatch();
     void EndStoreBatch();
 
-    // Every regular *.apk file (any letter case; a link counts by its target) of
+    // Every regular *.apk file and split-APK bundle (*.apks, *.xapk, *.apkm;
+    // any letter case; a link counts by its target) of
     // the folder, the folder's own files first, then each subfolder in turn when
     // subfolders are included. Linked subfolders are followed, each real folder
     // once. Names that are not valid UTF-8 are left out; skipped, when given,

@@ -1,6 +1,7 @@
 #include "catalogue/unit_loadapk.h"
 
 #include "catalogue/badging.h"
+#include "catalogue/bundle.h"
 #include "catalogue/datamodule_main.h"
 #include "common/errors.h"
 #include "common/sqlite_db.h"
@@ -93,6 +94,19 @@ void TThreadLoadApk::Execute()
     if (!QFileInfo(m_folder).isDir())
         return;
     QStringList files = TDataModuleMain::ListApkFiles(m_folder, m_recurse, &m_skippedFiles);
+    // Made for every scan: making it also removes what a crashed scan left.
+    // Without it only the bundles fail; the plain packages are still read.
+    try {
+        m_scratch = std::make_unique<TBundleScratch>();
+    } catch (const TQuillboxError &e) {
+        m_scratchError = e.message();
+    }
+    // Whatever way the scan ends, the bases copied out go with their folder.
+    struct TDropScratch
+    {
+        std::unique_ptr<TBundleScratch> &Scratch;
+        ~TDropScratch() { Scratch.reset(); }
+    } dropScratch{m_scratch};
     m_total = int(files.size());
     m_listed = true;
     m_batchReports = isSignalConnected(QMetaMethod::fromSignal(&TThreadLoadApk::OnProgressBatch));
@@ -213,9 +227,24 @@ TThreadLoadApk::TRead TThreadLoadApk::ReadFile(const QString &filePath, const TC
     TRead read;
     try {
         const TFileStamp stamp = TFileStamp::Of(filePath);
-        const QStringList lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout, CancelCheck(), abandon);
-        if (!lines.isEmpty())
+        std::shared_ptr<TExtractedBase> base;
+        QStringList lines;
+        if (IsBundleFile(filePath)) {
+            if (!m_scratch)
+                throw TFileError(m_scratchError);
+            // Cancelled while copied out: not read.
+            base = m_scratch->ExtractBase(filePath, m_aaptLocation, m_aaptTimeout, CancelCheck(), abandon);
+            if (!base)
+                return read;
+            lines = base->Lines ? *base->Lines
+                                : RunBadging(m_aaptLocation, base->Path(), m_aaptTimeout, CancelCheck(), abandon);
+        } else {
+            lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout, CancelCheck(), abandon);
+        }
+        if (!lines.isEmpty()) {
             read.Badging = TBadgingRead::Of(filePath, lines, stamp);
+            read.Badging->Base = std::move(base);
+        }
     } catch (...) {
         read.Error = std::current_exception();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/bundle.h"
 #include "common/unit_worker.h"
 
 #include <QElapsedTimer>
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class TDataModuleMain;
@@ -32,6 +34,8 @@ struct TProgressReport
 // catalogue, and stores and reports the files strictly in listing order, so
 // reports, failures and rows are those of a one-by-one scan. A stop ends the
 // runs ahead of the file in hand: they are neither stored nor reported.
+
+
 class TThreadLoadApk : public TWorkerThread
 {
     Q_OBJECT
@@ -93,4 +97,6 @@ private:
     const bool m_useMD5;
     const int m_aaptTimeout;
     const int m_jobs;
+    std::unique_ptr<TBundleScratch> m_scratch; // where bundles' bases are copied, while a scan runs
+    QString m_scratchError;                    // why there is none
 };

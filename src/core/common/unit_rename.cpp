@@ -11,6 +11,18 @@ namespace {
 const QString FallbackCategory = QStringLiteral("Uncategorized");
 const QString Extension = QStringLiteral(".apk");
 
+// A split-APK bundle keeps its kind: renamed to ".apk" it would no longer be read as a bundle.
+QString ExtensionFor(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QString ext = fileName.mid(dot).toLower();
+        if (ext == u".apks" || ext == u".xapk" || ext == u".apkm")
+            return ext;
+    }
+    return Extension;
+}
+
 // A value from a package or the store must not choose a folder of its own.
 QString WithoutSeparators(QString value)
 {
@@ -145,10 +157,11 @@ QString ApplyRenamePattern(const TMainAppView &app, const QString &pattern, bool
     text = CollapseRuns(text, QLatin1Char(' '));
     if (text.isEmpty())
         return {};
-    const QString name = ConfineRelativeName(CleanFileName(text) + Extension);
+    const QString extension = ExtensionFor(app.FileName);
+    const QString name = ConfineRelativeName(CleanFileName(text) + extension);
     // A file name that is only the extension is no name: the file would turn hidden or lose its
     // name to suffixes, so the pattern gives nothing for this app.
-    if (name == Extension || name.endsWith(QLatin1Char('/') + Extension))
+    if (name == extension || name.endsWith(QLatin1Char('/') + extension))
         return {};
     return name;
 }

@@ -18,7 +18,8 @@ QString GetRenameTarget(const TMainAppView &app, const QString &pattern, const Q
 
 // The relative name (subfolders, name, ".apk") for the app, or empty text when the
 // pattern gives no file name (nothing, or nothing before ".apk" once cleaned): such an app
-// has no new name. Never begins with "/" and has no "." or ".." level.
+// has no new name. A split-APK bundle gets its own extension (".apks", ".xapk", ".apkm",
+// in lower case) in place of ".apk". Never begins with "/" and has no "." or ".." level.
 // The expansion is cut at 32768 characters, as values may hold further tokens.
 QString ApplyRenamePattern(const TMainAppView &app, const QString &pattern, bool removeNonASCII);
 

@@ -1,0 +1,237 @@
+#include "catalogue/bundle.h"
+
+#include "catalogue/badging.h"
+#include "common/errors.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <cerrno>
+
+#include <signal.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace {
+
+// manifest.json only points to the base: it is small, and a large one is no manifest.
+const qint64 MaxManifestBytes = 1 << 20;
+const qint64 CopyChunk = 1 << 20;
+
+std::atomic<quint64> NextBaseNumber{0};
+
+using TZip = std::unique_ptr<zip_t, decltype(&zip_discard)>;
+using TZipFile = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
+
+QString ZipErrorText(int code)
+{
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&ze));
+    zip_error_fini(&ze);
+    return text;
+}
+
+// The declared size of an entry; throws when it is unknown or past the limit.
+zip_uint64_t DeclaredSize(zip_t *za, zip_uint64_t index, qint64 maxBytes, const QString &what)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        throw TFileError(QStringLiteral("%1: the size of the entry is unknown").arg(what));
+    if (st.size > zip_uint64_t(maxBytes))
+        throw TFileError(QStringLiteral("%1 is larger than %2 bytes").arg(what).arg(maxBytes));
+    return st.size;
+}
+
+QByteArray ReadSmallEntry(zip_t *za, zip_uint64_t index, const QString &what)
+{
+    const zip_uint64_t size = DeclaredSize(za, index, MaxManifestBytes, what);
+    TZipFile zf(zip_fopen_index(za, index, 0), &zip_fclose);
+    if (!zf)
+        throw TFileError(QStringLiteral("%1 cannot be read").arg(what));
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    zip_uint64_t done = 0;
+    while (done < size) {
+        const zip_int64_t n = zip_fread(zf.get(), bytes.data() + done, size - done);
+        if (n <= 0)
+            throw TFileError(QStringLiteral("%1 cannot be read").arg(what));
+        done += zip_uint64_t(n);
+    }
+    return bytes;
+}
+
+// The base's entry as manifest.json names it; empty when it names none.
+QString ManifestBase(const QByteArray &json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    const QJsonArray splits = doc.object().value(u"split_apks").toArray();
+    for (const QJsonValue &split : splits) {
+        const QJsonObject o = split.toObject();
+        if (o.value(u"id").toString() == u"base")
+            return o.value(u"file").toString();
+    }
+    return {};
+}
+
+bool HasSplitAttribute(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        if (line.startsWith(u"package:"))
+            return line.contains(u" split='");
+    }
+    return false;
+}
+
+bool ProcessAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+QString PackageFileKind(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot < 0)
+        return {};
+    const QString ext = fileName.mid(dot + 1).toLower();
+    if (ext == u"apk" || ext == u"apks" || ext == u"xapk" || ext == u"apkm")
+        return ext;
+    return {};
+}
+
+bool IsBundleFile(const QString &fileName)
+{
+    const QString kind = PackageFileKind(fileName);
+    return !kind.isEmpty() && kind != u"apk";
+}
+
+TExtractedBase::~TExtractedBase()
+{
+    QFile::remove(m_path);
+}
+
+QString TBundleScratch::FolderPrefix()
+{
+    return QStringLiteral("quillbox-bases-");
+}
+
+TBundleScratch::TBundleScratch(const QString &parent)
+{
+    const QString where = parent.isEmpty() ? QDir::tempPath() : parent;
+    // An empty path would be the current folder.
+    if (where.isEmpty())
+        throw TQuillboxError(QStringLiteral("Cannot make a temporary folder: the system's temporary folder is not there"));
+    // Folders of processes that are gone were left by a crash.
+    const QDir dir(where);
+    const QStringList stale = dir.entryList({FolderPrefix() + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : stale) {
+        bool ok = false;
+        const qint64 pid = name.mid(FolderPrefix().size()).section(u'-', 0, 0).toLongLong(&ok);
+        if (ok && !ProcessAlive(pid))
+            QDir(dir.filePath(name)).removeRecursively();
+    }
+    m_dir = std::make_unique<QTemporaryDir>(dir.filePath(
+        FolderPrefix() + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX")));
+    if (!m_dir->isValid())
+        throw TQuillboxError(QStringLiteral("Cannot make a temporary folder in %1: %2").arg(where, m_dir->errorString()));
+    m_path = m_dir->path();
+}
+
+TBundleScratch::~TBundleScratch() = default;
+
+std::shared_ptr<TExtractedBase> TBundleScratch::ExtractBase(const QString &bundle, const QString &aaptLocation,
+                                                            int aaptTimeout, const TCancelCheck &cancel,
+                                                            const TCancelCheck &abandon, qint64 maxBytes)
+{
+    int code = 0;
+    TZip za(zip_open(QFile::encodeName(bundle).constData(), ZIP_RDONLY, &code), &zip_discard);
+    if (!za)
+        throw TFileError(QStringLiteral("%1 cannot be opened as a ZIP archive: %2").arg(bundle, ZipErrorText(code)));
+
+    const auto stopped = [&] { return IsCancelled(cancel) || IsCancelled(abandon); };
+    const auto copyOut = [&](zip_uint64_t index, const QString &entry) -> std::shared_ptr<TExtractedBase> {
+        const QString what = QStringLiteral("The base %1 of %2").arg(entry, bundle);
+        const zip_uint64_t size = DeclaredSize(za.get(), index, maxBytes, what);
+        TZipFile zf(zip_fopen_index(za.get(), index, 0), &zip_fclose);
+        if (!zf)
+            throw TFileError(QStringLiteral("%1 cannot be read: %2").arg(what, QString::fromUtf8(zip_strerror(za.get()))));
+        auto base = std::make_shared<TExtractedBase>(
+            QDir(m_path).filePath(QStringLiteral("base-%1.apk").arg(NextBaseNumber.fetch_add(1))));
+        QFile out(base->Path());
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw TQuillboxError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QByteArray chunk(qsizetype(CopyChunk), Qt::Uninitialized);
+        // Counted as it comes: an entry that holds more than it declares is refused.
+        zip_uint64_t done = 0;
+        for (;;) {
+            if (stopped())
+                return nullptr;
+            const zip_int64_t n = zip_fread(zf.get(), chunk.data(), zip_uint64_t(chunk.size()));
+            if (n < 0)
+                throw TFileError(QStringLiteral("%1 is damaged: %2").arg(what, QString::fromUtf8(zip_file_strerror(zf.get()))));
+            if (n == 0)
+                break;
+            done += zip_uint64_t(n);
+            if (done > size || done > zip_uint64_t(maxBytes))
+                throw TFileError(QStringLiteral("%1 holds more than it declares").arg(what));
+            if (out.write(chunk.constData(), n) != n)
+                throw TQuillboxError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
+        }
+        if (done != size)
+            throw TFileError(QStringLiteral("%1 is cut off").arg(what));
+        if (!out.flush())
+            throw TQuillboxError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
+        return base;
+    };
+
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    const auto locate = [&](const QString &name) -> zip_int64_t {
+        return zip_name_locate(za.get(), name.toUtf8().constData(), 0);
+    };
+    if (const zip_int64_t index = locate(QStringLiteral("base.apk")); index >= 0)
+        return copyOut(zip_uint64_t(index), QStringLiteral("base.apk"));
+    if (const zip_int64_t index = locate(QStringLiteral("manifest.json")); index >= 0) {
+        const QString named = ManifestBase(
+            ReadSmallEntry(za.get(), zip_uint64_t(index), QStringLiteral("manifest.json of %1").arg(bundle)));
+        if (!named.isEmpty()) {
+            const zip_int64_t baseIndex = locate(named);
+            if (baseIndex < 0)
+                throw TFileError(QStringLiteral("%1 has no entry %2, the base its manifest.json names").arg(bundle, named));
+            return copyOut(zip_uint64_t(baseIndex), named);
+        }
+    }
+    // Else the one APK that is not a split.
+    std::shared_ptr<TExtractedBase> found;
+    int apks = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *raw = zip_get_name(za.get(), zip_uint64_t(i), 0);
+        const QString name = raw ? QString::fromUtf8(raw) : QString();
+        if (!name.endsWith(u".apk", Qt::CaseInsensitive))
+            continue;
+        ++apks;
+        std::shared_ptr<TExtractedBase> candidate = copyOut(zip_uint64_t(i), name);
+        if (!candidate)
+            return nullptr;
+        QStringList lines = RunBadging(aaptLocation, candidate->Path(), aaptTimeout, cancel, abandon);
+        if (stopped())
+            return nullptr;
+        if (lines.isEmpty() || HasSplitAttribute(lines))
+            continue;
+        if (found)
+            throw TFileError(QStringLiteral("%1 holds more than one APK that is not a split").arg(bundle));
+        candidate->Lines = std::move(lines);
+        found = std::move(candidate);
+    }
+    if (!found)
+        throw TFileError(apks == 0 ? QStringLiteral("%1 holds no APK").arg(bundle)
+                                   : QStringLiteral("%1 holds no base APK").arg(bundle));
+    return found;
+}
