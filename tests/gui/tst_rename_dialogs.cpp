@@ -204,6 +204,8 @@ class TestRenameDialogs : public QObject
 private slots:
     void init();
     void cleanup();
+    void typedNameKeepsTheFilesExtension_data();
+    void typedNameKeepsTheFilesExtension();
 
     void singleRenameOnlyForANewPath_data();
     void singleRenameOnlyForANewPath();
@@ -765,6 +767,35 @@ void TestRenameDialogs::multiSelectAllNone()
     QVERIFY((new TFormRenameMulti(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
     QCOMPARE(fx.Files(), (QStringList{QStringLiteral("f1.apk"), QStringLiteral("f2.apk"), QStringLiteral("f3.apk")}));
     QCOMPARE(selection.Reloads, 0);
+}
+
+void TestRenameDialogs::typedNameKeepsTheFilesExtension_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected"); // empty: refused
+
+    QTest::newRow("apk, none typed") << QStringLiteral("a.apk") << QStringLiteral("Notes") << QStringLiteral("Notes.apk");
+    QTest::newRow("apk, typed") << QStringLiteral("a.APK") << QStringLiteral("Notes.apk") << QStringLiteral("Notes.apk");
+    QTest::newRow("bundle, none typed") << QStringLiteral("a.XAPK") << QStringLiteral("Notes")
+                                        << QStringLiteral("Notes.xapk");
+    QTest::newRow("bundle, typed") << QStringLiteral("a.apks") << QStringLiteral("Notes.apks")
+                                   << QStringLiteral("Notes.apks");
+    QTest::newRow("bundle, only the extension") << QStringLiteral("a.apkm") << QStringLiteral(".apkm") << QString();
+}
+
+void TestRenameDialogs::typedNameKeepsTheFilesExtension()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    const QString extension = PackageFileExtension(fileName);
+    if (expected.isEmpty()) {
+        QVERIFY(!ManualFileNameError(typed, extension).isEmpty());
+        return;
+    }
+    QVERIFY(ManualFileNameError(typed, extension).isEmpty());
+    QCOMPARE(ManualFileName(typed, extension), expected);
 }
 
 QTEST_MAIN(TestRenameDialogs)

@@ -3,6 +3,7 @@
 #include "unit_stores.h"
 
 #include "catalogue/form_loading.h"
+#include "catalogue/bundle.h"
 #include "catalogue/unit_cleanup.h"
 #include "common/guard.h"
 #include "common/prompt.h"
@@ -80,7 +81,7 @@ bool IsExistingFolder(const QString &folder)
     return !folder.isEmpty() && QFileInfo(folder).isDir();
 }
 
-// The folder a drop names: one local folder, or the folder of one APK file.
+// The folder a drop names: one local folder, or the folder of one APK file or bundle.
 QString DroppedFolder(const QMimeData *data)
 {
     const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
@@ -89,7 +90,7 @@ QString DroppedFolder(const QMimeData *data)
     const QFileInfo dropped(urls.first().toLocalFile());
     if (dropped.isDir())
         return dropped.absoluteFilePath();
-    if (dropped.isFile() && dropped.suffix().compare(QLatin1String("apk"), Qt::CaseInsensitive) == 0)
+    if (dropped.isFile() && !PackageFileKind(dropped.fileName()).isEmpty())
         return dropped.absolutePath();
     return QString();
 }

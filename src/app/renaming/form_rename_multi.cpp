@@ -287,7 +287,9 @@ bool TFormRenameMulti::CommitEdit()
     if (!m_editor)
         return true;
     const QString typed = m_editor->text();
-    const QString error = ManualFileNameError(typed);
+    // A bundle keeps its own extension: ".apk" would make it unreadable.
+    const QString extension = PackageFileExtension(m_apps->at(m_editApp).FileName);
+    const QString error = ManualFileNameError(typed, extension);
     if (!error.isEmpty()) {
         // Said under the grid, not in a box: a box would take the focus and end the edit again.
         SetEditMessage(error);
@@ -295,7 +297,7 @@ bool TFormRenameMulti::CommitEdit()
     }
     const int row = m_model->RowOfApp(m_editApp);
     if (row >= 0)
-        m_model->SetAfterText(row, m_editFolder + ManualFileName(typed));
+        m_model->SetAfterText(row, m_editFolder + ManualFileName(typed, extension));
     CloseEditor();
     SetEditMessage({});
     return true;

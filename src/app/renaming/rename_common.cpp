@@ -1,5 +1,6 @@
 #include "renaming/rename_common.h"
 
+#include "catalogue/bundle.h"
 #include "catalogue/datamodule_main.h"
 #include "common/prompt.h"
 #include "common/unit_rename.h"
@@ -68,7 +69,7 @@ void SetAppPath(TMainAppView &app, const QString &newPath)
     app.FilePath = TDataModuleMain::FolderText(file.absolutePath());
 }
 
-QString ManualFileNameError(const QString &name)
+QString ManualFileNameError(const QString &name, const QString &extension)
 {
     if (name.isEmpty())
         return QStringLiteral("The file name is empty.");
@@ -79,16 +80,22 @@ QString ManualFileNameError(const QString &name)
     if (CleanFileName(name) != name)
         return QStringLiteral("A file name cannot contain control characters, quotes, \"*\", \":\", \"?\" or \"|\", "
                               "nor begin or end with a blank.");
-    if (ManualFileName(name).compare(QLatin1String(".apk"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("The file name has nothing before \".apk\".");
+    if (ManualFileName(name, extension).compare(extension, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("The file name has nothing before \"%1\".").arg(extension);
     return {};
 }
 
-QString ManualFileName(const QString &name)
+QString ManualFileName(const QString &name, const QString &extension)
 {
-    if (name.endsWith(QLatin1String(".apk"), Qt::CaseInsensitive))
+    if (name.endsWith(extension, Qt::CaseInsensitive))
         return name;
-    return name + QStringLiteral(".apk");
+    return name + extension;
+}
+
+QString PackageFileExtension(const QString &fileName)
+{
+    const QString kind = PackageFileKind(fileName);
+    return QLatin1Char('.') + (kind.isEmpty() ? QStringLiteral("apk") : kind);
 }
 
 TPatternField::TPatternField(THints hints, QWidget *parent)

@@ -30,9 +30,12 @@ void SetAppPath(TMainAppView &app, const QString &newPath);
 // Refused: empty names, "." and "..", folder separators, and every character the
 // rename engine would clean away (control characters, quotes, '*', ':', '?', '|',
 // blanks at either end), so a typed name never leaves the folder or turns into "_1".
-QString ManualFileNameError(const QString &name);
-// The typed name as the file gets it: ".apk" appended when it lacks that extension.
-QString ManualFileName(const QString &name);
+// extension: the file's own (".apk", or a bundle's ".apks", ".xapk", ".apkm").
+QString ManualFileNameError(const QString &name, const QString &extension = QStringLiteral(".apk"));
+// The typed name as the file gets it: the file's extension appended when it lacks it.
+QString ManualFileName(const QString &name, const QString &extension = QStringLiteral(".apk"));
+// The extension a rename keeps for a file: its kind's, in lower case.
+QString PackageFileExtension(const QString &fileName);
 
 // The pattern box (`cbRenamePattern`) with the presets and the token button
 // (`ButtonAddPattern`, `PopupMenuAddPattern`). A token goes in at the caret
