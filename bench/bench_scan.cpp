@@ -220,7 +220,7 @@ void GenerateApks(const QString &folder, int count, int threads)
     const auto build = [&] {
         for (int i = next++; i < count; i = next++) {
             const QString num = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
-            TApkSpec recipe;
+            TApkRecipe recipe;
             recipe.package = QStringLiteral("com.bench.p") + num;
             recipe.versionCode = i + 1;
             recipe.versionName = QStringLiteral("1.%1").arg(i);

@@ -198,9 +198,9 @@ void TestCli::help()
 
 namespace {
 
-TApkSpec Spec(const QString &package, int versionCode, const QByteArray &asset = QByteArray())
+TApkRecipe Recipe(const QString &package, int versionCode, const QByteArray &asset = QByteArray())
 {
-    TApkSpec recipe;
+    TApkRecipe recipe;
     recipe.package = package;
     recipe.versionCode = versionCode;
     recipe.label = QStringLiteral("Pad");
@@ -214,9 +214,9 @@ void TestCli::scanThenList()
 {
     QTemporaryDir tmp;
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
-    BuildApk(apps + QStringLiteral("p3.apk"), Spec(QStringLiteral("com.p"), 3));
-    BuildApk(apps + QStringLiteral("p5a.apk"), Spec(QStringLiteral("com.p"), 5));
-    BuildApk(apps + QStringLiteral("p5b.apk"), Spec(QStringLiteral("com.p"), 5, "other"));
+    BuildApk(apps + QStringLiteral("p3.apk"), Recipe(QStringLiteral("com.p"), 3));
+    BuildApk(apps + QStringLiteral("p5a.apk"), Recipe(QStringLiteral("com.p"), 5));
+    BuildApk(apps + QStringLiteral("p5b.apk"), Recipe(QStringLiteral("com.p"), 5, "other"));
     WriteBytes(apps + QStringLiteral("broken.apk"), "not a package");
 
     TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path());
@@ -253,7 +253,7 @@ void TestCli::scanErrors()
 {
     QTemporaryDir tmp;
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
-    BuildApk(apps + QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
+    BuildApk(apps + QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
 
     // A tool that is not there is refused before anything is read or created.
     TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), tmp.filePath(QStringLiteral("no-aapt"))},
@@ -276,7 +276,7 @@ void TestCli::scanErrors()
     QVERIFY2(r.out.contains(apps + QStringLiteral("a.apk: '' is not a valid version code")), qPrintable(r.out));
 
     // An error of the catalogue itself still ends the scan, with its message.
-    BuildApk(apps + QStringLiteral("b.apk"), Spec(QStringLiteral("com.b"), 1));
+    BuildApk(apps + QStringLiteral("b.apk"), Recipe(QStringLiteral("com.b"), 1));
     const QString dropper = FakeAapt(tmp.path(), QStringLiteral("python3 -c \"import sqlite3; c = sqlite3.connect('FileInfo.db3'); "
                                                                 "c.execute('DROP TABLE Apps'); c.commit()\"\n"
                                                                 "exec '%1' \"$@\"\n")
@@ -292,7 +292,7 @@ void TestCli::scanInterrupted()
     QTemporaryDir tmp;
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
     for (int i = 1; i <= 4; ++i)
-        BuildApk(apps + QStringLiteral("f%1.apk").arg(i), Spec(QStringLiteral("com.f%1").arg(i), i));
+        BuildApk(apps + QStringLiteral("f%1.apk").arg(i), Recipe(QStringLiteral("com.f%1").arg(i), i));
     const QString slow = FakeAapt(tmp.path(), QStringLiteral("sleep 0.3\nexec '%1' \"$@\"\n").arg(AaptPath()));
     QProcess p;
     p.setWorkingDirectory(tmp.path());
@@ -370,7 +370,7 @@ void TestCli::fetchThenList()
 {
     QTemporaryDir tmp;
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
-    BuildApk(apps + QStringLiteral("p.apk"), Spec(QStringLiteral("com.p"), 3));
+    BuildApk(apps + QStringLiteral("p.apk"), Recipe(QStringLiteral("com.p"), 3));
     QCOMPARE(RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path()).code, 0);
 
     TStoreServer server;
@@ -432,9 +432,9 @@ void TestCli::renameAndClean()
 {
     QTemporaryDir tmp;
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
-    BuildApk(apps + QStringLiteral("a.apk"), Spec(QStringLiteral("com.p"), 3));
-    BuildApk(apps + QStringLiteral("b.apk"), Spec(QStringLiteral("com.p"), 5));
-    BuildApk(apps + QStringLiteral("c.apk"), Spec(QStringLiteral("com.p"), 5, "other"));
+    BuildApk(apps + QStringLiteral("a.apk"), Recipe(QStringLiteral("com.p"), 3));
+    BuildApk(apps + QStringLiteral("b.apk"), Recipe(QStringLiteral("com.p"), 5));
+    BuildApk(apps + QStringLiteral("c.apk"), Recipe(QStringLiteral("com.p"), 5, "other"));
     QCOMPARE(RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path()).code, 0);
     const auto names = [&](const QString &dir) {
         QStringList list = QDir(dir).entryList(QDir::Files);
@@ -496,7 +496,7 @@ void TestCli::bundleListRenameAndClean()
     QTemporaryDir tmp;
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
     const QString parts = tmp.filePath(QStringLiteral("parts/"));
-    TApkSpec old = Spec(QStringLiteral("com.p"), 3);
+    TApkRecipe old = Recipe(QStringLiteral("com.p"), 3);
     old.versionName = QStringLiteral("1.3");
     old.splits = {QStringLiteral("fr")};
     BuildApk(parts + QStringLiteral("base.apk"), old);
@@ -507,7 +507,7 @@ void TestCli::bundleListRenameAndClean()
                                       QStringLiteral("base_fr.apk")});
     QVERIFY(zip.waitForFinished(60000));
     QCOMPARE(zip.exitCode(), 0);
-    TApkSpec newer = Spec(QStringLiteral("com.p"), 5);
+    TApkRecipe newer = Recipe(QStringLiteral("com.p"), 5);
     newer.versionName = QStringLiteral("1.5");
     BuildApk(apps + QStringLiteral("new.apk"), newer);
 
@@ -561,10 +561,10 @@ void TestCli::renameSettles()
     QFETCH(QStringList, names);
     QTemporaryDir tmp;
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
-    BuildApk(apps + QStringLiteral("a.apk"), Spec(QStringLiteral("com.p"), 3));
-    BuildApk(apps + QStringLiteral("b.apk"), Spec(QStringLiteral("com.p"), 5));
-    BuildApk(apps + QStringLiteral("c.apk"), Spec(QStringLiteral("com.p"), 5, "other"));
-    TApkSpec foreign = Spec(QStringLiteral("com.u"), 1);
+    BuildApk(apps + QStringLiteral("a.apk"), Recipe(QStringLiteral("com.p"), 3));
+    BuildApk(apps + QStringLiteral("b.apk"), Recipe(QStringLiteral("com.p"), 5));
+    BuildApk(apps + QStringLiteral("c.apk"), Recipe(QStringLiteral("com.p"), 5, "other"));
+    TApkRecipe foreign = Recipe(QStringLiteral("com.u"), 1);
     foreign.label = QStringLiteral("Üñï");
     BuildApk(apps + QStringLiteral("u.apk"), foreign);
     QCOMPARE(RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path()).code, 0);

@@ -22,7 +22,7 @@ namespace {
 void BuildApps(const QString &apps, int count)
 {
     for (int i = 1; i <= count; ++i) {
-        TApkSpec recipe;
+        TApkRecipe recipe;
         recipe.package = QStringLiteral("com.f%1").arg(i);
         recipe.versionCode = i;
         BuildApk(apps + QStringLiteral("f%1.apk").arg(i), recipe);

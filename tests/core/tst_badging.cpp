@@ -26,7 +26,7 @@ class Fixture
 public:
     QString Path(const QString &relative) const { return tmp.filePath(relative); }
 
-    QString Apk(const QString &relative, const TApkSpec &recipe) const
+    QString Apk(const QString &relative, const TApkRecipe &recipe) const
     {
         const QString path = Path(relative);
         BuildApk(path, recipe);
@@ -181,10 +181,10 @@ void TestBadging::parseRealOutput_data()
     QTest::addColumn<int>("icon");
     QTest::addColumn<bool>("debuggable");
 
-    QTest::newRow("debuggable") << "Example" << int(TApkSpec::PngIcon) << true;
-    QTest::newRow("apostrophe and accent") << "Bob's App é" << int(TApkSpec::PngIcon) << false;
-    QTest::newRow("word icon in label") << "Big icon pack" << int(TApkSpec::JpegIcon) << true;
-    QTest::newRow("no icon") << "Plain" << int(TApkSpec::NoIcon) << false;
+    QTest::newRow("debuggable") << "Example" << int(TApkRecipe::PngIcon) << true;
+    QTest::newRow("apostrophe and accent") << "Bob's App é" << int(TApkRecipe::PngIcon) << false;
+    QTest::newRow("word icon in label") << "Big icon pack" << int(TApkRecipe::JpegIcon) << true;
+    QTest::newRow("no icon") << "Plain" << int(TApkRecipe::NoIcon) << false;
 }
 
 void TestBadging::parseRealOutput()
@@ -193,12 +193,12 @@ void TestBadging::parseRealOutput()
     QFETCH(int, icon);
     QFETCH(bool, debuggable);
     Fixture fx;
-    TApkSpec recipe;
+    TApkRecipe recipe;
     recipe.package = QStringLiteral("com.example.parse");
     recipe.versionCode = 1204;
     recipe.versionName = QStringLiteral("1.2 beta");
     recipe.label = label;
-    recipe.icon = TApkSpec::TIcon(icon);
+    recipe.icon = TApkRecipe::TIcon(icon);
     recipe.debuggable = debuggable;
     const QString apk = fx.Path(QStringLiteral("app.apk"));
     const QString iconEntry = BuildApk(apk, recipe);
@@ -312,7 +312,7 @@ void TestBadging::unreadablePackageGivesNoLines()
     Fixture fx;
     const QString path = fx.Path(QStringLiteral("broken.apk"));
     if (cutInHalf) {
-        const QString whole = fx.Apk(QStringLiteral("whole.apk"), TApkSpec());
+        const QString whole = fx.Apk(QStringLiteral("whole.apk"), TApkRecipe());
         QFile f(whole);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
@@ -335,7 +335,7 @@ void TestBadging::toolThatCannotStartThrows()
 {
     QFETCH(QString, tool);
     Fixture fx;
-    const QString apk = fx.Apk(QStringLiteral("app.apk"), TApkSpec());
+    const QString apk = fx.Apk(QStringLiteral("app.apk"), TApkRecipe());
     WriteBytes(fx.Path(QStringLiteral("plain-file")), "#!/bin/sh\necho package: name='x'\n");
     const QString location = tool.isEmpty() ? QString() : fx.Path(tool);
     QVERIFY_THROWS_EXCEPTION(TQuillboxError, RunBadging(location, apk));
@@ -392,7 +392,7 @@ void TestBadging::endedRunTakesItsChildren()
 void TestBadging::storeFillsRowAndIcon()
 {
     Fixture fx;
-    TApkSpec recipe;
+    TApkRecipe recipe;
     recipe.package = QStringLiteral("com.example.store");
     recipe.versionCode = 12;
     recipe.versionName = QStringLiteral("1.2");
@@ -454,7 +454,7 @@ void TestBadging::storeFillsRowAndIcon()
 void TestBadging::badVersionCodeStoresNothing()
 {
     Fixture fx;
-    TApkSpec recipe;
+    TApkRecipe recipe;
     recipe.package = QStringLiteral("com.example.bad");
     const QString apk = fx.Apk(QStringLiteral("bad.apk"), recipe);
     // aapt cannot build a package with an empty version code, so a stand-in prints one.
@@ -477,7 +477,7 @@ void TestBadging::badVersionCodeStoresNothing()
 void TestBadging::withoutPackageLine()
 {
     Fixture fx;
-    TApkSpec recipe;
+    TApkRecipe recipe;
     recipe.package = QStringLiteral("com.example.nopackage");
     const QString apk = fx.Apk(QStringLiteral("app.apk"), recipe);
     TDataModuleMain catalogue(fx.tmp.path());
@@ -501,7 +501,7 @@ void TestBadging::withoutPackageLine()
 void TestBadging::unsetColumnsKeepTheirValue()
 {
     Fixture fx;
-    const QString apk = fx.Apk(QStringLiteral("widget.apk"), TApkSpec());
+    const QString apk = fx.Apk(QStringLiteral("widget.apk"), TApkRecipe());
     TDataModuleMain catalogue(fx.tmp.path());
     const QStringList lines = Badging(apk);
 

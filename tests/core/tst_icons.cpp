@@ -505,12 +505,12 @@ void TestIcons::storeIconFromApk_data()
     QTest::addColumn<QString>("entry");   // empty: the entry that BuildApk reports
     QTest::addColumn<QSize>("size16");    // invalid when no row is expected
 
-    QTest::newRow("png icon") << int(TApkSpec::PngIcon) << QString() << QSize(16, 8);
-    QTest::newRow("jpeg icon") << int(TApkSpec::JpegIcon) << QString() << QSize(16, 8);
-    QTest::newRow("xml drawable") << int(TApkSpec::XmlIcon) << QString() << QSize();
-    QTest::newRow("entry not in package") << int(TApkSpec::PngIcon) << QStringLiteral("res/drawable/missing.png")
+    QTest::newRow("png icon") << int(TApkRecipe::PngIcon) << QString() << QSize(16, 8);
+    QTest::newRow("jpeg icon") << int(TApkRecipe::JpegIcon) << QString() << QSize(16, 8);
+    QTest::newRow("xml drawable") << int(TApkRecipe::XmlIcon) << QString() << QSize();
+    QTest::newRow("entry not in package") << int(TApkRecipe::PngIcon) << QStringLiteral("res/drawable/missing.png")
                                           << QSize();
-    QTest::newRow("no icon") << int(TApkSpec::NoIcon) << QString() << QSize();
+    QTest::newRow("no icon") << int(TApkRecipe::NoIcon) << QString() << QSize();
 }
 
 void TestIcons::storeIconFromApk()
@@ -522,8 +522,8 @@ void TestIcons::storeIconFromApk()
     if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
         QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
     Fixture fx;
-    TApkSpec recipe;
-    recipe.icon = TApkSpec::TIcon(icon);
+    TApkRecipe recipe;
+    recipe.icon = TApkRecipe::TIcon(icon);
     recipe.iconSize = QSize(96, 48);
     const QString apk = fx.Path(QStringLiteral("apps/app.apk"));
     const QString built = BuildApk(apk, recipe);
@@ -616,8 +616,8 @@ void TestIcons::storeIconOfBadging()
     if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
         QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
     Fixture fx;
-    TApkSpec recipe;
-    recipe.icon = TApkSpec::NoIcon;
+    TApkRecipe recipe;
+    recipe.icon = TApkRecipe::NoIcon;
     recipe.resFiles = files;
     recipe.iconRef = iconRef;
     const QString apk = fx.Path(QStringLiteral("apps/app.apk"));
@@ -662,8 +662,8 @@ void TestIcons::scanDrawsXmlIcons()
     const QString apps = fx.Path(QStringLiteral("apps/"));
     const QString vector = QStringLiteral("com.example.vector"), broken = QStringLiteral("com.example.broken"),
                   png = QStringLiteral("com.example.png");
-    TApkSpec recipe;
-    recipe.icon = TApkSpec::NoIcon;
+    TApkRecipe recipe;
+    recipe.icon = TApkRecipe::NoIcon;
     recipe.package = vector;
     recipe.resFiles = {{QStringLiteral("drawable/ic.xml"), VectorIcon}};
     recipe.iconRef = QStringLiteral("@drawable/ic");
@@ -671,7 +671,7 @@ void TestIcons::scanDrawsXmlIcons()
     recipe.package = broken;
     recipe.resFiles = {{QStringLiteral("drawable/ic.xml"), ShapeXml}};
     BuildApk(apps + QStringLiteral("b.apk"), recipe);
-    TApkSpec plain;
+    TApkRecipe plain;
     plain.package = png;
     BuildApk(apps + QStringLiteral("c.apk"), plain);
 

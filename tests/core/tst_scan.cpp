@@ -59,7 +59,7 @@ struct TScanFixture
         catalogue.SetIconStore(&icons);
     }
 
-    QString Apk(const QString &name, TApkSpec recipe = TApkSpec())
+    QString Apk(const QString &name, TApkRecipe recipe = TApkRecipe())
     {
         const QString path = apps + name;
         BuildApk(path, recipe);
@@ -146,9 +146,9 @@ struct TScanFixture
     bool ended = false;
 };
 
-TApkSpec Spec(const QString &package, int versionCode, const QString &label = QStringLiteral("App"))
+TApkRecipe Recipe(const QString &package, int versionCode, const QString &label = QStringLiteral("App"))
 {
-    TApkSpec recipe;
+    TApkRecipe recipe;
     recipe.package = package;
     recipe.versionCode = versionCode;
     recipe.versionName = QStringLiteral("1.%1").arg(versionCode);
@@ -233,7 +233,7 @@ struct TSplitBuild
 {
     explicit TSplitBuild(const QString &folder, int versionCode = 25)
     {
-        TApkSpec recipe = Spec(QStringLiteral("com.b"), versionCode, QStringLiteral("Bundled"));
+        TApkRecipe recipe = Recipe(QStringLiteral("com.b"), versionCode, QStringLiteral("Bundled"));
         recipe.splits = {QStringLiteral("fr"), QStringLiteral("de")};
         const QString apk = folder + QStringLiteral("/parts%1/b.apk").arg(versionCode);
         BuildApk(apk, recipe);
@@ -334,9 +334,9 @@ void TestScan::emptyAndMissingFolder()
 void TestScan::unchangedFilesAreReportedNotRead()
 {
     TScanFixture fx;
-    fx.Apk(QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
-    fx.Apk(QStringLiteral("b.apk"), Spec(QStringLiteral("com.b"), 1));
-    fx.Apk(QStringLiteral("c.apk"), Spec(QStringLiteral("com.c"), 1));
+    fx.Apk(QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
+    fx.Apk(QStringLiteral("b.apk"), Recipe(QStringLiteral("com.b"), 1));
+    fx.Apk(QStringLiteral("c.apk"), Recipe(QStringLiteral("com.c"), 1));
     QVERIFY(fx.Scan());
     QCOMPARE(fx.Count(QStringLiteral("1")), qint64(3));
 
@@ -357,7 +357,7 @@ void TestScan::cancelDuringSecondOfFive()
 {
     TScanFixture fx;
     for (int i = 1; i <= 5; ++i)
-        fx.Apk(QStringLiteral("f%1.apk").arg(i), Spec(QStringLiteral("com.f%1").arg(i), i));
+        fx.Apk(QStringLiteral("f%1.apk").arg(i), Recipe(QStringLiteral("com.f%1").arg(i), i));
     const QStringList files = TDataModuleMain::ListApkFiles(fx.apps, false);
     const QString mark = fx.tmp.filePath(QStringLiteral("mark"));
     const QString go = fx.tmp.filePath(QStringLiteral("go"));
@@ -382,17 +382,17 @@ void TestScan::cancelDuringSecondOfFive()
 void TestScan::scanOfRealPackages()
 {
     TScanFixture fx;
-    TApkSpec jpeg = Spec(QStringLiteral("com.jpeg"), 1, QStringLiteral("Jpeg"));
-    jpeg.icon = TApkSpec::JpegIcon;
+    TApkRecipe jpeg = Recipe(QStringLiteral("com.jpeg"), 1, QStringLiteral("Jpeg"));
+    jpeg.icon = TApkRecipe::JpegIcon;
     jpeg.iconSize = QSize(96, 48);
-    TApkSpec xml = Spec(QStringLiteral("com.xml"), 1, QStringLiteral("Xml"));
-    xml.icon = TApkSpec::XmlIcon;
-    TApkSpec none = Spec(QStringLiteral("com.none"), 1, QStringLiteral("None"));
-    none.icon = TApkSpec::NoIcon;
-    TApkSpec v5b = Spec(QStringLiteral("com.p"), 5, QStringLiteral("Pad"));
+    TApkRecipe xml = Recipe(QStringLiteral("com.xml"), 1, QStringLiteral("Xml"));
+    xml.icon = TApkRecipe::XmlIcon;
+    TApkRecipe none = Recipe(QStringLiteral("com.none"), 1, QStringLiteral("None"));
+    none.icon = TApkRecipe::NoIcon;
+    TApkRecipe v5b = Recipe(QStringLiteral("com.p"), 5, QStringLiteral("Pad"));
     v5b.asset = "other bytes";
-    const QString p3 = fx.Apk(QStringLiteral("p3.apk"), Spec(QStringLiteral("com.p"), 3, QStringLiteral("Pad")));
-    const QString p5a = fx.Apk(QStringLiteral("p5a.apk"), Spec(QStringLiteral("com.p"), 5, QStringLiteral("Pad")));
+    const QString p3 = fx.Apk(QStringLiteral("p3.apk"), Recipe(QStringLiteral("com.p"), 3, QStringLiteral("Pad")));
+    const QString p5a = fx.Apk(QStringLiteral("p5a.apk"), Recipe(QStringLiteral("com.p"), 5, QStringLiteral("Pad")));
     const QString p5b = fx.Apk(QStringLiteral("P5B.APK"), v5b);
     fx.Apk(QStringLiteral("jpeg.apk"), jpeg);
     fx.Apk(QStringLiteral("xml.apk"), xml);
@@ -480,13 +480,13 @@ void TestScan::replacedInPlaceKeepsOneRow()
     QFETCH(bool, sameSize);
     QFETCH(bool, restart);
     TScanFixture fx;
-    const QString app = fx.Apk(QStringLiteral("app.apk"), Spec(QStringLiteral("com.app"), 3));
+    const QString app = fx.Apk(QStringLiteral("app.apk"), Recipe(QStringLiteral("com.app"), 3));
     const QDateTime built = QFileInfo(app).lastModified();
     QVERIFY(fx.Scan());
     const qint64 oldSize = QFileInfo(app).size();
 
     // A newer build of the same package overwrites the file.
-    TApkSpec newer = Spec(QStringLiteral("com.app"), 4);
+    TApkRecipe newer = Recipe(QStringLiteral("com.app"), 4);
     if (!sameSize)
         newer.asset = "a few more bytes";
     BuildApk(app, newer);
@@ -531,7 +531,7 @@ void TestScan::twinFilesAreTwoRows()
     QFETCH(bool, useMD5);
     QFETCH(bool, sameTime);
     TScanFixture fx;
-    const QString a = fx.Apk(QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
+    const QString a = fx.Apk(QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
     const QString copy = fx.apps + QStringLiteral("copy.apk");
     QVERIFY(QFile::copy(a, copy));
     SetModified(copy, sameTime ? QFileInfo(a).lastModified() : QFileInfo(a).lastModified().addSecs(-60));
@@ -571,8 +571,8 @@ void TestScan::folderCheckAfterChange()
 {
     QFETCH(QString, change);
     TScanFixture fx;
-    const QString a = fx.Apk(QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
-    fx.Apk(QStringLiteral("b.apk"), Spec(QStringLiteral("com.b"), 1));
+    const QString a = fx.Apk(QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
+    fx.Apk(QStringLiteral("b.apk"), Recipe(QStringLiteral("com.b"), 1));
     QVERIFY(fx.Scan());
     QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
 
@@ -583,14 +583,14 @@ void TestScan::folderCheckAfterChange()
     } else if (change == QLatin1String("resized")) {
         // Another build of another size, with the old time.
         const QDateTime time = QFileInfo(a).lastModified();
-        TApkSpec bigger = Spec(QStringLiteral("com.a"), 1);
+        TApkRecipe bigger = Recipe(QStringLiteral("com.a"), 1);
         bigger.asset = "more bytes";
         BuildApk(a, bigger);
         SetModified(a, time);
     } else if (change == QLatin1String("touched")) {
         SetModified(a, QFileInfo(a).lastModified().addSecs(-3600));
     } else if (change == QLatin1String("added")) {
-        fx.Apk(QStringLiteral("c.apk"), Spec(QStringLiteral("com.c"), 1));
+        fx.Apk(QStringLiteral("c.apk"), Recipe(QStringLiteral("com.c"), 1));
     } else {
         QVERIFY(QFile::copy(a, fx.apps + QStringLiteral("twin.apk")));
     }
@@ -625,9 +625,9 @@ void TestScan::fileSwappedAfterTheToolRan()
     QFETCH(bool, everyRead);
     QFETCH(bool, keepTime);
     TScanFixture fx;
-    const QString app = fx.Apk(QStringLiteral("app.apk"), Spec(QStringLiteral("com.app"), 3));
+    const QString app = fx.Apk(QStringLiteral("app.apk"), Recipe(QStringLiteral("com.app"), 3));
     const QString other = fx.tmp.filePath(QStringLiteral("other.apk"));
-    BuildApk(other, Spec(QStringLiteral("com.app"), 4));
+    BuildApk(other, Recipe(QStringLiteral("com.app"), 4));
     QCOMPARE(QFileInfo(other).size(), QFileInfo(app).size());
     const QString mark = fx.tmp.filePath(QStringLiteral("swapped"));
     // The tool reads the file, then another build takes its place before it is stored.
@@ -678,10 +678,10 @@ void TestScan::badFileFailsAndTheScanGoesOn()
     QFETCH(QString, reason);
     QFETCH(bool, icon);
     TScanFixture fx;
-    fx.Apk(QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
-    fx.Apk(QStringLiteral("c.apk"), Spec(QStringLiteral("com.c"), 1));
+    fx.Apk(QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
+    fx.Apk(QStringLiteral("c.apk"), Recipe(QStringLiteral("com.c"), 1));
     const QString bad = fx.apps + QStringLiteral("b.apk");
-    TApkSpec recipe = Spec(QStringLiteral("com.b"), 1);
+    TApkRecipe recipe = Recipe(QStringLiteral("com.b"), 1);
     QString aapt = AaptPath();
     if (kind == QLatin1String("no version code")) {
         recipe.withVersionCode = false;
@@ -724,7 +724,7 @@ void TestScan::badFileFailsAndTheScanGoesOn()
 void TestScan::fifoWithUseMD5DoesNotHang()
 {
     TScanFixture fx;
-    fx.Apk(QStringLiteral("a.apk"), Spec(QStringLiteral("com.a"), 1));
+    fx.Apk(QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
     const QString fifo = fx.apps + QStringLiteral("x.apk");
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (int round = 0; round < 2; ++round) {
@@ -741,8 +741,8 @@ void TestScan::fifoWithUseMD5DoesNotHang()
 void TestScan::subfoldersOnlyWhenIncluded()
 {
     TScanFixture fx;
-    fx.Apk(QStringLiteral("top.apk"), Spec(QStringLiteral("com.top"), 1));
-    fx.Apk(QStringLiteral("sub/deep.apk"), Spec(QStringLiteral("com.deep"), 1));
+    fx.Apk(QStringLiteral("top.apk"), Recipe(QStringLiteral("com.top"), 1));
+    fx.Apk(QStringLiteral("sub/deep.apk"), Recipe(QStringLiteral("com.deep"), 1));
     QVERIFY(fx.Scan());
     QCOMPARE(fx.reports.first().total, 1);
     QCOMPARE(fx.Count(QStringLiteral("PackageName = 'com.deep'")), qint64(0));
@@ -775,11 +775,11 @@ void TestScan::parallelScanEqualsSequential()
     four.apps = one.apps;
     four.batched = batched;
     for (int i = 0; i < 6; ++i)
-        one.Apk(QStringLiteral("good%1.apk").arg(i), Spec(QStringLiteral("com.good%1").arg(i % 4), i + 1));
+        one.Apk(QStringLiteral("good%1.apk").arg(i), Recipe(QStringLiteral("com.good%1").arg(i % 4), i + 1));
     const QString sub = QStringLiteral("sub/");
     for (int i = 0; i < 3; ++i)
-        one.Apk(sub + QStringLiteral("deep%1.apk").arg(i), Spec(QStringLiteral("com.deep%1").arg(i), 1));
-    TApkSpec noCode = Spec(QStringLiteral("com.nocode"), 1);
+        one.Apk(sub + QStringLiteral("deep%1.apk").arg(i), Recipe(QStringLiteral("com.deep%1").arg(i), 1));
+    TApkRecipe noCode = Recipe(QStringLiteral("com.nocode"), 1);
     noCode.withVersionCode = false;
     one.Apk(QStringLiteral("nocode.apk"), noCode);
     WriteBytes(one.apps + QStringLiteral("text.apk"), "not a package\n");
@@ -794,8 +794,8 @@ void TestScan::parallelScanEqualsSequential()
         QCOMPARE(four.Rows(), one.Rows());
         // Some files change, some come, one goes.
         SetModified(one.apps + QStringLiteral("good1.apk"), QDateTime::currentDateTime().addSecs(-7200));
-        one.Apk(QStringLiteral("good3.apk"), Spec(QStringLiteral("com.good3"), 40));
-        one.Apk(QStringLiteral("new.apk"), Spec(QStringLiteral("com.new"), 1));
+        one.Apk(QStringLiteral("good3.apk"), Recipe(QStringLiteral("com.good3"), 40));
+        one.Apk(QStringLiteral("new.apk"), Recipe(QStringLiteral("com.new"), 1));
         QVERIFY(QFile::remove(one.apps + sub + QStringLiteral("deep1.apk")));
     }
 
@@ -817,7 +817,7 @@ void TestScan::cancelDuringParallelScan()
 {
     TScanFixture fx;
     for (int i = 0; i < 8; ++i)
-        fx.Apk(QStringLiteral("f%1.apk").arg(i), Spec(QStringLiteral("com.f%1").arg(i), i + 1));
+        fx.Apk(QStringLiteral("f%1.apk").arg(i), Recipe(QStringLiteral("com.f%1").arg(i), i + 1));
     const QStringList files = TDataModuleMain::ListApkFiles(fx.apps, false);
     const QString pids = fx.tmp.filePath(QStringLiteral("pids"));
     const QString mark = fx.tmp.filePath(QStringLiteral("mark"));
@@ -864,7 +864,7 @@ void TestScan::hangingToolAmongFastOnesTimesOut()
 {
     TScanFixture fx;
     for (int i = 0; i < 6; ++i)
-        fx.Apk(QStringLiteral("f%1.apk").arg(i), Spec(QStringLiteral("com.f%1").arg(i), i + 1));
+        fx.Apk(QStringLiteral("f%1.apk").arg(i), Recipe(QStringLiteral("com.f%1").arg(i), i + 1));
     const QStringList files = TDataModuleMain::ListApkFiles(fx.apps, false);
     const QString hanging = files.at(2);
     const QString aapt = fx.FakeAapt(QStringLiteral("if [ \"$3\" = '%1' ]; then exec sleep 600; fi\n"
@@ -918,7 +918,7 @@ void TestScan::bundleIsReadThroughItsBase()
                           {QStringLiteral("app.apk"), parts.base},
                           {QStringLiteral("de.apk"), parts.de}});
     }
-    fx.Apk(QStringLiteral("older.apk"), Spec(QStringLiteral("com.b"), 20));
+    fx.Apk(QStringLiteral("older.apk"), Recipe(QStringLiteral("com.b"), 20));
 
     for (int jobs : {1, 4}) {
         fx.catalogue.Connection().Exec(QStringLiteral("DELETE FROM Apps"));
@@ -951,7 +951,7 @@ void TestScan::bundleStatusesAndCleanUp()
     const TSplitBuild parts(fx.tmp.path());
     const QString bundle = fx.apps + QStringLiteral("b.apks");
     WriteZip(bundle, {{QStringLiteral("base.apk"), parts.base}, {QStringLiteral("split_config.fr.apk"), parts.fr}});
-    fx.Apk(QStringLiteral("same.apk"), Spec(QStringLiteral("com.b"), 25));
+    fx.Apk(QStringLiteral("same.apk"), Recipe(QStringLiteral("com.b"), 25));
     QVERIFY(fx.Scan());
     QVERIFY(fx.reasons.isEmpty());
     QStringList statuses;
@@ -962,7 +962,7 @@ void TestScan::bundleStatusesAndCleanUp()
 
     // A newer plain APK makes the bundle old, and the clean-up moves it.
     QVERIFY(QFile::remove(fx.apps + QStringLiteral("same.apk")));
-    fx.Apk(QStringLiteral("newer.apk"), Spec(QStringLiteral("com.b"), 26));
+    fx.Apk(QStringLiteral("newer.apk"), Recipe(QStringLiteral("com.b"), 26));
     QVERIFY(fx.Scan());
     const TMainAppViewArr list = fx.catalogue.GetAppList(fx.apps, false, false);
     QMap<QString, QString> status;
@@ -1023,7 +1023,7 @@ void TestScan::bundleWithoutReadableBaseFails()
                           {QStringLiteral("x.apk"), parts.base}});
         break;
     }
-    fx.Apk(QStringLiteral("good.apk"), Spec(QStringLiteral("com.good"), 1));
+    fx.Apk(QStringLiteral("good.apk"), Recipe(QStringLiteral("com.good"), 1));
     QVERIFY(fx.Scan());
     QVERIFY2(fx.error.isEmpty(), qPrintable(fx.error));
     QCOMPARE(fx.reasons.keys(), QStringList({bundle}));
@@ -1087,7 +1087,7 @@ void TestScan::withoutTemporaryFolderOnlyBundlesFail()
     const TSplitBuild parts(fx.tmp.path());
     const QString bundle = fx.apps + QStringLiteral("b.apks");
     WriteZip(bundle, {{QStringLiteral("base.apk"), parts.base}});
-    fx.Apk(QStringLiteral("good.apk"), Spec(QStringLiteral("com.good"), 1));
+    fx.Apk(QStringLiteral("good.apk"), Recipe(QStringLiteral("com.good"), 1));
     const QByteArray saved = qgetenv("TMPDIR");
     const bool had = qEnvironmentVariableIsSet("TMPDIR");
     // A file where the temporary folder should be.

@@ -24,7 +24,7 @@ void TestStores::rowsCarryIconsAndStoreFields()
     // the wiring is not its to forget.
     QTemporaryDir tmp;
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
-    TApkSpec recipe;
+    TApkRecipe recipe;
     recipe.package = QStringLiteral("com.example.pad");
     BuildApk(apps + QStringLiteral("pad.apk"), recipe);
 
@@ -82,7 +82,7 @@ void TestStores::packagesToFetch()
     struct { const char *file; const char *package; } files[] = {
         {"z.apk", "com.z"}, {"a1.apk", "com.a"}, {"a2.apk", "com.a"}, {"sub/m.apk", "com.m"}};
     for (const auto &f : files) {
-        TApkSpec recipe;
+        TApkRecipe recipe;
         recipe.package = QLatin1String(f.package);
         recipe.asset = QByteArray(f.file);
         const QString path = apps + QLatin1String(f.file);

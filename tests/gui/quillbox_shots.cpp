@@ -101,7 +101,7 @@ void ClickButton(QWidget *box, QMessageBox::StandardButton which)
 void BuildApks(const QString &folder)
 {
     const QByteArray filler(40000, 'x');
-    TApkSpec notes;
+    TApkRecipe notes;
     notes.package = QStringLiteral("com.example.notes");
     notes.label = QStringLiteral("Notes");
     notes.iconColor = QColor(0xF5, 0xB0, 0x00);
@@ -113,24 +113,24 @@ void BuildApks(const QString &folder)
         notes.asset = QByteArray(extra);
         BuildApk(QDir(folder).filePath(QLatin1String(name)), notes);
     }
-    TApkSpec weather;
+    TApkRecipe weather;
     weather.package = QStringLiteral("org.sample.weather");
     weather.label = QStringLiteral("Weather <b>Now</b>");
     weather.iconColor = QColor(0x20, 0x90, 0xE0);
     weather.versionName = QStringLiteral("2.10");
     weather.asset = filler;
     BuildApk(QDir(folder).filePath(QStringLiteral("weather.apk")), weather);
-    TApkSpec calculator;
+    TApkRecipe calculator;
     calculator.package = QStringLiteral("net.demo.calculator");
     calculator.label = QStringLiteral("Calculator");
-    calculator.icon = TApkSpec::JpegIcon;
+    calculator.icon = TApkRecipe::JpegIcon;
     calculator.iconColor = QColor(0x30, 0xA0, 0x40);
     calculator.iconSize = QSize(192, 192);
     BuildApk(QDir(folder).filePath(QStringLiteral("calculator.apk")), calculator);
-    TApkSpec longName;
+    TApkRecipe longName;
     longName.package = QStringLiteral("io.test.a.rather.long.package.name.for.the.list");
     longName.label = QStringLiteral("An application label long enough to need its column's room");
-    longName.icon = TApkSpec::NoIcon;
+    longName.icon = TApkRecipe::NoIcon;
     BuildApk(QDir(folder).filePath(QStringLiteral("a-file-name-that-is-long-as-well-version-7.apk")), longName);
     // Not a package: the scan lists it as failed, and the counts differ.
     WriteBytes(QDir(folder).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a zip file"));

@@ -153,21 +153,21 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::Build355(const QString &folder)
 {
-    TApkSpec spec;
-    spec.package = QStringLiteral("com.example.notes");
+    TApkRecipe recipe;
+    recipe.package = QStringLiteral("com.example.notes");
     for (const auto &[code, name, asset] : {std::tuple{3, "v3.apk", "a"}, std::tuple{5, "v5a.apk", "b"},
                                              std::tuple{5, "v5b.apk", "c"}}) {
-        spec.versionCode = code;
-        spec.versionName = QStringLiteral("1.%1").arg(code);
-        spec.asset = QByteArray(asset);
-        BuildApk(QDir(folder).filePath(QLatin1String(name)), spec);
+        recipe.versionCode = code;
+        recipe.versionName = QStringLiteral("1.%1").arg(code);
+        recipe.asset = QByteArray(asset);
+        BuildApk(QDir(folder).filePath(QLatin1String(name)), recipe);
     }
 }
 
 void TestMainWindow::BuildFourAndSettle()
 {
     Build355(ApkFolder());
-    TApkSpec other;
+    TApkRecipe other;
     other.package = QStringLiteral("org.sample.zeta");
     other.label = QStringLiteral("Zeta");
     BuildApk(QDir(ApkFolder()).filePath(QStringLiteral("a-first.apk")), other);
@@ -338,7 +338,7 @@ void TestMainWindow::missingFolderChangesNothing()
 void TestMainWindow::refillKeepsSelectedApp()
 {
     Build355(ApkFolder());
-    TApkSpec other;
+    TApkRecipe other;
     other.package = QStringLiteral("org.sample.zeta");
     BuildApk(QDir(ApkFolder()).filePath(QStringLiteral("a-first.apk")), other);
     {

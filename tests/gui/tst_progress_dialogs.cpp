@@ -131,7 +131,7 @@ struct TScanFixture
 
     QString Apk(const QString &name, int versionCode = 1)
     {
-        TApkSpec recipe;
+        TApkRecipe recipe;
         recipe.package = QStringLiteral("com.example.") + QFileInfo(name).baseName();
         recipe.versionCode = versionCode;
         BuildApk(apps + name, recipe);

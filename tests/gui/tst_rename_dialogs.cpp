@@ -68,12 +68,12 @@ struct Fixture
 
     QString AddApk(const QString &fileName, const QString &label, const QString &package)
     {
-        TApkSpec spec;
-        spec.label = label;
-        spec.package = package;
-        spec.icon = TApkSpec::NoIcon;
+        TApkRecipe recipe;
+        recipe.label = label;
+        recipe.package = package;
+        recipe.icon = TApkRecipe::NoIcon;
         const QString path = apps + fileName;
-        BuildApk(path, spec);
+        BuildApk(path, recipe);
         catalogue.StoreBadging(path, RunBadging(AaptPath(), path));
         return path;
     }

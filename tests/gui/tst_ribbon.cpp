@@ -105,11 +105,11 @@ void TestRibbon::cleanup()
 
 void TestRibbon::BuildTwo(const QString &folder)
 {
-    TApkSpec spec;
-    spec.package = QStringLiteral("com.example.notes");
-    BuildApk(QDir(folder).filePath(QStringLiteral("notes.apk")), spec);
-    spec.package = QStringLiteral("org.sample.weather");
-    BuildApk(QDir(folder).filePath(QStringLiteral("weather.apk")), spec);
+    TApkRecipe recipe;
+    recipe.package = QStringLiteral("com.example.notes");
+    BuildApk(QDir(folder).filePath(QStringLiteral("notes.apk")), recipe);
+    recipe.package = QStringLiteral("org.sample.weather");
+    BuildApk(QDir(folder).filePath(QStringLiteral("weather.apk")), recipe);
 }
 
 
