@@ -356,6 +356,8 @@ void TAppListView::RestoreColumns(const TColumnInfoArr &columns)
         SetColumnShown(tags.at(i), true);
     }
     m_columnInsertIndex = 1;
+    // The shown columns size themselves as they appear; "#" is always there.
+    resizeColumnToContents(TAppListModel::NumberColumn);
     SyncColumnsMenu();
 }
 
