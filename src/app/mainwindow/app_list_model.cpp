@@ -195,14 +195,7 @@ void TAppListModel::UpdateApp(const TMainAppView &app)
             changed = true;
         }
         if (item.PackageName == app.PackageName) {
-            item.PlayLabel = app.PlayLabel;
-            item.PlayCurrentVersion = app.PlayCurrentVersion;
-            item.PlayMainCategory = app.PlayMainCategory;
-            item.PlaySubCategory = app.PlaySubCategory;
-            item.PlayPrice = app.PlayPrice;
-            item.PlayInstalls = app.PlayInstalls;
-            item.PlayRatingValue = app.PlayRatingValue;
-            item.PlayRatingCount = app.PlayRatingCount;
+            CopyStoreFields(app, item);
             changed = true;
         }
         if (changed)

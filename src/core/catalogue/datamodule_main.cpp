@@ -137,19 +137,6 @@ bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
     return now.isEmpty() || now == date;
 }
 
-void CopyStoreFields(const TMainAppView &from, TMainAppView &to)
-{
-    to.PlayLabel = from.PlayLabel;
-    to.PlayCurrentVersion = from.PlayCurrentVersion;
-    to.PlayInstalls = from.PlayInstalls;
-    to.PlayPrice = from.PlayPrice;
-    to.PlayMainCategory = from.PlayMainCategory;
-    to.PlaySubCategory = from.PlaySubCategory;
-    to.PlayRatingCount = from.PlayRatingCount;
-    to.PlayRatingValue = from.PlayRatingValue;
-    to.PlayDescription = from.PlayDescription;
-}
-
 } // namespace
 
 TDataModuleMain::TDataModuleMain(const QString &folder)

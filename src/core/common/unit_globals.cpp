@@ -274,3 +274,16 @@ QString EscapeControlText(const QString &text)
     }
     return out;
 }
+
+void CopyStoreFields(const TMainAppView &from, TMainAppView &to)
+{
+    to.PlayLabel = from.PlayLabel;
+    to.PlayCurrentVersion = from.PlayCurrentVersion;
+    to.PlayInstalls = from.PlayInstalls;
+    to.PlayPrice = from.PlayPrice;
+    to.PlayMainCategory = from.PlayMainCategory;
+    to.PlaySubCategory = from.PlaySubCategory;
+    to.PlayRatingCount = from.PlayRatingCount;
+    to.PlayRatingValue = from.PlayRatingValue;
+    to.PlayDescription = from.PlayDescription;
+}

@@ -47,6 +47,9 @@ struct TMainAppView
 
 using TMainAppViewArr = QVector<TMainAppView>;
 
+// The store fields of a package (every Play* field) from one record to another.
+void CopyStoreFields(const TMainAppView &from, TMainAppView &to);
+
 // Sizes as " b", " KiB", " MiB", " GiB" texts, always with "." as decimal point.
 QString FileSizeToText(qint64 size);
 
