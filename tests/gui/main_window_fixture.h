@@ -4,12 +4,35 @@
 #include "scripted_prompt.h"
 #include "unit_stores.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+// Counts the modal dialogs (scan and fetch) that open while it lives.
+class TDialogCounter : public QObject
+{
+public:
+    TDialogCounter() { qApp->installEventFilter(this); }
+    ~TDialogCounter() override { qApp->removeEventFilter(this); }
+    int Count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QDialog *>(watched))
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
 
 // The real main window on its own work folder, answered by a scripted prompt:
 // what the main-window suites share. Init and Reset run in each test's init()

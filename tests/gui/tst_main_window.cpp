@@ -39,26 +39,6 @@ namespace {
 
 const QString StatusTitle = QStringLiteral("Status");
 
-// Counts the modal dialogs (scan and fetch) that open while it lives.
-class TDialogCounter : public QObject
-{
-public:
-    TDialogCounter() { qApp->installEventFilter(this); }
-    ~TDialogCounter() override { qApp->removeEventFilter(this); }
-    int Count() const { return m_count; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<QDialog *>(watched))
-            ++m_count;
-        return false;
-    }
-
-private:
-    int m_count = 0;
-};
-
 // Runs drive on the modal dialog once its event loop runs; a failed check closes it.
 template <typename TDialog>
 void WhenShown(const std::function<void(TDialog *)> &drive)

@@ -28,26 +28,6 @@
 
 namespace {
 
-// Counts the modal dialogs (the scan's) that open while it lives.
-class TDialogCounter : public QObject
-{
-public:
-    TDialogCounter() { qApp->installEventFilter(this); }
-    ~TDialogCounter() override { qApp->removeEventFilter(this); }
-    int Count() const { return m_count; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<QDialog *>(watched))
-            ++m_count;
-        return false;
-    }
-
-private:
-    int m_count = 0;
-};
-
 QPalette DarkPalette()
 {
     QPalette dark(QColor(0x35, 0x35, 0x35));
