@@ -832,8 +832,9 @@ void TestScan::cancelDuringParallelScan()
                                                     "exec sleep 600\n")
                                          .arg(pids, files.at(0), files.at(1), mark, AaptPath(), go));
     QPointer<TThreadLoadApk> worker = fx.Start(aapt, false, false, 4);
-    // Four runs at once: the gated one and two that hang are under way.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark) && ReadBytes(pids).count('\n') >= 4, 30000);
+    // Four runs at once: the gated one and two that hang are under way, and the first
+    // file is reported (the worker flushes before it waits), so the gated second is in hand.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark) && ReadBytes(pids).count('\n') >= 4 && fx.reports.size() >= 2, 30000);
     worker->requestInterruption();
     WriteBytes(go, QByteArray());
     QTRY_VERIFY_WITH_TIMEOUT(fx.ended && worker.isNull(), 60000);
@@ -1035,18 +1036,53 @@ void TestScan::bundleWithoutReadableBaseFails()
 
 void TestScan::staleScratchFoldersAreRemoved()
 {
-    // Left by a process that is gone (no process has so high an id), and one of a live process.
+    // Names of a process that is gone (no process has so high an id) and of a live one.
     const QDir temp(QDir::tempPath());
-    const QString stale = TBundleScratch::FolderPrefix() + QStringLiteral("999999999-test");
-    const QString live = TBundleScratch::FolderPrefix() + QStringLiteral("1-test");
-    QVERIFY(temp.mkpath(stale + QStringLiteral("/sub")));
-    WriteBytes(temp.filePath(stale + QStringLiteral("/sub/base-0.apk")), "left over");
-    QVERIFY(temp.mkpath(live));
+    const QString prefix = TBundleScratch::FolderPrefix();
+    const QString stale = prefix + QStringLiteral("999999999-Ab12Cd");
+    const QString live = prefix + QStringLiteral("1-Ab12Cd");
+    const QString linked = prefix + QStringLiteral("999999998-Ab12Cd");
+    const QString open = prefix + QStringLiteral("999999997-Ab12Cd");
+    const QString mixed = prefix + QStringLiteral("999999996-Ab12Cd");
+    for (const QString &name : {stale, live, linked, open, mixed}) {
+        QFile::remove(temp.filePath(name)); // a link left by an earlier run
+        QDir(temp.filePath(name)).removeRecursively();
+    }
+    const auto makePrivate = [&](const QString &name) {
+        QVERIFY(temp.mkpath(name));
+        QVERIFY(QFile::setPermissions(temp.filePath(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    };
+    makePrivate(stale);
+    WriteBytes(temp.filePath(stale + QStringLiteral("/base-0.apk")), "left over");
+    makePrivate(live);
+    // Somebody's folder behind a link named like a crashed scan's: never entered.
+    QTemporaryDir victim;
+    QVERIFY(victim.isValid());
+    WriteBytes(victim.filePath(QStringLiteral("base-0.apk")), "keep");
+    WriteBytes(victim.filePath(QStringLiteral("notes.txt")), "keep");
+    QVERIFY(QFile::link(victim.path(), temp.filePath(linked)));
+    // A folder this program did not make (readable by others) stays whole.
+    QVERIFY(temp.mkpath(open));
+    WriteBytes(temp.filePath(open + QStringLiteral("/base-0.apk")), "keep");
+    // In one of ours, only the bases go: a link named like one goes, not its target.
+    makePrivate(mixed);
+    QVERIFY(QFile::link(victim.filePath(QStringLiteral("notes.txt")), temp.filePath(mixed + QStringLiteral("/base-1.apk"))));
+    WriteBytes(temp.filePath(mixed + QStringLiteral("/other.txt")), "keep");
+
     TScanFixture fx;
     QVERIFY(fx.Scan());
     QVERIFY(!temp.exists(stale));
     QVERIFY(temp.exists(live));
+    QCOMPARE(ReadBytes(victim.filePath(QStringLiteral("base-0.apk"))), QByteArray("keep"));
+    QCOMPARE(ReadBytes(victim.filePath(QStringLiteral("notes.txt"))), QByteArray("keep"));
+    QCOMPARE(ReadBytes(temp.filePath(open + QStringLiteral("/base-0.apk"))), QByteArray("keep"));
+    QVERIFY(!QFileInfo(temp.filePath(mixed + QStringLiteral("/base-1.apk"))).isSymLink());
+    QCOMPARE(ReadBytes(temp.filePath(mixed + QStringLiteral("/other.txt"))), QByteArray("keep"));
+
     QVERIFY(QDir(temp.filePath(live)).removeRecursively());
+    QVERIFY(QFile::remove(temp.filePath(linked)));
+    QVERIFY(QDir(temp.filePath(open)).removeRecursively());
+    QVERIFY(QDir(temp.filePath(mixed)).removeRecursively());
 }
 
 void TestScan::cancelledBundleScanLeavesNoBase_data()

@@ -9,11 +9,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -93,6 +97,53 @@ bool ProcessAlive(qint64 pid)
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
+// The pid in a scratch folder's name as QTemporaryDir makes it ("<prefix><pid>-XXXXXX"), or -1.
+qint64 ScratchOwnerPid(const QString &name, const QString &prefix)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,10})-[A-Za-z0-9]{6}$"));
+    if (!name.startsWith(prefix))
+        return -1;
+    const QRegularExpressionMatch m = pattern.match(QStringView(name).mid(prefix.size()));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+bool IsBaseFileName(const char *name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^base-[0-9]+\\.apk$"));
+    return pattern.match(QString::fromUtf8(name)).hasMatch();
+}
+
+// Removes a crashed scan's folder: only a real folder (never a link), of this user,
+// private as this program makes it, and in it only the copied-out bases; anything
+// else keeps the folder. Works through descriptors, so a folder swapped for a link
+// meanwhile is not followed.
+void RemoveStaleScratch(int parentFd, const QByteArray &name)
+{
+    const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) {
+        ::close(fd);
+        return;
+    }
+    DIR *d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent *e = ::readdir(d)) {
+        if (!IsBaseFileName(e->d_name))
+            continue;
+        struct stat est;
+        // unlinkat never follows a link: a link named like a base goes, its target stays.
+        if (::fstatat(fd, e->d_name, &est, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(est.st_mode))
+            ::unlinkat(fd, e->d_name, 0);
+    }
+    ::closedir(d);
+    ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR); // fails, harmlessly, unless empty now
+}
+
 } // namespace
 
 QString PackageFileKind(const QString &fileName)
@@ -130,12 +181,15 @@ TBundleScratch::TBundleScratch(const QString &parent)
         throw TQuillboxError(QStringLiteral("Cannot make a temporary folder: the system's temporary folder is not there"));
     // Folders of processes that are gone were left by a crash.
     const QDir dir(where);
-    const QStringList stale = dir.entryList({FolderPrefix() + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString &name : stale) {
-        bool ok = false;
-        const qint64 pid = name.mid(FolderPrefix().size()).section(u'-', 0, 0).toLongLong(&ok);
-        if (ok && !ProcessAlive(pid))
-            QDir(dir.filePath(name)).removeRecursively();
+    const int parentFd = ::open(QFile::encodeName(where).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd >= 0) {
+        const QStringList stale = dir.entryList({FolderPrefix() + u'*'}, QDir::AllEntries | QDir::System | QDir::Hidden);
+        for (const QString &name : stale) {
+            const qint64 pid = ScratchOwnerPid(name, FolderPrefix());
+            if (pid > 0 && !ProcessAlive(pid))
+                RemoveStaleScratch(parentFd, QFile::encodeName(name));
+        }
+        ::close(parentFd);
     }
     m_dir = std::make_unique<QTemporaryDir>(dir.filePath(
         FolderPrefix() + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX")));
