@@ -1,9 +1,9 @@
 // Start-up and app-list load of a large one-folder catalogue with an icon and
 // store details per package, and quillbox-cli list of it, against the sqlite3
 // shell running the same query on an analysed copy of the same file.
-#include "catalogue/datamodule_icons.h"
-#include "catalogue/datamodule_main.h"
-#include "store/datamodule_play.h"
+#include "catalogue/icon_store.h"
+#include "catalogue/catalogue.h"
+#include "store/store_details.h"
 
 #include <QCoreApplication>
 #include <QBuffer>
@@ -62,12 +62,12 @@ QString Ms(double ms)
 void BuildCatalogue(const QString &workFolder, const QString &apkFolder, int packages)
 {
     // The first start on the empty folder creates the schema.
-    TDataModuleMain dm(workFolder);
-    Sqlite::TConnection &conn = dm.Connection();
-    const QString folderText = TDataModuleMain::FolderText(apkFolder);
+    Catalogue dm(workFolder);
+    Sqlite::Connection &conn = dm.connection();
+    const QString folderText = Catalogue::FolderText(apkFolder);
 
-    Sqlite::TTransaction tx(conn);
-    Sqlite::TStatement ins = conn.Prepare(QStringLiteral(
+    Sqlite::Transaction tx(conn);
+    Sqlite::Statement ins = conn.Prepare(QStringLiteral(
         "INSERT INTO Apps(Label, Version, Revision, PackageName, Category, Widget, Wallpaper, aapt, "
         "IconLocation, FileName, FilePath, FileHash, FileSize, FileDate, FileExists) "
         "VALUES (?, ?, ?, ?, ?, 0, 0, '', 'res/icon.png', ?, ?, ?, ?, ?, 1)"));
@@ -97,7 +97,7 @@ void BuildCatalogue(const QString &workFolder, const QString &apkFolder, int pac
             ins.Bind(8, hash);
             ins.Bind(9, qint64(content.size()));
             // The file's own date: a row whose date differs is not present.
-            ins.Bind(10, TDataModuleMain::FileDateText(f.fileName()));
+            ins.Bind(10, Catalogue::FileDateText(f.fileName()));
             ins.Step();
             ins.Reset();
         }
@@ -108,10 +108,10 @@ void BuildCatalogue(const QString &workFolder, const QString &apkFolder, int pac
 // One icon and one set of store details per package, as a fetch leaves them.
 void AttachStores(const QString &workFolder, int packages)
 {
-    TDataModuleIcons icons(workFolder);
-    TDataModulePlay play(workFolder);
-    icons.Connection().BeginBatch();
-    play.Connection().BeginBatch();
+    IconStore icons(workFolder);
+    StoreDetails play(workFolder);
+    icons.connection().BeginBatch();
+    play.connection().BeginBatch();
     for (int p = 0; p < packages; ++p) {
         const QString num = QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0'));
         const QString package = QStringLiteral("org.example.app") + num;
@@ -122,7 +122,7 @@ void AttachStores(const QString &workFolder, int packages)
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
         icons.StoreIcon(package, png);
-        TGooglePlayInfo info;
+        StoreInfo info;
         info.PackageName = package;
         info.Label = QStringLiteral("App ") + num;
         info.RatingValue = QStringLiteral("4.%1").arg(p % 10);
@@ -134,8 +134,8 @@ void AttachStores(const QString &workFolder, int packages)
         info.Category = p % 20;
         play.SaveStoreInfo(info);
     }
-    icons.Connection().EndBatch();
-    play.Connection().EndBatch();
+    icons.connection().EndBatch();
+    play.connection().EndBatch();
 }
 
 // Runs quillbox-cli with its output to /dev/null.
@@ -214,7 +214,7 @@ int main(int argc, char **argv)
         Out(QStringLiteral("build_ms %1").arg(Ms(double(t.nsecsElapsed()) / 1e6)));
 
         t.restart();
-        auto dm = std::make_unique<TDataModuleMain>(workFolder);
+        auto dm = std::make_unique<Catalogue>(workFolder);
         Out(QStringLiteral("startup_ms %1").arg(Ms(double(t.nsecsElapsed()) / 1e6)));
 
         qsizetype listed = 0;
@@ -230,8 +230,8 @@ int main(int argc, char **argv)
 
         // As the program lists it: with the icon store and the store details attached.
         {
-            TDataModuleIcons icons(workFolder);
-            TDataModulePlay play(workFolder);
+            IconStore icons(workFolder);
+            StoreDetails play(workFolder);
             dm->SetIconStore(&icons);
             dm->SetPlayStore(&play);
             const double storesMs = BestOf3([&] { dm->GetAppList(apkFolder, false, false); });
@@ -255,7 +255,7 @@ int main(int argc, char **argv)
         if (!QFile::copy(dbFile, copy))
             Die(QStringLiteral("cannot copy %1").arg(dbFile));
         RunShell({copy, QStringLiteral("ANALYZE;")});
-        const QString query = TDataModuleMain::AppListQuery(apkFolder, false);
+        const QString query = Catalogue::AppListQuery(apkFolder, false);
         // One untimed run checks that the shell lists the same rows.
         const qsizetype shellRows = RunShell({copy, query}, true).count('\n');
         const double floorMs = BestOf3([&] { RunShell({copy, query}); });

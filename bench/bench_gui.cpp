@@ -4,9 +4,9 @@
 //
 //   bench_gui [--rows N]          builds a catalogue with icons, then measures a start in a child process
 //   bench_gui --start WORKDIR     (the child) one start of the window on WORKDIR
-#include "unit_stores.h"
+#include "stores.h"
 #include "mainwindow/app_list_view.h"
-#include "mainwindow/form_main.h"
+#include "mainwindow/main_window.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -66,20 +66,20 @@ QByteArray ImageBytes(const QImage &image, const char *format)
 // folder counts as unchanged and no scan runs), and one icon per package.
 void BuildCatalogue(const QString &workFolder, const QString &apkFolder, int packages)
 {
-    TStores stores(workFolder);
-    stores.Settings().SetAppFilePath(apkFolder);
-    stores.Settings().SetAaptLocation(QStandardPaths::findExecutable(QStringLiteral("aapt")));
-    const QString folderText = TDataModuleMain::FolderText(apkFolder);
+    Stores stores(workFolder);
+    stores.settings().SetAppFilePath(apkFolder);
+    stores.settings().SetAaptLocation(QStandardPaths::findExecutable(QStringLiteral("aapt")));
+    const QString folderText = Catalogue::FolderText(apkFolder);
 
-    Sqlite::TConnection &conn = stores.Catalogue().Connection();
-    Sqlite::TTransaction tx(conn);
-    Sqlite::TStatement ins = conn.Prepare(QStringLiteral(
+    Sqlite::Connection &conn = stores.catalogue().connection();
+    Sqlite::Transaction tx(conn);
+    Sqlite::Statement ins = conn.Prepare(QStringLiteral(
         "INSERT INTO Apps(Label, Version, Revision, PackageName, Category, Widget, Wallpaper, aapt, "
         "IconLocation, FileName, FilePath, FileHash, FileSize, FileDate, FileExists) "
         "VALUES (?, ?, ?, ?, ?, 0, 0, '', 'res/icon.png', ?, ?, ?, ?, ?, 1)"));
-    Sqlite::TConnection &iconConn = stores.Icons().Connection();
-    Sqlite::TTransaction iconTx(iconConn);
-    Sqlite::TStatement icon = iconConn.Prepare(QStringLiteral(
+    Sqlite::Connection &iconConn = stores.icons().connection();
+    Sqlite::Transaction iconTx(iconConn);
+    Sqlite::Statement icon = iconConn.Prepare(QStringLiteral(
         "INSERT INTO Icons(PackageName, Icon, Icon16x16, Icon32x32, IconHash) VALUES (?, ?, ?, ?, ?)"));
     for (int p = 0; p < packages; ++p) {
         const QString num = QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0'));
@@ -100,7 +100,7 @@ void BuildCatalogue(const QString &workFolder, const QString &apkFolder, int pac
             ins.Bind(7, folderText);
             ins.Bind(8, QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex().toUpper()));
             ins.Bind(9, qint64(content.size()));
-            ins.Bind(10, TDataModuleMain::FileDateText(folderText + fileName));
+            ins.Bind(10, Catalogue::FileDateText(folderText + fileName));
             ins.Step();
             ins.Reset();
         }
@@ -120,10 +120,10 @@ void BuildCatalogue(const QString &workFolder, const QString &apkFolder, int pac
 }
 
 // Notes the first paint of the list's rows.
-class TPaintWatch : public QObject
+class PaintWatch : public QObject
 {
 public:
-    TPaintWatch(TAppListView *grid, const QElapsedTimer &clock) : m_grid(grid), m_clock(clock) {}
+    PaintWatch(AppListView *grid, const QElapsedTimer &clock) : m_grid(grid), m_clock(clock) {}
     double PaintMs = -1;
 
 protected:
@@ -137,7 +137,7 @@ protected:
     }
 
 private:
-    TAppListView *m_grid;
+    AppListView *m_grid;
     const QElapsedTimer &m_clock;
 };
 
@@ -146,13 +146,13 @@ int RunStart(int argc, char **argv, const QString &workFolder)
     QElapsedTimer clock;
     clock.start();
     QApplication app(argc, argv);
-    TStores stores(workFolder);
+    Stores stores(workFolder);
     const double storesMs = double(clock.nsecsElapsed()) / 1e6;
     qsizetype listed = 0;
     double paintMs = -1;
     {
-        TFormMain form(stores);
-        TPaintWatch watch(form.Grid(), clock);
+        MainWindow form(stores);
+        PaintWatch watch(form.Grid(), clock);
         form.Grid()->viewport()->installEventFilter(&watch);
         form.show();
         QApplication::exec();
@@ -166,13 +166,13 @@ int RunStart(int argc, char **argv, const QString &workFolder)
     Out(QStringLiteral("peak_rss_mib %1 (aim < 300)").arg(rss, 0, 'f', 1));
 
     // The floor: the core lists the same folder with icons and store details, no window.
-    const QString folder = stores.Settings().GetAppFilePath();
+    const QString folder = stores.settings().GetAppFilePath();
     double floorMs = std::numeric_limits<double>::max();
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
         t.start();
-        const bool unchanged = stores.Catalogue().IsFolderUnchanged(folder, false);
-        const qsizetype rows = stores.Catalogue().GetAppList(folder, false, false).size();
+        const bool unchanged = stores.catalogue().IsFolderUnchanged(folder, false);
+        const qsizetype rows = stores.catalogue().GetAppList(folder, false, false).size();
         floorMs = std::min(floorMs, double(t.nsecsElapsed()) / 1e6);
         if (!unchanged || rows != listed)
             Die(QStringLiteral("the catalogue does not match its folder"));
@@ -181,13 +181,13 @@ int RunStart(int argc, char **argv, const QString &workFolder)
     {
         QElapsedTimer t;
         t.start();
-        (void)stores.Catalogue().IsFolderUnchanged(folder, false);
+        (void)stores.catalogue().IsFolderUnchanged(folder, false);
         Out(QStringLiteral("part_is_folder_unchanged_ms %1").arg(Ms(double(t.nsecsElapsed()) / 1e6)));
         t.restart();
-        (void)TDataModuleMain::CountApkFiles(folder, false);
+        (void)Catalogue::CountApkFiles(folder, false);
         Out(QStringLiteral("part_count_apk_files_ms %1").arg(Ms(double(t.nsecsElapsed()) / 1e6)));
         t.restart();
-        (void)stores.Catalogue().GetAppList(folder, false, false);
+        (void)stores.catalogue().GetAppList(folder, false, false);
         Out(QStringLiteral("part_get_app_list_ms %1").arg(Ms(double(t.nsecsElapsed()) / 1e6)));
     }
     Out(QStringLiteral("ratio %1").arg(floorMs > 0 ? paintMs / floorMs : 0.0, 0, 'f', 2));

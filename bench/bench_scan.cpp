@@ -5,11 +5,11 @@
 // file as the catalogue grows tenfold; a first scan of split-APK bundles
 // against copying each base out with unzip and running aapt and md5sum.
 #include "catalogue/badging.h"
-#include "catalogue/datamodule_icons.h"
-#include "catalogue/datamodule_main.h"
-#include "catalogue/unit_loadapk.h"
+#include "catalogue/icon_store.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/scan_worker.h"
 #include "fixtures/apk_builder.h"
-#include "settings/datamodule_settings.h"
+#include "settings/settings.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -108,19 +108,19 @@ const QString &Made(const QString &folder)
 }
 
 // The catalogue and icon store of one working folder.
-struct TWork
+struct Work
 {
-    explicit TWork(const QString &folder) : catalogue(Made(folder)), icons(folder)
+    explicit Work(const QString &folder) : catalogue(Made(folder)), icons(folder)
     {
         catalogue.SetIconStore(&icons);
     }
-    qint64 Count(const QString &sql) { return catalogue.Connection().QueryValue(sql).toLongLong(); }
+    qint64 Count(const QString &sql) { return catalogue.connection().QueryValue(sql).toLongLong(); }
 
-    TDataModuleMain catalogue;
-    TDataModuleIcons icons;
+    Catalogue catalogue;
+    IconStore icons;
 };
 
-struct TScanResult
+struct ScanResult
 {
     double ms = 0;
     int files = 0;
@@ -130,18 +130,18 @@ struct TScanResult
 
 // One run of the worker as quillbox-cli drives it: progress handled on this
 // thread through a blocking queued connection, an event loop until the worker is gone.
-TScanResult Scan(const QString &folder, TDataModuleMain &catalogue, const QString &aapt, bool useMD5, int jobs)
+ScanResult Scan(const QString &folder, Catalogue &catalogue, const QString &aapt, bool useMD5, int jobs)
 {
-    TScanResult result;
+    ScanResult result;
     QEventLoop loop;
     QObject receiver;
     QElapsedTimer t;
     t.start();
-    auto *worker = new TThreadLoadApk(folder, false, catalogue, aapt, useMD5, 0, jobs);
+    auto *worker = new ScanWorker(folder, false, catalogue, aapt, useMD5, 0, jobs);
     // As quillbox-cli takes them: several reports per call.
-    QObject::connect(worker, &TThreadLoadApk::OnProgressBatch, &receiver,
-                     [&](const QList<TProgressReport> &reports) {
-                         for (const TProgressReport &r : reports) {
+    QObject::connect(worker, &ScanWorker::OnProgressBatch, &receiver,
+                     [&](const QList<ProgressReport> &reports) {
+                         for (const ProgressReport &r : reports) {
                              result.files = r.Total;
                              // The report after each file carries its outcome; the first and the last repeat one.
                              if (r.Failed && r.Index < r.Total)
@@ -153,7 +153,7 @@ TScanResult Scan(const QString &folder, TDataModuleMain &catalogue, const QStrin
         result.ms = MsSince(t);
         result.error = worker->ErrorMessage();
     });
-    QPointer<TThreadLoadApk> alive(worker);
+    QPointer<ScanWorker> alive(worker);
     QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     worker->start();
     while (!alive.isNull())
@@ -220,7 +220,7 @@ void GenerateApks(const QString &folder, int count, int threads)
     const auto build = [&] {
         for (int i = next++; i < count; i = next++) {
             const QString num = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
-            TApkRecipe recipe;
+            ApkRecipe recipe;
             recipe.package = QStringLiteral("com.bench.p") + num;
             recipe.versionCode = i + 1;
             recipe.versionName = QStringLiteral("1.%1").arg(i);
@@ -340,26 +340,26 @@ int main(int argc, char **argv)
         Out(QStringLiteral("files %1").arg(small));
         Out(QStringLiteral("generate_threads %1").arg(builders));
         Out(QStringLiteral("generate_ms %1").arg(Ms(MsSince(t))));
-        const QStringList files = TDataModuleMain::ListApkFiles(apks, false);
+        const QStringList files = Catalogue::ListApkFiles(apks, false);
         check(files.size() == small, QStringLiteral("%1 packages listed, %2 built").arg(files.size()).arg(small));
 
         // First scans into empty catalogues: one file after the other, and the default.
-        const int jobs = TDataModuleSettings::DefaultScanJobs();
+        const int jobs = Settings::DefaultScanJobs();
         Out(QStringLiteral("cores %1").arg(QThread::idealThreadCount()));
         Out(QStringLiteral("jobs %1").arg(jobs));
         const auto firstScan = [&](const QString &name, int scanJobs) {
-            auto w = std::make_unique<TWork>(tmp.filePath(name));
-            const TScanResult r = Scan(apks, w->catalogue, aapt, false, scanJobs);
+            auto w = std::make_unique<Work>(tmp.filePath(name));
+            const ScanResult r = Scan(apks, w->catalogue, aapt, false, scanJobs);
             check(r.failed == 0, QStringLiteral("first scan: %1 files failed").arg(r.failed));
             check(w->Count(QStringLiteral("SELECT COUNT(1) FROM Apps")) == small,
                   QStringLiteral("first scan: catalogue rows differ from files"));
-            check(w->icons.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Icons")).toLongLong() == small,
+            check(w->icons.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Icons")).toLongLong() == small,
                   QStringLiteral("first scan: icons differ from files"));
             return std::pair(r, std::move(w));
         };
         const auto [sequential, sequentialWork] = firstScan(QStringLiteral("work-jobs1"), 1);
         auto [first, workPtr] = firstScan(QStringLiteral("work"), jobs);
-        TWork &work = *workPtr;
+        Work &work = *workPtr;
 
         const auto floorRun = [&](const QString &file) {
             RunQuiet(aapt, {QStringLiteral("dump"), QStringLiteral("badging"), file});
@@ -407,8 +407,8 @@ int main(int argc, char **argv)
                                                      tmp.filePath(QStringLiteral("bundle-parts")));
             const QString bundleFolder = tmp.filePath(QStringLiteral("bundles"));
             const auto bundleScan = [&](const QString &name, int scanJobs) {
-                TWork w(tmp.filePath(name));
-                const TScanResult r = Scan(bundleFolder, w.catalogue, aapt, false, scanJobs);
+                Work w(tmp.filePath(name));
+                const ScanResult r = Scan(bundleFolder, w.catalogue, aapt, false, scanJobs);
                 check(r.failed == 0, QStringLiteral("bundle scan: %1 files failed").arg(r.failed));
                 check(w.Count(QStringLiteral("SELECT COUNT(1) FROM Apps")) == bundles.size(),
                       QStringLiteral("bundle scan: catalogue rows differ from files"));
@@ -436,10 +436,10 @@ int main(int argc, char **argv)
         }
 
         // Rescans of the unchanged folder.
-        const auto rescan = [&](TWork &w, const QString &folder, bool useMD5, int expected, int scanJobs = 0) {
+        const auto rescan = [&](Work &w, const QString &folder, bool useMD5, int expected, int scanJobs = 0) {
             double best = std::numeric_limits<double>::max();
             for (int i = 0; i < Runs; ++i) {
-                const TScanResult r = Scan(folder, w.catalogue, failingAapt, useMD5, scanJobs > 0 ? scanJobs : jobs);
+                const ScanResult r = Scan(folder, w.catalogue, failingAapt, useMD5, scanJobs > 0 ? scanJobs : jobs);
                 check(r.files == expected && r.failed == 0,
                       QStringLiteral("rescan (md5 %1): %2 of %3 files read again")
                           .arg(useMD5).arg(r.failed).arg(r.files));
@@ -464,7 +464,7 @@ int main(int argc, char **argv)
         Out(QStringLiteral("rescan_md5_ratio_hash %1").arg(Ratio(rescanMd5Ms, hashFloor, "none, for information")));
 
         // Where a rescan's time goes: the same checks called directly, without worker or reports.
-        double listMs = Best([&] { TDataModuleMain::ListApkFiles(apks, false); });
+        double listMs = Best([&] { Catalogue::ListApkFiles(apks, false); });
         double checkMs = Best([&] {
             for (const QString &file : files)
                 work.catalogue.IsFileUnchanged(file, false);
@@ -477,12 +477,12 @@ int main(int argc, char **argv)
         // A catalogue ten times larger, filled by a stand-in tool (not measured).
         t.restart();
         CopyApks(files.first(), copies, large);
-        TWork big(tmp.filePath(QStringLiteral("work-large")));
+        Work big(tmp.filePath(QStringLiteral("work-large")));
         // The fill is not measured, so it may skip waiting for the disk; a rescan only reads.
-        Sqlite::TConnection &bigConn = big.catalogue.Connection();
+        Sqlite::Connection &bigConn = big.catalogue.connection();
         const QString sync = bigConn.QueryValue(QStringLiteral("PRAGMA synchronous")).toString();
         bigConn.Exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        const TScanResult fill = Scan(copies, big.catalogue, fakeAapt, false, jobs);
+        const ScanResult fill = Scan(copies, big.catalogue, fakeAapt, false, jobs);
         bigConn.Exec(QStringLiteral("PRAGMA synchronous=") + sync);
         check(fill.failed == 0 && big.Count(QStringLiteral("SELECT COUNT(1) FROM Apps")) == large,
               QStringLiteral("large fill: %1 failed").arg(fill.failed));
@@ -497,8 +497,8 @@ int main(int argc, char **argv)
             Out(QStringLiteral("rescan_large_part_presence_us_per_file %1").arg(Us(MsSince(r), large)));
         }
         const double largeStatFloor = Best([&] { ListAndStat(copies); });
-        const QStringList largeFiles = TDataModuleMain::ListApkFiles(copies, false);
-        listMs = Best([&] { TDataModuleMain::ListApkFiles(copies, false); });
+        const QStringList largeFiles = Catalogue::ListApkFiles(copies, false);
+        listMs = Best([&] { Catalogue::ListApkFiles(copies, false); });
         checkMs = Best([&] {
             for (const QString &file : largeFiles)
                 big.catalogue.IsFileUnchanged(file, false);

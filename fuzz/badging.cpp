@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QString &key : keys)
             (void)GetBadgingValue(key, line);
 
-    const TBadgingInfo info = ParseBadgingLines(lines);
+    const BadgingInfo info = ParseBadgingLines(lines);
     if (info.Revision) {
         try {
             (void)ParseVersionCode(*info.Revision, QStringLiteral("fuzz.apk"));
-        } catch (const TQuillboxError &) {
+        } catch (const QuillboxError &) {
         }
     }
     return 0;

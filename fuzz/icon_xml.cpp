@@ -14,10 +14,10 @@
 
 namespace {
 
-class TFuzzSource : public TDrawableSource
+class FuzzSource : public DrawableSource
 {
 public:
-    TFuzzSource(const QString &tree, const QString &resources) : m_tree(tree), m_resources(TResourceTable::Parse(resources)) {}
+    FuzzSource(const QString &tree, const QString &resources) : m_tree(tree), m_resources(ResourceTable::Parse(resources)) {}
 
     QByteArray Entry(const QString &path) override
     {
@@ -36,11 +36,11 @@ public:
         return QByteArray("\x03\x00\x08\x00", 4);
     }
     QString XmlTree(const QString &) override { return m_tree; }
-    const TResourceTable &Resources() override { return m_resources; }
+    const ResourceTable &Resources() override { return m_resources; }
 
 private:
     QString m_tree;
-    TResourceTable m_resources;
+    ResourceTable m_resources;
 };
 
 } // namespace
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString resources = split < 0 ? QString() : input.mid(split + 6);
 
     (void)ParseXmlTree(tree);
-    TFuzzSource source(tree, resources);
+    FuzzSource source(tree, resources);
     const QImage icon = DrawXmlIcon(QStringLiteral("res/mipmap-anydpi-v26/ic_launcher.xml"), source, 48);
     if (!icon.isNull() && icon.size() != QSize(48, 48)) {
         std::fprintf(stderr, "an icon drawn at 48 pixels came out %dx%d\n", icon.width(), icon.height());

@@ -7,7 +7,7 @@
 #include "fuzz_app.h"
 
 #include "common/unit_globals.h"
-#include "common/unit_rename.h"
+#include "common/rename_pattern.h"
 
 #include <QDir>
 #include <QList>
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QString pattern = field(0);
     const QString destination = field(1);
-    TMainAppView app;
+    AppRow app;
     app.FileName = field(2);
     app.FilePath = field(3);
     app.Label = field(4);

@@ -1,7 +1,7 @@
 // The thumbnail resize: the first two bytes give a small box, the rest is the image.
 #include "fuzz_app.h"
 
-#include "store/datamodule_screenshots.h"
+#include "store/screenshot_store.h"
 
 #include <QBuffer>
 #include <QImageReader>

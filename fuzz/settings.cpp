@@ -2,7 +2,7 @@
 #include "fuzz_app.h"
 
 #include "common/errors.h"
-#include "settings/datamodule_settings.h"
+#include "settings/settings.h"
 
 #include <QFile>
 #include <QSize>
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     try {
-        const TDataModuleSettings s(dir.path());
+        const Settings s(dir.path());
         const QSize screen(1920, 1080);
         (void)s.FileName();
         (void)s.ReadString(QStringLiteral("AppFilePath"), QStringLiteral("FilePath"));
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)s.LoadScreenshotsPosition(screen);
         (void)s.LoadMultiRenamePosition(screen);
         (void)s.ReadColumns();
-    } catch (const TQuillboxError &) {
+    } catch (const QuillboxError &) {
     }
     return 0;
 }

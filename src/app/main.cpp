@@ -1,9 +1,9 @@
-#include "unit_stores.h"
+#include "stores.h"
 #include "common/app_icon.h"
 #include "common/errors.h"
 #include "common/guard.h"
 #include "common/prompt.h"
-#include "mainwindow/form_main.h"
+#include "mainwindow/main_window.h"
 #include "single_instance.h"
 
 #include <QApplication>
@@ -14,13 +14,13 @@
 namespace {
 
 // The old screenshot folder goes into the screenshot store once, after the user was told.
-void MigrateOldScreenshots(TDataModuleScreenshots &screenshots)
+void MigrateOldScreenshots(ScreenshotStore &screenshots)
 {
     if (!screenshots.HasOldScreenshotFolder())
         return;
-    Prompt().Information(nullptr, QStringLiteral("Quillbox"),
-                         QString::fromLatin1(TDataModuleScreenshots::MigrationNoticeText));
-    const TBusyCursor busy;
+    CurrentPrompt().Information(nullptr, QStringLiteral("Quillbox"),
+                         QString::fromLatin1(ScreenshotStore::MigrationNoticeText));
+    const BusyCursor busy;
     screenshots.MigrateScreenshotFolder();
 }
 
@@ -37,23 +37,23 @@ int main(int argc, char **argv)
 
     // First of all, before any store opens: a second start must not touch the
     // databases of a running one (it may be in the middle of a scan).
-    TSingleInstance instance(QStringLiteral("Quillbox"));
+    SingleInstance instance(QStringLiteral("Quillbox"));
     bool first = false;
     if (!Guarded(nullptr, [&] { first = instance.Claim(); }))
         return 1;
     if (!first)
         return 0;
 
-    std::unique_ptr<TStores> stores;
-    if (!Guarded(nullptr, [&] { stores = std::make_unique<TStores>(QDir::currentPath()); }))
+    std::unique_ptr<Stores> stores;
+    if (!Guarded(nullptr, [&] { stores = std::make_unique<Stores>(QDir::currentPath()); }))
         return 1;
-    Guarded(nullptr, [&] { MigrateOldScreenshots(stores->Screenshots()); });
+    Guarded(nullptr, [&] { MigrateOldScreenshots(stores->screenshots()); });
 
     int result = 0;
     {
         // The details window and the screenshot viewer are made by the main window, right after it.
-        TFormMain form(*stores);
-        QObject::connect(&instance, &TSingleInstance::Activated, &form, &TFormMain::BringToFront);
+        MainWindow form(*stores);
+        QObject::connect(&instance, &SingleInstance::Activated, &form, &MainWindow::BringToFront);
         form.show();
         result = QApplication::exec();
     }

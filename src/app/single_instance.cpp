@@ -24,7 +24,7 @@ QString InstanceFolder(const QString &folder)
 
 } // namespace
 
-TSingleInstance::TSingleInstance(const QString &identifier, const QString &folder, QObject *parent)
+SingleInstance::SingleInstance(const QString &identifier, const QString &folder, QObject *parent)
     : QObject(parent),
       m_lockPath(QDir(InstanceFolder(folder)).filePath(identifier + QStringLiteral(".lock"))),
       m_socketPath(QDir(InstanceFolder(folder)).filePath(identifier + QStringLiteral(".socket"))),
@@ -34,13 +34,13 @@ TSingleInstance::TSingleInstance(const QString &identifier, const QString &folde
     m_lock.setStaleLockTime(0);
 }
 
-TSingleInstance::~TSingleInstance()
+SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close();
 }
 
-bool TSingleInstance::Claim()
+bool SingleInstance::Claim()
 {
     // The running instance may be between taking the lock and listening, or
     // just ending: try for a few seconds before giving up.
@@ -52,7 +52,7 @@ bool TSingleInstance::Claim()
             m_server = std::make_unique<QLocalServer>();
             m_server->setSocketOptions(QLocalServer::UserAccessOption);
             if (!m_server->listen(m_socketPath))
-                throw TQuillboxError(QStringLiteral("Cannot listen on %1: %2")
+                throw QuillboxError(QStringLiteral("Cannot listen on %1: %2")
                                          .arg(QDir::toNativeSeparators(m_socketPath), m_server->errorString()));
             connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
                 while (QLocalSocket *socket = m_server->nextPendingConnection()) {
@@ -67,17 +67,17 @@ bool TSingleInstance::Claim()
             return true;
         }
         if (m_lock.error() == QLockFile::PermissionError || m_lock.error() == QLockFile::UnknownError)
-            throw TQuillboxError(QStringLiteral("Cannot create the lock file %1")
+            throw QuillboxError(QStringLiteral("Cannot create the lock file %1")
                                      .arg(QDir::toNativeSeparators(m_lockPath)));
         if (TellRunningInstance())
             return false;
         QThread::msleep(100);
     } while (!deadline.hasExpired());
-    throw TQuillboxError(QStringLiteral("Another Quillbox holds %1 but does not answer")
+    throw QuillboxError(QStringLiteral("Another Quillbox holds %1 but does not answer")
                              .arg(QDir::toNativeSeparators(m_lockPath)));
 }
 
-bool TSingleInstance::TellRunningInstance()
+bool SingleInstance::TellRunningInstance()
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);

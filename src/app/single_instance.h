@@ -12,15 +12,15 @@
 // lock taken, tells the running one to come to the front, and ends. The lock
 // makes two simultaneous starts safe; a crashed owner's lock and socket are
 // stale and taken over.
-class TSingleInstance : public QObject
+class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
     // folder: where the lock and the socket live (empty: the user's runtime folder).
-    explicit TSingleInstance(const QString &identifier, const QString &folder = QString(),
+    explicit SingleInstance(const QString &identifier, const QString &folder = QString(),
                              QObject *parent = nullptr);
-    ~TSingleInstance() override;
+    ~SingleInstance() override;
 
     // True when this process is the running instance (then it listens for
     // later starts); false after a running instance was told of this start.

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-TGlobalArgs ParseGlobalArgs(QStringList &args)
+GlobalArgs ParseGlobalArgs(QStringList &args)
 {
-    TGlobalArgs global;
+    GlobalArgs global;
     global.workDir = QDir::currentPath();
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString a = args.takeFirst();
@@ -25,29 +25,29 @@ TGlobalArgs ParseGlobalArgs(QStringList &args)
             else if (!args.isEmpty())
                 global.workDir = args.takeFirst();
             else
-                throw TUsageError{QStringLiteral("--workdir needs a folder")};
+                throw UsageError{QStringLiteral("--workdir needs a folder")};
             continue;
         }
-        throw TUsageError{QStringLiteral("unknown option '%1'").arg(a)};
+        throw UsageError{QStringLiteral("unknown option '%1'").arg(a)};
     }
     return global;
 }
 
-TCommandArgs ParseCommandArgs(const QString &name, const TCommand &command, const QStringList &args)
+CommandArgs ParseCommandArgs(const QString &name, const Command &command, const QStringList &args)
 {
-    TCommandArgs parsed;
+    CommandArgs parsed;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         if (!a.startsWith(QLatin1String("--"))) {
             if (a.isEmpty())
-                throw TUsageError{QStringLiteral("%1: empty argument").arg(name)};
+                throw UsageError{QStringLiteral("%1: empty argument").arg(name)};
             parsed.positional << a;
             continue;
         }
         const QString option = a.section(QLatin1Char('='), 0, 0).mid(2);
         if (command.flags.contains(option)) {
             if (a.contains(QLatin1Char('=')))
-                throw TUsageError{QStringLiteral("%1: --%2 takes no value").arg(name, option)};
+                throw UsageError{QStringLiteral("%1: --%2 takes no value").arg(name, option)};
             parsed.options.insert(option, QStringList());
         } else if (command.valued.contains(option)) {
             QString value;
@@ -56,16 +56,16 @@ TCommandArgs ParseCommandArgs(const QString &name, const TCommand &command, cons
             else if (i + 1 < args.size())
                 value = args.at(++i);
             else
-                throw TUsageError{QStringLiteral("%1: --%2 needs a value").arg(name, option)};
+                throw UsageError{QStringLiteral("%1: --%2 needs a value").arg(name, option)};
             parsed.options[option] << value;
         } else {
-            throw TUsageError{QStringLiteral("%1: unknown option '%2'").arg(name, a)};
+            throw UsageError{QStringLiteral("%1: unknown option '%2'").arg(name, a)};
         }
     }
     if (parsed.positional.size() < command.minPositional)
-        throw TUsageError{QStringLiteral("%1: missing %2 argument").arg(name, QLatin1String(command.positionalName))};
+        throw UsageError{QStringLiteral("%1: missing %2 argument").arg(name, QLatin1String(command.positionalName))};
     if (command.maxPositional >= 0 && parsed.positional.size() > command.maxPositional)
-        throw TUsageError{QStringLiteral("%1: unexpected argument '%2'").arg(name, parsed.positional.at(command.maxPositional))};
+        throw UsageError{QStringLiteral("%1: unexpected argument '%2'").arg(name, parsed.positional.at(command.maxPositional))};
     return parsed;
 }
 
@@ -73,6 +73,6 @@ QString ExistingFolder(const QString &folder)
 {
     const QFileInfo fi(folder);
     if (!fi.isDir())
-        throw TQuillboxError(QStringLiteral("No such folder: %1").arg(folder));
+        throw QuillboxError(QStringLiteral("No such folder: %1").arg(folder));
     return fi.absoluteFilePath();
 }

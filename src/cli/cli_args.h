@@ -6,19 +6,19 @@
 #include <QStringList>
 
 // The options that come before the command.
-struct TGlobalArgs
+struct GlobalArgs
 {
     bool help = false;
     bool version = false;
     QString workDir;      // the current directory unless --workdir names one
 };
 
-// Takes the global options off the front of args; throws TUsageError for an unknown one.
+// Takes the global options off the front of args; throws UsageError for an unknown one.
 // Stops at --help and --version, which end the run.
-TGlobalArgs ParseGlobalArgs(QStringList &args);
+GlobalArgs ParseGlobalArgs(QStringList &args);
 
-// The command's arguments checked against its options and positional count; throws TUsageError.
-TCommandArgs ParseCommandArgs(const QString &name, const TCommand &command, const QStringList &args);
+// The command's arguments checked against its options and positional count; throws UsageError.
+CommandArgs ParseCommandArgs(const QString &name, const Command &command, const QStringList &args);
 
 // The folder as an absolute path; throws when it is not a folder.
 QString ExistingFolder(const QString &folder);

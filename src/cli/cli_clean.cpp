@@ -1,7 +1,7 @@
 #include "cli_args.h"
 
-#include "catalogue/unit_cleanup.h"
-#include "unit_stores.h"
+#include "catalogue/clean_up.h"
+#include "stores.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -20,12 +20,12 @@ bool AskYes(QTextStream &out, const QString &question)
     return answer == QLatin1String("y") || answer == QLatin1String("yes");
 }
 
-int RunClean(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+int RunClean(const QString &workDir, const CommandArgs &args, QTextStream &out, QTextStream &err)
 {
     const QString folder = ExistingFolder(args.Folder());
-    TStores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
-    const TMainAppViewArr apps = stores.Catalogue().GetAppList(folder, args.Has("recurse"), false);
-    const TCleanUpCounts counts = CountSurplus(apps, folder);
+    Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    const AppRows apps = stores.catalogue().GetAppList(folder, args.Has("recurse"), false);
+    const CleanUpCounts counts = CountSurplus(apps, folder);
     if (counts.IsEmpty()) {
         out << "Nothing to clean up.\n";
         return CliOk;
@@ -39,7 +39,7 @@ int RunClean(const QString &workDir, const TCommandArgs &args, QTextStream &out,
         return CliOk;
     }
     int failed = 0;
-    for (const TCleanUpMove &move : CleanUpFiles(stores.Catalogue(), apps, folder)) {
+    for (const CleanUpMove &move : CleanUpFiles(stores.catalogue(), apps, folder)) {
         if (move.To.isEmpty()) {
             ++failed;
             err << "quillbox-cli: could not move " << move.From << "\n";
@@ -52,7 +52,7 @@ int RunClean(const QString &workDir, const TCommandArgs &args, QTextStream &out,
 
 } // namespace
 
-TCommand CleanCommand()
+Command CleanCommand()
 {
     return {"Usage: quillbox-cli [--workdir DIR] clean FOLDER [--recurse] [--yes]\n"
             "\n"

@@ -10,13 +10,13 @@
 // What every command of quillbox-cli is made of: its arguments, its usage text and its run.
 
 // A usage error: a one-line message and exit code 2.
-struct TUsageError
+struct UsageError
 {
     QString message;
 };
 
 // The arguments of one command: positional arguments and named options.
-struct TCommandArgs
+struct CommandArgs
 {
     QStringList positional;
     QMap<QString, QStringList> options; // a flag maps to an empty list
@@ -33,10 +33,10 @@ struct TCommandArgs
 };
 
 // Runs a command in the work folder; output goes to out, progress and messages to err.
-// Returns the exit code; throws TUsageError or TQuillboxError.
-using TCommandRun = int (*)(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err);
+// Returns the exit code; throws UsageError or QuillboxError.
+using CommandRun = int (*)(const QString &workDir, const CommandArgs &args, QTextStream &out, QTextStream &err);
 
-struct TCommand
+struct Command
 {
     const char *usage;
     QStringList flags;         // options without a value
@@ -44,14 +44,14 @@ struct TCommand
     int minPositional;
     int maxPositional;         // -1: any number
     const char *positionalName;
-    TCommandRun run;
+    CommandRun run;
 };
 
 // One per command, each in its own file.
-TCommand ListCommand();
-TCommand CountCommand();
-TCommand ScanCommand();
-TCommand FetchCommand();
-TCommand RenameCommand();
-TCommand CleanCommand();
-TCommand ShotsCommand();
+Command ListCommand();
+Command CountCommand();
+Command ScanCommand();
+Command FetchCommand();
+Command RenameCommand();
+Command CleanCommand();
+Command ShotsCommand();

@@ -5,7 +5,7 @@
 
 #include "common/errors.h"
 #include "common/unit_globals.h"
-#include "common/vinfo.h"
+#include "common/program_version.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,9 +32,9 @@ const char *const MainUsage =
     "\n"
     "Run 'quillbox-cli COMMAND --help' for a command's options.\n";
 
-const std::map<QString, TCommand> &Commands()
+const std::map<QString, Command> &Commands()
 {
-    static const std::map<QString, TCommand> commands = {
+    static const std::map<QString, Command> commands = {
         {QStringLiteral("list"), ListCommand()},     {QStringLiteral("count"), CountCommand()},
         {QStringLiteral("scan"), ScanCommand()},     {QStringLiteral("fetch"), FetchCommand()},
         {QStringLiteral("rename"), RenameCommand()}, {QStringLiteral("clean"), CleanCommand()},
@@ -50,7 +50,7 @@ int RunCli(const QStringList &argsIn, QTextStream &out, QTextStream &err)
     QStringList args = argsIn;
     // The one guard of the command-line tool: every error ends here as a message and an exit code.
     try {
-        const TGlobalArgs global = ParseGlobalArgs(args);
+        const GlobalArgs global = ParseGlobalArgs(args);
         if (global.help) {
             out << MainUsage;
             return CliOk;
@@ -72,21 +72,21 @@ int RunCli(const QStringList &argsIn, QTextStream &out, QTextStream &err)
         }
         const auto it = Commands().find(name);
         if (it == Commands().end())
-            throw TUsageError{QStringLiteral("unknown command '%1' (see quillbox-cli --help)").arg(name)};
-        const TCommand &command = it->second;
+            throw UsageError{QStringLiteral("unknown command '%1' (see quillbox-cli --help)").arg(name)};
+        const Command &command = it->second;
         if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
             out << command.usage;
             return CliOk;
         }
-        const TCommandArgs parsed = ParseCommandArgs(name, command, args);
+        const CommandArgs parsed = ParseCommandArgs(name, command, args);
         const QFileInfo wd(workDir);
         if (!wd.isDir() || !wd.isReadable() || !QDir(workDir).isReadable())
-            throw TUsageError{QStringLiteral("cannot use the work folder '%1': not a readable folder").arg(workDir)};
+            throw UsageError{QStringLiteral("cannot use the work folder '%1': not a readable folder").arg(workDir)};
         return command.run(wd.absoluteFilePath(), parsed, out, err);
-    } catch (const TUsageError &e) {
+    } catch (const UsageError &e) {
         err << "quillbox-cli: " << e.message << "\n";
         return CliUsage;
-    } catch (const TQuillboxError &e) {
+    } catch (const QuillboxError &e) {
         err << "quillbox-cli: " << EscapeControlText(QString(e.message()).replace(QLatin1Char('\n'), QLatin1Char(' ')))
             << "\n";
         return CliFailed;

@@ -1,19 +1,19 @@
 #include "cli_args.h"
 
-#include "catalogue/datamodule_main.h"
+#include "catalogue/catalogue.h"
 
 namespace {
 
-int RunCount(const QString &, const TCommandArgs &args, QTextStream &out, QTextStream &)
+int RunCount(const QString &, const CommandArgs &args, QTextStream &out, QTextStream &)
 {
     const QString folder = ExistingFolder(args.Folder());
-    out << TDataModuleMain::CountApkFiles(folder, args.Has("recurse")) << "\n";
+    out << Catalogue::CountApkFiles(folder, args.Has("recurse")) << "\n";
     return CliOk;
 }
 
 } // namespace
 
-TCommand CountCommand()
+Command CountCommand()
 {
     return {"Usage: quillbox-cli [--workdir DIR] count FOLDER [--recurse]\n"
             "\n"

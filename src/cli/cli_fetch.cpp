@@ -4,36 +4,36 @@
 
 #include "common/errors.h"
 #include "store/http_client.h"
-#include "store/unit_playstore_thread.h"
-#include "unit_stores.h"
+#include "store/fetch_worker.h"
+#include "stores.h"
 
 #include <QFileInfo>
 
 namespace {
 
-int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+int RunFetch(const QString &workDir, const CommandArgs &args, QTextStream &out, QTextStream &err)
 {
     const bool byFolder = !args.positional.isEmpty();
     if (byFolder == args.Has("package"))
-        throw TUsageError{QStringLiteral("fetch: give either FOLDER or --package NAME")};
+        throw UsageError{QStringLiteral("fetch: give either FOLDER or --package NAME")};
     const QString host = args.Value("store-host", QString::fromLatin1(StoreHost));
     const QString caFile = args.Value("ca-file");
     if (!caFile.isEmpty() && !QFileInfo(caFile).isReadable())
-        throw TQuillboxError(QStringLiteral("Cannot read the CA file %1").arg(caFile));
+        throw QuillboxError(QStringLiteral("Cannot read the CA file %1").arg(caFile));
     const QString folder = byFolder ? ExistingFolder(args.Folder()) : QString();
-    TStores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
-    const QStringList packages = byFolder ? PackagesToFetch(stores.Catalogue(), folder, args.Has("recurse"))
+    Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    const QStringList packages = byFolder ? PackagesToFetch(stores.catalogue(), folder, args.Has("recurse"))
                                           : PackagesToFetch(args.Values("package"));
 
     auto *worker =
-        new TThreadParsePlayStore(packages, args.Has("refetch"), stores.Play(), stores.Icons(), host, caFile);
-    QObject::connect(worker, &TThreadParsePlayStore::OnProgress, worker,
+        new FetchWorker(packages, args.Has("refetch"), stores.storeDetails(), stores.icons(), host, caFile);
+    QObject::connect(worker, &FetchWorker::OnProgress, worker,
                      [&](int position, int total, const QString &package) {
                          err << position << " / " << total << "  " << package << "\n";
                          err.flush();
                      },
                      Qt::BlockingQueuedConnection);
-    QObject::connect(worker, &TThreadParsePlayStore::OnError, worker,
+    QObject::connect(worker, &FetchWorker::OnError, worker,
                      [&](const QString &message) {
                          // One line per message; the box's line break after ": " becomes nothing.
                          err << QString(message)
@@ -46,11 +46,11 @@ int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out,
     qsizetype failures = 0;
     // Runs before the worker is freed: its own end handler only queues the deletion.
     QObject::connect(worker, &QThread::finished, worker, [&] { failures = worker->Failures().size(); });
-    const TWorkerEnd end = RunWorkerToEnd(worker);
+    const WorkerEnd end = RunWorkerToEnd(worker);
 
     QStringList missing;
     for (const QString &package : packages)
-        if (!stores.Play().HasStoreInfo(package))
+        if (!stores.storeDetails().HasStoreInfo(package))
             missing << package;
     if (!missing.isEmpty())
         out << "No store details for: " << missing.join(QStringLiteral(", ")) << "\n";
@@ -63,7 +63,7 @@ int RunFetch(const QString &workDir, const TCommandArgs &args, QTextStream &out,
 
 } // namespace
 
-TCommand FetchCommand()
+Command FetchCommand()
 {
     return {"Usage: quillbox-cli [--workdir DIR] fetch (FOLDER [--recurse] | --package NAME...) [--refetch]\n"
             "                    [--store-host HOST[:PORT]] [--ca-file FILE]\n"

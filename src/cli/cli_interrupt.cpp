@@ -16,7 +16,7 @@ void OnInterrupt(int)
 
 } // namespace
 
-TInterruptGuard::TInterruptGuard(const std::function<void()> &onInterrupt)
+InterruptGuard::InterruptGuard(const std::function<void()> &onInterrupt)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, InterruptSockets) != 0)
         return;
@@ -34,7 +34,7 @@ TInterruptGuard::TInterruptGuard(const std::function<void()> &onInterrupt)
     ::sigaction(SIGTERM, &sa, &m_previousTerm);
 }
 
-TInterruptGuard::~TInterruptGuard()
+InterruptGuard::~InterruptGuard()
 {
     if (!m_notifier)
         return;

@@ -13,13 +13,13 @@
 
 // Ctrl+C (SIGINT) and SIGTERM while the guard lives call onInterrupt on this thread's event
 // loop instead of ending the program; the previous handlers come back when it goes.
-class TInterruptGuard
+class InterruptGuard
 {
 public:
-    explicit TInterruptGuard(const std::function<void()> &onInterrupt);
-    ~TInterruptGuard();
-    TInterruptGuard(const TInterruptGuard &) = delete;
-    TInterruptGuard &operator=(const TInterruptGuard &) = delete;
+    explicit InterruptGuard(const std::function<void()> &onInterrupt);
+    ~InterruptGuard();
+    InterruptGuard(const InterruptGuard &) = delete;
+    InterruptGuard &operator=(const InterruptGuard &) = delete;
 
 private:
     std::unique_ptr<QSocketNotifier> m_notifier;
@@ -28,7 +28,7 @@ private:
 };
 
 // How a worker's run ended.
-struct TWorkerEnd
+struct WorkerEnd
 {
     QString error;       // the error that ended it early
     bool interrupted = false;
@@ -37,16 +37,16 @@ struct TWorkerEnd
 // Starts the worker and runs this thread's event loop until it has ended, so its
 // blocking reports are served here; Ctrl+C asks it to stop after the item in hand.
 template <typename TWorker>
-TWorkerEnd RunWorkerToEnd(TWorker *worker)
+WorkerEnd RunWorkerToEnd(TWorker *worker)
 {
-    TWorkerEnd end;
+    WorkerEnd end;
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, [&] {
         end.error = worker->ErrorMessage();
         loop.quit();
     });
     const QPointer<TWorker> running(worker);
-    TInterruptGuard guard([&] {
+    InterruptGuard guard([&] {
         end.interrupted = true;
         if (running)
             running->requestInterruption();

@@ -3,23 +3,23 @@
 
 #include "catalogue/bundle.h"
 #include "common/unit_globals.h"
-#include "unit_stores.h"
+#include "stores.h"
 
 namespace {
 
-int RunList(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &)
+int RunList(const QString &workDir, const CommandArgs &args, QTextStream &out, QTextStream &)
 {
     const QString format = args.Value("format", QStringLiteral("tsv"));
     if (format != QLatin1String("tsv") && format != QLatin1String("json"))
-        throw TUsageError{QStringLiteral("list: unknown format '%1' (use tsv or json)").arg(format)};
+        throw UsageError{QStringLiteral("list: unknown format '%1' (use tsv or json)").arg(format)};
     const QString folder = ExistingFolder(args.Folder());
-    TStores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
-    const TMainAppViewArr apps = stores.Catalogue().GetAppList(folder, args.Has("recurse"), false, false);
+    Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    const AppRows apps = stores.catalogue().GetAppList(folder, args.Has("recurse"), false, false);
     const QStringList titles = TextColumnTitles();
     if (format == QLatin1String("json")) {
         out << "[";
         for (int i = 0; i < apps.size(); ++i) {
-            const TMainAppView &app = apps.at(i);
+            const AppRow &app = apps.at(i);
             out << (i ? ",\n " : "\n ") << "{\"#\": " << app.RowNo << ", \"Id\": " << app.Id;
             for (const QString &title : titles)
                 out << ", " << JsonString(title) << ": " << JsonString(ColumnCellText(app, title));
@@ -28,7 +28,7 @@ int RunList(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
         out << (apps.isEmpty() ? "]\n" : "\n]\n");
     } else {
         out << "#\tId\t" << titles.join(QLatin1Char('\t')) << "\tKind\n";
-        for (const TMainAppView &app : apps) {
+        for (const AppRow &app : apps) {
             out << app.RowNo << "\t" << app.Id;
             for (const QString &title : titles)
                 out << "\t" << TsvField(ColumnCellText(app, title));
@@ -40,7 +40,7 @@ int RunList(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
 
 } // namespace
 
-TCommand ListCommand()
+Command ListCommand()
 {
     return {"Usage: quillbox-cli [--workdir DIR] list FOLDER [--recurse] [--format tsv|json]\n"
             "\n"

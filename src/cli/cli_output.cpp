@@ -46,7 +46,7 @@ QStringList TextColumnTitles()
     return titles;
 }
 
-int WorkerExitCode(const TWorkerEnd &end, const char *what, QTextStream &err)
+int WorkerExitCode(const WorkerEnd &end, const char *what, QTextStream &err)
 {
     if (!end.error.isEmpty()) {
         err << "quillbox-cli: " << EscapeControlText(end.error) << "\n";

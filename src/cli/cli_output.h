@@ -16,4 +16,4 @@ QString JsonString(const QString &text);
 // The list's titles without "Icon", which has no text.
 QStringList TextColumnTitles();
 // The exit code of a worker's run, with its message on standard error.
-int WorkerExitCode(const TWorkerEnd &end, const char *what, QTextStream &err);
+int WorkerExitCode(const WorkerEnd &end, const char *what, QTextStream &err);

@@ -1,33 +1,33 @@
 #include "cli_args.h"
 
-#include "common/unit_rename.h"
-#include "unit_stores.h"
+#include "common/rename_pattern.h"
+#include "stores.h"
 
 namespace {
 
-int RunRename(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+int RunRename(const QString &workDir, const CommandArgs &args, QTextStream &out, QTextStream &err)
 {
     const QString pattern = args.Value("pattern");
     if (pattern.isEmpty())
-        throw TUsageError{QStringLiteral("rename: --pattern is needed and may not be empty")};
+        throw UsageError{QStringLiteral("rename: --pattern is needed and may not be empty")};
     const QString folder = ExistingFolder(args.Folder());
-    TStores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
-    const TMainAppViewArr apps = stores.Catalogue().GetAppList(folder, args.Has("recurse"), false);
+    Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    const AppRows apps = stores.catalogue().GetAppList(folder, args.Has("recurse"), false);
     const bool dryRun = args.Has("dry-run");
     int failed = 0;
-    for (const TRenameStep &step : PlanRename(apps, pattern, args.Value("dest"), args.Has("ascii"))) {
-        if (step.Kind == TRenameStep::NoName) {
+    for (const RenameStep &step : PlanRename(apps, pattern, args.Value("dest"), args.Has("ascii"))) {
+        if (step.Kind == RenameStep::NoName) {
             err << "quillbox-cli: " << step.From << ": the pattern gives no file name for it; skipped\n";
             continue;
         }
-        if (step.Kind == TRenameStep::Settled)
+        if (step.Kind == RenameStep::Settled)
             continue;
         if (dryRun) {
             out << step.From << " -> " << step.To << "\n";
             continue;
         }
         QString arrived;
-        if (!stores.Catalogue().RenameAppFile(step.Id, step.From, step.To, &arrived)) {
+        if (!stores.catalogue().RenameAppFile(step.Id, step.From, step.To, &arrived)) {
             ++failed;
             err << "quillbox-cli: could not rename " << step.From << "\n";
         } else if (arrived != step.From) {
@@ -39,7 +39,7 @@ int RunRename(const QString &workDir, const TCommandArgs &args, QTextStream &out
 
 } // namespace
 
-TCommand RenameCommand()
+Command RenameCommand()
 {
     return {"Usage: quillbox-cli [--workdir DIR] rename FOLDER --pattern P [--dest DIR] [--ascii] [--recurse] [--dry-run]\n"
             "\n"

@@ -2,11 +2,11 @@
 #include "cli_interrupt.h"
 #include "cli_output.h"
 
-#include "catalogue/unit_loadapk.h"
+#include "catalogue/scan_worker.h"
 #include "common/errors.h"
 #include "common/unit_globals.h"
-#include "settings/datamodule_settings.h"
-#include "unit_stores.h"
+#include "settings/settings.h"
+#include "stores.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -16,7 +16,7 @@
 namespace {
 
 // The aapt to run: --aapt, else the setting, else aapt on the PATH.
-QString FindAapt(const TCommandArgs &args, const TDataModuleSettings &settings)
+QString FindAapt(const CommandArgs &args, const Settings &settings)
 {
     QString aapt = args.Value("aapt");
     if (aapt.isEmpty())
@@ -24,48 +24,48 @@ QString FindAapt(const TCommandArgs &args, const TDataModuleSettings &settings)
     if (aapt.isEmpty()) {
         aapt = QStandardPaths::findExecutable(QStringLiteral("aapt"));
         if (aapt.isEmpty())
-            throw TQuillboxError(QStringLiteral("aapt was not found on the PATH; install it (Debian package aapt) "
+            throw QuillboxError(QStringLiteral("aapt was not found on the PATH; install it (Debian package aapt) "
                                                 "or name it with --aapt PATH"));
     }
     const QFileInfo fi(aapt);
     if (!fi.isFile() || !fi.isExecutable())
-        throw TQuillboxError(QStringLiteral("aapt '%1' is not an executable file").arg(aapt));
+        throw QuillboxError(QStringLiteral("aapt '%1' is not an executable file").arg(aapt));
     return fi.absoluteFilePath();
 }
 
-int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, QTextStream &err)
 {
     const QString folder = ExistingFolder(args.Folder());
     // Read before the databases open, so that a missing tool leaves the work folder as it is.
-    const TDataModuleSettings settings(workDir);
+    const Settings settings(workDir);
     const QString aapt = FindAapt(args, settings);
     // Checked before the databases open, like the tool.
     int jobs = settings.GetScanJobs();
     if (args.Has("jobs")) {
         bool ok = false;
         jobs = args.Value("jobs").toInt(&ok);
-        if (!ok || jobs < 1 || jobs > TDataModuleSettings::MaxScanJobs)
-            throw TUsageError{QStringLiteral("scan: --jobs needs a whole number from 1 to %1")
-                                  .arg(TDataModuleSettings::MaxScanJobs)};
+        if (!ok || jobs < 1 || jobs > Settings::MaxScanJobs)
+            throw UsageError{QStringLiteral("scan: --jobs needs a whole number from 1 to %1")
+                                  .arg(Settings::MaxScanJobs)};
     }
-    TStores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
     int timeout = settings.GetAaptTimeout();
     if (args.Has("aapt-timeout")) {
         bool ok = false;
         timeout = args.Value("aapt-timeout").toInt(&ok);
         if (!ok || timeout < 0)
-            throw TUsageError{QStringLiteral("scan: --aapt-timeout needs a whole number of seconds (0: no limit)")};
+            throw UsageError{QStringLiteral("scan: --aapt-timeout needs a whole number of seconds (0: no limit)")};
     }
-    auto *worker = new TThreadLoadApk(folder, args.Has("recurse"), stores.Catalogue(), aapt, settings.GetUseMD5(),
+    auto *worker = new ScanWorker(folder, args.Has("recurse"), stores.catalogue(), aapt, settings.GetUseMD5(),
                                       timeout, jobs);
     std::map<QString, QString> failedFiles; // file and reason, sorted by file
     QStringList skipped;
     int total = 0;
     // The worker waits in every call until its reports have been printed; a
     // run of unchanged files comes in one call.
-    QObject::connect(worker, &TThreadLoadApk::OnProgressBatch, worker,
-                     [&](const QList<TProgressReport> &reports) {
-                         for (const TProgressReport &r : reports) {
+    QObject::connect(worker, &ScanWorker::OnProgressBatch, worker,
+                     [&](const QList<ProgressReport> &reports) {
+                         for (const ProgressReport &r : reports) {
                              total = r.Total;
                              if (r.Failed)
                                  failedFiles[r.FileName] = r.FailReason;
@@ -76,7 +76,7 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
                          err.flush();
                      },
                      Qt::BlockingQueuedConnection);
-    const TWorkerEnd end = RunWorkerToEnd(worker);
+    const WorkerEnd end = RunWorkerToEnd(worker);
 
     if (!failedFiles.empty()) {
         out << "The following file(s) failed to process: \n";
@@ -95,7 +95,7 @@ int RunScan(const QString &workDir, const TCommandArgs &args, QTextStream &out, 
 
 } // namespace
 
-TCommand ScanCommand()
+Command ScanCommand()
 {
     return {"Usage: quillbox-cli [--workdir DIR] scan FOLDER [--recurse] [--aapt PATH] [--aapt-timeout SECONDS]\n"
             "                          [--jobs N]\n"

@@ -1,30 +1,30 @@
 #include "cli_args.h"
 
 #include "common/errors.h"
-#include "store/unit_screenshots.h"
-#include "unit_stores.h"
+#include "store/screenshot_cache.h"
+#include "stores.h"
 
 #include <QFileInfo>
 
 namespace {
 
-int RunShots(const QString &workDir, const TCommandArgs &args, QTextStream &out, QTextStream &err)
+int RunShots(const QString &workDir, const CommandArgs &args, QTextStream &out, QTextStream &err)
 {
     const QString caFile = args.Value("ca-file");
     if (!caFile.isEmpty() && !QFileInfo(caFile).isReadable())
-        throw TQuillboxError(QStringLiteral("Cannot read the CA file %1").arg(caFile));
+        throw QuillboxError(QStringLiteral("Cannot read the CA file %1").arg(caFile));
     // The old Screenshots folder is left alone: a folder of that name in the work folder (the
     // current directory by default) may well be the user's own.
-    TStores stores(workDir, {.Screenshots = true, .Settings = false, .CaFile = caFile});
+    Stores stores(workDir, {.Screenshots = true, .Settings = false, .CaFile = caFile});
     int failed = 0;
     for (const QString &package : args.positional) {
-        const QList<TScreenshotFetch> fetches = CacheScreenshots(stores.Play(), stores.Screenshots(), package);
+        const QList<ScreenshotFetch> fetches = CacheScreenshots(stores.storeDetails(), stores.screenshots(), package);
         if (fetches.isEmpty()) {
             ++failed;
             err << "quillbox-cli: " << package << ": no screenshot links stored (fetch its store details first)\n";
             continue;
         }
-        for (const TScreenshotFetch &fetch : fetches) {
+        for (const ScreenshotFetch &fetch : fetches) {
             if (fetch.Cached) {
                 out << fetch.FileName << "\t" << fetch.TypeName << "\t" << fetch.Size << "\n";
             } else {
@@ -38,7 +38,7 @@ int RunShots(const QString &workDir, const TCommandArgs &args, QTextStream &out,
 
 } // namespace
 
-TCommand ShotsCommand()
+Command ShotsCommand()
 {
     return {"Usage: quillbox-cli [--workdir DIR] shots PACKAGE... [--store-host HOST[:PORT]] [--ca-file FILE]\n"
             "\n"

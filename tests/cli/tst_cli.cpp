@@ -1,4 +1,4 @@
-#include "catalogue/datamodule_main.h"
+#include "catalogue/catalogue.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/cli_runner.h"
 #include "fixtures/fake_tool.h"
@@ -66,7 +66,7 @@ void TestCli::initTestCase()
         {"q.XAPK", "com.q", 1, "Quill\tTab"},
         {"sub/r.apk", "com.r", 2, "Reader"},
     };
-    TDataModuleMain db(m_work);
+    Catalogue db(m_work);
     for (const auto &f : files) {
         const QString path = m_apps + QLatin1String(f.name);
         QFile file(path);
@@ -79,15 +79,15 @@ void TestCli::initTestCase()
                        .arg(QuoteSql(QString::fromUtf8(f.label)), QuoteSql(QStringLiteral("1.%1").arg(f.revision)))
                        .arg(f.revision)
                        .arg(QuoteSql(QLatin1String(f.package)), QuoteSql(fi.fileName()),
-                            QuoteSql(TDataModuleMain::FolderText(fi.absolutePath())),
+                            QuoteSql(Catalogue::FolderText(fi.absolutePath())),
                             QuoteSql(QString::fromLatin1(f.name).toUpper().leftJustified(32, QLatin1Char('0'))),
-                            QuoteSql(TDataModuleMain::FileDateText(path))));
+                            QuoteSql(Catalogue::FileDateText(path))));
     }
 }
 
 void TestCli::listTsv()
 {
-    const TRun r = RunCli({QStringLiteral("--workdir"), m_work, QStringLiteral("list"), m_apps});
+    const CliRun r = RunCli({QStringLiteral("--workdir"), m_work, QStringLiteral("list"), m_apps});
     QCOMPARE(r.code, 0);
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -124,7 +124,7 @@ void TestCli::listTsv()
 
 void TestCli::listJson()
 {
-    const TRun r = RunCli({QStringLiteral("--workdir"), m_work, QStringLiteral("list"), m_apps, QStringLiteral("--recurse"),
+    const CliRun r = RunCli({QStringLiteral("--workdir"), m_work, QStringLiteral("list"), m_apps, QStringLiteral("--recurse"),
                            QStringLiteral("--format"), QStringLiteral("json")});
     QCOMPARE(r.code, 0);
     QJsonParseError error;
@@ -150,7 +150,7 @@ void TestCli::listJson()
 
 void TestCli::count()
 {
-    TRun r = RunCli({QStringLiteral("--workdir"), m_work, QStringLiteral("count"), m_apps});
+    CliRun r = RunCli({QStringLiteral("--workdir"), m_work, QStringLiteral("count"), m_apps});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QStringLiteral("4\n"));
     r = RunCli({QStringLiteral("count"), QStringLiteral("apps"), QStringLiteral("--recurse")}, m_tmp.path());
@@ -178,7 +178,7 @@ void TestCli::usageErrors()
 {
     QFETCH(QStringList, args);
     QFETCH(int, code);
-    const TRun r = RunCli(args, m_work);
+    const CliRun r = RunCli(args, m_work);
     QCOMPARE(r.code, code);
     if (!args.isEmpty()) {
         QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
@@ -190,7 +190,7 @@ void TestCli::usageErrors()
 void TestCli::help()
 {
     for (const QStringList &args : {QStringList{u"--help"_s}, QStringList{u"list"_s, u"--help"_s}, QStringList{u"count"_s, u"--help"_s}}) {
-        const TRun r = RunCli(args, m_work);
+        const CliRun r = RunCli(args, m_work);
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.startsWith(QStringLiteral("Usage: quillbox-cli")));
     }
@@ -198,9 +198,9 @@ void TestCli::help()
 
 namespace {
 
-TApkRecipe Recipe(const QString &package, int versionCode, const QByteArray &asset = QByteArray())
+ApkRecipe Recipe(const QString &package, int versionCode, const QByteArray &asset = QByteArray())
 {
-    TApkRecipe recipe;
+    ApkRecipe recipe;
     recipe.package = package;
     recipe.versionCode = versionCode;
     recipe.label = QStringLiteral("Pad");
@@ -219,7 +219,7 @@ void TestCli::scanThenList()
     BuildApk(apps + QStringLiteral("p5b.apk"), Recipe(QStringLiteral("com.p"), 5, "other"));
     WriteBytes(apps + QStringLiteral("broken.apk"), "not a package");
 
-    TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path());
+    CliRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path());
     QCOMPARE(r.code, 0);
     const QStringList progress = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(progress.size(), 6);
@@ -256,7 +256,7 @@ void TestCli::scanErrors()
     BuildApk(apps + QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
 
     // A tool that is not there is refused before anything is read or created.
-    TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), tmp.filePath(QStringLiteral("no-aapt"))},
+    CliRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), tmp.filePath(QStringLiteral("no-aapt"))},
                     tmp.path());
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains(QStringLiteral("no-aapt")));
@@ -313,8 +313,8 @@ void TestCli::scanInterrupted()
         if (line.contains(" / 4  /"))
             ++handled;
     QVERIFY(handled >= 2 && handled < 6); // stopped before the end, with its closing report
-    TDataModuleMain db(tmp.path());
-    const qint64 rows = db.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong();
+    Catalogue db(tmp.path());
+    const qint64 rows = db.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong();
     QCOMPARE(rows, qint64(handled - 1));
 }
 
@@ -338,7 +338,7 @@ void TestCli::outsideTextIsEscaped()
                                                              "printf \"application: label='%1' icon=''\\n\"\n")
                                                  .arg(label));
 
-    TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), aapt}, tmp.path());
+    CliRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), aapt}, tmp.path());
     QCOMPARE(r.code, 0);
     const auto raw = [](const QString &text) {
         for (const QChar c : text)
@@ -373,13 +373,13 @@ void TestCli::fetchThenList()
     BuildApk(apps + QStringLiteral("p.apk"), Recipe(QStringLiteral("com.p"), 3));
     QCOMPARE(RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path()).code, 0);
 
-    TStoreServer server;
+    StoreServer server;
     server.SetPage(QStringLiteral("com.p"),
                    "<meta itemprop=\"price\" content=\"0\"><meta itemprop=\"ratingValue\" content=\"4.5\">\n"
                    "<div class=\"document-title\" itemprop=\"name\"><div>Pad Pro</div></div>\n"
                    "<a class=\"document-subtitle category\" href=\"/store/apps/category/TOOLS\">Tools</a>\n");
     const QStringList store{QStringLiteral("--store-host"), server.Host(), QStringLiteral("--ca-file"), server.CaFile()};
-    TRun r = RunCli(QStringList{QStringLiteral("fetch"), apps} + store, tmp.path());
+    CliRun r = RunCli(QStringList{QStringLiteral("fetch"), apps} + store, tmp.path());
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QStringLiteral("0 / 1  com.p\n"));
     QVERIFY(r.out.isEmpty());
@@ -395,10 +395,10 @@ void TestCli::fetchThenList()
     QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
     for (const QString &name : {QStringLiteral("LC_ALL"), QStringLiteral("LC_NUMERIC"), QStringLiteral("LANG")})
         german.insert(name, QStringLiteral("de_DE.UTF-8"));
-    const TRun json = RunCli({QStringLiteral("list"), apps, QStringLiteral("--format"), QStringLiteral("json")},
+    const CliRun json = RunCli({QStringLiteral("list"), apps, QStringLiteral("--format"), QStringLiteral("json")},
                              tmp.path(), {}, german);
     QCOMPARE(json.out, r.out);
-    const TRun tsv = RunCli({QStringLiteral("list"), apps}, tmp.path(), {}, german);
+    const CliRun tsv = RunCli({QStringLiteral("list"), apps}, tmp.path(), {}, german);
     QVERIFY2(tsv.out.contains(QStringLiteral("\tApplications - Tools\t\t4.5\t")), qPrintable(tsv.out));
 
     // Named packages: each once, sorted; one the store does not list.
@@ -455,7 +455,7 @@ void TestCli::renameAndClean()
     };
 
     const QStringList pattern{QStringLiteral("--pattern"), QStringLiteral("%apkpackage%/v%apkrevision%")};
-    TRun r = RunCli(QStringList{QStringLiteral("rename"), apps, QStringLiteral("--dry-run")} + pattern, tmp.path());
+    CliRun r = RunCli(QStringList{QStringLiteral("rename"), apps, QStringLiteral("--dry-run")} + pattern, tmp.path());
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out.count(QStringLiteral(" -> ")), 3);
     QCOMPARE(names(apps), QStringList({QStringLiteral("a.apk"), QStringLiteral("b.apk"), QStringLiteral("c.apk")}));
@@ -496,7 +496,7 @@ void TestCli::bundleListRenameAndClean()
     QTemporaryDir tmp;
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
     const QString parts = tmp.filePath(QStringLiteral("parts/"));
-    TApkRecipe old = Recipe(QStringLiteral("com.p"), 3);
+    ApkRecipe old = Recipe(QStringLiteral("com.p"), 3);
     old.versionName = QStringLiteral("1.3");
     old.splits = {QStringLiteral("fr")};
     BuildApk(parts + QStringLiteral("base.apk"), old);
@@ -507,11 +507,11 @@ void TestCli::bundleListRenameAndClean()
                                       QStringLiteral("base_fr.apk")});
     QVERIFY(zip.waitForFinished(60000));
     QCOMPARE(zip.exitCode(), 0);
-    TApkRecipe newer = Recipe(QStringLiteral("com.p"), 5);
+    ApkRecipe newer = Recipe(QStringLiteral("com.p"), 5);
     newer.versionName = QStringLiteral("1.5");
     BuildApk(apps + QStringLiteral("new.apk"), newer);
 
-    TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path());
+    CliRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path());
     QCOMPARE(r.code, 0);
     QMap<QString, QStringList> rows; // file name: status, version, kind
     for (const QString &line : RunCli({QStringLiteral("list"), apps}, tmp.path()).out.split(u'\n', Qt::SkipEmptyParts).mid(1)) {
@@ -564,7 +564,7 @@ void TestCli::renameSettles()
     BuildApk(apps + QStringLiteral("a.apk"), Recipe(QStringLiteral("com.p"), 3));
     BuildApk(apps + QStringLiteral("b.apk"), Recipe(QStringLiteral("com.p"), 5));
     BuildApk(apps + QStringLiteral("c.apk"), Recipe(QStringLiteral("com.p"), 5, "other"));
-    TApkRecipe foreign = Recipe(QStringLiteral("com.u"), 1);
+    ApkRecipe foreign = Recipe(QStringLiteral("com.u"), 1);
     foreign.label = QStringLiteral("Üñï");
     BuildApk(apps + QStringLiteral("u.apk"), foreign);
     QCOMPARE(RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path()).code, 0);
@@ -575,7 +575,7 @@ void TestCli::renameSettles()
         args << QStringLiteral("--dest") << dest;
     const bool skips = !pattern.contains(QLatin1Char('v'));
     for (int run = 1; run <= 3; ++run) {
-        const TRun r = RunCli(args, tmp.path());
+        const CliRun r = RunCli(args, tmp.path());
         QCOMPARE(r.code, 0);
         QCOMPARE(r.err, skips ? QStringLiteral("quillbox-cli: %1u.apk: the pattern gives no file name for it; skipped\n").arg(apps)
                               : QString());
@@ -589,7 +589,7 @@ void TestCli::renameSettles()
 void TestCli::shotsAfterFetch()
 {
     QTemporaryDir tmp;
-    TStoreServer server;
+    StoreServer server;
     server.SetFile(QStringLiteral("shots/one"), ImageBytes(QSize(100, 50), Qt::green, "PNG"));
     server.SetFile(QStringLiteral("shots/two"), "<html>an error page</html>");
     server.SetPage(QStringLiteral("com.s"),
@@ -610,7 +610,7 @@ void TestCli::shotsAfterFetch()
                                 QStringLiteral("--store-host"), server.Host()} + ca,
                     tmp.path()).code,
              0);
-    TRun r = RunCli(QStringList{QStringLiteral("shots"), QStringLiteral("com.s")} + ca, tmp.path());
+    CliRun r = RunCli(QStringList{QStringLiteral("shots"), QStringLiteral("com.s")} + ca, tmp.path());
     QCOMPARE(r.code, 1);
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);

@@ -1,10 +1,10 @@
-#include "catalogue/datamodule_icons.h"
-#include "catalogue/datamodule_main.h"
+#include "catalogue/icon_store.h"
+#include "catalogue/catalogue.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/cli_runner.h"
 #include "fixtures/fake_tool.h"
 #include "fixtures/mute_server.h"
-#include "store/datamodule_play.h"
+#include "store/store_details.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -22,7 +22,7 @@ namespace {
 void BuildApps(const QString &apps, int count)
 {
     for (int i = 1; i <= count; ++i) {
-        TApkRecipe recipe;
+        ApkRecipe recipe;
         recipe.package = QStringLiteral("com.f%1").arg(i);
         recipe.versionCode = i;
         BuildApk(apps + QStringLiteral("f%1.apk").arg(i), recipe);
@@ -45,7 +45,7 @@ QMap<QString, QByteArray> Snapshot(const QString &dir)
 
 QString IntegrityCheck(const QString &file)
 {
-    Sqlite::TConnection c;
+    Sqlite::Connection c;
     c.Open(file);
     return c.QueryValue(QStringLiteral("PRAGMA integrity_check")).toString();
 }
@@ -101,18 +101,18 @@ void TestFaults::killedMidScanRecovers()
 
     // Every database opens and is whole; what was stored is consistent.
     {
-        TDataModuleMain catalogue(tmp.path());
-        TDataModuleIcons icons(tmp.path());
-        TDataModulePlay play(tmp.path());
-        const qint64 rows = catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong();
+        Catalogue catalogue(tmp.path());
+        IconStore icons(tmp.path());
+        StoreDetails play(tmp.path());
+        const qint64 rows = catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong();
         QCOMPARE(rows, qint64(3));
-        QCOMPARE(catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists = 0")).toLongLong(), qint64(0));
+        QCOMPARE(catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists = 0")).toLongLong(), qint64(0));
     }
     QCOMPARE(IntegrityCheck(tmp.filePath(QStringLiteral("FileInfo.db3"))), QStringLiteral("ok"));
     QCOMPARE(IntegrityCheck(tmp.filePath(QStringLiteral("IconCache.db3"))), QStringLiteral("ok"));
 
     // A new scan completes the catalogue.
-    TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path());
+    CliRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path());
     QCOMPARE(r.code, 0);
     r = RunCli({QStringLiteral("count"), apps}, tmp.path());
     QCOMPARE(r.out, QStringLiteral("6\n"));
@@ -137,7 +137,7 @@ void TestFaults::notADatabaseIsRefusedAndKept()
     QTemporaryDir tmp;
     const QByteArray garbage = QByteArray("PK\x03\x04 this is a zip, not a database\n").repeated(300);
     WriteBytes(tmp.filePath(database), garbage);
-    const TRun r = RunCli(args, tmp.path());
+    const CliRun r = RunCli(args, tmp.path());
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(tmp.filePath(database)), qPrintable(r.err));
     QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
@@ -186,7 +186,7 @@ void TestFaults::readOnlyWorkFolder()
         QVERIFY(QFile::remove(apps + QStringLiteral("f1.apk")));
 
     // The catalogue is read as it is; only a change that must be written fails, with its message.
-    const TRun r = RunCli({QStringLiteral("list"), apps}, work, asUser);
+    const CliRun r = RunCli({QStringLiteral("list"), apps}, work, asUser);
     QFile::setPermissions(work, QFile::permissions(work) | QFileDevice::WriteOwner);
     if (fileGone) {
         QCOMPARE(r.code, 1);
@@ -208,9 +208,9 @@ void TestFaults::secondCommandWaitsForTheFirst()
     const QString aapt = FakeAapt(tmp.path(), QStringLiteral("'%1' \"$@\"\ntouch '%2'\n").arg(AaptPath(), read));
     // Another command writes to the catalogue and holds its write lock.
     {
-        TDataModuleMain catalogue(tmp.path());
+        Catalogue catalogue(tmp.path());
     }
-    Sqlite::TConnection other;
+    Sqlite::Connection other;
     other.Open(tmp.filePath(QStringLiteral("FileInfo.db3")));
     other.Begin();
     other.Exec(QStringLiteral("INSERT INTO Apps(FileName, FilePath, FileExists) VALUES ('x.apk', '/elsewhere/', 0)"));
@@ -226,10 +226,10 @@ void TestFaults::secondCommandWaitsForTheFirst()
 
     QVERIFY(scan.state() == QProcess::NotRunning || scan.waitForFinished(60000));
     QVERIFY2(scan.exitStatus() == QProcess::NormalExit && scan.exitCode() == 0, scan.readAllStandardError().constData());
-    TDataModuleMain catalogue(tmp.path());
-    QCOMPARE(catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists <> 0")).toLongLong(),
+    Catalogue catalogue(tmp.path());
+    QCOMPARE(catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists <> 0")).toLongLong(),
              qint64(2));
-    QCOMPARE(catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileName = 'x.apk'")).toLongLong(),
+    QCOMPARE(catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileName = 'x.apk'")).toLongLong(),
              qint64(1));
 }
 
@@ -239,7 +239,7 @@ void TestFaults::hangingAaptTimesOut()
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
     BuildApps(apps, 2);
     const QString hang = FakeAapt(tmp.path(), QStringLiteral("exec sleep 600\n"));
-    const TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), hang, QStringLiteral("--aapt-timeout"),
+    const CliRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), hang, QStringLiteral("--aapt-timeout"),
                            QStringLiteral("1")},
                           tmp.path());
     QCOMPARE(r.code, 0);
@@ -268,7 +268,7 @@ void TestFaults::hangingAaptCanBeCancelled()
 
 void TestFaults::hangingFetchCanBeCancelled()
 {
-    TMuteServer mute;
+    MuteServer mute;
     QTemporaryDir tmp;
     QProcess p;
     p.setWorkingDirectory(tmp.path());
@@ -297,14 +297,14 @@ void TestFaults::fileVanishingWhileReadIsFailed()
                                                              "case \"$3\" in *f2.apk) rm -f \"$3\";; esac\n"
                                                              "printf '%s\\n' \"$out\"\n")
                                                   .arg(AaptPath()));
-    const TRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), aapt}, tmp.path());
+    const CliRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), aapt}, tmp.path());
     QCOMPARE(r.code, 0);
     QVERIFY2(r.out.startsWith(QStringLiteral("The following file(s) failed to process: \n") + apps
                               + QStringLiteral("f2.apk: Cannot read")),
              qPrintable(r.out));
     QCOMPARE(r.out.count(QLatin1Char('\n')), 2);
-    TDataModuleMain catalogue(tmp.path());
-    QCOMPARE(catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong(), qint64(2));
+    Catalogue catalogue(tmp.path());
+    QCOMPARE(catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong(), qint64(2));
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

@@ -1,6 +1,6 @@
 #include "catalogue/badging.h"
-#include "catalogue/datamodule_icons.h"
-#include "catalogue/datamodule_main.h"
+#include "catalogue/icon_store.h"
+#include "catalogue/catalogue.h"
 #include "common/errors.h"
 #include "common/unit_globals.h"
 #include "fixtures/apk_builder.h"
@@ -26,7 +26,7 @@ class Fixture
 public:
     QString Path(const QString &relative) const { return tmp.filePath(relative); }
 
-    QString Apk(const QString &relative, const TApkRecipe &recipe) const
+    QString Apk(const QString &relative, const ApkRecipe &recipe) const
     {
         const QString path = Path(relative);
         BuildApk(path, recipe);
@@ -50,11 +50,11 @@ const QStringList RowColumns{QStringLiteral("Id"), QStringLiteral("Label"), QStr
                              QStringLiteral("FileSize"), QStringLiteral("FileExists"), QStringLiteral("FileDate"),
                              QStringLiteral("Widget"), QStringLiteral("Wallpaper"), QStringLiteral("aapt")};
 
-QList<QVariantMap> Rows(TDataModuleMain &db)
+QList<QVariantMap> Rows(Catalogue &db)
 {
     QList<QVariantMap> rows;
-    Sqlite::TStatement st =
-        db.Connection().Prepare(QStringLiteral("SELECT %1 FROM Apps ORDER BY Id").arg(RowColumns.join(QStringLiteral(", "))));
+    Sqlite::Statement st =
+        db.connection().Prepare(QStringLiteral("SELECT %1 FROM Apps ORDER BY Id").arg(RowColumns.join(QStringLiteral(", "))));
     while (st.Step()) {
         QVariantMap row;
         for (int i = 0; i < RowColumns.size(); ++i)
@@ -181,10 +181,10 @@ void TestBadging::parseRealOutput_data()
     QTest::addColumn<int>("icon");
     QTest::addColumn<bool>("debuggable");
 
-    QTest::newRow("debuggable") << "Example" << int(TApkRecipe::PngIcon) << true;
-    QTest::newRow("apostrophe and accent") << "Bob's App é" << int(TApkRecipe::PngIcon) << false;
-    QTest::newRow("word icon in label") << "Big icon pack" << int(TApkRecipe::JpegIcon) << true;
-    QTest::newRow("no icon") << "Plain" << int(TApkRecipe::NoIcon) << false;
+    QTest::newRow("debuggable") << "Example" << int(ApkRecipe::PngIcon) << true;
+    QTest::newRow("apostrophe and accent") << "Bob's App é" << int(ApkRecipe::PngIcon) << false;
+    QTest::newRow("word icon in label") << "Big icon pack" << int(ApkRecipe::JpegIcon) << true;
+    QTest::newRow("no icon") << "Plain" << int(ApkRecipe::NoIcon) << false;
 }
 
 void TestBadging::parseRealOutput()
@@ -193,12 +193,12 @@ void TestBadging::parseRealOutput()
     QFETCH(int, icon);
     QFETCH(bool, debuggable);
     Fixture fx;
-    TApkRecipe recipe;
+    ApkRecipe recipe;
     recipe.package = QStringLiteral("com.example.parse");
     recipe.versionCode = 1204;
     recipe.versionName = QStringLiteral("1.2 beta");
     recipe.label = label;
-    recipe.icon = TApkRecipe::TIcon(icon);
+    recipe.icon = ApkRecipe::IconKind(icon);
     recipe.debuggable = debuggable;
     const QString apk = fx.Path(QStringLiteral("app.apk"));
     const QString iconEntry = BuildApk(apk, recipe);
@@ -206,7 +206,7 @@ void TestBadging::parseRealOutput()
     const QStringList lines = Badging(apk);
     // The case only shows something when aapt prints its line after the label's.
     QCOMPARE(lines.contains(QStringLiteral("application-debuggable")), debuggable);
-    const TBadgingInfo info = ParseBadgingLines(lines);
+    const BadgingInfo info = ParseBadgingLines(lines);
     QCOMPARE(info.PackageName.value_or(Unset), recipe.package);
     QCOMPARE(info.Version.value_or(Unset), recipe.versionName);
     QCOMPARE(info.Revision.value_or(Unset), QStringLiteral("1204"));
@@ -259,7 +259,7 @@ void TestBadging::parseLines()
     QFETCH(bool, widget);
     QFETCH(bool, wallpaper);
     QFETCH(QString, densityIcons);
-    const TBadgingInfo info = ParseBadgingLines(lines);
+    const BadgingInfo info = ParseBadgingLines(lines);
     QCOMPARE(info.Label.value_or(Unset), label);
     QCOMPARE(info.IconLocation.value_or(Unset), icon);
     QCOMPARE(info.Widget, widget);
@@ -296,7 +296,7 @@ void TestBadging::parseVersionCode()
     if (valid)
         QCOMPARE(ParseVersionCode(text, QStringLiteral("a.apk")), value);
     else
-        QVERIFY_THROWS_EXCEPTION(TQuillboxError, ParseVersionCode(text, QStringLiteral("a.apk")));
+        QVERIFY_THROWS_EXCEPTION(QuillboxError, ParseVersionCode(text, QStringLiteral("a.apk")));
 }
 
 void TestBadging::unreadablePackageGivesNoLines_data()
@@ -312,7 +312,7 @@ void TestBadging::unreadablePackageGivesNoLines()
     Fixture fx;
     const QString path = fx.Path(QStringLiteral("broken.apk"));
     if (cutInHalf) {
-        const QString whole = fx.Apk(QStringLiteral("whole.apk"), TApkRecipe());
+        const QString whole = fx.Apk(QStringLiteral("whole.apk"), ApkRecipe());
         QFile f(whole);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
@@ -335,10 +335,10 @@ void TestBadging::toolThatCannotStartThrows()
 {
     QFETCH(QString, tool);
     Fixture fx;
-    const QString apk = fx.Apk(QStringLiteral("app.apk"), TApkRecipe());
+    const QString apk = fx.Apk(QStringLiteral("app.apk"), ApkRecipe());
     WriteBytes(fx.Path(QStringLiteral("plain-file")), "#!/bin/sh\necho package: name='x'\n");
     const QString location = tool.isEmpty() ? QString() : fx.Path(tool);
-    QVERIFY_THROWS_EXCEPTION(TQuillboxError, RunBadging(location, apk));
+    QVERIFY_THROWS_EXCEPTION(QuillboxError, RunBadging(location, apk));
 }
 
 void TestBadging::toolOutputIgnoresStandardError()
@@ -373,7 +373,7 @@ void TestBadging::endedRunTakesItsChildren()
     if (cancelled)
         QCOMPARE(RunBadging(tool, apk, 0, [] { return true; }), QStringList());
     else
-        QVERIFY_THROWS_EXCEPTION(TFileError, RunBadging(tool, apk, 1));
+        QVERIFY_THROWS_EXCEPTION(FileError, RunBadging(tool, apk, 1));
     QFile f(pidFile);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray pid = f.readAll().trimmed();
@@ -392,15 +392,15 @@ void TestBadging::endedRunTakesItsChildren()
 void TestBadging::storeFillsRowAndIcon()
 {
     Fixture fx;
-    TApkRecipe recipe;
+    ApkRecipe recipe;
     recipe.package = QStringLiteral("com.example.store");
     recipe.versionCode = 12;
     recipe.versionName = QStringLiteral("1.2");
     recipe.label = QStringLiteral("Bob's App é");
     const QString apk = fx.Path(QStringLiteral("apps/store.apk"));
     const QString iconEntry = BuildApk(apk, recipe);
-    TDataModuleMain catalogue(fx.tmp.path());
-    TDataModuleIcons icons(fx.tmp.path());
+    Catalogue catalogue(fx.tmp.path());
+    IconStore icons(fx.tmp.path());
     catalogue.SetIconStore(&icons);
 
     const QStringList lines = Badging(apk);
@@ -421,7 +421,7 @@ void TestBadging::storeFillsRowAndIcon()
     const QString date = row.value(u"FileDate"_s).toString();
     QCOMPARE(date.size(), 19);
     QVERIFY(QDateTime::fromString(date, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
-    QCOMPARE(date, TDataModuleMain::FileDateText(apk));
+    QCOMPARE(date, Catalogue::FileDateText(apk));
     QCOMPARE(row.value(u"aapt"_s).toString(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     QVERIFY(icons.HasIcon(recipe.package));
 
@@ -446,7 +446,7 @@ void TestBadging::storeFillsRowAndIcon()
     QCOMPARE(rows.at(0).value(QStringLiteral("Id")), row.value(QStringLiteral("Id")));
     QCOMPARE(rows.at(0).value(QStringLiteral("FileName")).toString(), QStringLiteral("moved.apk"));
     QCOMPARE(rows.at(0).value(QStringLiteral("FilePath")).toString(), QFileInfo(moved).absolutePath() + QLatin1Char('/'));
-    QCOMPARE(rows.at(0).value(QStringLiteral("FileDate")).toString(), TDataModuleMain::FileDateText(moved));
+    QCOMPARE(rows.at(0).value(QStringLiteral("FileDate")).toString(), Catalogue::FileDateText(moved));
     QCOMPARE(rows.at(0).value(QStringLiteral("FileExists")).toInt(), 1);
     QCOMPARE(rows.at(1).value(QStringLiteral("FileName")).toString(), QStringLiteral("copy of store.apk"));
 }
@@ -454,17 +454,17 @@ void TestBadging::storeFillsRowAndIcon()
 void TestBadging::badVersionCodeStoresNothing()
 {
     Fixture fx;
-    TApkRecipe recipe;
+    ApkRecipe recipe;
     recipe.package = QStringLiteral("com.example.bad");
     const QString apk = fx.Apk(QStringLiteral("bad.apk"), recipe);
     // aapt cannot build a package with an empty version code, so a stand-in prints one.
     const QString tool = fx.FakeAapt("echo \"package: name='com.example.bad' versionCode='' versionName='1.0'\"\n"
                                      "echo \"application: label='Bad' icon='res/drawable/icon.png'\"\n");
-    TDataModuleMain catalogue(fx.tmp.path());
-    TDataModuleIcons icons(fx.tmp.path());
+    Catalogue catalogue(fx.tmp.path());
+    IconStore icons(fx.tmp.path());
     catalogue.SetIconStore(&icons);
 
-    QVERIFY_THROWS_EXCEPTION(TQuillboxError, catalogue.StoreBadging(apk, RunBadging(tool, apk)));
+    QVERIFY_THROWS_EXCEPTION(QuillboxError, catalogue.StoreBadging(apk, RunBadging(tool, apk)));
     QVERIFY(Rows(catalogue).isEmpty());
     QVERIFY(!icons.HasIcon(recipe.package));
 
@@ -477,11 +477,11 @@ void TestBadging::badVersionCodeStoresNothing()
 void TestBadging::withoutPackageLine()
 {
     Fixture fx;
-    TApkRecipe recipe;
+    ApkRecipe recipe;
     recipe.package = QStringLiteral("com.example.nopackage");
     const QString apk = fx.Apk(QStringLiteral("app.apk"), recipe);
-    TDataModuleMain catalogue(fx.tmp.path());
-    TDataModuleIcons icons(fx.tmp.path());
+    Catalogue catalogue(fx.tmp.path());
+    IconStore icons(fx.tmp.path());
     catalogue.SetIconStore(&icons);
 
     QStringList lines = Badging(apk);
@@ -501,8 +501,8 @@ void TestBadging::withoutPackageLine()
 void TestBadging::unsetColumnsKeepTheirValue()
 {
     Fixture fx;
-    const QString apk = fx.Apk(QStringLiteral("widget.apk"), TApkRecipe());
-    TDataModuleMain catalogue(fx.tmp.path());
+    const QString apk = fx.Apk(QStringLiteral("widget.apk"), ApkRecipe());
+    Catalogue catalogue(fx.tmp.path());
     const QStringList lines = Badging(apk);
 
     catalogue.StoreBadging(apk, lines + QStringList{QStringLiteral("app-widget"), QStringLiteral("wallpaper")});

@@ -1,7 +1,7 @@
-#include "catalogue/datamodule_main.h"
-#include "catalogue/unit_cleanup.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/clean_up.h"
 #include "common/file_utils.h"
-#include "common/vinfo.h"
+#include "common/program_version.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -28,7 +28,7 @@ class Fixture
 public:
     Fixture() : apps(tmp.filePath(QStringLiteral("apps/"))) { QDir().mkpath(apps); }
 
-    std::unique_ptr<TDataModuleMain> Open() { return std::make_unique<TDataModuleMain>(tmp.path()); }
+    std::unique_ptr<Catalogue> Open() { return std::make_unique<Catalogue>(tmp.path()); }
 
     QString Path(const QString &relative) const { return tmp.filePath(relative); }
 
@@ -47,7 +47,7 @@ public:
     QString apps;
 };
 
-struct TRow
+struct Row
 {
     QString package;
     int revision;
@@ -58,7 +58,7 @@ struct TRow
     QString label = QString();
 };
 
-qint64 InsertRow(TDataModuleMain &db, const TRow &r)
+qint64 InsertRow(Catalogue &db, const Row &r)
 {
     const QFileInfo fi(r.filePath);
     const QString hash = r.hash.isEmpty() ? QString::number(qHash(r.filePath), 16).toUpper().rightJustified(32, QLatin1Char('0')) : r.hash;
@@ -67,21 +67,21 @@ qint64 InsertRow(TDataModuleMain &db, const TRow &r)
                    .arg(QuoteSql(r.label.isEmpty() ? r.package : r.label), QuoteSql(QString::number(r.revision)))
                    .arg(r.revision)
                    .arg(QuoteSql(r.package), QuoteSql(fi.fileName()),
-                        QuoteSql(TDataModuleMain::FolderText(fi.absolutePath())), QuoteSql(hash))
+                        QuoteSql(Catalogue::FolderText(fi.absolutePath())), QuoteSql(hash))
                    .arg(r.size)
-                   .arg(QuoteSql(TDataModuleMain::FileDateText(r.filePath)))
+                   .arg(QuoteSql(Catalogue::FileDateText(r.filePath)))
                    .arg(r.exists ? 1 : 0));
-    return db.Connection().LastInsertRowId();
+    return db.connection().LastInsertRowId();
 }
 
-qint64 Count(TDataModuleMain &db, const QString &where)
+qint64 Count(Catalogue &db, const QString &where)
 {
-    return db.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE ") + where).toLongLong();
+    return db.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE ") + where).toLongLong();
 }
 
-const TMainAppView *Find(const TMainAppViewArr &list, qint64 id)
+const AppRow *Find(const AppRows &list, qint64 id)
 {
-    for (const TMainAppView &a : list)
+    for (const AppRow &a : list)
         if (a.Id == id)
             return &a;
     return nullptr;
@@ -127,7 +127,7 @@ void TestCatalogue::schemaOnNewFolder()
     Fixture fx;
     auto db = fx.Open();
     QVERIFY(QFile::exists(fx.Path(QStringLiteral("FileInfo.db3"))));
-    auto &c = db->Connection();
+    auto &c = db->connection();
     QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master WHERE type='table' AND name IN ('Apps','DbVersion')")).toInt(), 2);
     QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master WHERE type='index' AND name LIKE 'IdxApps%'")).toInt(), 7);
     QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM DbVersion")).toInt(), 1);
@@ -144,7 +144,7 @@ void TestCatalogue::secondStartFindsSchemaCurrent()
         db->ExecSql(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (99)"));
     }
     auto db = fx.Open();
-    QCOMPARE(db->Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM DbVersion")).toInt(), 2);
+    QCOMPARE(db->connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM DbVersion")).toInt(), 2);
 }
 
 void TestCatalogue::otherVersionRerunsSchemaKeepingRows()
@@ -158,7 +158,7 @@ void TestCatalogue::otherVersionRerunsSchemaKeepingRows()
         db->ExecSql(QStringLiteral("UPDATE DbVersion SET Version = 46"));
     }
     auto db = fx.Open();
-    auto &c = db->Connection();
+    auto &c = db->connection();
     QCOMPARE(c.QueryValue(QStringLiteral("SELECT Version FROM DbVersion")).toInt(), 47);
     QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM DbVersion")).toInt(), 1);
     QCOMPARE(Count(*db, QStringLiteral("PackageName = 'com.a' AND FileExists <> 0")), qint64(1));
@@ -177,7 +177,7 @@ void TestCatalogue::notADatabaseIsRefusedAndKept()
     try {
         fx.Open();
         QFAIL("a file that is not a database was accepted");
-    } catch (const TQuillboxError &e) {
+    } catch (const QuillboxError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("FileInfo.db3")), qPrintable(e.message()));
     }
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -200,22 +200,22 @@ void TestCatalogue::listApkFiles()
     fx.WriteFile(QStringLiteral("apps/sub/deep/three.apk"), 1);
     fx.WriteFile(QStringLiteral("apps/sub/four.apk"), 1);
 
-    QStringList flat = TDataModuleMain::ListApkFiles(fx.apps, false);
+    QStringList flat = Catalogue::ListApkFiles(fx.apps, false);
     flat.sort();
     QCOMPARE(flat, QStringList({fx.apps + QStringLiteral(".hidden.Apk"), fx.apps + QStringLiteral("TWO.APK"),
                                 fx.apps + QStringLiteral("b.apks"), fx.apps + QStringLiteral("c.XApk"),
                                 fx.apps + QStringLiteral("d.APKM"), fx.apps + QStringLiteral("one.apk")}));
 
-    const QStringList deep = TDataModuleMain::ListApkFiles(fx.apps, true);
+    const QStringList deep = Catalogue::ListApkFiles(fx.apps, true);
     QCOMPARE(deep.size(), 8);
     // A folder's own files come before those of its subfolders.
     QCOMPARE(deep.indexOf(fx.apps + QStringLiteral("sub/four.apk")) < deep.indexOf(fx.apps + QStringLiteral("sub/deep/three.apk")), true);
     for (int i = 0; i < 6; ++i)
         QVERIFY(!deep.at(i).contains(QStringLiteral("/sub/")));
 
-    QCOMPARE(TDataModuleMain::CountApkFiles(fx.apps, true), 8);
-    QCOMPARE(TDataModuleMain::CountApkFiles(fx.Path(QStringLiteral("missing")), true), 0);
-    QCOMPARE(TDataModuleMain::FolderText(fx.apps.chopped(1)), fx.apps);
+    QCOMPARE(Catalogue::CountApkFiles(fx.apps, true), 8);
+    QCOMPARE(Catalogue::CountApkFiles(fx.Path(QStringLiteral("missing")), true), 0);
+    QCOMPARE(Catalogue::FolderText(fx.apps.chopped(1)), fx.apps);
 }
 
 void TestCatalogue::listingTakesWhatCanBeOpened_data()
@@ -286,7 +286,7 @@ void TestCatalogue::listingTakesWhatCanBeOpened()
     }
 
     QStringList skippedLines;
-    QStringList files = TDataModuleMain::ListApkFiles(fx.apps, true, &skippedLines);
+    QStringList files = Catalogue::ListApkFiles(fx.apps, true, &skippedLines);
     for (QString &file : files) {
         QVERIFY(file.startsWith(fx.apps));
         file = file.mid(fx.apps.size());
@@ -298,7 +298,7 @@ void TestCatalogue::listingTakesWhatCanBeOpened()
         line = line.mid(fx.apps.size());
     }
     QCOMPARE(skippedLines, skipped);
-    QCOMPARE(TDataModuleMain::CountApkFiles(fx.apps, true), int(listed.size()));
+    QCOMPARE(Catalogue::CountApkFiles(fx.apps, true), int(listed.size()));
 }
 
 void TestCatalogue::fileDateText()
@@ -310,8 +310,8 @@ void TestCatalogue::fileDateText()
     const QDateTime when(QDate(2015, 3, 7), QTime(9, 5, 43));
     QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
     f.close();
-    QCOMPARE(TDataModuleMain::FileDateText(file), QStringLiteral("2015-03-07 09:05:42"));
-    QCOMPARE(TDataModuleMain::FileDateText(fx.Path(QStringLiteral("missing.apk"))), QString());
+    QCOMPARE(Catalogue::FileDateText(file), QStringLiteral("2015-03-07 09:05:42"));
+    QCOMPARE(Catalogue::FileDateText(fx.Path(QStringLiteral("missing.apk"))), QString());
 }
 
 void TestCatalogue::marksOldAndDuplicates_data()
@@ -334,13 +334,13 @@ void TestCatalogue::marksOldAndDuplicates()
     const qint64 sub = InsertRow(*db, {QStringLiteral("com.p"), 7, fx.apps + QStringLiteral("sub/p7.apk")});
     InsertRow(*db, {QStringLiteral("com.q"), 9, fx.apps + QStringLiteral("q9.apk"), 10, QString(), false});
 
-    const TMainAppViewArr list = db->GetAppList(fx.apps, includeSubfolders, false);
+    const AppRows list = db->GetAppList(fx.apps, includeSubfolders, false);
     QCOMPARE(list.size(), includeSubfolders ? 5 : 4);
     for (int i = 0; i < list.size(); ++i)
         QCOMPARE(list.at(i).RowNo, i + 1);
 
-    const TMainAppView *a = Find(list, v5a);
-    const TMainAppView *b = Find(list, v5b);
+    const AppRow *a = Find(list, v5a);
+    const AppRow *b = Find(list, v5b);
     QVERIFY(a && b && Find(list, v3) && Find(list, other));
     QVERIFY(a->HasDuplicates != 0);
     QCOMPARE(a->HasDuplicates, b->HasDuplicates);
@@ -387,9 +387,9 @@ void TestCatalogue::folderScopeIsExact()
     InsertRow(*db, {QStringLiteral("com.z"), 2, theirs + QStringLiteral("sub/z.apk")});
 
     for (bool sub : {false, true}) {
-        const TMainAppViewArr list = db->GetAppList(fx.Path(folder), sub, false);
+        const AppRows list = db->GetAppList(fx.Path(folder), sub, false);
         QCOMPARE(list.size(), sub ? 2 : 1);
-        const TMainAppView *p = Find(list, own);
+        const AppRow *p = Find(list, own);
         QVERIFY(p);
         QCOMPARE(p->HasNewerVersion, false);
         QCOMPARE(p->HasDuplicates, 0);
@@ -407,9 +407,9 @@ void TestCatalogue::appListFields()
     const qint64 big = qint64(3) * 1073741824 + 5;
     const qint64 id = InsertRow(*db, {QStringLiteral("com.big"), 12, path, big, QString(), true, QStringLiteral("Big's")});
     db->ExecSql(QStringLiteral("UPDATE Apps SET Widget = 1, Wallpaper = 0, DateCreated = '2020-01-02 03:04:05' WHERE Id = %1").arg(id));
-    const TMainAppViewArr list = db->GetAppList(fx.apps, false, true);
+    const AppRows list = db->GetAppList(fx.apps, false, true);
     QCOMPARE(list.size(), 1);
-    const TMainAppView &a = list.first();
+    const AppRow &a = list.first();
     QCOMPARE(a.Label, QStringLiteral("Big's"));
     QCOMPARE(a.FileName, QStringLiteral("big.apk"));
     QCOMPARE(a.FilePath, fx.apps);
@@ -557,7 +557,7 @@ void TestCatalogue::renameAppFileSuffixes()
     QCOMPARE(QFileInfo(arrived).size(), qint64(10));
     QCOMPARE(QFileInfo(x).size(), qint64(3));
     QCOMPARE(QFileInfo(x1).size(), qint64(3));
-    auto st = db->Connection().Prepare(QStringLiteral("SELECT FilePath, FileName FROM Apps WHERE Id = %1").arg(id));
+    auto st = db->connection().Prepare(QStringLiteral("SELECT FilePath, FileName FROM Apps WHERE Id = %1").arg(id));
     QVERIFY(st.Step());
     QCOMPARE(st.Text(0), fx.Path(QStringLiteral("dest/")));
     QCOMPARE(st.Text(1), QStringLiteral("x_1_2.apk"));
@@ -644,10 +644,10 @@ void TestCatalogue::moveNeverReplaces()
     Fixture fx;
     const QString source = fx.WriteFile(QStringLiteral("s.apk"), 5, 's');
     const QString target = fx.WriteFile(QStringLiteral("t.apk"), 7, 't');
-    QCOMPARE(MoveFileNoReplace(source, target), TMoveResult::TargetExists);
+    QCOMPARE(MoveFileNoReplace(source, target), MoveResult::TargetExists);
     QCOMPARE(QFileInfo(source).size(), qint64(5));
     QCOMPARE(QFileInfo(target).size(), qint64(7));
-    QCOMPARE(MoveFileNoReplace(fx.Path(QStringLiteral("none.apk")), fx.Path(QStringLiteral("u.apk"))), TMoveResult::Failed);
+    QCOMPARE(MoveFileNoReplace(fx.Path(QStringLiteral("none.apk")), fx.Path(QStringLiteral("u.apk"))), MoveResult::Failed);
     QVERIFY(!QFile::exists(fx.Path(QStringLiteral("u.apk"))));
 }
 
@@ -674,7 +674,7 @@ void TestCatalogue::moveAcrossFileSystems()
     QCOMPARE(QFileInfo(target).size(), qint64(300000));
     // The same date, so the next scan finds the file unchanged.
     QCOMPARE(QFileInfo(target).lastModified(), modified);
-    QCOMPARE(TDataModuleMain::FileDateText(target), QStringLiteral("2015-03-07 09:05:42"));
+    QCOMPARE(Catalogue::FileDateText(target), QStringLiteral("2015-03-07 09:05:42"));
     QCOMPARE(Count(*db, QStringLiteral("Id = %1 AND FilePath = %2").arg(id).arg(QuoteSql(other.path() + QLatin1Char('/')))), qint64(1));
 }
 
@@ -693,15 +693,15 @@ void TestCatalogue::cleanUpMovesSurplusFiles()
     InsertRow(*db, {QStringLiteral("com.p"), 5, p5b, 12});
     InsertRow(*db, {QStringLiteral("com.q"), 1, q, 13});
 
-    const TMainAppViewArr before = db->GetAppList(fx.apps, false, false);
-    const TCleanUpCounts counts = CountSurplus(before, fx.apps);
+    const AppRows before = db->GetAppList(fx.apps, false, false);
+    const CleanUpCounts counts = CountSurplus(before, fx.apps);
     QCOMPARE(counts.OldVersions, 1);
     QCOMPARE(counts.Duplicates, 1);
     QCOMPARE(CleanUpCountLines(counts),
              QStringList({QStringLiteral("1 old file version(s) found."), QStringLiteral("1 duplicate file(s) found.")}));
     QCOMPARE(SurplusFolder(fx.apps), fx.apps + QStringLiteral("surplus_files/"));
 
-    const QList<TCleanUpMove> moves = CleanUpFiles(*db, before, fx.apps);
+    const QList<CleanUpMove> moves = CleanUpFiles(*db, before, fx.apps);
     QCOMPARE(moves.size(), 2);
     const QString surplus = fx.apps + QStringLiteral("surplus_files/");
     QVERIFY(!QFile::exists(p3));
@@ -711,7 +711,7 @@ void TestCatalogue::cleanUpMovesSurplusFiles()
     QVERIFY(QFile::exists(q));
 
     // The list of the folder no longer shows them; their rows moved along.
-    const TMainAppViewArr after = db->GetAppList(fx.apps, false, false);
+    const AppRows after = db->GetAppList(fx.apps, false, false);
     QCOMPARE(after.size(), 2);
     QVERIFY(CountSurplus(after, fx.apps).IsEmpty());
     QCOMPARE(Count(*db, QStringLiteral("FilePath = %1").arg(QuoteSql(surplus))), qint64(2));
@@ -735,16 +735,16 @@ void TestCatalogue::cleanUpWithSubfoldersSettles()
                     QString(), true, QStringLiteral("zz")});
     const QString surplus = fx.apps + QStringLiteral("surplus_files/");
 
-    const TMainAppViewArr first = db->GetAppList(fx.apps, true, false);
+    const AppRows first = db->GetAppList(fx.apps, true, false);
     QCOMPARE(first.size(), 7);
     QCOMPARE(first.last().FilePath, surplus);
-    const TCleanUpCounts counts = CountSurplus(first, fx.apps);
+    const CleanUpCounts counts = CountSurplus(first, fx.apps);
     QCOMPARE(counts.OldVersions, 1);
     QCOMPARE(counts.Duplicates, 1);
     QCOMPARE(SurplusFiles(first, fx.apps).size(), 2);
-    const QList<TCleanUpMove> moves = CleanUpFiles(*db, first, fx.apps);
+    const QList<CleanUpMove> moves = CleanUpFiles(*db, first, fx.apps);
     QCOMPARE(moves.size(), 2);
-    for (const TCleanUpMove &move : moves)
+    for (const CleanUpMove &move : moves)
         QCOMPARE(QFileInfo(move.To).absolutePath() + QLatin1Char('/'), surplus);
     QStringList moved = QDir(surplus).entryList(QDir::Files);
     moved.sort();
@@ -755,7 +755,7 @@ void TestCatalogue::cleanUpWithSubfoldersSettles()
     QVERIFY(!QFileInfo::exists(surplus + QStringLiteral("surplus_files")));
 
     // A second run finds nothing more to move.
-    const TMainAppViewArr second = db->GetAppList(fx.apps, true, false);
+    const AppRows second = db->GetAppList(fx.apps, true, false);
     QVERIFY(CountSurplus(second, fx.apps).IsEmpty());
     QVERIFY(CleanUpFiles(*db, second, fx.apps).isEmpty());
     QCOMPARE(QDir(surplus).entryList(QDir::Files).size(), 4);
@@ -766,36 +766,36 @@ void TestCatalogue::cleanUpNothingToDo()
     Fixture fx;
     auto db = fx.Open();
     InsertRow(*db, {QStringLiteral("com.a"), 1, fx.WriteFile(QStringLiteral("apps/a.apk"), 10)});
-    const TMainAppViewArr list = db->GetAppList(fx.apps, false, false);
+    const AppRows list = db->GetAppList(fx.apps, false, false);
     QVERIFY(CountSurplus(list, fx.apps).IsEmpty());
     QVERIFY(CleanUpFiles(*db, list, fx.apps).isEmpty());
     QVERIFY(!QFileInfo::exists(fx.apps + QStringLiteral("surplus_files")));
-    QVERIFY(CleanUpFiles(*db, TMainAppViewArr(), fx.apps).isEmpty());
+    QVERIFY(CleanUpFiles(*db, AppRows(), fx.apps).isEmpty());
 }
 
 void TestCatalogue::storeBatchKeepsWholeFilesOnly()
 {
     QTemporaryDir dir;
     {
-        TDataModuleMain dm(dir.path());
-        Sqlite::TConnection &c = dm.Connection();
+        Catalogue dm(dir.path());
+        Sqlite::Connection &c = dm.connection();
         const auto insert = [&](const char *name) {
             c.Exec(QStringLiteral("INSERT INTO Apps(FileName, FileExists) VALUES ('%1', 1)").arg(QLatin1String(name)));
         };
         dm.BeginStoreBatch();
         {
-            Sqlite::TTransaction tx(c);
+            Sqlite::Transaction tx(c);
             insert("a.apk");
             tx.Commit();
         }
         {
             // A file whose store fails half-way leaves nothing of itself...
-            Sqlite::TTransaction tx(c);
+            Sqlite::Transaction tx(c);
             insert("b.apk");
         }
         // ...and the batch's commit points do not wait for a store in progress.
         {
-            Sqlite::TTransaction tx(c);
+            Sqlite::Transaction tx(c);
             insert("c.apk");
             dm.CommitStoreBatch();
             QVERIFY(c.InTransaction());
@@ -804,12 +804,12 @@ void TestCatalogue::storeBatchKeepsWholeFilesOnly()
         dm.CommitStoreBatch();
         QVERIFY(!c.InTransaction());
         {
-            Sqlite::TTransaction tx(c);
+            Sqlite::Transaction tx(c);
             insert("d.apk");
             tx.Commit();
         }
         // Another connection sees only what was committed.
-        Sqlite::TConnection other;
+        Sqlite::Connection other;
         other.Open(dm.DatabaseFile());
         QCOMPARE(other.QueryValue(QStringLiteral("SELECT group_concat(FileName) FROM Apps")).toString(),
                  QStringLiteral("a.apk,c.apk"));

@@ -1,5 +1,5 @@
 #include "common/unit_globals.h"
-#include "common/vinfo.h"
+#include "common/program_version.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -162,7 +162,7 @@ void TestGlobals::statusAndCells()
     QFETCH(int, id);
     QFETCH(int, duplicates);
     QFETCH(QString, status);
-    TMainAppView app;
+    AppRow app;
     app.HasNewerVersion = newer;
     app.Id = id;
     app.HasDuplicates = duplicates;
@@ -187,7 +187,7 @@ void TestGlobals::statusAndCells()
 
 void TestGlobals::numberCellsInLocale()
 {
-    TMainAppView app;
+    AppRow app;
     QCOMPARE(ColumnCellText(app, QStringLiteral("Rating (PS)")), QString());
     QCOMPARE(ColumnCellText(app, QStringLiteral("Rating Votes (PS)")), QString());
     app.PlayRatingValue = 4.3;

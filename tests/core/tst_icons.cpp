@@ -1,7 +1,7 @@
 #include "catalogue/badging.h"
-#include "catalogue/datamodule_icons.h"
-#include "catalogue/datamodule_main.h"
-#include "catalogue/unit_loadapk.h"
+#include "catalogue/icon_store.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/scan_worker.h"
 #include "common/sqlite_db.h"
 
 #include "fixtures/apk_builder.h"
@@ -32,7 +32,7 @@ public:
     Fixture() : previous(QDir::currentPath()) { QDir::setCurrent(tmp.path()); }
     ~Fixture() { QDir::setCurrent(previous); }
 
-    std::unique_ptr<TDataModuleIcons> Open() { return std::make_unique<TDataModuleIcons>(); }
+    std::unique_ptr<IconStore> Open() { return std::make_unique<IconStore>(); }
     QString Path(const QString &relative) const { return tmp.filePath(relative); }
     QString DbFile() const { return Path(QStringLiteral("IconCache.db3")); }
 
@@ -41,9 +41,9 @@ public:
 };
 
 // The test reads and writes through a connection of its own, so it sees only what was committed.
-std::unique_ptr<Sqlite::TConnection> Connect(const QString &file)
+std::unique_ptr<Sqlite::Connection> Connect(const QString &file)
 {
-    auto c = std::make_unique<Sqlite::TConnection>();
+    auto c = std::make_unique<Sqlite::Connection>();
     c->Open(file);
     return c;
 }
@@ -51,7 +51,7 @@ std::unique_ptr<Sqlite::TConnection> Connect(const QString &file)
 QVariantList Column(const QString &file, const QString &sql)
 {
     auto c = Connect(file);
-    Sqlite::TStatement st = c->Prepare(sql);
+    Sqlite::Statement st = c->Prepare(sql);
     QVariantList values;
     while (st.Step())
         values << st.Value(0);
@@ -62,7 +62,7 @@ QVariantList Column(const QString &file, const QString &sql)
 QList<QVariantList> Rows(const QString &file, const QString &package)
 {
     auto c = Connect(file);
-    Sqlite::TStatement st = c->Prepare(
+    Sqlite::Statement st = c->Prepare(
         QStringLiteral("SELECT Id, PackageName, Icon, Icon16x16, Icon32x32, IconHash, DateCreated FROM Icons "
                        "WHERE PackageName = ? ORDER BY Id"));
     st.Bind(1, package);
@@ -123,9 +123,9 @@ void WriteZip(const QString &path, const QList<QPair<QString, QByteArray>> &entr
 
 const QString Pkg = QStringLiteral("com.example.app");
 
-using TResFiles = QList<QPair<QString, QByteArray>>;
+using ResFiles = QList<QPair<QString, QByteArray>>;
 // A place in a picture (as fractions of its width and height) and the colour expected there.
-using TProbes = QList<QPair<QPointF, QColor>>;
+using Probes = QList<QPair<QPointF, QColor>>;
 
 QByteArray Xml(const char *body)
 {
@@ -165,7 +165,7 @@ bool NearColor(QColor actual, QColor expected, int tolerance)
            && qAbs(actual.blue() - expected.blue()) <= tolerance && qAbs(actual.alpha() - expected.alpha()) <= tolerance;
 }
 
-QString ProbeFailure(const QImage &image, const TProbes &probes, int tolerance)
+QString ProbeFailure(const QImage &image, const Probes &probes, int tolerance)
 {
     for (const auto &[at, expected] : probes) {
         const QPoint pixel(int(at.x() * image.width()), int(at.y() * image.height()));
@@ -245,7 +245,7 @@ void TestIcons::schemaOnNewFolder()
     {
         auto icons = fx.Open();
         QCOMPARE(QFileInfo(icons->DatabaseFile()).absoluteFilePath(), QFileInfo(fx.DbFile()).absoluteFilePath());
-        QCOMPARE(icons->Connection().QueryValue(QStringLiteral("PRAGMA cache_size")).toInt(), 65536);
+        QCOMPARE(icons->connection().QueryValue(QStringLiteral("PRAGMA cache_size")).toInt(), 65536);
     }
     QCOMPARE(TableColumns(fx.DbFile()), CurrentColumns);
     QCOMPARE(IconIndices(fx.DbFile()), Indices);
@@ -254,7 +254,7 @@ void TestIcons::schemaOnNewFolder()
     // A marker row that the schema step would delete.
     Connect(fx.DbFile())->Exec(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (999)"));
     auto icons = fx.Open();
-    QVERIFY(icons->Connection().QueryValue(QStringLiteral("PRAGMA cache_size")).toInt() != 65536);
+    QVERIFY(icons->connection().QueryValue(QStringLiteral("PRAGMA cache_size")).toInt() != 65536);
     QCOMPARE(Versions(fx.DbFile()), (QVariantList{47, 999}));
 }
 
@@ -287,7 +287,7 @@ void TestIcons::upgradeAddsIcon32Column()
                                "Icon16x16 BLOB, IconHash CHAR(32), DateCreated DATETIME DEFAULT CURRENT_TIMESTAMP)"));
         c->Exec(QStringLiteral("CREATE TABLE DbVersion(Version INTEGER)"));
         c->Exec(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (%1)").arg(version));
-        Sqlite::TStatement st = c->Prepare(
+        Sqlite::Statement st = c->Prepare(
             QStringLiteral("INSERT INTO Icons(PackageName, Icon, Icon16x16, IconHash) VALUES (?, ?, ?, ?)"));
         st.Bind(1, Pkg);
         st.Bind(2, icon);
@@ -505,12 +505,12 @@ void TestIcons::storeIconFromApk_data()
     QTest::addColumn<QString>("entry");   // empty: the entry that BuildApk reports
     QTest::addColumn<QSize>("size16");    // invalid when no row is expected
 
-    QTest::newRow("png icon") << int(TApkRecipe::PngIcon) << QString() << QSize(16, 8);
-    QTest::newRow("jpeg icon") << int(TApkRecipe::JpegIcon) << QString() << QSize(16, 8);
-    QTest::newRow("xml drawable") << int(TApkRecipe::XmlIcon) << QString() << QSize();
-    QTest::newRow("entry not in package") << int(TApkRecipe::PngIcon) << QStringLiteral("res/drawable/missing.png")
+    QTest::newRow("png icon") << int(ApkRecipe::PngIcon) << QString() << QSize(16, 8);
+    QTest::newRow("jpeg icon") << int(ApkRecipe::JpegIcon) << QString() << QSize(16, 8);
+    QTest::newRow("xml drawable") << int(ApkRecipe::XmlIcon) << QString() << QSize();
+    QTest::newRow("entry not in package") << int(ApkRecipe::PngIcon) << QStringLiteral("res/drawable/missing.png")
                                           << QSize();
-    QTest::newRow("no icon") << int(TApkRecipe::NoIcon) << QString() << QSize();
+    QTest::newRow("no icon") << int(ApkRecipe::NoIcon) << QString() << QSize();
 }
 
 void TestIcons::storeIconFromApk()
@@ -522,8 +522,8 @@ void TestIcons::storeIconFromApk()
     if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
         QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
     Fixture fx;
-    TApkRecipe recipe;
-    recipe.icon = TApkRecipe::TIcon(icon);
+    ApkRecipe recipe;
+    recipe.icon = ApkRecipe::IconKind(icon);
     recipe.iconSize = QSize(96, 48);
     const QString apk = fx.Path(QStringLiteral("apps/app.apk"));
     const QString built = BuildApk(apk, recipe);
@@ -538,10 +538,10 @@ void TestIcons::storeIconFromApk()
 
 void TestIcons::storeIconOfBadging_data()
 {
-    QTest::addColumn<TResFiles>("files");
+    QTest::addColumn<ResFiles>("files");
     QTest::addColumn<QString>("iconRef");
     QTest::addColumn<QSize>("size");     // of the stored picture; invalid when none is stored
-    QTest::addColumn<TProbes>("probes"); // in the picture and in its 32-pixel copy
+    QTest::addColumn<Probes>("probes"); // in the picture and in its 32-pixel copy
 
     const QColor red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), clear(0, 0, 0, 0);
     const QByteArray adaptive = Xml(
@@ -552,21 +552,21 @@ void TestIcons::storeIconOfBadging_data()
     // The foreground's square spans units 27 to 81 of the 108; the middle 72 (18 to 90)
     // are shown, so it reaches from 1/8 to 7/8 of the icon.
     const QByteArray foreground = SquarePng(432, 0.25, 0.75, red);
-    const TProbes layered = {{{0.5, 0.5}, red}, {{0.17, 0.5}, red}, {{0.5, 0.83}, red}, {{0.07, 0.5}, blue},
+    const Probes layered = {{{0.5, 0.5}, red}, {{0.17, 0.5}, red}, {{0.5, 0.83}, red}, {{0.07, 0.5}, blue},
                              {{0.03, 0.03}, blue}};
 
     QTest::newRow("webp icon without extension")
-        << TResFiles{{QStringLiteral("drawable/icon_webview"), ImageBytes(QSize(48, 48), red, "WEBP")}}
-        << QStringLiteral("@drawable/icon_webview") << QSize(48, 48) << TProbes{{{0.5, 0.5}, red}};
+        << ResFiles{{QStringLiteral("drawable/icon_webview"), ImageBytes(QSize(48, 48), red, "WEBP")}}
+        << QStringLiteral("@drawable/icon_webview") << QSize(48, 48) << Probes{{{0.5, 0.5}, red}};
     QTest::newRow("densest of five rasters")
-        << TResFiles{{QStringLiteral("drawable-ldpi/icon.png"), Png(36, 36, blue)},
+        << ResFiles{{QStringLiteral("drawable-ldpi/icon.png"), Png(36, 36, blue)},
                      {QStringLiteral("drawable-mdpi/icon.png"), Png(48, 48, blue)},
                      {QStringLiteral("drawable-hdpi/icon.png"), Png(72, 72, blue)},
                      {QStringLiteral("drawable-xxxhdpi/icon.png"), Png(192, 192, green)},
                      {QStringLiteral("drawable-xhdpi/icon.png"), Png(96, 96, blue)}}
-        << QStringLiteral("@drawable/icon") << QSize(192, 192) << TProbes{{{0.5, 0.5}, green}};
+        << QStringLiteral("@drawable/icon") << QSize(192, 192) << Probes{{{0.5, 0.5}, green}};
     QTest::newRow("adaptive icon, colour under a png")
-        << TResFiles{{QStringLiteral("mipmap-anydpi-v26/ic_launcher.xml"),
+        << ResFiles{{QStringLiteral("mipmap-anydpi-v26/ic_launcher.xml"),
                       QByteArray(adaptive).replace("@drawable/bg", "@color/bg")},
                      {QStringLiteral("values/colors.xml"),
                       Xml("<resources><color name=\"bg\">#FF0000FF</color></resources>\n")},
@@ -574,7 +574,7 @@ void TestIcons::storeIconOfBadging_data()
         << QStringLiteral("@mipmap/ic_launcher") << QSize(192, 192) << layered;
     // The background a vector filling its viewport; the foreground at two densities, the denser drawn.
     QTest::newRow("adaptive icon of two drawables")
-        << TResFiles{{QStringLiteral("mipmap-anydpi-v26/ic_launcher.xml"), adaptive},
+        << ResFiles{{QStringLiteral("mipmap-anydpi-v26/ic_launcher.xml"), adaptive},
                      {QStringLiteral("drawable/bg.xml"),
                       Xml("<vector xmlns:android=\"http://schemas.android.com/apk/res/android\" "
                           "android:width=\"108dp\" android:height=\"108dp\" android:viewportWidth=\"54\" "
@@ -587,47 +587,47 @@ void TestIcons::storeIconOfBadging_data()
                      {QStringLiteral("drawable-xxxhdpi/fg.png"), foreground}}
         << QStringLiteral("@mipmap/ic_launcher") << QSize(192, 192) << layered;
     QTest::newRow("vector icon")
-        << TResFiles{{QStringLiteral("drawable/ic.xml"),
+        << ResFiles{{QStringLiteral("drawable/ic.xml"),
                       VectorIcon}}
         << QStringLiteral("@drawable/ic") << QSize(192, 192)
-        << TProbes{{{0.5, 0.25}, QColor(255, 0, 255)}, {{0.25, 0.75}, QColor(0, 255, 255)}, {{0.75, 0.75}, clear}};
+        << Probes{{{0.5, 0.25}, QColor(255, 0, 255)}, {{0.25, 0.75}, QColor(0, 255, 255)}, {{0.75, 0.75}, clear}};
     // A shape is no layer that can be drawn: the raster of the same name is taken.
     const QByteArray unfit = QByteArray(adaptive).replace("@drawable/fg", "@drawable/bg");
     const QByteArray shape = ShapeXml;
     QTest::newRow("broken xml icon falls back to a raster")
-        << TResFiles{{QStringLiteral("mipmap-anydpi/ic_launcher.xml"), unfit},
+        << ResFiles{{QStringLiteral("mipmap-anydpi/ic_launcher.xml"), unfit},
                      {QStringLiteral("drawable/bg.xml"), shape},
                      {QStringLiteral("mipmap-xxhdpi/ic_launcher.png"), Png(144, 144, green)},
                      {QStringLiteral("mipmap-mdpi/ic_launcher.png"), Png(48, 48, blue)}}
-        << QStringLiteral("@mipmap/ic_launcher") << QSize(144, 144) << TProbes{{{0.5, 0.5}, green}};
+        << QStringLiteral("@mipmap/ic_launcher") << QSize(144, 144) << Probes{{{0.5, 0.5}, green}};
     QTest::newRow("broken xml icon without a raster")
-        << TResFiles{{QStringLiteral("mipmap-anydpi/ic_launcher.xml"), unfit},
+        << ResFiles{{QStringLiteral("mipmap-anydpi/ic_launcher.xml"), unfit},
                      {QStringLiteral("drawable/bg.xml"), shape}}
-        << QStringLiteral("@mipmap/ic_launcher") << QSize() << TProbes{};
+        << QStringLiteral("@mipmap/ic_launcher") << QSize() << Probes{};
 }
 
 void TestIcons::storeIconOfBadging()
 {
-    QFETCH(TResFiles, files);
+    QFETCH(ResFiles, files);
     QFETCH(QString, iconRef);
     QFETCH(QSize, size);
-    QFETCH(TProbes, probes);
+    QFETCH(Probes, probes);
 
     if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
         QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
     Fixture fx;
-    TApkRecipe recipe;
-    recipe.icon = TApkRecipe::NoIcon;
+    ApkRecipe recipe;
+    recipe.icon = ApkRecipe::NoIcon;
     recipe.resFiles = files;
     recipe.iconRef = iconRef;
     const QString apk = fx.Path(QStringLiteral("apps/app.apk"));
     BuildApk(apk, recipe);
 
-    TDataModuleMain catalogue;
+    Catalogue catalogue;
     auto icons = fx.Open();
     catalogue.SetIconStore(icons.get());
     const QStringList lines = RunBadging(AaptPath(), apk);
-    catalogue.StoreBadging(apk, lines, std::nullopt, TAaptTool{AaptPath(), 60, {}});
+    catalogue.StoreBadging(apk, lines, std::nullopt, AaptTool{AaptPath(), 60, {}});
 
     // The catalogue keeps the icon that the badging names, whichever was stored.
     const QVariantList locations =
@@ -662,8 +662,8 @@ void TestIcons::scanDrawsXmlIcons()
     const QString apps = fx.Path(QStringLiteral("apps/"));
     const QString vector = QStringLiteral("com.example.vector"), broken = QStringLiteral("com.example.broken"),
                   png = QStringLiteral("com.example.png");
-    TApkRecipe recipe;
-    recipe.icon = TApkRecipe::NoIcon;
+    ApkRecipe recipe;
+    recipe.icon = ApkRecipe::NoIcon;
     recipe.package = vector;
     recipe.resFiles = {{QStringLiteral("drawable/ic.xml"), VectorIcon}};
     recipe.iconRef = QStringLiteral("@drawable/ic");
@@ -671,17 +671,17 @@ void TestIcons::scanDrawsXmlIcons()
     recipe.package = broken;
     recipe.resFiles = {{QStringLiteral("drawable/ic.xml"), ShapeXml}};
     BuildApk(apps + QStringLiteral("b.apk"), recipe);
-    TApkRecipe plain;
+    ApkRecipe plain;
     plain.package = png;
     BuildApk(apps + QStringLiteral("c.apk"), plain);
 
-    TDataModuleMain catalogue;
+    Catalogue catalogue;
     auto icons = fx.Open();
     catalogue.SetIconStore(icons.get());
     QStringList failed;
     bool ended = false;
-    QPointer<TThreadLoadApk> worker = new TThreadLoadApk(apps, false, catalogue, AaptPath(), false, 60);
-    QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
+    QPointer<ScanWorker> worker = new ScanWorker(apps, false, catalogue, AaptPath(), false, 60);
+    QObject::connect(worker, &ScanWorker::OnProgress, worker,
                      [&](int, int, const QString &file, bool fileFailed) {
                          if (fileFailed)
                              failed << file;
@@ -692,11 +692,11 @@ void TestIcons::scanDrawsXmlIcons()
     QVERIFY(QTest::qWaitFor([&] { return ended && worker.isNull(); }, 120000));
 
     QCOMPARE(failed, QStringList());
-    QCOMPARE(catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong(), 3);
+    QCOMPARE(catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong(), 3);
     QVERIFY(!icons->HasIcon(broken));
     QVERIFY(icons->HasIcon(png));
     const QImage drawn = icons->LoadIcon(vector, false, 0, 0);
-    QCOMPARE(drawn.size(), QSize(TDataModuleIcons::DrawnIconSize, TDataModuleIcons::DrawnIconSize));
+    QCOMPARE(drawn.size(), QSize(IconStore::DrawnIconSize, IconStore::DrawnIconSize));
     const QString failure = ProbeFailure(drawn, {{{0.5, 0.25}, QColor(255, 0, 255)}, {{0.75, 0.75}, QColor(0, 0, 0, 0)}}, 8);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
@@ -762,7 +762,7 @@ void TestIcons::notAZipThrows()
     try {
         icons->StoreIconFromApk(file, QStringLiteral("res/drawable/icon.png"), Pkg);
         QFAIL("no error for a file that is not a ZIP archive");
-    } catch (const TQuillboxError &e) {
+    } catch (const QuillboxError &e) {
         QVERIFY2(e.message().contains(file), qPrintable(e.message()));
     }
     QVERIFY(!icons->HasIcon(Pkg));
@@ -810,7 +810,7 @@ void TestIcons::iconExistsRejectsOtherColumns()
     Fixture fx;
     auto icons = fx.Open();
     icons->StoreIcon(Pkg, Png(48, 48));
-    QVERIFY_THROWS_EXCEPTION(TQuillboxError, icons->IconExists(column, Pkg));
+    QVERIFY_THROWS_EXCEPTION(QuillboxError, icons->IconExists(column, Pkg));
     QVERIFY(icons->HasIcon(Pkg));
 }
 

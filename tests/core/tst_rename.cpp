@@ -1,4 +1,4 @@
-#include "common/unit_rename.h"
+#include "common/rename_pattern.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,14 +6,14 @@
 
 #include <functional>
 
-Q_DECLARE_METATYPE(TMainAppView)
+Q_DECLARE_METATYPE(AppRow)
 
 namespace {
 
 // The app of the worked examples.
-TMainAppView sampleApp()
+AppRow sampleApp()
 {
-    TMainAppView app;
+    AppRow app;
     app.Label = QStringLiteral("Foo Bar");
     app.Version = QStringLiteral("1.2");
     app.Revision = 12;
@@ -26,16 +26,16 @@ TMainAppView sampleApp()
     return app;
 }
 
-TMainAppView sampleWith(const std::function<void(TMainAppView &)> &change)
+AppRow sampleWith(const std::function<void(AppRow &)> &change)
 {
-    TMainAppView app = sampleApp();
+    AppRow app = sampleApp();
     change(app);
     return app;
 }
 
-TMainAppView noStoreDetails()
+AppRow noStoreDetails()
 {
-    return sampleWith([](TMainAppView &a) {
+    return sampleWith([](AppRow &a) {
         a.PlayLabel.clear();
         a.PlayMainCategory.clear();
         a.PlaySubCategory.clear();
@@ -63,13 +63,13 @@ private slots:
 
 void TestRename::renameTarget_data()
 {
-    QTest::addColumn<TMainAppView>("app");
+    QTest::addColumn<AppRow>("app");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("destination");
     QTest::addColumn<bool>("removeNonASCII");
     QTest::addColumn<QString>("target");
 
-    const TMainAppView sample = sampleApp();
+    const AppRow sample = sampleApp();
 
     // Worked examples.
     QTest::newRow("label and version") << sample << "%apkname% %apkversion%" << "" << false
@@ -87,32 +87,32 @@ void TestRename::renameTarget_data()
     QTest::newRow("file name and package") << sample << "%filename% - %apkpackage%" << "" << false
                                            << "/apks/foo-release - com.example.foo.apk";
     QTest::newRow("slash in label")
-        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("AC/DC Player"); }) << "%apkname%"
+        << sampleWith([](AppRow &a) { a.Label = QStringLiteral("AC/DC Player"); }) << "%apkname%"
         << "" << false << "/apks/AC-DC Player.apk";
     QTest::newRow("non-ASCII removed")
-        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("Café Ünïcode"); })
+        << sampleWith([](AppRow &a) { a.Label = QStringLiteral("Café Ünïcode"); })
         << "%apkname% %apkversion%" << "" << true << "/apks/Caf ncode 1.2.apk";
 
     // Bundles keep their own extension, in lower case; a name that is only it is no name.
-    QTest::newRow("apks bundle") << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("foo.apks"); })
+    QTest::newRow("apks bundle") << sampleWith([](AppRow &a) { a.FileName = QStringLiteral("foo.apks"); })
                                  << "%apkname% %apkversion%" << "" << false << "/apks/Foo Bar 1.2.apks";
-    QTest::newRow("xapk bundle, upper case") << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("foo.XAPK"); })
+    QTest::newRow("xapk bundle, upper case") << sampleWith([](AppRow &a) { a.FileName = QStringLiteral("foo.XAPK"); })
                                              << "%filename% %apkversion%" << "" << false << "/apks/foo 1.2.xapk";
-    QTest::newRow("apkm bundle") << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("foo.apkm"); })
+    QTest::newRow("apkm bundle") << sampleWith([](AppRow &a) { a.FileName = QStringLiteral("foo.apkm"); })
                                  << "%apkname%" << "" << false << "/apks/Foo Bar.apkm";
     QTest::newRow("bundle with nothing before its extension")
-        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("foo.apkm"); }) << "???" << "" << false
+        << sampleWith([](AppRow &a) { a.FileName = QStringLiteral("foo.apkm"); }) << "???" << "" << false
         << "/apks/";
 
     // Cleaning.
     QTest::newRow("only deleted characters give no name") << sample << "???" << "" << false << "/apks/";
     QTest::newRow("control characters never reach the name")
-        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("A\x01" "B\x1b" "C\x7f" "D\u0085" "E"); })
+        << sampleWith([](AppRow &a) { a.Label = QStringLiteral("A\x01" "B\x1b" "C\x7f" "D\u0085" "E"); })
         << "%apkname%" << "" << false << "/apks/ABCDE.apk";
     QTest::newRow("deleted character between spaces")
         << sample << "%apkname% * %apkversion%" << "" << false << "/apks/Foo Bar  1.2.apk";
     QTest::newRow("deleted character set, angle brackets stay")
-        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("a\tb\"c'd*e:f?g|h\r\ni<j>"); })
+        << sampleWith([](AppRow &a) { a.Label = QStringLiteral("a\tb\"c'd*e:f?g|h\r\ni<j>"); })
         << "%apkname%" << "" << false << "/apks/abcdefghi<j>.apk";
     QTest::newRow("whole name trimmed, inner levels not")
         << sample << "\x01  %apkname% / %apkversion%\t \x1f" << "" << false << "/apks/Foo Bar / 1.2.apk";
@@ -121,60 +121,60 @@ void TestRename::renameTarget_data()
 
     // Non-ASCII removal.
     QTest::newRow("label only non-ASCII")
-        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("Üñï"); }) << "[%apkname%]" << ""
+        << sampleWith([](AppRow &a) { a.Label = QStringLiteral("Üñï"); }) << "[%apkname%]" << ""
         << true << "/apks/[].apk";
     QTest::newRow("store name only non-ASCII does not fall back")
-        << sampleWith([](TMainAppView &a) { a.PlayLabel = QStringLiteral("日本語"); }) << "[%googlename%]"
+        << sampleWith([](AppRow &a) { a.PlayLabel = QStringLiteral("日本語"); }) << "[%googlename%]"
         << "" << true << "/apks/[].apk";
     QTest::newRow("controls and surrogates go, only labels cleaned")
-        << sampleWith([](TMainAppView &a) {
+        << sampleWith([](AppRow &a) {
                a.Label = QStringLiteral("A\x7f\x01😀B");
                a.Version = QStringLiteral("1.ß");
            })
         << "%apkname% %apkversion%" << "" << true << "/apks/AB 1.ß.apk";
     QTest::newRow("non-ASCII kept without the option")
-        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("Café"); }) << "%apkname%" << ""
+        << sampleWith([](AppRow &a) { a.Label = QStringLiteral("Café"); }) << "%apkname%" << ""
         << false << "/apks/Café.apk";
 
     // Category fallbacks.
     QTest::newRow("no categories: subcategory token deleted")
         << noStoreDetails() << "%googlemaincat%-%googlesubcat%" << "" << false << "/apks/Uncategorized-.apk";
     QTest::newRow("main set, sub empty")
-        << sampleWith([](TMainAppView &a) { a.PlaySubCategory.clear(); }) << CategoryFolders << "" << false
+        << sampleWith([](AppRow &a) { a.PlaySubCategory.clear(); }) << CategoryFolders << "" << false
         << "/apks/Applications/Uncategorized/Foo Bar.apk";
     QTest::newRow("sub set, main empty stays under the folder")
-        << sampleWith([](TMainAppView &a) { a.PlayMainCategory.clear(); }) << CategoryFolders << Sorted
+        << sampleWith([](AppRow &a) { a.PlayMainCategory.clear(); }) << CategoryFolders << Sorted
         << false << "/sorted/Productivity/Foo Bar.apk";
 
     // Tokens.
     QTest::newRow("other letter case and unknown tokens stay")
         << sample << "%APKNAME% %ApkVersion% %foo%" << "" << false << "/apks/%APKNAME% %ApkVersion% %foo%.apk";
     QTest::newRow("file name without dot stays whole")
-        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("foo"); }) << "%filename%_x" << ""
+        << sampleWith([](AppRow &a) { a.FileName = QStringLiteral("foo"); }) << "%filename%_x" << ""
         << false << "/apks/foo_x.apk";
     QTest::newRow("file name cut at the last dot")
-        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("foo.bar.apk"); }) << "%filename%_x"
+        << sampleWith([](AppRow &a) { a.FileName = QStringLiteral("foo.bar.apk"); }) << "%filename%_x"
         << "" << false << "/apks/foo.bar_x.apk";
     QTest::newRow("later token inside earlier value is replaced")
-        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("%apkversion% edition"); })
+        << sampleWith([](AppRow &a) { a.Label = QStringLiteral("%apkversion% edition"); })
         << "%apkname%" << "" << false << "/apks/1.2 edition.apk";
     QTest::newRow("earlier token inside later value stays")
-        << sampleWith([](TMainAppView &a) { a.Version = QStringLiteral("%apkname%"); }) << "%apkversion%"
+        << sampleWith([](AppRow &a) { a.Version = QStringLiteral("%apkname%"); }) << "%apkversion%"
         << "" << false << "/apks/%apkname%.apk";
 
     // Empty results, separators.
     QTest::newRow("empty pattern gives the file's folder") << sample << "" << "" << false << "/apks/";
     QTest::newRow("empty pattern gives the destination") << sample << "" << "/sorted" << false << Sorted;
     QTest::newRow("empty expansion gives the folder")
-        << sampleWith([](TMainAppView &a) { a.Label.clear(); }) << "%apkname%" << "" << false << "/apks/";
+        << sampleWith([](AppRow &a) { a.Label.clear(); }) << "%apkname%" << "" << false << "/apks/";
     QTest::newRow("non-ASCII label alone gives no name")
-        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("Üñï"); }) << "%apkname%" << "" << true
+        << sampleWith([](AppRow &a) { a.Label = QStringLiteral("Üñï"); }) << "%apkname%" << "" << true
         << "/apks/";
     QTest::newRow("file name of a hidden file gives no name")
-        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral(".hidden"); }) << "%filename%" << ""
+        << sampleWith([](AppRow &a) { a.FileName = QStringLiteral(".hidden"); }) << "%filename%" << ""
         << false << "/apks/";
     QTest::newRow("empty last level gives no name")
-        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral(".hidden"); }) << "%apkname%/%filename%"
+        << sampleWith([](AppRow &a) { a.FileName = QStringLiteral(".hidden"); }) << "%apkname%/%filename%"
         << Sorted << false << Sorted;
     QTest::newRow("backslashes in pattern")
         << sample << "%googlemaincat%\\%googlesubcat%\\%apkname%" << "" << false
@@ -184,37 +184,37 @@ void TestRename::renameTarget_data()
 
     // Values from a package or the store never choose a folder.
     QTest::newRow("hostile version")
-        << sampleWith([](TMainAppView &a) { a.Version = QStringLiteral("../../x"); })
+        << sampleWith([](AppRow &a) { a.Version = QStringLiteral("../../x"); })
         << "%apkversion%/%apkname%" << Sorted << false << "/sorted/..-..-x/Foo Bar.apk";
     QTest::newRow("label '..'")
-        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral(".."); }) << "%apkname%/%apkversion%"
+        << sampleWith([](AppRow &a) { a.Label = QStringLiteral(".."); }) << "%apkname%/%apkversion%"
         << Sorted << false << "/sorted/-/1.2.apk";
     QTest::newRow("absolute label")
-        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral("/etc/passwd"); }) << "%googlename%"
+        << sampleWith([](AppRow &a) { a.Label = QStringLiteral("/etc/passwd"); }) << "%googlename%"
         << Sorted << false << "/sorted/Foo Bar Notes.apk";
     QTest::newRow("absolute store name")
-        << sampleWith([](TMainAppView &a) { a.PlayLabel = QStringLiteral("/etc/passwd"); })
+        << sampleWith([](AppRow &a) { a.PlayLabel = QStringLiteral("/etc/passwd"); })
         << "%googlename%" << Sorted << false << "/sorted/-etc-passwd.apk";
     QTest::newRow("category with slashes and '..'")
-        << sampleWith([](TMainAppView &a) { a.PlayMainCategory = QStringLiteral("Games/../.."); })
+        << sampleWith([](AppRow &a) { a.PlayMainCategory = QStringLiteral("Games/../.."); })
         << CategoryFolders << Sorted << false << "/sorted/Games-..-../Productivity/Foo Bar.apk";
     QTest::newRow("subcategory '..'")
-        << sampleWith([](TMainAppView &a) { a.PlaySubCategory = QStringLiteral(".."); }) << CategoryFolders
+        << sampleWith([](AppRow &a) { a.PlaySubCategory = QStringLiteral(".."); }) << CategoryFolders
         << Sorted << false << "/sorted/Applications/-/Foo Bar.apk";
     QTest::newRow("package with backslashes")
-        << sampleWith([](TMainAppView &a) { a.PackageName = QStringLiteral("..\\..\\com.evil"); })
+        << sampleWith([](AppRow &a) { a.PackageName = QStringLiteral("..\\..\\com.evil"); })
         << "%apkpackage%/%apkname%" << Sorted << false << "/sorted/..-..-com.evil/Foo Bar.apk";
     QTest::newRow("file name '..apk' as a name")
-        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("..apk"); }) << "%filename%"
+        << sampleWith([](AppRow &a) { a.FileName = QStringLiteral("..apk"); }) << "%filename%"
         << Sorted << false << "/sorted/..apk";
     QTest::newRow("file name '..apk' as a folder")
-        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("..apk"); })
+        << sampleWith([](AppRow &a) { a.FileName = QStringLiteral("..apk"); })
         << "%filename%/%apkname%" << Sorted << false << "/sorted/-/Foo Bar.apk";
     QTest::newRow("'..' left by cleaning")
-        << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral(".:."); }) << "%apkname%/x" << Sorted
+        << sampleWith([](AppRow &a) { a.Label = QStringLiteral(".:."); }) << "%apkname%/x" << Sorted
         << false << "/sorted/-/x.apk";
     QTest::newRow("'..' through a token inside a value")
-        << sampleWith([](TMainAppView &a) {
+        << sampleWith([](AppRow &a) {
                a.Label = QStringLiteral("%googlemaincat%");
                a.PlayMainCategory = QStringLiteral("..");
            })
@@ -227,7 +227,7 @@ void TestRename::renameTarget_data()
 
 void TestRename::renameTarget()
 {
-    QFETCH(TMainAppView, app);
+    QFETCH(AppRow, app);
     QFETCH(QString, pattern);
     QFETCH(QString, destination);
     QFETCH(bool, removeNonASCII);
@@ -244,7 +244,7 @@ void TestRename::renameTarget()
 void TestRename::relativeName()
 {
     // A name below an empty main category must not read as an absolute path.
-    const TMainAppView app = sampleWith([](TMainAppView &a) { a.PlayMainCategory.clear(); });
+    const AppRow app = sampleWith([](AppRow &a) { a.PlayMainCategory.clear(); });
     QCOMPARE(ApplyRenamePattern(app, CategoryFolders, false), QStringLiteral("Productivity/Foo Bar.apk"));
     QCOMPARE(ApplyRenamePattern(app, QString(), false), QString());
     QCOMPARE(ApplyRenamePattern(app, QStringLiteral("/"), false), QString());
@@ -255,7 +255,7 @@ void TestRename::nestedTokensStayBounded()
 {
     // Values that hold later tokens multiply the text at every step; the
     // expansion is cut instead of exhausting memory.
-    const TMainAppView app = sampleWith([](TMainAppView &a) {
+    const AppRow app = sampleWith([](AppRow &a) {
         const QString many = QStringLiteral("%apkversion%").repeated(30);
         a.FileName = QStringLiteral("%apkname%").repeated(30) + QStringLiteral(".apk");
         a.Label = many;
@@ -270,35 +270,35 @@ void TestRename::nestedTokensStayBounded()
 
 void TestRename::renamePlan_data()
 {
-    QTest::addColumn<TMainAppView>("app");
+    QTest::addColumn<AppRow>("app");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("destination");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("target");
 
-    const TMainAppView sample = sampleApp();
-    QTest::newRow("new name") << sample << "%apkname% %apkversion%" << "" << int(TRenameStep::Move)
+    const AppRow sample = sampleApp();
+    QTest::newRow("new name") << sample << "%apkname% %apkversion%" << "" << int(RenameStep::Move)
                               << "/apks/Foo Bar 1.2.apk";
     QTest::newRow("already at its target")
-        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("Foo Bar 1.2.apk"); })
-        << "%apkname% %apkversion%" << "" << int(TRenameStep::Settled) << "/apks/Foo Bar 1.2.apk";
+        << sampleWith([](AppRow &a) { a.FileName = QStringLiteral("Foo Bar 1.2.apk"); })
+        << "%apkname% %apkversion%" << "" << int(RenameStep::Settled) << "/apks/Foo Bar 1.2.apk";
     QTest::newRow("in place through an untidy destination")
-        << sampleWith([](TMainAppView &a) { a.FileName = QStringLiteral("Foo Bar.apk"); }) << "%apkname%"
-        << "/apks//sub/../" << int(TRenameStep::Settled) << "/apks/Foo Bar.apk";
-    QTest::newRow("no file name") << sample << "%googlesubcat%/" << "" << int(TRenameStep::NoName) << "";
-    QTest::newRow("only the extension") << sampleWith([](TMainAppView &a) { a.Label = QStringLiteral(" :? "); })
-                                        << "%apkname%" << "" << int(TRenameStep::NoName) << "";
+        << sampleWith([](AppRow &a) { a.FileName = QStringLiteral("Foo Bar.apk"); }) << "%apkname%"
+        << "/apks//sub/../" << int(RenameStep::Settled) << "/apks/Foo Bar.apk";
+    QTest::newRow("no file name") << sample << "%googlesubcat%/" << "" << int(RenameStep::NoName) << "";
+    QTest::newRow("only the extension") << sampleWith([](AppRow &a) { a.Label = QStringLiteral(" :? "); })
+                                        << "%apkname%" << "" << int(RenameStep::NoName) << "";
 }
 
 void TestRename::renamePlan()
 {
-    QFETCH(TMainAppView, app);
+    QFETCH(AppRow, app);
     QFETCH(QString, pattern);
     QFETCH(QString, destination);
     QFETCH(int, kind);
     QFETCH(QString, target);
     app.Id = 7;
-    const QList<TRenameStep> plan = PlanRename({app}, pattern, destination, false);
+    const QList<RenameStep> plan = PlanRename({app}, pattern, destination, false);
     QCOMPARE(plan.size(), 1);
     QCOMPARE(int(plan.first().Kind), kind);
     QCOMPARE(plan.first().Id, qint64(7));
@@ -310,13 +310,13 @@ void TestRename::renamedFilesAreSettled()
 {
     // Values that hold tokens expand once more after their own token; the files renamed by
     // a plan must be at their targets by the same plan, or every run would rename again.
-    TMainAppViewArr apps;
-    apps << sampleWith([](TMainAppView &a) {
+    AppRows apps;
+    apps << sampleWith([](AppRow &a) {
         a.Id = 1;
         a.Label = QStringLiteral("%apkversion% %googlesubcat%");
         a.Version = QStringLiteral("%apkpackage%");
     });
-    apps << sampleWith([](TMainAppView &a) {
+    apps << sampleWith([](AppRow &a) {
         a.Id = 2;
         a.FileName = QStringLiteral("%apkname%.apk");
         a.PlayLabel = QStringLiteral("%filename%/%googlemaincat%");
@@ -324,18 +324,18 @@ void TestRename::renamedFilesAreSettled()
         a.PlaySubCategory.clear();
     });
     const QString pattern = QStringLiteral("%googlemaincat%/%googlesubcat%/%apkname% %googlename%");
-    const QList<TRenameStep> first = PlanRename(apps, pattern, Sorted, true);
+    const QList<RenameStep> first = PlanRename(apps, pattern, Sorted, true);
     QCOMPARE(first.size(), 2);
     QCOMPARE(first.at(0).To, QStringLiteral("/sorted/Applications/Productivity/com.example.foo Productivity Foo Bar Notes.apk"));
     QCOMPARE(first.at(1).To, QStringLiteral("/sorted/Uncategorized/Foo Bar %filename%-Uncategorized.apk"));
     for (int i = 0; i < apps.size(); ++i) {
-        QCOMPARE(first.at(i).Kind, TRenameStep::Move);
+        QCOMPARE(first.at(i).Kind, RenameStep::Move);
         const QFileInfo moved(first.at(i).To);
         apps[i].FilePath = moved.path() + QLatin1Char('/');
         apps[i].FileName = moved.fileName();
     }
-    for (const TRenameStep &step : PlanRename(apps, pattern, Sorted, true))
-        QVERIFY2(step.Kind == TRenameStep::Settled, qPrintable(step.From + QStringLiteral(" -> ") + step.To));
+    for (const RenameStep &step : PlanRename(apps, pattern, Sorted, true))
+        QVERIFY2(step.Kind == RenameStep::Settled, qPrintable(step.From + QStringLiteral(" -> ") + step.To));
 }
 
 QTEST_GUILESS_MAIN(TestRename)

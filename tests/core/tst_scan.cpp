@@ -1,7 +1,7 @@
-#include "catalogue/datamodule_icons.h"
-#include "catalogue/datamodule_main.h"
-#include "catalogue/unit_cleanup.h"
-#include "catalogue/unit_loadapk.h"
+#include "catalogue/icon_store.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/clean_up.h"
+#include "catalogue/scan_worker.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/fake_tool.h"
 
@@ -24,13 +24,13 @@
 
 namespace {
 
-struct TReport
+struct ScanReport
 {
     int index;
     int total;
     QString file;
     bool failed;
-    bool operator==(const TReport &o) const
+    bool operator==(const ScanReport &o) const
     {
         return index == o.index && total == o.total && file == o.file && failed == o.failed;
     }
@@ -40,7 +40,7 @@ struct TReport
 
 QT_BEGIN_NAMESPACE
 namespace QTest {
-template <> char *toString(const TReport &r)
+template <> char *toString(const ScanReport &r)
 {
     return qstrdup(QStringLiteral("(%1, %2, %3, %4)").arg(r.index).arg(r.total).arg(r.file).arg(r.failed).toUtf8());
 }
@@ -50,16 +50,16 @@ QT_END_NAMESPACE
 namespace {
 
 // A catalogue and icon store in a temporary working folder, and a folder of APKs.
-struct TScanFixture
+struct ScanFixture
 {
-    TScanFixture()
+    ScanFixture()
         : apps(tmp.filePath(QStringLiteral("apps/"))), catalogue(tmp.path()), icons(tmp.path())
     {
         QDir().mkpath(apps);
         catalogue.SetIconStore(&icons);
     }
 
-    QString Apk(const QString &name, TApkRecipe recipe = TApkRecipe())
+    QString Apk(const QString &name, ApkRecipe recipe = ApkRecipe())
     {
         const QString path = apps + name;
         BuildApk(path, recipe);
@@ -70,14 +70,14 @@ struct TScanFixture
     QString FakeAapt(const QString &body) { return ::FakeAapt(tmp.path(), body); }
 
     // Starts a scan; the reports are recorded as the worker makes them.
-    TThreadLoadApk *Start(const QString &aapt = AaptPath(), bool recurse = false, bool useMD5 = false, int jobs = 1,
+    ScanWorker *Start(const QString &aapt = AaptPath(), bool recurse = false, bool useMD5 = false, int jobs = 1,
                           int timeout = 0)
     {
-        auto *worker = new TThreadLoadApk(apps, recurse, catalogue, aapt, useMD5, timeout, jobs);
+        auto *worker = new ScanWorker(apps, recurse, catalogue, aapt, useMD5, timeout, jobs);
         if (batched) {
-            QObject::connect(worker, &TThreadLoadApk::OnProgressBatch, worker,
-                             [this](const QList<TProgressReport> &batch) {
-                                 for (const TProgressReport &r : batch) {
+            QObject::connect(worker, &ScanWorker::OnProgressBatch, worker,
+                             [this](const QList<ProgressReport> &batch) {
+                                 for (const ProgressReport &r : batch) {
                                      reports.append({r.Index, r.Total, r.FileName, r.Failed});
                                      if (r.Failed)
                                          reasons.insert(r.FileName, r.FailReason);
@@ -85,7 +85,7 @@ struct TScanFixture
                              },
                              Qt::BlockingQueuedConnection);
         }
-        QObject::connect(worker, &TThreadLoadApk::OnProgress, worker,
+        QObject::connect(worker, &ScanWorker::OnProgress, worker,
                          [this, worker](int index, int total, const QString &file, bool failed) {
                              reports.append({index, total, file, failed});
                              if (failed)
@@ -106,7 +106,7 @@ struct TScanFixture
         reports.clear();
         reasons.clear();
         ended = false;
-        QPointer<TThreadLoadApk> worker = Start(aapt, recurse, useMD5, jobs, timeout);
+        QPointer<ScanWorker> worker = Start(aapt, recurse, useMD5, jobs, timeout);
         // The worker frees itself after its end notification.
         return QTest::qWaitFor([&] { return ended && worker.isNull(); }, 120000);
     }
@@ -115,7 +115,7 @@ struct TScanFixture
     QStringList Rows()
     {
         QStringList rows;
-        auto st = catalogue.Connection().Prepare(QStringLiteral(
+        auto st = catalogue.connection().Prepare(QStringLiteral(
             "SELECT Id, Label, Version, Revision, PackageName, Widget, Wallpaper, aapt, IconLocation, FileName, "
             "FilePath, FileHash, FileSize, FileDate, FileExists FROM Apps ORDER BY Id"));
         while (st.Step()) {
@@ -124,7 +124,7 @@ struct TScanFixture
                 columns << st.Value(c).toString();
             rows << columns.join(QLatin1Char('|'));
         }
-        auto icon = icons.Connection().Prepare(QStringLiteral("SELECT Id, PackageName, IconHash FROM Icons ORDER BY Id"));
+        auto icon = icons.connection().Prepare(QStringLiteral("SELECT Id, PackageName, IconHash FROM Icons ORDER BY Id"));
         while (icon.Step())
             rows << QStringLiteral("icon %1|%2|%3").arg(icon.Text(0), icon.Text(1), icon.Text(2));
         return rows;
@@ -132,23 +132,23 @@ struct TScanFixture
 
     qint64 Count(const QString &where)
     {
-        return catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE ") + where).toLongLong();
+        return catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE ") + where).toLongLong();
     }
 
     QTemporaryDir tmp;
     QString apps;
-    TDataModuleMain catalogue;
-    TDataModuleIcons icons;
+    Catalogue catalogue;
+    IconStore icons;
     bool batched = false; // take the reports several at a time
-    QList<TReport> reports;
+    QList<ScanReport> reports;
     QMap<QString, QString> reasons; // failed file and why
     QString error;
     bool ended = false;
 };
 
-TApkRecipe Recipe(const QString &package, int versionCode, const QString &label = QStringLiteral("App"))
+ApkRecipe Recipe(const QString &package, int versionCode, const QString &label = QStringLiteral("App"))
 {
-    TApkRecipe recipe;
+    ApkRecipe recipe;
     recipe.package = package;
     recipe.versionCode = versionCode;
     recipe.versionName = QStringLiteral("1.%1").arg(versionCode);
@@ -229,11 +229,11 @@ void WriteZip(const QString &path, const QList<QPair<QString, QByteArray>> &entr
 }
 
 // The base APK of package com.b and its French and German splits, built in folder.
-struct TSplitBuild
+struct SplitBuild
 {
-    explicit TSplitBuild(const QString &folder, int versionCode = 25)
+    explicit SplitBuild(const QString &folder, int versionCode = 25)
     {
-        TApkRecipe recipe = Recipe(QStringLiteral("com.b"), versionCode, QStringLiteral("Bundled"));
+        ApkRecipe recipe = Recipe(QStringLiteral("com.b"), versionCode, QStringLiteral("Bundled"));
         recipe.splits = {QStringLiteral("fr"), QStringLiteral("de")};
         const QString apk = folder + QStringLiteral("/parts%1/b.apk").arg(versionCode);
         BuildApk(apk, recipe);
@@ -248,7 +248,7 @@ struct TSplitBuild
 QStringList ScratchFolders()
 {
     return QDir(QDir::tempPath()).entryList(
-        {TBundleScratch::FolderPrefix() + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-*")},
+        {BundleScratch::FolderPrefix() + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-*")},
         QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
@@ -321,9 +321,9 @@ void TestScan::initTestCase()
 
 void TestScan::emptyAndMissingFolder()
 {
-    TScanFixture fx;
+    ScanFixture fx;
     QVERIFY(fx.Scan());
-    QCOMPARE(fx.reports, QList<TReport>({{0, 0, QString(), false}, {0, 0, QString(), false}}));
+    QCOMPARE(fx.reports, QList<ScanReport>({{0, 0, QString(), false}, {0, 0, QString(), false}}));
 
     QVERIFY(QDir(fx.apps).removeRecursively());
     QVERIFY(fx.Scan());
@@ -333,7 +333,7 @@ void TestScan::emptyAndMissingFolder()
 
 void TestScan::unchangedFilesAreReportedNotRead()
 {
-    TScanFixture fx;
+    ScanFixture fx;
     fx.Apk(QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
     fx.Apk(QStringLiteral("b.apk"), Recipe(QStringLiteral("com.b"), 1));
     fx.Apk(QStringLiteral("c.apk"), Recipe(QStringLiteral("com.c"), 1));
@@ -344,8 +344,8 @@ void TestScan::unchangedFilesAreReportedNotRead()
     const QString failing = fx.FakeAapt(QStringLiteral("exit 1\n"));
     for (bool useMD5 : {false, true}) {
         QVERIFY(fx.Scan(failing, false, useMD5));
-        const QStringList files = TDataModuleMain::ListApkFiles(fx.apps, false);
-        QCOMPARE(fx.reports, QList<TReport>({{0, 3, QString(), false},
+        const QStringList files = Catalogue::ListApkFiles(fx.apps, false);
+        QCOMPARE(fx.reports, QList<ScanReport>({{0, 3, QString(), false},
                                              {0, 3, files.at(0), false},
                                              {1, 3, files.at(1), false},
                                              {2, 3, files.at(2), false},
@@ -355,10 +355,10 @@ void TestScan::unchangedFilesAreReportedNotRead()
 
 void TestScan::cancelDuringSecondOfFive()
 {
-    TScanFixture fx;
+    ScanFixture fx;
     for (int i = 1; i <= 5; ++i)
         fx.Apk(QStringLiteral("f%1.apk").arg(i), Recipe(QStringLiteral("com.f%1").arg(i), i));
-    const QStringList files = TDataModuleMain::ListApkFiles(fx.apps, false);
+    const QStringList files = Catalogue::ListApkFiles(fx.apps, false);
     const QString mark = fx.tmp.filePath(QStringLiteral("mark"));
     const QString go = fx.tmp.filePath(QStringLiteral("go"));
     // The second file waits in the tool until the test has asked the scan to stop.
@@ -366,30 +366,30 @@ void TestScan::cancelDuringSecondOfFive()
                                                     "while [ ! -e '%3' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; fi\n"
                                                     "exec '%4' \"$@\"\n")
                                          .arg(files.at(1), mark, go, AaptPath()));
-    QPointer<TThreadLoadApk> worker = fx.Start(aapt);
+    QPointer<ScanWorker> worker = fx.Start(aapt);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 30000);
     worker->requestInterruption();
     WriteBytes(go, QByteArray());
     QTRY_VERIFY_WITH_TIMEOUT(fx.ended && worker.isNull(), 30000);
 
     QCOMPARE(fx.reports.size(), 4);
-    QCOMPARE(fx.reports.at(2), (TReport{1, 5, files.at(1), false}));
-    QCOMPARE(fx.reports.last(), (TReport{2, 5, files.at(1), false}));
+    QCOMPARE(fx.reports.at(2), (ScanReport{1, 5, files.at(1), false}));
+    QCOMPARE(fx.reports.last(), (ScanReport{2, 5, files.at(1), false}));
     QCOMPARE(fx.Count(QStringLiteral("1")), qint64(2));
     QVERIFY(fx.error.isEmpty());
 }
 
 void TestScan::scanOfRealPackages()
 {
-    TScanFixture fx;
-    TApkRecipe jpeg = Recipe(QStringLiteral("com.jpeg"), 1, QStringLiteral("Jpeg"));
-    jpeg.icon = TApkRecipe::JpegIcon;
+    ScanFixture fx;
+    ApkRecipe jpeg = Recipe(QStringLiteral("com.jpeg"), 1, QStringLiteral("Jpeg"));
+    jpeg.icon = ApkRecipe::JpegIcon;
     jpeg.iconSize = QSize(96, 48);
-    TApkRecipe xml = Recipe(QStringLiteral("com.xml"), 1, QStringLiteral("Xml"));
-    xml.icon = TApkRecipe::XmlIcon;
-    TApkRecipe none = Recipe(QStringLiteral("com.none"), 1, QStringLiteral("None"));
-    none.icon = TApkRecipe::NoIcon;
-    TApkRecipe v5b = Recipe(QStringLiteral("com.p"), 5, QStringLiteral("Pad"));
+    ApkRecipe xml = Recipe(QStringLiteral("com.xml"), 1, QStringLiteral("Xml"));
+    xml.icon = ApkRecipe::XmlIcon;
+    ApkRecipe none = Recipe(QStringLiteral("com.none"), 1, QStringLiteral("None"));
+    none.icon = ApkRecipe::NoIcon;
+    ApkRecipe v5b = Recipe(QStringLiteral("com.p"), 5, QStringLiteral("Pad"));
     v5b.asset = "other bytes";
     const QString p3 = fx.Apk(QStringLiteral("p3.apk"), Recipe(QStringLiteral("com.p"), 3, QStringLiteral("Pad")));
     const QString p5a = fx.Apk(QStringLiteral("p5a.apk"), Recipe(QStringLiteral("com.p"), 5, QStringLiteral("Pad")));
@@ -406,7 +406,7 @@ void TestScan::scanOfRealPackages()
     QVERIFY(fx.Scan());
     QVERIFY(fx.error.isEmpty());
     QStringList failed;
-    for (const TReport &r : fx.reports)
+    for (const ScanReport &r : fx.reports)
         if (r.failed && !failed.contains(r.file))
             failed << r.file;
     failed.sort();
@@ -415,13 +415,13 @@ void TestScan::scanOfRealPackages()
     QCOMPARE(fx.Count(QStringLiteral("1")), qint64(6));
 
     // The file columns of one row.
-    auto st = fx.catalogue.Connection().Prepare(QStringLiteral(
+    auto st = fx.catalogue.connection().Prepare(QStringLiteral(
         "SELECT FileHash, FileDate, FileSize, FilePath, Label, Version, Revision, IconLocation FROM Apps WHERE FileName = 'p3.apk'"));
     QVERIFY(st.Step());
     QFile f(p3);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(st.Text(0), QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex().toUpper()));
-    QCOMPARE(st.Text(1), TDataModuleMain::FileDateText(p3));
+    QCOMPARE(st.Text(1), Catalogue::FileDateText(p3));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d[02468]$")).match(st.Text(1)).hasMatch());
     QCOMPARE(st.Int(2), QFileInfo(p3).size());
     QCOMPARE(st.Text(3), fx.apps);
@@ -435,7 +435,7 @@ void TestScan::scanOfRealPackages()
     QVERIFY(fx.icons.HasIcon(QStringLiteral("com.jpeg")));
     QVERIFY(!fx.icons.HasIcon(QStringLiteral("com.xml")));
     QVERIFY(!fx.icons.HasIcon(QStringLiteral("com.none")));
-    auto icon = fx.icons.Connection().Prepare(QStringLiteral(
+    auto icon = fx.icons.connection().Prepare(QStringLiteral(
         "SELECT Icon16x16, Icon32x32 FROM Icons WHERE PackageName = 'com.jpeg'"));
     QVERIFY(icon.Step());
     QVERIFY(icon.Blob(0).startsWith("BM"));
@@ -445,10 +445,10 @@ void TestScan::scanOfRealPackages()
 
     // The list carries the statuses and the icons at the chosen size.
     for (bool small : {true, false}) {
-        const TMainAppViewArr list = fx.catalogue.GetAppList(fx.apps, false, small);
+        const AppRows list = fx.catalogue.GetAppList(fx.apps, false, small);
         QCOMPARE(list.size(), 6);
         QMap<QString, QString> status;
-        for (const TMainAppView &app : list) {
+        for (const AppRow &app : list) {
             status.insert(app.FileName, AppStatusText(app));
             if (app.PackageName == QLatin1String("com.p"))
                 QCOMPARE(app.Icon.size(), small ? QSize(16, 16) : QSize(32, 32));
@@ -479,28 +479,28 @@ void TestScan::replacedInPlaceKeepsOneRow()
 {
     QFETCH(bool, sameSize);
     QFETCH(bool, restart);
-    TScanFixture fx;
+    ScanFixture fx;
     const QString app = fx.Apk(QStringLiteral("app.apk"), Recipe(QStringLiteral("com.app"), 3));
     const QDateTime built = QFileInfo(app).lastModified();
     QVERIFY(fx.Scan());
     const qint64 oldSize = QFileInfo(app).size();
 
     // A newer build of the same package overwrites the file.
-    TApkRecipe newer = Recipe(QStringLiteral("com.app"), 4);
+    ApkRecipe newer = Recipe(QStringLiteral("com.app"), 4);
     if (!sameSize)
         newer.asset = "a few more bytes";
     BuildApk(app, newer);
     SetModified(app, built.addSecs(10));
     QCOMPARE(QFileInfo(app).size() == oldSize, sameSize);
     if (restart)
-        TDataModuleMain reopened(fx.tmp.path());
+        Catalogue reopened(fx.tmp.path());
     QVERIFY(!fx.catalogue.IsFolderUnchanged(fx.apps, false));
     QVERIFY(fx.Scan());
 
     QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0")), qint64(1));
     QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND Revision = 4 AND FileHash = '%1'").arg(Md5Hex(app))), qint64(1));
     QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
-    const TMainAppViewArr list = fx.catalogue.GetAppList(fx.apps, false, false);
+    const AppRows list = fx.catalogue.GetAppList(fx.apps, false, false);
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.first().Version, QStringLiteral("1.4"));
     QCOMPARE(AppStatusText(list.first()), QStringLiteral("Latest"));
@@ -510,7 +510,7 @@ void TestScan::replacedInPlaceKeepsOneRow()
 
     // The next start keeps the one row of the new build.
     {
-        TDataModuleMain reopened(fx.tmp.path());
+        Catalogue reopened(fx.tmp.path());
         QCOMPARE(reopened.GetAppList(fx.apps, false, false).size(), 1);
         QVERIFY(reopened.IsFolderUnchanged(fx.apps, false));
     }
@@ -530,7 +530,7 @@ void TestScan::twinFilesAreTwoRows()
 {
     QFETCH(bool, useMD5);
     QFETCH(bool, sameTime);
-    TScanFixture fx;
+    ScanFixture fx;
     const QString a = fx.Apk(QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
     const QString copy = fx.apps + QStringLiteral("copy.apk");
     QVERIFY(QFile::copy(a, copy));
@@ -538,7 +538,7 @@ void TestScan::twinFilesAreTwoRows()
     QVERIFY(fx.Scan(AaptPath(), false, useMD5));
     QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0")), qint64(2));
     QStringList names;
-    for (const TMainAppView &app : fx.catalogue.GetAppList(fx.apps, false, false))
+    for (const AppRow &app : fx.catalogue.GetAppList(fx.apps, false, false))
         names << app.FileName;
     names.sort();
     QCOMPARE(names, QStringList({QStringLiteral("a.apk"), QStringLiteral("copy.apk")}));
@@ -546,12 +546,12 @@ void TestScan::twinFilesAreTwoRows()
 
     // A tool that fails every file proves that neither twin is read again.
     QVERIFY(fx.Scan(fx.FakeAapt(QStringLiteral("exit 1\n")), false, useMD5));
-    for (const TReport &r : std::as_const(fx.reports))
+    for (const ScanReport &r : std::as_const(fx.reports))
         QVERIFY(!r.failed);
 
     // One twin gone: at the next start its row goes, the other stays.
     QVERIFY(QFile::remove(copy));
-    TDataModuleMain reopened(fx.tmp.path());
+    Catalogue reopened(fx.tmp.path());
     QCOMPARE(fx.Count(QStringLiteral("1")), qint64(1));
     QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND FileName = 'a.apk'")), qint64(1));
 }
@@ -570,7 +570,7 @@ void TestScan::folderCheckAfterChange_data()
 void TestScan::folderCheckAfterChange()
 {
     QFETCH(QString, change);
-    TScanFixture fx;
+    ScanFixture fx;
     const QString a = fx.Apk(QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
     fx.Apk(QStringLiteral("b.apk"), Recipe(QStringLiteral("com.b"), 1));
     QVERIFY(fx.Scan());
@@ -583,7 +583,7 @@ void TestScan::folderCheckAfterChange()
     } else if (change == QLatin1String("resized")) {
         // Another build of another size, with the old time.
         const QDateTime time = QFileInfo(a).lastModified();
-        TApkRecipe bigger = Recipe(QStringLiteral("com.a"), 1);
+        ApkRecipe bigger = Recipe(QStringLiteral("com.a"), 1);
         bigger.asset = "more bytes";
         BuildApk(a, bigger);
         SetModified(a, time);
@@ -601,10 +601,10 @@ void TestScan::folderCheckAfterChange()
     QVERIFY(fx.error.isEmpty());
     QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
     QStringList listed;
-    for (const QString &file : TDataModuleMain::ListApkFiles(fx.apps, false))
+    for (const QString &file : Catalogue::ListApkFiles(fx.apps, false))
         listed << QFileInfo(file).fileName();
     QStringList shown;
-    for (const TMainAppView &app : fx.catalogue.GetAppList(fx.apps, false, false))
+    for (const AppRow &app : fx.catalogue.GetAppList(fx.apps, false, false))
         shown << app.FileName;
     listed.sort();
     shown.sort();
@@ -624,7 +624,7 @@ void TestScan::fileSwappedAfterTheToolRan()
 {
     QFETCH(bool, everyRead);
     QFETCH(bool, keepTime);
-    TScanFixture fx;
+    ScanFixture fx;
     const QString app = fx.Apk(QStringLiteral("app.apk"), Recipe(QStringLiteral("com.app"), 3));
     const QString other = fx.tmp.filePath(QStringLiteral("other.apk"));
     BuildApk(other, Recipe(QStringLiteral("com.app"), 4));
@@ -648,13 +648,13 @@ void TestScan::fileSwappedAfterTheToolRan()
         return;
     }
     // The row is wholly the new file's: its badging, its hash, its size and date.
-    auto st = fx.catalogue.Connection().Prepare(
+    auto st = fx.catalogue.connection().Prepare(
         QStringLiteral("SELECT Revision, FileHash, FileSize, FileDate, aapt FROM Apps WHERE FileExists <> 0"));
     QVERIFY(st.Step());
     QCOMPARE(st.Int(0), qint64(4));
     QCOMPARE(st.Text(1), Md5Hex(app));
     QCOMPARE(st.Int(2), QFileInfo(app).size());
-    QCOMPARE(st.Text(3), TDataModuleMain::FileDateText(app));
+    QCOMPARE(st.Text(3), Catalogue::FileDateText(app));
     QVERIFY(st.Text(4).contains(QStringLiteral("versionCode='4'")));
     QVERIFY(!st.Step());
 }
@@ -677,11 +677,11 @@ void TestScan::badFileFailsAndTheScanGoesOn()
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     QFETCH(bool, icon);
-    TScanFixture fx;
+    ScanFixture fx;
     fx.Apk(QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
     fx.Apk(QStringLiteral("c.apk"), Recipe(QStringLiteral("com.c"), 1));
     const QString bad = fx.apps + QStringLiteral("b.apk");
-    TApkRecipe recipe = Recipe(QStringLiteral("com.b"), 1);
+    ApkRecipe recipe = Recipe(QStringLiteral("com.b"), 1);
     QString aapt = AaptPath();
     if (kind == QLatin1String("no version code")) {
         recipe.withVersionCode = false;
@@ -723,7 +723,7 @@ void TestScan::badFileFailsAndTheScanGoesOn()
 
 void TestScan::fifoWithUseMD5DoesNotHang()
 {
-    TScanFixture fx;
+    ScanFixture fx;
     fx.Apk(QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
     const QString fifo = fx.apps + QStringLiteral("x.apk");
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -734,13 +734,13 @@ void TestScan::fifoWithUseMD5DoesNotHang()
     }
     QCOMPARE(fx.Count(QStringLiteral("1")), qint64(1));
     // A FIFO that takes a listed file's name is refused, not waited on.
-    QVERIFY_THROWS_EXCEPTION(TFileError, FileHashText(fifo));
+    QVERIFY_THROWS_EXCEPTION(FileError, FileHashText(fifo));
     QVERIFY(!fx.catalogue.IsFileUnchanged(fifo, true));
 }
 
 void TestScan::subfoldersOnlyWhenIncluded()
 {
-    TScanFixture fx;
+    ScanFixture fx;
     fx.Apk(QStringLiteral("top.apk"), Recipe(QStringLiteral("com.top"), 1));
     fx.Apk(QStringLiteral("sub/deep.apk"), Recipe(QStringLiteral("com.deep"), 1));
     QVERIFY(fx.Scan());
@@ -770,8 +770,8 @@ void TestScan::parallelScanEqualsSequential()
     QFETCH(bool, rescan);
     QFETCH(bool, batched);
     // The same folder scanned into two catalogues, one file after the other and four at once.
-    TScanFixture one;
-    TScanFixture four;
+    ScanFixture one;
+    ScanFixture four;
     four.apps = one.apps;
     four.batched = batched;
     for (int i = 0; i < 6; ++i)
@@ -779,7 +779,7 @@ void TestScan::parallelScanEqualsSequential()
     const QString sub = QStringLiteral("sub/");
     for (int i = 0; i < 3; ++i)
         one.Apk(sub + QStringLiteral("deep%1.apk").arg(i), Recipe(QStringLiteral("com.deep%1").arg(i), 1));
-    TApkRecipe noCode = Recipe(QStringLiteral("com.nocode"), 1);
+    ApkRecipe noCode = Recipe(QStringLiteral("com.nocode"), 1);
     noCode.withVersionCode = false;
     one.Apk(QStringLiteral("nocode.apk"), noCode);
     WriteBytes(one.apps + QStringLiteral("text.apk"), "not a package\n");
@@ -815,10 +815,10 @@ void TestScan::parallelScanEqualsSequential()
 
 void TestScan::cancelDuringParallelScan()
 {
-    TScanFixture fx;
+    ScanFixture fx;
     for (int i = 0; i < 8; ++i)
         fx.Apk(QStringLiteral("f%1.apk").arg(i), Recipe(QStringLiteral("com.f%1").arg(i), i + 1));
-    const QStringList files = TDataModuleMain::ListApkFiles(fx.apps, false);
+    const QStringList files = Catalogue::ListApkFiles(fx.apps, false);
     const QString pids = fx.tmp.filePath(QStringLiteral("pids"));
     const QString mark = fx.tmp.filePath(QStringLiteral("mark"));
     const QString go = fx.tmp.filePath(QStringLiteral("go"));
@@ -831,7 +831,7 @@ void TestScan::cancelDuringParallelScan()
                                                     "exec '%5' \"$@\"; fi\n"
                                                     "exec sleep 600\n")
                                          .arg(pids, files.at(0), files.at(1), mark, AaptPath(), go));
-    QPointer<TThreadLoadApk> worker = fx.Start(aapt, false, false, 4);
+    QPointer<ScanWorker> worker = fx.Start(aapt, false, false, 4);
     // Four runs at once: the gated one and two that hang are under way, and the first
     // file is reported (the worker flushes before it waits), so the gated second is in hand.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark) && ReadBytes(pids).count('\n') >= 4 && fx.reports.size() >= 2, 30000);
@@ -841,7 +841,7 @@ void TestScan::cancelDuringParallelScan()
     QVERIFY(fx.error.isEmpty());
 
     // The file in hand is finished and reported; nothing ahead of it is.
-    QCOMPARE(fx.reports, QList<TReport>({{0, 8, QString(), false},
+    QCOMPARE(fx.reports, QList<ScanReport>({{0, 8, QString(), false},
                                          {0, 8, files.at(0), false},
                                          {1, 8, files.at(1), false},
                                          {2, 8, files.at(1), false}}));
@@ -849,8 +849,8 @@ void TestScan::cancelDuringParallelScan()
     QCOMPARE(fx.Count(QStringLiteral("FileName IN ('%1', '%2')")
                           .arg(QFileInfo(files.at(0)).fileName(), QFileInfo(files.at(1)).fileName())),
              qint64(2));
-    QCOMPARE(fx.icons.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Icons")).toLongLong(), qint64(2));
-    QCOMPARE(fx.catalogue.Connection().QueryValue(QStringLiteral("PRAGMA integrity_check")).toString(),
+    QCOMPARE(fx.icons.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Icons")).toLongLong(), qint64(2));
+    QCOMPARE(fx.catalogue.connection().QueryValue(QStringLiteral("PRAGMA integrity_check")).toString(),
              QStringLiteral("ok"));
     // No tool outlives the scan.
     for (const QByteArray &line : ReadBytes(pids).split('\n')) {
@@ -863,10 +863,10 @@ void TestScan::cancelDuringParallelScan()
 
 void TestScan::hangingToolAmongFastOnesTimesOut()
 {
-    TScanFixture fx;
+    ScanFixture fx;
     for (int i = 0; i < 6; ++i)
         fx.Apk(QStringLiteral("f%1.apk").arg(i), Recipe(QStringLiteral("com.f%1").arg(i), i + 1));
-    const QStringList files = TDataModuleMain::ListApkFiles(fx.apps, false);
+    const QStringList files = Catalogue::ListApkFiles(fx.apps, false);
     const QString hanging = files.at(2);
     const QString aapt = fx.FakeAapt(QStringLiteral("if [ \"$3\" = '%1' ]; then exec sleep 600; fi\n"
                                                     "exec '%2' \"$@\"\n")
@@ -879,7 +879,7 @@ void TestScan::hangingToolAmongFastOnesTimesOut()
              qPrintable(fx.reasons.value(hanging)));
     QCOMPARE(fx.reports.size(), 8);
     for (int i = 0; i < 6; ++i)
-        QCOMPARE(fx.reports.at(i + 1), (TReport{i, 6, files.at(i), i == 2}));
+        QCOMPARE(fx.reports.at(i + 1), (ScanReport{i, 6, files.at(i), i == 2}));
     QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0")), qint64(5));
     QCOMPARE(fx.Count(QStringLiteral("FileName = '%1'").arg(QFileInfo(hanging).fileName())), qint64(0));
 }
@@ -897,8 +897,8 @@ void TestScan::bundleIsReadThroughItsBase()
 {
     QFETCH(QString, name);
     QFETCH(int, layout);
-    TScanFixture fx;
-    const TSplitBuild parts(fx.tmp.path());
+    ScanFixture fx;
+    const SplitBuild parts(fx.tmp.path());
     const QString bundle = fx.apps + name;
     if (layout == 0) {
         WriteZip(bundle, {{QStringLiteral("split_config.fr.apk"), parts.fr},
@@ -922,7 +922,7 @@ void TestScan::bundleIsReadThroughItsBase()
     fx.Apk(QStringLiteral("older.apk"), Recipe(QStringLiteral("com.b"), 20));
 
     for (int jobs : {1, 4}) {
-        fx.catalogue.Connection().Exec(QStringLiteral("DELETE FROM Apps"));
+        fx.catalogue.connection().Exec(QStringLiteral("DELETE FROM Apps"));
         QVERIFY(fx.Scan(AaptPath(), false, false, jobs));
         QVERIFY2(fx.error.isEmpty(), qPrintable(fx.error));
         QVERIFY2(fx.reasons.isEmpty(), qPrintable(fx.reasons.values().join(u'\n')));
@@ -934,12 +934,12 @@ void TestScan::bundleIsReadThroughItsBase()
                                          "AND Label = 'Bundled' AND Version = '1.25' AND Revision = 25")
                               .arg(QuoteSql(name), QuoteSql(fx.apps))
                               .arg(QFileInfo(bundle).size())
-                              .arg(Md5Hex(bundle), TDataModuleMain::FileDateText(bundle))),
+                              .arg(Md5Hex(bundle), Catalogue::FileDateText(bundle))),
                  qint64(1));
         QVERIFY(fx.icons.HasIcon(QStringLiteral("com.b")));
         QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
         QMap<QString, QString> status;
-        for (const TMainAppView &app : fx.catalogue.GetAppList(fx.apps, false, false))
+        for (const AppRow &app : fx.catalogue.GetAppList(fx.apps, false, false))
             status.insert(app.FileName, AppStatusText(app));
         QCOMPARE(status.value(name), QStringLiteral("Latest"));
         QCOMPARE(status.value(QStringLiteral("older.apk")), QStringLiteral("Old"));
@@ -948,15 +948,15 @@ void TestScan::bundleIsReadThroughItsBase()
 
 void TestScan::bundleStatusesAndCleanUp()
 {
-    TScanFixture fx;
-    const TSplitBuild parts(fx.tmp.path());
+    ScanFixture fx;
+    const SplitBuild parts(fx.tmp.path());
     const QString bundle = fx.apps + QStringLiteral("b.apks");
     WriteZip(bundle, {{QStringLiteral("base.apk"), parts.base}, {QStringLiteral("split_config.fr.apk"), parts.fr}});
     fx.Apk(QStringLiteral("same.apk"), Recipe(QStringLiteral("com.b"), 25));
     QVERIFY(fx.Scan());
     QVERIFY(fx.reasons.isEmpty());
     QStringList statuses;
-    for (const TMainAppView &app : fx.catalogue.GetAppList(fx.apps, false, false))
+    for (const AppRow &app : fx.catalogue.GetAppList(fx.apps, false, false))
         statuses << AppStatusText(app);
     statuses.sort();
     QCOMPARE(statuses, QStringList({QStringLiteral("Duplicate"), QStringLiteral("Latest")}));
@@ -965,12 +965,12 @@ void TestScan::bundleStatusesAndCleanUp()
     QVERIFY(QFile::remove(fx.apps + QStringLiteral("same.apk")));
     fx.Apk(QStringLiteral("newer.apk"), Recipe(QStringLiteral("com.b"), 26));
     QVERIFY(fx.Scan());
-    const TMainAppViewArr list = fx.catalogue.GetAppList(fx.apps, false, false);
+    const AppRows list = fx.catalogue.GetAppList(fx.apps, false, false);
     QMap<QString, QString> status;
-    for (const TMainAppView &app : list)
+    for (const AppRow &app : list)
         status.insert(app.FileName, AppStatusText(app));
     QCOMPARE(status.value(QStringLiteral("b.apks")), QStringLiteral("Old"));
-    const QList<TCleanUpMove> moved = CleanUpFiles(fx.catalogue, list, fx.apps);
+    const QList<CleanUpMove> moved = CleanUpFiles(fx.catalogue, list, fx.apps);
     QCOMPARE(moved.size(), 1);
     QCOMPARE(moved.first().From, bundle);
     QVERIFY(moved.first().To.endsWith(QStringLiteral("b.apks")));
@@ -995,8 +995,8 @@ void TestScan::bundleWithoutReadableBaseFails()
 {
     QFETCH(int, layout);
     QFETCH(QString, reason);
-    TScanFixture fx;
-    const TSplitBuild parts(fx.tmp.path());
+    ScanFixture fx;
+    const SplitBuild parts(fx.tmp.path());
     const QString bundle = fx.apps + QStringLiteral("bad.xapk");
     switch (layout) {
     case 0:
@@ -1038,7 +1038,7 @@ void TestScan::staleScratchFoldersAreRemoved()
 {
     // Names of a process that is gone (no process has so high an id) and of a live one.
     const QDir temp(QDir::tempPath());
-    const QString prefix = TBundleScratch::FolderPrefix();
+    const QString prefix = BundleScratch::FolderPrefix();
     const QString stale = prefix + QStringLiteral("999999999-Ab12Cd");
     const QString live = prefix + QStringLiteral("1-Ab12Cd");
     const QString linked = prefix + QStringLiteral("999999998-Ab12Cd");
@@ -1069,7 +1069,7 @@ void TestScan::staleScratchFoldersAreRemoved()
     QVERIFY(QFile::link(victim.filePath(QStringLiteral("notes.txt")), temp.filePath(mixed + QStringLiteral("/base-1.apk"))));
     WriteBytes(temp.filePath(mixed + QStringLiteral("/other.txt")), "keep");
 
-    TScanFixture fx;
+    ScanFixture fx;
     QVERIFY(fx.Scan());
     QVERIFY(!temp.exists(stale));
     QVERIFY(temp.exists(live));
@@ -1095,14 +1095,14 @@ void TestScan::cancelledBundleScanLeavesNoBase_data()
 void TestScan::cancelledBundleScanLeavesNoBase()
 {
     QFETCH(int, jobs);
-    TScanFixture fx;
-    const TSplitBuild parts(fx.tmp.path());
+    ScanFixture fx;
+    const SplitBuild parts(fx.tmp.path());
     for (int i = 0; i < 4; ++i)
         WriteZip(fx.apps + QStringLiteral("b%1.apks").arg(i), {{QStringLiteral("base.apk"), parts.base}});
     const QString seen = fx.tmp.filePath(QStringLiteral("seen"));
     // Every run hangs on a copied-out base; only the cancel ends them.
     const QString aapt = fx.FakeAapt(QStringLiteral("echo \"$3\" >> '%1'\nexec sleep 600\n").arg(seen));
-    QPointer<TThreadLoadApk> worker = fx.Start(aapt, false, false, jobs);
+    QPointer<ScanWorker> worker = fx.Start(aapt, false, false, jobs);
     QTRY_VERIFY_WITH_TIMEOUT(ReadBytes(seen).count('\n') >= jobs, 30000);
     const QList<QByteArray> bases = ReadBytes(seen).trimmed().split('\n');
     for (const QByteArray &base : bases)
@@ -1119,8 +1119,8 @@ void TestScan::cancelledBundleScanLeavesNoBase()
 
 void TestScan::withoutTemporaryFolderOnlyBundlesFail()
 {
-    TScanFixture fx;
-    const TSplitBuild parts(fx.tmp.path());
+    ScanFixture fx;
+    const SplitBuild parts(fx.tmp.path());
     const QString bundle = fx.apps + QStringLiteral("b.apks");
     WriteZip(bundle, {{QStringLiteral("base.apk"), parts.base}});
     fx.Apk(QStringLiteral("good.apk"), Recipe(QStringLiteral("com.good"), 1));

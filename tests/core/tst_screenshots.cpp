@@ -1,13 +1,13 @@
-#include "store/datamodule_screenshots.h"
+#include "store/screenshot_store.h"
 
 #include "common/sqlite_db.h"
 #include "common/unit_globals.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/image_bytes.h"
 #include "fixtures/store_server.h"
-#include "store/datamodule_play.h"
+#include "store/store_details.h"
 #include "common/image_type.h"
-#include "store/unit_screenshots.h"
+#include "store/screenshot_cache.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -32,17 +32,17 @@ public:
     Fixture() : previous(QDir::currentPath()) { QDir::setCurrent(tmp.path()); }
     ~Fixture() { QDir::setCurrent(previous); }
 
-    std::unique_ptr<TDataModuleScreenshots> Open(const QString &caFile = QString())
+    std::unique_ptr<ScreenshotStore> Open(const QString &caFile = QString())
     {
         if (!play)
-            play = std::make_unique<TDataModulePlay>();
-        return std::make_unique<TDataModuleScreenshots>(*play, QString(), caFile);
+            play = std::make_unique<StoreDetails>();
+        return std::make_unique<ScreenshotStore>(*play, QString(), caFile);
     }
     QString Path(const QString &relative) const { return tmp.filePath(relative); }
 
     QTemporaryDir tmp;
     QString previous;
-    std::unique_ptr<TDataModulePlay> play;
+    std::unique_ptr<StoreDetails> play;
 };
 
 // Restores an environment variable when the test ends, also after a failed check.
@@ -87,9 +87,9 @@ bool Near(QRgb a, QRgb b)
     return qAbs(qRed(a) - qRed(b)) < 40 && qAbs(qGreen(a) - qGreen(b)) < 40 && qAbs(qBlue(a) - qBlue(b)) < 40;
 }
 
-void PutRow(TDataModuleScreenshots &shots, const QString &fileName, const QByteArray &bytes)
+void PutRow(ScreenshotStore &shots, const QString &fileName, const QByteArray &bytes)
 {
-    Sqlite::TStatement st = shots.Connection().Prepare(
+    Sqlite::Statement st = shots.connection().Prepare(
         QStringLiteral("INSERT INTO Screenshots(FileName, PackageName, Screenshot, ImageType) VALUES (?, '', ?, ?)"));
     st.Bind(1, fileName);
     st.Bind(2, bytes);
@@ -97,16 +97,16 @@ void PutRow(TDataModuleScreenshots &shots, const QString &fileName, const QByteA
     st.Step();
 }
 
-QVariant Field(TDataModuleScreenshots &shots, const QString &column, const QString &fileName)
+QVariant Field(ScreenshotStore &shots, const QString &column, const QString &fileName)
 {
-    return shots.Connection().QueryValue(QStringLiteral("SELECT %1 FROM Screenshots WHERE FileName = ").arg(column)
+    return shots.connection().QueryValue(QStringLiteral("SELECT %1 FROM Screenshots WHERE FileName = ").arg(column)
                                          + QuoteSql(fileName));
 }
 
 // Every stored image under the name, so that a second row shows.
-QList<QByteArray> AllScreenshots(TDataModuleScreenshots &shots, const QString &fileName)
+QList<QByteArray> AllScreenshots(ScreenshotStore &shots, const QString &fileName)
 {
-    Sqlite::TStatement st = shots.Connection().Prepare(QStringLiteral("SELECT Screenshot FROM Screenshots WHERE FileName = ")
+    Sqlite::Statement st = shots.connection().Prepare(QStringLiteral("SELECT Screenshot FROM Screenshots WHERE FileName = ")
                                                        + QuoteSql(fileName));
     QList<QByteArray> images;
     while (st.Step())
@@ -114,7 +114,7 @@ QList<QByteArray> AllScreenshots(TDataModuleScreenshots &shots, const QString &f
     return images;
 }
 
-QByteArray Screenshot(TDataModuleScreenshots &shots, const QString &fileName)
+QByteArray Screenshot(ScreenshotStore &shots, const QString &fileName)
 {
     QByteArray bytes;
     if (!shots.LoadScreenshot(fileName, bytes))
@@ -122,7 +122,7 @@ QByteArray Screenshot(TDataModuleScreenshots &shots, const QString &fileName)
     return bytes;
 }
 
-QSize ThumbSize(TDataModuleScreenshots &shots, const QString &fileName)
+QSize ThumbSize(ScreenshotStore &shots, const QString &fileName)
 {
     QByteArray thumb;
     if (!shots.LoadScreenshotThumb(fileName, thumb) || DetectImageType(thumb) != ImageTypeJpeg)
@@ -176,13 +176,13 @@ private slots:
     void cacheScreenshotsOfPackage();
 
 private:
-    std::unique_ptr<TStoreServer> m_server;
+    std::unique_ptr<StoreServer> m_server;
 };
 
 void TestScreenshots::initTestCase()
 {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("jpegtran")).isEmpty(), "jpegtran is not on the PATH");
-    m_server = std::make_unique<TStoreServer>();
+    m_server = std::make_unique<StoreServer>();
 }
 
 void TestScreenshots::cleanupTestCase()
@@ -437,20 +437,20 @@ void TestScreenshots::importsOldFolder()
     QVERIFY(!shots->ScreenshotExists(QStringLiteral("shot1")));
     QVERIFY(QFileInfo::exists(base + QStringLiteral("com.a/shot1")));
 
-    const TDataModuleScreenshots::TMigrationResult result = shots->MigrateScreenshotFolder();
+    const ScreenshotStore::MigrationResult result = shots->MigrateScreenshotFolder();
     QCOMPARE(result.Imported, 4);
     QCOMPARE(result.Kept, 3);
     QVERIFY(!result.FolderRemoved);
 
-    struct TExpected { const char *name; const char *package; QByteArray bytes; const char *type; };
-    const TExpected expected[] = {
+    struct Expectation { const char *name; const char *package; QByteArray bytes; const char *type; };
+    const Expectation expected[] = {
         {"shot1", "com.a", shot1, "PNG"},
         {"shot2", "com.a", shot2, "JPG"},
         {"direct", "", direct, "BMP"},
         {"deep", "com.d/sub", deep, "PNG"},
         {"stored.png", "", storedBefore, "PNG"},
     };
-    for (const TExpected &e : expected) {
+    for (const Expectation &e : expected) {
         const QString name = QString::fromLatin1(e.name);
         QVERIFY2(shots->ScreenshotExists(name), e.name);
         QCOMPARE(Field(*shots, QStringLiteral("PackageName"), name).toString(), QString::fromLatin1(e.package));
@@ -502,7 +502,7 @@ void TestScreenshots::importNeverFollowsLinks()
     QVERIFY(QFile::link(elsewhere + QStringLiteral("com.x"), base + QStringLiteral("com.x")));
     auto shots = fx.Open();
     QVERIFY(shots->HasOldScreenshotFolder());
-    const TDataModuleScreenshots::TMigrationResult result = shots->MigrateScreenshotFolder();
+    const ScreenshotStore::MigrationResult result = shots->MigrateScreenshotFolder();
     QCOMPARE(result.Imported, 1);
     QVERIFY(!result.FolderRemoved);
     QVERIFY(shots->ScreenshotExists(QStringLiteral("own")));
@@ -521,7 +521,7 @@ void TestScreenshots::importErrorKeepsRowsAndFolder()
     {
         auto shots = fx.Open();
         // A stand-in for a failing write in the middle of the import.
-        shots->Connection().Exec(QStringLiteral(
+        shots->connection().Exec(QStringLiteral(
             "CREATE TRIGGER FailBad BEFORE INSERT ON Screenshots WHEN NEW.FileName = 'b' "
             "BEGIN SELECT RAISE(ABORT, 'cannot store b'); END;"));
     }
@@ -531,11 +531,11 @@ void TestScreenshots::importErrorKeepsRowsAndFolder()
     WriteFile(base + QStringLiteral("p/a"), a);
     WriteFile(base + QStringLiteral("p/b"), b);
 
-    QVERIFY_THROWS_EXCEPTION(TQuillboxError, fx.Open()->MigrateScreenshotFolder());
+    QVERIFY_THROWS_EXCEPTION(QuillboxError, fx.Open()->MigrateScreenshotFolder());
     QVERIFY(QFileInfo(base + QStringLiteral("p/a")).isFile());
     QVERIFY(QFileInfo(base + QStringLiteral("p/b")).isFile());
     {
-        Sqlite::TConnection conn;
+        Sqlite::Connection conn;
         conn.Open(fx.Path(QStringLiteral("Screenshots.db3")));
         QCOMPARE(conn.QueryValue(QStringLiteral("SELECT Screenshot FROM Screenshots WHERE FileName = 'a'")).toByteArray(), a);
         conn.Exec(QStringLiteral("DROP TRIGGER FailBad"));
@@ -543,7 +543,7 @@ void TestScreenshots::importErrorKeepsRowsAndFolder()
 
     // The next import stores the rest; every file is then held by the database, so the folder goes.
     auto shots = fx.Open();
-    const TDataModuleScreenshots::TMigrationResult result = shots->MigrateScreenshotFolder();
+    const ScreenshotStore::MigrationResult result = shots->MigrateScreenshotFolder();
     QCOMPARE(result.Imported, 1);
     QCOMPARE(result.Kept, 0);
     QVERIFY(result.FolderRemoved);
@@ -620,7 +620,7 @@ void TestScreenshots::cacheScreenshotsOfPackage()
     // Cancelled before the first link: nothing is fetched.
     QVERIFY(CacheScreenshots(*fx.play, *shots, QStringLiteral("com.example.app"), [] { return true; }).isEmpty());
 
-    const QList<TScreenshotFetch> fetches = CacheScreenshots(*fx.play, *shots, QStringLiteral("com.example.app"));
+    const QList<ScreenshotFetch> fetches = CacheScreenshots(*fx.play, *shots, QStringLiteral("com.example.app"));
     QCOMPARE(fetches.size(), 4);
     QCOMPARE(fetches.at(0).FileName, QStringLiteral("cache/held"));
     QVERIFY(fetches.at(0).Cached);
@@ -660,12 +660,12 @@ void TestScreenshots::fullDiskDuringDownloadKeepsEarlierRows()
     fx.play->SaveScreenshotLinks(QStringLiteral("com.full"), links);
 
     QVERIFY(shots->DownloadScreenshot(QStringLiteral("full/small")));
-    const qint64 pages = shots->Connection().QueryValue(QStringLiteral("PRAGMA page_count")).toLongLong();
-    shots->Connection().Exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 4));
+    const qint64 pages = shots->connection().QueryValue(QStringLiteral("PRAGMA page_count")).toLongLong();
+    shots->connection().Exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 4));
     try {
         shots->DownloadScreenshot(QStringLiteral("full/big"));
         QFAIL("a download that does not fit was reported as stored");
-    } catch (const TQuillboxError &e) {
+    } catch (const QuillboxError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("Screenshots.db3")), qPrintable(e.message()));
     }
     QVERIFY(!shots->ScreenshotExists(QStringLiteral("full/big")));

@@ -1,6 +1,6 @@
 #include "common/errors.h"
 #include "common/unit_globals.h"
-#include "settings/datamodule_settings.h"
+#include "settings/settings.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,31 +14,31 @@
 #include <functional>
 #include <memory>
 
-Q_DECLARE_METATYPE(TWindowPosition)
-Q_DECLARE_METATYPE(TColumnInfo)
+Q_DECLARE_METATYPE(WindowPosition)
+Q_DECLARE_METATYPE(ColumnInfo)
 
-bool operator==(const TWindowPosition &a, const TWindowPosition &b)
+bool operator==(const WindowPosition &a, const WindowPosition &b)
 {
     return a.Left == b.Left && a.Top == b.Top && a.Width == b.Width && a.Height == b.Height
         && a.Maximized == b.Maximized;
 }
 
-bool operator==(const TColumnInfo &a, const TColumnInfo &b)
+bool operator==(const ColumnInfo &a, const ColumnInfo &b)
 {
     return a.Width == b.Width && a.Name == b.Name;
 }
 
-char *toString(const TWindowPosition &p)
+char *toString(const WindowPosition &p)
 {
     return QTest::toString(QStringLiteral("{Left %1, Top %2, Width %3, Height %4, Maximized %5}")
                                .arg(p.Left).arg(p.Top).arg(p.Width).arg(p.Height)
                                .arg(QLatin1String(p.Maximized ? "true" : "false")));
 }
 
-char *toString(const TColumnInfoArr &columns)
+char *toString(const ColumnInfoList &columns)
 {
     QStringList parts;
-    for (const TColumnInfo &c : columns)
+    for (const ColumnInfo &c : columns)
         parts << QStringLiteral("%1:'%2'").arg(c.Width).arg(c.Name);
     return QTest::toString(QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']'));
 }
@@ -46,17 +46,17 @@ char *toString(const TColumnInfoArr &columns)
 namespace {
 
 const QString AppPath = QStringLiteral("/apks/<&> \"quoted\" 'single' \u00e9\u4e2d");
-const TWindowPosition MainPos{-5, 7, 1024, 768, true};
-const TWindowPosition AppInfoPos{100, 110, 640, 480, false};
-const TWindowPosition ScreenshotsPos{200, 210, 900, 700, true};
-const TWindowPosition MultiRenamePos{300, 310, 500, 400, true};
-const TColumnInfoArr SomeColumns{{120, QStringLiteral("Name")}, {45, QStringLiteral("Version & build")}};
+const WindowPosition MainPos{-5, 7, 1024, 768, true};
+const WindowPosition AppInfoPos{100, 110, 640, 480, false};
+const WindowPosition ScreenshotsPos{200, 210, 900, 700, true};
+const WindowPosition MultiRenamePos{300, 310, 500, 400, true};
+const ColumnInfoList SomeColumns{{120, QStringLiteral("Name")}, {45, QStringLiteral("Version & build")}};
 
 QString errorOf(const std::function<void()> &action)
 {
     try {
         action();
-    } catch (const TQuillboxError &e) {
+    } catch (const QuillboxError &e) {
         return e.message();
     }
     return QString();
@@ -104,7 +104,7 @@ bool setOldModificationTime(const QString &fileName, const QDateTime &time)
 }
 
 // Every setting away from its default.
-void writeEverything(TDataModuleSettings &s)
+void writeEverything(Settings &s)
 {
     s.SetAppFilePath(AppPath);
     s.SetRecurseSubdirs(true);
@@ -114,7 +114,7 @@ void writeEverything(TDataModuleSettings &s)
     s.SetRememberWinPos(true);
     s.SetAlternateRowColors(true);
     s.SetRibbonInterface(false);
-    s.SetRibbonTheme(TRibbonTheme::Azure);
+    s.SetRibbonTheme(RibbonTheme::Azure);
     s.SetGridSizeSmall(true);
     s.SetAppInfoDisplayQR(true);
     s.SetSingleFileRenamePattern(QStringLiteral("  %name% - %version%  "));
@@ -130,7 +130,7 @@ void writeEverything(TDataModuleSettings &s)
     s.WriteColumns(SomeColumns);
 }
 
-void checkEverything(const TDataModuleSettings &s)
+void checkEverything(const Settings &s)
 {
     QCOMPARE(s.GetAppFilePath(), AppPath);
     QCOMPARE(s.GetRecurseSubdirs(), true);
@@ -140,7 +140,7 @@ void checkEverything(const TDataModuleSettings &s)
     QCOMPARE(s.GetRememberWinPos(), true);
     QCOMPARE(s.GetAlternateRowColors(), true);
     QCOMPARE(s.GetRibbonInterface(), false);
-    QCOMPARE(s.GetRibbonTheme(), TRibbonTheme::Azure);
+    QCOMPARE(s.GetRibbonTheme(), RibbonTheme::Azure);
     QCOMPARE(s.GetGridSizeSmall(), true);
     QCOMPARE(s.GetAppInfoDisplayQR(), true);
     QCOMPARE(s.GetSingleFileRenamePattern(), QStringLiteral("  %name% - %version%  "));
@@ -214,7 +214,7 @@ void TestSettings::cleanup()
 
 void TestSettings::defaultsWithoutFile()
 {
-    const TDataModuleSettings s(m_dir->path());
+    const Settings s(m_dir->path());
     QCOMPARE(s.FileName(), settingsFile());
 
     QCOMPARE(s.GetAppFilePath(), QString());
@@ -225,7 +225,7 @@ void TestSettings::defaultsWithoutFile()
     QCOMPARE(s.GetRememberWinPos(), false);
     QCOMPARE(s.GetAlternateRowColors(), false);
     QCOMPARE(s.GetRibbonInterface(), true);
-    QCOMPARE(s.GetRibbonTheme(), TRibbonTheme::Silver);
+    QCOMPARE(s.GetRibbonTheme(), RibbonTheme::Silver);
     QCOMPARE(s.GetGridSizeSmall(), false);
     QCOMPARE(s.GetAppInfoDisplayQR(), false);
     QCOMPARE(s.GetSingleFileRenamePattern(), QString());
@@ -237,7 +237,7 @@ void TestSettings::defaultsWithoutFile()
     QCOMPARE(s.ReadInteger(QStringLiteral("Missing"), QStringLiteral("Value"), -3), -3);
 
     const QSize screen(1920, 1080);
-    const TWindowPosition centred{570, 290, 780, 500, false};
+    const WindowPosition centred{570, 290, 780, 500, false};
     QCOMPARE(s.LoadMainPosition(screen), centred);
     QCOMPARE(s.LoadAppInfoPosition(screen), centred);
     QCOMPARE(s.LoadScreenshotsPosition(screen), centred);
@@ -249,13 +249,13 @@ void TestSettings::defaultsWithoutFile()
 
 void TestSettings::roundTripThroughFile()
 {
-    TDataModuleSettings writer(m_dir->path());
+    Settings writer(m_dir->path());
     writeEverything(writer);
     checkEverything(writer);
     if (QTest::currentTestFailed())
         return;
 
-    const TDataModuleSettings reader(m_dir->path());
+    const Settings reader(m_dir->path());
     checkEverything(reader);
 }
 
@@ -301,7 +301,7 @@ void TestSettings::fileStructure()
     QFETCH(QString, path);
     QFETCH(QString, expected);
 
-    TDataModuleSettings s(m_dir->path());
+    Settings s(m_dir->path());
     writeEverything(s);
 
     const QByteArray bytes = fileBytes(settingsFile());
@@ -318,7 +318,7 @@ void TestSettings::keepsOtherContent()
 {
     QVERIFY(writeSettingsFile("<?xml version=\"1.0\"?>\n<CONFIG><Other keep=\"1\"/>"
                               "<General><UseMD5 Value=\"True\"/></General></CONFIG>\n"));
-    TDataModuleSettings s(m_dir->path());
+    Settings s(m_dir->path());
     s.SetConfirmExit(true);
 
     const QDomDocument doc = parseFile(settingsFile());
@@ -362,7 +362,7 @@ void TestSettings::booleans()
     QVERIFY(writeSettingsFile(doc.toByteArray()));
 
     // UseMD5 defaults to false and RibbonInterface to true, so both defaults are seen.
-    const TDataModuleSettings s(m_dir->path());
+    const Settings s(m_dir->path());
     QCOMPARE(s.GetUseMD5(), expected == -1 ? false : expected == 1);
     QCOMPARE(s.GetRibbonInterface(), expected == -1 ? true : expected == 1);
 }
@@ -388,10 +388,10 @@ void TestSettings::integers()
     QFETCH(QString, stored);
     QFETCH(int, expected);
 
-    TDataModuleSettings writer(m_dir->path());
+    Settings writer(m_dir->path());
     writer.WriteString(QStringLiteral("Number"), QStringLiteral("Value"), stored);
 
-    const TDataModuleSettings s(m_dir->path());
+    const Settings s(m_dir->path());
     QCOMPARE(s.ReadInteger(QStringLiteral("Number"), QStringLiteral("Value"), 5), expected);
 }
 
@@ -406,7 +406,7 @@ void TestSettings::scanJobs_data()
     QTest::newRow("zero") << "0" << 0;
     QTest::newRow("negative") << "-3" << 0;
     QTest::newRow("letters") << "many" << 0;
-    QTest::newRow("past the bound") << "100000" << TDataModuleSettings::MaxScanJobs;
+    QTest::newRow("past the bound") << "100000" << Settings::MaxScanJobs;
 }
 
 void TestSettings::scanJobs()
@@ -414,21 +414,21 @@ void TestSettings::scanJobs()
     QFETCH(QString, stored);
     QFETCH(int, expected);
     if (!stored.isEmpty()) {
-        TDataModuleSettings writer(m_dir->path());
+        Settings writer(m_dir->path());
         writer.WriteString(QStringLiteral("ScanJobs"), QStringLiteral("Value"), stored);
     }
-    const TDataModuleSettings s(m_dir->path());
+    const Settings s(m_dir->path());
     const int jobs = s.GetScanJobs();
     if (expected == 0) {
-        QCOMPARE(jobs, TDataModuleSettings::DefaultScanJobs());
+        QCOMPARE(jobs, Settings::DefaultScanJobs());
         QVERIFY(jobs >= 1);
     } else {
         QCOMPARE(jobs, expected);
     }
     // Stored under General as the other settings are.
-    TDataModuleSettings writer(m_dir->path());
+    Settings writer(m_dir->path());
     writer.SetScanJobs(2);
-    QCOMPARE(TDataModuleSettings(m_dir->path()).ReadInteger(QStringLiteral("ScanJobs"), QStringLiteral("Value"), 0), 2);
+    QCOMPARE(Settings(m_dir->path()).ReadInteger(QStringLiteral("ScanJobs"), QStringLiteral("Value"), 0), 2);
 }
 
 void TestSettings::ribbonTheme_data()
@@ -436,11 +436,11 @@ void TestSettings::ribbonTheme_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("0 Azure") << "0" << int(TRibbonTheme::Azure);
-    QTest::newRow("1 Silver") << "1" << int(TRibbonTheme::Silver);
-    QTest::newRow("7 unknown") << "7" << int(TRibbonTheme::Silver);
-    QTest::newRow("-1 unknown") << "-1" << int(TRibbonTheme::Silver);
-    QTest::newRow("not a number") << "Azure" << int(TRibbonTheme::Silver);
+    QTest::newRow("0 Azure") << "0" << int(RibbonTheme::Azure);
+    QTest::newRow("1 Silver") << "1" << int(RibbonTheme::Silver);
+    QTest::newRow("7 unknown") << "7" << int(RibbonTheme::Silver);
+    QTest::newRow("-1 unknown") << "-1" << int(RibbonTheme::Silver);
+    QTest::newRow("not a number") << "Azure" << int(RibbonTheme::Silver);
 }
 
 void TestSettings::ribbonTheme()
@@ -448,13 +448,13 @@ void TestSettings::ribbonTheme()
     QFETCH(QString, stored);
     QFETCH(int, expected);
 
-    TDataModuleSettings s(m_dir->path());
+    Settings s(m_dir->path());
     s.WriteString(QStringLiteral("RibbonTheme"), QStringLiteral("Value"), stored);
-    QCOMPARE(int(TDataModuleSettings(m_dir->path()).GetRibbonTheme()), expected);
+    QCOMPARE(int(Settings(m_dir->path()).GetRibbonTheme()), expected);
 
     // A value outside the enumeration is not written at all.
     const QByteArray before = fileBytes(settingsFile());
-    s.SetRibbonTheme(static_cast<TRibbonTheme>(7));
+    s.SetRibbonTheme(static_cast<RibbonTheme>(7));
     QCOMPARE(fileBytes(settingsFile()), before);
     QCOMPARE(int(s.GetRibbonTheme()), expected);
 }
@@ -481,7 +481,7 @@ void TestSettings::refusedFiles()
     const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     QVERIFY(setOldModificationTime(settingsFile(), old));
 
-    const QString message = errorOf([this] { TDataModuleSettings s(m_dir->path()); });
+    const QString message = errorOf([this] { Settings s(m_dir->path()); });
     QVERIFY2(!message.isEmpty(), "the file was accepted");
     if (exactMessage.isEmpty()) {
         QVERIFY2(message.contains(QDir::toNativeSeparators(settingsFile())), qPrintable(message));
@@ -497,7 +497,7 @@ void TestSettings::emptyFileStartsWithDefaults()
 {
     QVERIFY(writeSettingsFile(QByteArray()));
     {
-        TDataModuleSettings s(m_dir->path());
+        Settings s(m_dir->path());
         QCOMPARE(s.GetRibbonInterface(), true);
         QCOMPARE(s.GetAppFilePath(), QString());
         s.SetUseMD5(true);
@@ -506,7 +506,7 @@ void TestSettings::emptyFileStartsWithDefaults()
     const QDomDocument doc = parseFile(settingsFile());
     QCOMPARE(doc.documentElement().tagName(), QStringLiteral("CONFIG"));
     QCOMPARE(xmlValue(doc, QStringLiteral("General/UseMD5/@Value")), QStringLiteral("True"));
-    QCOMPARE(TDataModuleSettings(m_dir->path()).GetUseMD5(), true);
+    QCOMPARE(Settings(m_dir->path()).GetUseMD5(), true);
 }
 
 void TestSettings::valuesXmlCannotHoldRoundTrip_data()
@@ -529,7 +529,7 @@ void TestSettings::valuesXmlCannotHoldRoundTrip()
     QFETCH(QString, value);
     QFETCH(bool, escaped);
     {
-        TDataModuleSettings s(m_dir->path());
+        Settings s(m_dir->path());
         s.SetAppFilePath(value);
         s.SetRecurseSubdirs(true);
         s.WriteColumns({{10, value}});
@@ -542,30 +542,30 @@ void TestSettings::valuesXmlCannotHoldRoundTrip()
     if (!escaped)
         QCOMPARE(xmlValue(doc, QStringLiteral("General/AppFilePath/@FilePath")), value);
     {
-        TDataModuleSettings s(m_dir->path());
+        Settings s(m_dir->path());
         QCOMPARE(s.GetAppFilePath(), value);
         QCOMPARE(s.GetRecurseSubdirs(), true);
-        QCOMPARE(s.ReadColumns(), (TColumnInfoArr{{10, value}}));
+        QCOMPARE(s.ReadColumns(), (ColumnInfoList{{10, value}}));
         // A plain value afterwards drops the mark.
         s.SetAppFilePath(QStringLiteral("/plain%41"));
     }
     QVERIFY(doc.setContent(fileBytes(settingsFile())));
     QVERIFY(xmlValue(doc, QStringLiteral("General/AppFilePath/@FilePathEscaped")).isNull());
-    QCOMPARE(TDataModuleSettings(m_dir->path()).GetAppFilePath(), QStringLiteral("/plain%41"));
+    QCOMPARE(Settings(m_dir->path()).GetAppFilePath(), QStringLiteral("/plain%41"));
 }
 
 void TestSettings::sameValueDoesNotRewrite()
 {
     const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    const auto writeSome = [](TDataModuleSettings &s) {
+    const auto writeSome = [](Settings &s) {
         s.SetAaptLocation(QStringLiteral("/usr/bin/aapt"));
         s.SetUseMD5(true);
-        s.SetRibbonTheme(TRibbonTheme::Azure);
+        s.SetRibbonTheme(RibbonTheme::Azure);
         s.WriteInteger(QStringLiteral("Number"), QStringLiteral("Value"), 12);
         s.SaveMainPosition(MainPos);
     };
 
-    TDataModuleSettings s(m_dir->path());
+    Settings s(m_dir->path());
     writeSome(s);
     QVERIFY(setOldModificationTime(settingsFile(), old));
 
@@ -573,14 +573,14 @@ void TestSettings::sameValueDoesNotRewrite()
     QCOMPARE(lastModified(settingsFile()), old);
 
     // A fresh store over the same file has nothing pending either.
-    TDataModuleSettings again(m_dir->path());
+    Settings again(m_dir->path());
     writeSome(again);
     QCOMPARE(lastModified(settingsFile()), old);
 
     // A different text is a change, even one that reads as the same boolean.
     QVERIFY(writeSettingsFile(fileBytes(settingsFile()).replace("\"True\"", "\"TRUE\"")));
     QVERIFY(setOldModificationTime(settingsFile(), old));
-    TDataModuleSettings cased(m_dir->path());
+    Settings cased(m_dir->path());
     cased.SetUseMD5(true);
     QVERIFY(lastModified(settingsFile()) != old);
 
@@ -595,88 +595,88 @@ void TestSettings::windowPositionDefaults_data()
 {
     QTest::addColumn<QByteArray>("attributes");
     QTest::addColumn<QSize>("screen");
-    QTest::addColumn<TWindowPosition>("expected");
+    QTest::addColumn<WindowPosition>("expected");
 
     const QSize screen(1000, 700);
-    QTest::newRow("no attributes") << QByteArray() << screen << TWindowPosition{110, 100, 780, 500, false};
+    QTest::newRow("no attributes") << QByteArray() << screen << WindowPosition{110, 100, 780, 500, false};
     QTest::newRow("left from width read") << QByteArray("Width=\"400\"") << screen
-                                          << TWindowPosition{300, 100, 400, 500, false};
+                                          << WindowPosition{300, 100, 400, 500, false};
     QTest::newRow("top from height read, odd sizes")
-        << QByteArray("Height=\"301\"") << QSize(1001, 701) << TWindowPosition{110, 200, 780, 301, false};
+        << QByteArray("Height=\"301\"") << QSize(1001, 701) << WindowPosition{110, 200, 780, 301, false};
     QTest::newRow("negative width truncates toward zero")
-        << QByteArray("Width=\"-401\"") << screen << TWindowPosition{700, 100, -401, 500, false};
+        << QByteArray("Width=\"-401\"") << screen << WindowPosition{700, 100, -401, 500, false};
     QTest::newRow("invalid width") << QByteArray("Width=\"wide\"") << screen
-                                   << TWindowPosition{110, 100, 780, 500, false};
+                                   << WindowPosition{110, 100, 780, 500, false};
     QTest::newRow("only left and top") << QByteArray("Left=\"-20\" Top=\"30\"") << screen
-                                       << TWindowPosition{-20, 30, 780, 500, false};
+                                       << WindowPosition{-20, 30, 780, 500, false};
     QTest::newRow("maximized upper case") << QByteArray("Maximized=\"TRUE\"") << screen
-                                          << TWindowPosition{110, 100, 780, 500, true};
+                                          << WindowPosition{110, 100, 780, 500, true};
     QTest::newRow("maximized yes") << QByteArray("Maximized=\"yes\"") << screen
-                                   << TWindowPosition{110, 100, 780, 500, false};
+                                   << WindowPosition{110, 100, 780, 500, false};
     QTest::newRow("all stored")
         << QByteArray("Width=\"640\" Height=\"480\" Left=\"5\" Top=\"6\" Maximized=\"True\"") << screen
-        << TWindowPosition{5, 6, 640, 480, true};
+        << WindowPosition{5, 6, 640, 480, true};
 }
 
 void TestSettings::windowPositionDefaults()
 {
     QFETCH(QByteArray, attributes);
     QFETCH(QSize, screen);
-    QFETCH(TWindowPosition, expected);
+    QFETCH(WindowPosition, expected);
 
     QVERIFY(writeSettingsFile("<CONFIG><WindowPositions><Main " + attributes
                               + "/></WindowPositions></CONFIG>"));
-    const TDataModuleSettings s(m_dir->path());
+    const Settings s(m_dir->path());
     QCOMPARE(s.LoadMainPosition(screen), expected);
 }
 
 void TestSettings::readColumns_data()
 {
     QTest::addColumn<QByteArray>("columns");
-    QTest::addColumn<TColumnInfoArr>("expected");
+    QTest::addColumn<ColumnInfoList>("expected");
 
     const QByteArray one = "<Column1 Width=\"10\" Name=\"Name\"/>";
-    QTest::newRow("no Columns element") << QByteArray() << TColumnInfoArr();
-    QTest::newRow("count missing") << "<Columns>" + one + "</Columns>" << TColumnInfoArr();
-    QTest::newRow("count zero") << "<Columns><Count Value=\"0\"/>" + one + "</Columns>" << TColumnInfoArr();
+    QTest::newRow("no Columns element") << QByteArray() << ColumnInfoList();
+    QTest::newRow("count missing") << "<Columns>" + one + "</Columns>" << ColumnInfoList();
+    QTest::newRow("count zero") << "<Columns><Count Value=\"0\"/>" + one + "</Columns>" << ColumnInfoList();
     QTest::newRow("count negative") << "<Columns><Count Value=\"-2\"/>" + one + "</Columns>"
-                                    << TColumnInfoArr();
+                                    << ColumnInfoList();
     QTest::newRow("count invalid") << "<Columns><Count Value=\"two\"/>" + one + "</Columns>"
-                                   << TColumnInfoArr();
+                                   << ColumnInfoList();
     QTest::newRow("count below elements")
         << "<Columns><Count Value=\"1\"/>" + one + "<Column2 Width=\"20\" Name=\"Size\"/></Columns>"
-        << TColumnInfoArr{{10, QStringLiteral("Name")}};
+        << ColumnInfoList{{10, QStringLiteral("Name")}};
     QTest::newRow("count above elements")
         << "<Columns><Count Value=\"3\"/>" + one + "</Columns>"
-        << TColumnInfoArr{{10, QStringLiteral("Name")}, {0, QString()}, {0, QString()}};
+        << ColumnInfoList{{10, QStringLiteral("Name")}, {0, QString()}, {0, QString()}};
     // A damaged count must not make millions of entries; the list has fifteen columns.
-    TColumnInfoArr capped{{10, QStringLiteral("Name")}};
+    ColumnInfoList capped{{10, QStringLiteral("Name")}};
     for (int i = 1; i < ColumnCount; ++i)
-        capped.append(TColumnInfo{0, QString()});
+        capped.append(ColumnInfo{0, QString()});
     QTest::newRow("huge count") << "<Columns><Count Value=\"2000000000\"/>" + one + "</Columns>" << capped;
     QTest::newRow("bad width, missing name")
         << QByteArray("<Columns><Count Value=\"1\"/><Column1 Width=\"wide\"/></Columns>")
-        << TColumnInfoArr{{0, QString()}};
+        << ColumnInfoList{{0, QString()}};
 }
 
 void TestSettings::readColumns()
 {
     QFETCH(QByteArray, columns);
-    QFETCH(TColumnInfoArr, expected);
+    QFETCH(ColumnInfoList, expected);
 
     QVERIFY(writeSettingsFile("<CONFIG>" + columns + "</CONFIG>"));
-    QCOMPARE(TDataModuleSettings(m_dir->path()).ReadColumns(), expected);
+    QCOMPARE(Settings(m_dir->path()).ReadColumns(), expected);
 }
 
 void TestSettings::writeColumnsReplacesList()
 {
-    TDataModuleSettings s(m_dir->path());
+    Settings s(m_dir->path());
     s.WriteColumns({{1, QStringLiteral("A")}, {2, QStringLiteral("B")}, {3, QStringLiteral("C")}});
     s.SetUseMD5(true);
-    const TColumnInfoArr shorter{{50, QStringLiteral("Only")}};
+    const ColumnInfoList shorter{{50, QStringLiteral("Only")}};
     s.WriteColumns(shorter);
 
-    QCOMPARE(TDataModuleSettings(m_dir->path()).ReadColumns(), shorter);
+    QCOMPARE(Settings(m_dir->path()).ReadColumns(), shorter);
 
     const QDomDocument doc = parseFile(settingsFile());
     QStringList children;
@@ -688,14 +688,14 @@ void TestSettings::writeColumnsReplacesList()
 
     s.WriteColumns({});
     QCOMPARE(xmlValue(parseFile(settingsFile()), QStringLiteral("Columns/Count/@Value")), QStringLiteral("0"));
-    QVERIFY(TDataModuleSettings(m_dir->path()).ReadColumns().isEmpty());
+    QVERIFY(Settings(m_dir->path()).ReadColumns().isEmpty());
 }
 
 void TestSettings::failedSaveKeepsChangePending()
 {
     const QString folder = m_dir->filePath(QStringLiteral("work"));
     QVERIFY(QDir().mkpath(folder));
-    TDataModuleSettings s(folder);
+    Settings s(folder);
     QVERIFY(QDir(folder).removeRecursively());
 
     const QString message = errorOf([&s] { s.SetUseMD5(true); });
@@ -704,12 +704,12 @@ void TestSettings::failedSaveKeepsChangePending()
     // The change stays in memory and is saved by the next write, even one of the same value.
     QVERIFY(QDir().mkpath(folder));
     s.SetUseMD5(true);
-    QCOMPARE(TDataModuleSettings(folder).GetUseMD5(), true);
+    QCOMPARE(Settings(folder).GetUseMD5(), true);
 }
 
 void TestSettings::readOnlyFolderKeepsOldFile()
 {
-    TDataModuleSettings s(m_dir->path());
+    Settings s(m_dir->path());
     s.SetUseMD5(true);
     const QByteArray before = fileBytes(settingsFile());
 

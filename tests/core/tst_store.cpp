@@ -1,10 +1,10 @@
-#include "catalogue/datamodule_icons.h"
+#include "catalogue/icon_store.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/mute_server.h"
 #include "fixtures/store_server.h"
-#include "store/datamodule_play.h"
+#include "store/store_details.h"
 #include "store/http_client.h"
-#include "store/unit_playstore_thread.h"
+#include "store/fetch_worker.h"
 
 #include <QPointer>
 #include <QTest>
@@ -18,7 +18,7 @@
 
 namespace {
 
-struct TPage
+struct Page
 {
     QString title = QStringLiteral("Pad &amp; Paper");
     QString category = QStringLiteral("GAME_ACTION");
@@ -29,7 +29,7 @@ struct TPage
     QStringList screenshots;
 };
 
-QByteArray PageHtml(const TPage &p)
+QByteArray PageHtml(const Page &p)
 {
     QString html = QStringLiteral(
                        "<html><head>\n"
@@ -51,11 +51,11 @@ QByteArray PageHtml(const TPage &p)
 }
 
 // A store and icon database in a temporary working folder, and a fetch run over them.
-struct TFetchFixture
+struct FetchFixture
 {
-    TFetchFixture() : play(tmp.path()), icons(tmp.path()) {}
+    FetchFixture() : play(tmp.path()), icons(tmp.path()) {}
 
-    bool Fetch(const TStoreServer &server, const QStringList &packages, bool refetch = false,
+    bool Fetch(const StoreServer &server, const QStringList &packages, bool refetch = false,
                int stopAtPosition = -1)
     {
         return Fetch(server.Host(), server.CaFile(), packages, refetch, stopAtPosition);
@@ -68,19 +68,19 @@ struct TFetchFixture
         errors.clear();
         failures.clear();
         ended = false;
-        auto *worker = new TThreadParsePlayStore(packages, refetch, play, icons, host, caFile);
-        QObject::connect(worker, &TThreadParsePlayStore::OnProgress, worker,
+        auto *worker = new FetchWorker(packages, refetch, play, icons, host, caFile);
+        QObject::connect(worker, &FetchWorker::OnProgress, worker,
                          [this, worker, stopAtPosition](int position, int total, const QString &package) {
                              reports << QStringLiteral("%1/%2 %3").arg(position).arg(total).arg(package);
                              if (position == stopAtPosition)
                                  worker->requestInterruption();
                          },
                          Qt::BlockingQueuedConnection);
-        QObject::connect(worker, &TThreadParsePlayStore::OnError, worker,
+        QObject::connect(worker, &FetchWorker::OnError, worker,
                          [this](const QString &message) { errors << message; }, Qt::BlockingQueuedConnection);
         QObject::connect(worker, &QThread::finished, worker, [this, worker] {
             error = worker->ErrorMessage();
-            for (const TThreadParsePlayStore::TFetchFailure &f : worker->Failures())
+            for (const FetchWorker::FetchFailure &f : worker->Failures())
                 failures << f.PackageName;
             ended = true;
         });
@@ -91,20 +91,20 @@ struct TFetchFixture
 
     qint64 Rows(const QString &package)
     {
-        return play.Connection()
+        return play.connection()
             .QueryValue(QStringLiteral("SELECT COUNT(1) FROM GooglePlayInfo WHERE PackageName = ") + QuoteSql(package))
             .toLongLong();
     }
 
     QTemporaryDir tmp;
-    TDataModulePlay play;
-    TDataModuleIcons icons;
+    StoreDetails play;
+    IconStore icons;
     QStringList reports;
     QStringList errors;
     QStringList failures;   // packages the run reports as not fetched
     QString error;
     bool ended = false;
-    QPointer<TThreadParsePlayStore> running;   // the worker of the run in hand
+    QPointer<FetchWorker> running;   // the worker of the run in hand
 };
 
 // A loopback port that nothing listens on.
@@ -150,12 +150,12 @@ private slots:
 
 private:
     // One server for the tests that need an ordinary store; each uses its own names.
-    std::unique_ptr<TStoreServer> m_server;
+    std::unique_ptr<StoreServer> m_server;
 };
 
 void TestStore::initTestCase()
 {
-    m_server = std::make_unique<TStoreServer>();
+    m_server = std::make_unique<StoreServer>();
 }
 
 void TestStore::percentEncode_data()
@@ -178,10 +178,10 @@ void TestStore::percentEncode()
 
 void TestStore::clientGetsTextAndBytes()
 {
-    TStoreServer &server = *m_server;
+    StoreServer &server = *m_server;
     server.SetFile(QStringLiteral("lines.txt"), "one\r\ntwo\nthree\rfour");
     server.SetFile(QStringLiteral("bytes.bin"), QByteArray("\x00\x01\xff", 3));
-    THttpClient http(server.Host(), server.CaFile());
+    HttpClient http(server.Host(), server.CaFile());
     QList<QByteArray> lines;
     QVERIFY(http.GetText(server.Url(QStringLiteral("/lines.txt")), lines));
     QCOMPARE(lines, QList<QByteArray>({"one", "two", "three", "four"}));
@@ -200,9 +200,9 @@ void TestStore::clientGetsTextAndBytes()
 
 void TestStore::clientRefusesOversizedBody()
 {
-    TStoreServer &server = *m_server;
+    StoreServer &server = *m_server;
     server.SetFile(QStringLiteral("big.bin"), QByteArray(100000, 'x'));
-    THttpClient http(server.Host(), server.CaFile());
+    HttpClient http(server.Host(), server.CaFile());
     QByteArray bytes;
     QVERIFY(!http.GetBytes(server.Url(QStringLiteral("/big.bin")), bytes, 50000));
     QVERIFY(bytes.isEmpty());
@@ -212,26 +212,26 @@ void TestStore::clientRefusesOversizedBody()
 
 void TestStore::clientEndsATransferWhenCancelled()
 {
-    TMuteServer mute;
-    THttpClient http(mute.Host(), m_server->CaFile());
+    MuteServer mute;
+    HttpClient http(mute.Host(), m_server->CaFile());
     // The check is asked while the client waits for an answer that never comes.
     int asked = 0;
     QByteArray bytes;
-    QVERIFY(!http.GetBytes(http.StoreUrl(QStringLiteral("/a")), bytes, THttpClient::MaxImageSize,
+    QVERIFY(!http.GetBytes(http.StoreUrl(QStringLiteral("/a")), bytes, HttpClient::MaxImageSize,
                            [&] { return ++asked > 2; }));
     QVERIFY(http.LastCancelled());
     QVERIFY2(http.LastError().contains(QStringLiteral("cancelled")), qPrintable(http.LastError()));
     QCOMPARE(http.LastStatus(), 0L);
     // The next request starts afresh.
-    QVERIFY(http.GetBytes(m_server->Url(QStringLiteral("/missing")), bytes, THttpClient::MaxImageSize, [] { return false; }));
+    QVERIFY(http.GetBytes(m_server->Url(QStringLiteral("/missing")), bytes, HttpClient::MaxImageSize, [] { return false; }));
     QVERIFY(!http.LastCancelled());
 }
 
 void TestStore::fetchRunOverThreePackages()
 {
-    TStoreServer &server = *m_server;
-    TFetchFixture fx;
-    TPage page;
+    StoreServer &server = *m_server;
+    FetchFixture fx;
+    Page page;
     page.iconUrl = server.Url(QStringLiteral("/img/icon.png"));
     page.screenshots = {server.Url(QStringLiteral("/shots/a")), server.Url(QStringLiteral("/shots/b")),
                         server.Url(QStringLiteral("/shots/a"))};
@@ -239,11 +239,11 @@ void TestStore::fetchRunOverThreePackages()
     server.SetFile(QStringLiteral("img/icon.png=w300"), "wrong: the icon link is fetched without its size");
     server.SetFile(QStringLiteral("img/icon.png"), ImageBytes(QSize(64, 64), Qt::blue, "PNG"));
     server.SetPage(QStringLiteral("com.err"), "<html><div id=\"error-section\">We're sorry</div></html>\n");
-    TGooglePlayInfo stored;
+    StoreInfo stored;
     stored.PackageName = QStringLiteral("com.stored");
     stored.Label = QStringLiteral("Kept");
     fx.play.SaveStoreInfo(stored);
-    server.SetPage(QStringLiteral("com.stored"), PageHtml(TPage()));
+    server.SetPage(QStringLiteral("com.stored"), PageHtml(Page()));
 
     QVERIFY(fx.Fetch(server, {QStringLiteral("com.err"), QStringLiteral("com.new"), QStringLiteral("com.stored")}));
     QCOMPARE(fx.reports, QStringList({QStringLiteral("0/3 com.err"), QStringLiteral("1/3 com.new"),
@@ -256,7 +256,7 @@ void TestStore::fetchRunOverThreePackages()
     QCOMPARE(fx.Rows(QStringLiteral("com.stored")), qint64(1));
     QVERIFY(!server.Requests().contains(QStringLiteral("/store/apps/details?id=com.stored")));
 
-    TMainAppView view;
+    AppRow view;
     fx.play.FillStoreFields(QStringLiteral("com.new"), view);
     QCOMPARE(view.PlayLabel, QStringLiteral("Pad & Paper"));
     QCOMPARE(view.PlayPrice, QStringLiteral("0"));
@@ -281,7 +281,7 @@ void TestStore::badAnswerKeepsRowAndFails_data()
     QTest::addColumn<QByteArray>("status");  // status line and headers; empty: 200 OK
     QTest::addColumn<QByteArray>("body");    // the page; empty: none
     QTest::addColumn<QString>("cause");      // empty: the page is stored
-    TPage fresh;
+    Page fresh;
     fresh.title = QStringLiteral("Fresh");
     const QByteArray good = PageHtml(fresh);
     QTest::newRow("200 good page") << "store" << QByteArray() << good << "";
@@ -302,10 +302,10 @@ void TestStore::badAnswerKeepsRowAndFails()
     QFETCH(QByteArray, body);
     QFETCH(QString, cause);
     const QString package = QStringLiteral("com.answer.") + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())));
-    std::unique_ptr<TStoreServer> otherHost;
-    TStoreServer *store = m_server.get();
+    std::unique_ptr<StoreServer> otherHost;
+    StoreServer *store = m_server.get();
     if (server == QLatin1String("other host")) {
-        otherHost = std::make_unique<TStoreServer>(QStringLiteral("other.example"));
+        otherHost = std::make_unique<StoreServer>(QStringLiteral("other.example"));
         store = otherHost.get();
     }
     if (!body.isEmpty())
@@ -315,8 +315,8 @@ void TestStore::badAnswerKeepsRowAndFails()
     const QString host = server == QLatin1String("closed port") ? QStringLiteral("localhost:%1").arg(ClosedPort())
                                                                 : store->Host();
 
-    TFetchFixture fx;
-    TGooglePlayInfo kept;
+    FetchFixture fx;
+    StoreInfo kept;
     kept.PackageName = package;
     kept.Label = QStringLiteral("Kept");
     kept.Category = 2;
@@ -324,7 +324,7 @@ void TestStore::badAnswerKeepsRowAndFails()
     QVERIFY(fx.Fetch(host, store->CaFile(), {package}, true));
     QVERIFY(fx.error.isEmpty());
     QCOMPARE(fx.Rows(package), qint64(1));
-    TMainAppView view;
+    AppRow view;
     fx.play.FillStoreFields(package, view);
     if (cause.isEmpty()) {
         QCOMPARE(view.PlayLabel, QStringLiteral("Fresh"));
@@ -343,9 +343,9 @@ void TestStore::badAnswerKeepsRowAndFails()
 
 void TestStore::refetchReplacesTheRow()
 {
-    TStoreServer &server = *m_server;
-    TFetchFixture fx;
-    TPage page;
+    StoreServer &server = *m_server;
+    FetchFixture fx;
+    Page page;
     page.title = QStringLiteral("Old");
     server.SetPage(QStringLiteral("com.refetch"), PageHtml(page));
     QVERIFY(fx.Fetch(server, {QStringLiteral("com.refetch")}));
@@ -355,7 +355,7 @@ void TestStore::refetchReplacesTheRow()
     server.SetPage(QStringLiteral("com.refetch"), PageHtml(page));
     QVERIFY(fx.Fetch(server, {QStringLiteral("com.refetch")}, true));
     QCOMPARE(fx.Rows(QStringLiteral("com.refetch")), qint64(1));
-    TMainAppView view;
+    AppRow view;
     fx.play.FillStoreFields(QStringLiteral("com.refetch"), view);
     QCOMPARE(view.PlayLabel, QStringLiteral("New"));
     QCOMPARE(ColumnCellText(view, QStringLiteral("Rating (PS)")), QString());
@@ -364,10 +364,10 @@ void TestStore::refetchReplacesTheRow()
 
 void TestStore::packageWithIconGetsNoDownload()
 {
-    TStoreServer &server = *m_server;
-    TFetchFixture fx;
+    StoreServer &server = *m_server;
+    FetchFixture fx;
     fx.icons.StoreIcon(QStringLiteral("com.hasicon"), ImageBytes(QSize(48, 48), Qt::red, "PNG"));
-    TPage page;
+    Page page;
     page.iconUrl = server.Url(QStringLiteral("/img/unused.png"));
     server.SetPage(QStringLiteral("com.hasicon"), PageHtml(page));
     server.SetFile(QStringLiteral("img/unused.png"), ImageBytes(QSize(64, 64), Qt::blue, "PNG"));
@@ -379,11 +379,11 @@ void TestStore::packageWithIconGetsNoDownload()
 
 void TestStore::cancelStopsThePackageInHand()
 {
-    TStoreServer &server = *m_server;
-    TFetchFixture fx;
+    StoreServer &server = *m_server;
+    FetchFixture fx;
     const QStringList packages{QStringLiteral("com.cancel.a"), QStringLiteral("com.cancel.b"), QStringLiteral("com.cancel.c")};
     for (const QString &p : packages)
-        server.SetPage(p, PageHtml(TPage()));
+        server.SetPage(p, PageHtml(Page()));
     // Cancelled as the second package starts: it is neither stored nor failed.
     QVERIFY(fx.Fetch(server, packages, false, 1));
     QCOMPARE(fx.reports.size(), 2);
@@ -397,8 +397,8 @@ void TestStore::cancelStopsThePackageInHand()
 
 void TestStore::cancelEndsATransferThatGetsNoAnswer()
 {
-    TMuteServer mute;
-    TFetchFixture fx;
+    MuteServer mute;
+    FetchFixture fx;
     mute.OnConnection = [&] {
         if (fx.running)
             fx.running->requestInterruption();
@@ -415,8 +415,8 @@ void TestStore::cancelEndsATransferThatGetsNoAnswer()
 
 void TestStore::emptyListEndsAtOnce()
 {
-    TStoreServer &server = *m_server;
-    TFetchFixture fx;
+    StoreServer &server = *m_server;
+    FetchFixture fx;
     QVERIFY(fx.Fetch(server, {}));
     QVERIFY(fx.reports.isEmpty());
     QVERIFY(fx.error.isEmpty());
@@ -424,9 +424,9 @@ void TestStore::emptyListEndsAtOnce()
 
 void TestStore::certificateForAnotherHostIsRefused()
 {
-    TStoreServer server(QStringLiteral("other.example"));
-    server.SetPage(QStringLiteral("com.a"), PageHtml(TPage()));
-    THttpClient http(server.Host(), server.CaFile());
+    StoreServer server(QStringLiteral("other.example"));
+    server.SetPage(QStringLiteral("com.a"), PageHtml(Page()));
+    HttpClient http(server.Host(), server.CaFile());
     QList<QByteArray> lines;
     QVERIFY(!http.GetText(server.Url(QStringLiteral("/store/apps/details?id=com.a")), lines));
     QVERIFY(lines.isEmpty());
@@ -436,8 +436,8 @@ void TestStore::certificateForAnotherHostIsRefused()
 
 void TestStore::silentServerGivesThreeAttempts()
 {
-    TStoreServer server(QStringLiteral("localhost"), true);
-    TFetchFixture fx;
+    StoreServer server(QStringLiteral("localhost"), true);
+    FetchFixture fx;
     QVERIFY(fx.Fetch(server, {QStringLiteral("com.a")}));
     QCOMPARE(fx.Rows(QStringLiteral("com.a")), qint64(0));
     QTRY_COMPARE(server.Requests().size(), 3);
@@ -448,17 +448,17 @@ void TestStore::silentServerGivesThreeAttempts()
 
 void TestStore::fullDiskEndsTheRunKeepingEarlierRows()
 {
-    TStoreServer &server = *m_server;
-    TFetchFixture fx;
-    TPage small;
+    StoreServer &server = *m_server;
+    FetchFixture fx;
+    Page small;
     server.SetPage(QStringLiteral("com.full.a"), PageHtml(small));
     QByteArray big = PageHtml(small);
     big.replace("Draw <b>things</b>.", QByteArray(400000, 'x'));
     server.SetPage(QStringLiteral("com.full.b"), big);
     server.SetPage(QStringLiteral("com.full.c"), PageHtml(small));
     // The database may grow by a few pages only: the large description does not fit.
-    const qint64 pages = fx.play.Connection().QueryValue(QStringLiteral("PRAGMA page_count")).toLongLong();
-    fx.play.Connection().Exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 8));
+    const qint64 pages = fx.play.connection().QueryValue(QStringLiteral("PRAGMA page_count")).toLongLong();
+    fx.play.connection().Exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 8));
     QVERIFY(fx.Fetch(server, {QStringLiteral("com.full.a"), QStringLiteral("com.full.b"), QStringLiteral("com.full.c")}));
     QVERIFY2(fx.error.contains(QStringLiteral("GooglePlayInfo.db3")), qPrintable(fx.error));
     QCOMPARE(fx.reports.size(), 2);

@@ -87,7 +87,7 @@ void TestStorePage::pageWithoutMarkers()
     const Page page = {"<html><head><title>Apps</title></head>", "<body><div class=\"content\">Hi</div>",
                        "</body></html>"};
     QStringList asked;
-    const TGooglePlayInfo info = StorePageToInfo(u"com.example.app"_s, page, categoryLookup(&asked));
+    const StoreInfo info = StorePageToInfo(u"com.example.app"_s, page, categoryLookup(&asked));
 
     QCOMPARE(info.PackageName, QStringLiteral("com.example.app"));
     for (const QString &field : {info.Label, info.RatingValue, info.RatingCount, info.Price, info.LargeIcon,
@@ -419,7 +419,7 @@ void TestStorePage::decodeHtmlEntities()
 
 void TestStorePage::storePageToInfo()
 {
-    const TGooglePlayInfo info = StorePageToInfo(u"com.example.run"_s, RealisticPage, categoryLookup(nullptr));
+    const StoreInfo info = StorePageToInfo(u"com.example.run"_s, RealisticPage, categoryLookup(nullptr));
 
     QCOMPARE(info.PackageName, QStringLiteral("com.example.run"));
     QCOMPARE(info.Label, QStringLiteral("Tom & Jerry's Caf\u00E9 Run"));

@@ -1,4 +1,4 @@
-#include "unit_stores.h"
+#include "stores.h"
 
 #include "catalogue/badging.h"
 #include "common/errors.h"
@@ -24,38 +24,38 @@ void TestStores::rowsCarryIconsAndStoreFields()
     // the wiring is not its to forget.
     QTemporaryDir tmp;
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
-    TApkRecipe recipe;
+    ApkRecipe recipe;
     recipe.package = QStringLiteral("com.example.pad");
     BuildApk(apps + QStringLiteral("pad.apk"), recipe);
 
-    TStores stores(tmp.path());
-    stores.Catalogue().StoreBadging(apps + QStringLiteral("pad.apk"),
+    Stores stores(tmp.path());
+    stores.catalogue().StoreBadging(apps + QStringLiteral("pad.apk"),
                                     RunBadging(AaptPath(), apps + QStringLiteral("pad.apk")));
-    TGooglePlayInfo info;
+    StoreInfo info;
     info.PackageName = recipe.package;
     info.Label = QStringLiteral("Pad Pro");
     info.RatingValue = QStringLiteral("4.3");
-    stores.Play().SaveStoreInfo(info);
+    stores.storeDetails().SaveStoreInfo(info);
 
-    const TMainAppViewArr rows = stores.Catalogue().GetAppList(apps, false, false);
+    const AppRows rows = stores.catalogue().GetAppList(apps, false, false);
     QCOMPARE(rows.size(), 1);
     QVERIFY(!rows.first().Icon.isNull());
     QCOMPARE(rows.first().PlayLabel, QStringLiteral("Pad Pro"));
     QCOMPARE(rows.first().PlayRatingValue, std::optional<double>(4.3));
     QVERIFY(stores.HasScreenshots() && stores.HasSettings());
-    QCOMPARE(QFileInfo(stores.Screenshots().DatabaseFile()).dir(), QDir(tmp.path()));
-    QCOMPARE(QFileInfo(stores.Settings().FileName()).dir(), QDir(tmp.path()));
+    QCOMPARE(QFileInfo(stores.screenshots().DatabaseFile()).dir(), QDir(tmp.path()));
+    QCOMPARE(QFileInfo(stores.settings().FileName()).dir(), QDir(tmp.path()));
 }
 
 void TestStores::optionalStoresLeaveFolderAlone()
 {
     QTemporaryDir tmp;
     {
-        TStores stores(tmp.path(), {.Screenshots = false, .Settings = false, .CaFile = {}});
+        Stores stores(tmp.path(), {.Screenshots = false, .Settings = false, .CaFile = {}});
         QVERIFY(!stores.HasScreenshots());
         QVERIFY(!stores.HasSettings());
-        QVERIFY_THROWS_EXCEPTION(TQuillboxError, stores.Screenshots());
-        QVERIFY_THROWS_EXCEPTION(TQuillboxError, stores.Settings());
+        QVERIFY_THROWS_EXCEPTION(QuillboxError, stores.screenshots());
+        QVERIFY_THROWS_EXCEPTION(QuillboxError, stores.settings());
     }
     QVERIFY(QFile::exists(tmp.filePath(QStringLiteral("FileInfo.db3"))));
     QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("Screenshots.db3"))));
@@ -65,8 +65,8 @@ void TestStores::optionalStoresLeaveFolderAlone()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("<CONFIG");
     broken.close();
-    QVERIFY_THROWS_EXCEPTION(TQuillboxError, TStores{tmp.path()});
-    TStores reopened(tmp.path(), {.Screenshots = true, .Settings = false, .CaFile = {}});
+    QVERIFY_THROWS_EXCEPTION(QuillboxError, Stores{tmp.path()});
+    Stores reopened(tmp.path(), {.Screenshots = true, .Settings = false, .CaFile = {}});
     QVERIFY(reopened.HasScreenshots());
 }
 
@@ -78,23 +78,23 @@ void TestStores::packagesToFetch()
     // From a folder: each present file's package once, sorted; a file without one gives none.
     QTemporaryDir tmp;
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
-    TStores stores(tmp.path());
+    Stores stores(tmp.path());
     struct { const char *file; const char *package; } files[] = {
         {"z.apk", "com.z"}, {"a1.apk", "com.a"}, {"a2.apk", "com.a"}, {"sub/m.apk", "com.m"}};
     for (const auto &f : files) {
-        TApkRecipe recipe;
+        ApkRecipe recipe;
         recipe.package = QLatin1String(f.package);
         recipe.asset = QByteArray(f.file);
         const QString path = apps + QLatin1String(f.file);
         BuildApk(path, recipe);
-        stores.Catalogue().StoreBadging(path, RunBadging(AaptPath(), path));
+        stores.catalogue().StoreBadging(path, RunBadging(AaptPath(), path));
     }
     WriteBytes(apps + QStringLiteral("nameless.apk"), "PK");
-    stores.Catalogue().StoreBadging(apps + QStringLiteral("nameless.apk"),
+    stores.catalogue().StoreBadging(apps + QStringLiteral("nameless.apk"),
                                     {QStringLiteral("application-label:'Nameless'")});
-    QCOMPARE(stores.Catalogue().GetAppList(apps, false, false).size(), 4);
-    QCOMPARE(PackagesToFetch(stores.Catalogue(), apps, false), QStringList({QStringLiteral("com.a"), QStringLiteral("com.z")}));
-    QCOMPARE(PackagesToFetch(stores.Catalogue(), apps, true),
+    QCOMPARE(stores.catalogue().GetAppList(apps, false, false).size(), 4);
+    QCOMPARE(PackagesToFetch(stores.catalogue(), apps, false), QStringList({QStringLiteral("com.a"), QStringLiteral("com.z")}));
+    QCOMPARE(PackagesToFetch(stores.catalogue(), apps, true),
              QStringList({QStringLiteral("com.a"), QStringLiteral("com.m"), QStringLiteral("com.z")}));
 }
 

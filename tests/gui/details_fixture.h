@@ -12,13 +12,13 @@
 #include <QStringList>
 #include <QWidget>
 
-class TListSelection : public TAppSelection
+class ListSelection : public AppSelection
 {
 public:
-    explicit TListSelection(TMainAppViewArr apps = {}) : Apps(std::move(apps)) {}
+    explicit ListSelection(AppRows apps = {}) : Apps(std::move(apps)) {}
 
     bool HasApps() const override { return !Apps.isEmpty(); }
-    std::optional<TMainAppView> SelectedApp() const override
+    std::optional<AppRow> SelectedApp() const override
     {
         if (Current < 0 || Current >= Apps.size())
             return std::nullopt;
@@ -30,15 +30,15 @@ public:
     void SelectPreviousApp() override { Current = std::max(Current - 1, 0); }
     bool IsFirstAppSelected() const override { return Current == 0; }
     bool IsLastAppSelected() const override { return Current == Apps.size() - 1; }
-    void UpdateAppInList(const TMainAppView &app) override
+    void UpdateAppInList(const AppRow &app) override
     {
-        for (TMainAppView &row : Apps)
+        for (AppRow &row : Apps)
             if (row.Id == app.Id)
                 row = app;
     }
     void ReloadList() override {}
 
-    TMainAppViewArr Apps;
+    AppRows Apps;
     int Current = 0;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mainwindow/form_main.h"
+#include "mainwindow/main_window.h"
 #include "scripted_prompt.h"
-#include "unit_stores.h"
+#include "stores.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,11 +15,11 @@
 #include <memory>
 
 // Counts the modal dialogs (scan and fetch) that open while it lives.
-class TDialogCounter : public QObject
+class DialogCounter : public QObject
 {
 public:
-    TDialogCounter() { qApp->installEventFilter(this); }
-    ~TDialogCounter() override { qApp->removeEventFilter(this); }
+    DialogCounter() { qApp->installEventFilter(this); }
+    ~DialogCounter() override { qApp->removeEventFilter(this); }
     int Count() const { return m_count; }
 
 protected:
@@ -37,7 +37,7 @@ private:
 // The real main window on its own work folder, answered by a scripted prompt:
 // what the main-window suites share. Init and Reset run in each test's init()
 // and cleanup().
-class TMainWindowFixture
+class MainWindowFixture
 {
 protected:
     void InitFixture()
@@ -45,7 +45,7 @@ protected:
         m_work = std::make_unique<QTemporaryDir>();
         QVERIFY(m_work->isValid());
         QDir().mkpath(ApkFolder());
-        m_prompt = std::make_unique<TScriptedPrompt>();
+        m_prompt = std::make_unique<ScriptedPrompt>();
     }
 
     void ResetFixture()
@@ -59,9 +59,9 @@ protected:
     // Opens the stores and the window and waits for its first activation.
     bool Open()
     {
-        m_stores = std::make_unique<TStores>(m_work->path());
-        m_form = std::make_unique<TFormMain>(*m_stores);
-        QSignalSpy started(m_form.get(), &TFormMain::FirstActivationFinished);
+        m_stores = std::make_unique<Stores>(m_work->path());
+        m_form = std::make_unique<MainWindow>(*m_stores);
+        QSignalSpy started(m_form.get(), &MainWindow::FirstActivationFinished);
         m_form->show();
         if (!started.wait(30000))
             return false;
@@ -87,7 +87,7 @@ protected:
     }
 
     std::unique_ptr<QTemporaryDir> m_work;
-    std::unique_ptr<TScriptedPrompt> m_prompt;
-    std::unique_ptr<TStores> m_stores;
-    std::unique_ptr<TFormMain> m_form;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+    std::unique_ptr<Stores> m_stores;
+    std::unique_ptr<MainWindow> m_form;
 };

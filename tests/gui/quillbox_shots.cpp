@@ -1,13 +1,13 @@
 // Writes PNG pictures of the desktop program's windows into a folder, for a
 // person to look at: the real main window and dialogs on a folder of real APKs
 // built with aapt. Run by scripts/screenshots under Xvfb.
-#include "unit_stores.h"
-#include "details/form_appinfo.h"
-#include "details/form_screenshots.h"
+#include "stores.h"
+#include "details/details_window.h"
+#include "details/screenshot_viewer.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/store_server.h"
 #include "mainwindow/app_list_view.h"
-#include "mainwindow/form_main.h"
+#include "mainwindow/main_window.h"
 #include "ribbon/ribbon.h"
 
 #include <QAbstractButton>
@@ -101,7 +101,7 @@ void ClickButton(QWidget *box, QMessageBox::StandardButton which)
 void BuildApks(const QString &folder)
 {
     const QByteArray filler(40000, 'x');
-    TApkRecipe notes;
+    ApkRecipe notes;
     notes.package = QStringLiteral("com.example.notes");
     notes.label = QStringLiteral("Notes");
     notes.iconColor = QColor(0xF5, 0xB0, 0x00);
@@ -113,24 +113,24 @@ void BuildApks(const QString &folder)
         notes.asset = QByteArray(extra);
         BuildApk(QDir(folder).filePath(QLatin1String(name)), notes);
     }
-    TApkRecipe weather;
+    ApkRecipe weather;
     weather.package = QStringLiteral("org.sample.weather");
     weather.label = QStringLiteral("Weather <b>Now</b>");
     weather.iconColor = QColor(0x20, 0x90, 0xE0);
     weather.versionName = QStringLiteral("2.10");
     weather.asset = filler;
     BuildApk(QDir(folder).filePath(QStringLiteral("weather.apk")), weather);
-    TApkRecipe calculator;
+    ApkRecipe calculator;
     calculator.package = QStringLiteral("net.demo.calculator");
     calculator.label = QStringLiteral("Calculator");
-    calculator.icon = TApkRecipe::JpegIcon;
+    calculator.icon = ApkRecipe::JpegIcon;
     calculator.iconColor = QColor(0x30, 0xA0, 0x40);
     calculator.iconSize = QSize(192, 192);
     BuildApk(QDir(folder).filePath(QStringLiteral("calculator.apk")), calculator);
-    TApkRecipe longName;
+    ApkRecipe longName;
     longName.package = QStringLiteral("io.test.a.rather.long.package.name.for.the.list");
     longName.label = QStringLiteral("An application label long enough to need its column's room");
-    longName.icon = TApkRecipe::NoIcon;
+    longName.icon = ApkRecipe::NoIcon;
     BuildApk(QDir(folder).filePath(QStringLiteral("a-file-name-that-is-long-as-well-version-7.apk")), longName);
     // Not a package: the scan lists it as failed, and the counts differ.
     WriteBytes(QDir(folder).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a zip file"));
@@ -161,9 +161,9 @@ QByteArray ScreenshotJpeg(int number, const QColor &color)
 }
 
 // Store details and three screenshots for one package, served by the loopback store.
-void AddStoreDetails(TStores &stores, TStoreServer &server, const QString &package)
+void AddStoreDetails(Stores &stores, StoreServer &server, const QString &package)
 {
-    TGooglePlayInfo info;
+    StoreInfo info;
     info.PackageName = package;
     info.Label = QStringLiteral("Notes - Quick Notes & Lists");
     info.RatingValue = QStringLiteral("4.4");
@@ -172,7 +172,7 @@ void AddStoreDetails(TStores &stores, TStoreServer &server, const QString &packa
     info.CurrentVersion = QStringLiteral("1.5");
     info.Installs = QStringLiteral("1,000,000+");
     info.Size = QStringLiteral("4.2M");
-    info.Category = stores.Play().GetCategoryIdByValue(QStringLiteral("PRODUCTIVITY"));
+    info.Category = stores.storeDetails().GetCategoryIdByValue(QStringLiteral("PRODUCTIVITY"));
     info.Description = QStringLiteral(
         "Write down what matters, <b>fast</b>.<br><br>"
         "Notes keeps lists, ideas and reminders in one place:<br>"
@@ -180,7 +180,7 @@ void AddStoreDetails(TStores &stores, TStoreServer &server, const QString &packa
         "&#8226; Colour labels and pinned notes<br>"
         "&#8226; Backup to a file of your choice<br><br>"
         "Questions? See <a href=\"https://example.org/notes/help\">the help pages</a>.");
-    stores.Play().SaveStoreInfo(info);
+    stores.storeDetails().SaveStoreInfo(info);
     QStringList links;
     const QColor colors[] = {QColor(0xF5, 0xB0, 0x00), QColor(0x20, 0x90, 0xE0), QColor(0x30, 0xA0, 0x40)};
     for (int i = 0; i < 3; ++i) {
@@ -188,7 +188,7 @@ void AddStoreDetails(TStores &stores, TStoreServer &server, const QString &packa
         server.SetFile(path, ScreenshotJpeg(i + 1, colors[i]));
         links << server.Url(QLatin1Char('/') + path);
     }
-    stores.Play().SaveScreenshotLinks(package, links);
+    stores.storeDetails().SaveScreenshotLinks(package, links);
 }
 
 // Opens a modal dialog through its action, lets prepare set it up, shoots it
@@ -241,7 +241,7 @@ QPalette DarkPalette()
 }
 
 // Both surfaces in both themes, each ribbon tab, then the ribbon on a dark desktop.
-void ShootSurfaces(TFormMain &form)
+void ShootSurfaces(MainWindow &form)
 {
     const std::pair<int, const char *> themes[] = {{0, "azure"}, {1, "silver"}};
     for (const auto &[theme, name] : themes) {
@@ -249,7 +249,7 @@ void ShootSurfaces(TFormMain &form)
         form.ApplyRibbonTheme(theme);
         QTest::qWait(300);
         Shoot(&form, QStringLiteral("ribbon_%1").arg(QLatin1String(name)));
-        form.Ribbon()->SelectTab(1);
+        form.ribbon()->SelectTab(1);
         QTest::qWait(300);
         Shoot(&form, QStringLiteral("ribbon_%1_options").arg(QLatin1String(name)));
         form.SwitchInterface(false);
@@ -263,7 +263,7 @@ void ShootSurfaces(TFormMain &form)
         form.ApplyRibbonTheme(theme);
         QTest::qWait(300);
         Shoot(&form, QStringLiteral("ribbon_%1_dark").arg(QLatin1String(name)));
-        form.Ribbon()->SelectTab(1);
+        form.ribbon()->SelectTab(1);
         QTest::qWait(300);
         Shoot(&form, QStringLiteral("ribbon_%1_dark_options").arg(QLatin1String(name)));
     }
@@ -306,20 +306,20 @@ int main(int argc, char **argv)
     });
 
     // The image server of the screenshot viewer.
-    std::unique_ptr<TStoreServer> images;
+    std::unique_ptr<StoreServer> images;
     try {
-        images = std::make_unique<TStoreServer>();
+        images = std::make_unique<StoreServer>();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quillbox_shots: %s\n", e.what());
         return 1;
     }
 
-    auto stores = std::make_unique<TStores>(work.path());
-    stores->Settings().SetAaptLocation(AaptPath());
-    TStoreEndpoint endpoint;
+    auto stores = std::make_unique<Stores>(work.path());
+    stores->settings().SetAaptLocation(AaptPath());
+    StoreEndpoint endpoint;
     endpoint.host = QStringLiteral("localhost:%1").arg(store.serverPort());
     endpoint.caFile = images->CaFile();
-    auto form = std::make_unique<TFormMain>(*stores, endpoint);
+    auto form = std::make_unique<MainWindow>(*stores, endpoint);
     form->show();
     (void)QTest::qWaitFor([&] { return !form->IsFirstActivationPending(); }, 30000);
     QTest::qWait(300);
@@ -348,7 +348,7 @@ int main(int argc, char **argv)
     QTest::qWait(3000);
     if (scaled) {
         Shoot(form.get(), QStringLiteral("main_window_scaled"));
-        form->Ribbon()->SelectTab(1);
+        form->ribbon()->SelectTab(1);
         QTest::qWait(300);
         Shoot(form.get(), QStringLiteral("main_window_scaled_options"));
         form.reset();
@@ -372,7 +372,7 @@ int main(int argc, char **argv)
     while (form->SelectedApp()->FileName != QStringLiteral("notes-5.apk") && !form->IsLastAppSelected())
         form->SelectNextApp();
     form->Actions().AcViewDetails->trigger();
-    TFormAppInfo *details = form->FormAppInfo();
+    DetailsWindow *details = form->FormAppInfo();
     QTest::qWait(600);
     Shoot(details, QStringLiteral("details"));
     details->findChild<QCheckBox *>(QStringLiteral("DisplayQR"))->setChecked(true);
@@ -382,7 +382,7 @@ int main(int argc, char **argv)
 
     // The viewer downloads the three screenshots from the loopback store.
     form->Actions().AcViewScreenshots->trigger();
-    TFormScreenshots *viewer = form->FormScreenshots();
+    ScreenshotViewer *viewer = form->FormScreenshots();
     (void)QTest::qWaitFor([&] { return !viewer->IsBusy(); }, 60000);
     QTest::qWait(600);
     Shoot(viewer, QStringLiteral("screenshot_viewer"));

@@ -16,73 +16,73 @@
 
 #include <functional>
 
-class TScriptedPrompt : public TPrompt
+class ScriptedPrompt : public Prompt
 {
 public:
-    enum class TKind { Message, Directory, File };
+    enum class PromptKind { Message, Directory, File };
 
     // What a prompt showed.
-    struct TShown
+    struct ShownPrompt
     {
-        TKind Kind;
+        PromptKind Kind;
         QString Caption;
         QString Text; // the message, or the start folder of a chooser
         QMessageBox::Icon Icon = QMessageBox::NoIcon;
         QMessageBox::StandardButton DefaultButton = QMessageBox::NoButton;
     };
 
-    TScriptedPrompt() { SetPrompt(this); }
-    ~TScriptedPrompt() override
+    ScriptedPrompt() { SetPrompt(this); }
+    ~ScriptedPrompt() override
     {
         SetPrompt(nullptr);
-        for (const TExpected &e : m_script)
+        for (const Expectation &e : m_script)
             if (!e.Optional)
                 Fail(QStringLiteral("an expected prompt never came: \"%1\" with \"%2\"").arg(e.Caption, e.TextPart));
     }
-    TScriptedPrompt(const TScriptedPrompt &) = delete;
-    TScriptedPrompt &operator=(const TScriptedPrompt &) = delete;
+    ScriptedPrompt(const ScriptedPrompt &) = delete;
+    ScriptedPrompt &operator=(const ScriptedPrompt &) = delete;
 
     // The next prompt is a message box with this caption whose text contains
     // textPart (empty: any text). answer: the button pressed; NoButton presses
     // the box's default button. whileShown runs while the box "is up", before
     // it is answered.
-    TScriptedPrompt &ExpectMessage(const QString &caption, const QString &textPart,
+    ScriptedPrompt &ExpectMessage(const QString &caption, const QString &textPart,
                                    QMessageBox::StandardButton answer = QMessageBox::NoButton,
                                    std::function<void()> whileShown = {})
     {
-        m_script.append({TKind::Message, caption, textPart, answer, QString(), std::move(whileShown), false});
+        m_script.append({PromptKind::Message, caption, textPart, answer, QString(), std::move(whileShown), false});
         return *this;
     }
     // A message box that may come here or not at all.
-    TScriptedPrompt &AllowMessage(const QString &caption, const QString &textPart,
+    ScriptedPrompt &AllowMessage(const QString &caption, const QString &textPart,
                                   QMessageBox::StandardButton answer = QMessageBox::NoButton)
     {
-        m_script.append({TKind::Message, caption, textPart, answer, QString(), {}, true});
+        m_script.append({PromptKind::Message, caption, textPart, answer, QString(), {}, true});
         return *this;
     }
     // The next prompt is a folder chooser; answer empty: the user cancels.
-    TScriptedPrompt &ExpectDirectory(const QString &caption, const QString &answer)
+    ScriptedPrompt &ExpectDirectory(const QString &caption, const QString &answer)
     {
-        m_script.append({TKind::Directory, caption, QString(), QMessageBox::NoButton, answer, {}, false});
+        m_script.append({PromptKind::Directory, caption, QString(), QMessageBox::NoButton, answer, {}, false});
         return *this;
     }
     // The next prompt is a file chooser; answer empty: the user cancels.
-    TScriptedPrompt &ExpectFile(const QString &caption, const QString &answer)
+    ScriptedPrompt &ExpectFile(const QString &caption, const QString &answer)
     {
-        m_script.append({TKind::File, caption, QString(), QMessageBox::NoButton, answer, {}, false});
+        m_script.append({PromptKind::File, caption, QString(), QMessageBox::NoButton, answer, {}, false});
         return *this;
     }
     // The answer of OpenUrl (whether a browser "started").
     void SetOpenUrlResult(bool result) { m_openUrlResult = result; }
 
     // Every prompt shown so far, expected or not.
-    const QList<TShown> &Shown() const { return m_shown; }
+    const QList<ShownPrompt> &Shown() const { return m_shown; }
     // The message texts shown so far.
     QStringList Messages() const
     {
         QStringList texts;
-        for (const TShown &s : m_shown)
-            if (s.Kind == TKind::Message)
+        for (const ShownPrompt &s : m_shown)
+            if (s.Kind == PromptKind::Message)
                 texts << s.Text;
         return texts;
     }
@@ -93,7 +93,7 @@ public:
     // Every required prompt came and nothing unexpected did; Report() says what did not.
     bool Finished() const
     {
-        for (const TExpected &e : m_script)
+        for (const Expectation &e : m_script)
             if (!e.Optional)
                 return false;
         return m_failures.isEmpty();
@@ -101,7 +101,7 @@ public:
     QString Report() const
     {
         QStringList lines = m_failures;
-        for (const TExpected &e : m_script)
+        for (const Expectation &e : m_script)
             if (!e.Optional)
                 lines << QStringLiteral("still expected: \"%1\" with \"%2\"").arg(e.Caption, e.TextPart);
         return lines.join(QLatin1Char('\n'));
@@ -111,9 +111,9 @@ public:
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override
     {
-        m_shown.append({TKind::Message, caption, text, icon, defaultButton});
-        TExpected e;
-        if (!Take(TKind::Message, caption, text, e))
+        m_shown.append({PromptKind::Message, caption, text, icon, defaultButton});
+        Expectation e;
+        if (!Take(PromptKind::Message, caption, text, e))
             return EscapeAnswer(buttons);
         if (e.WhileShown)
             e.WhileShown();
@@ -126,15 +126,15 @@ public:
     }
     QString ExistingDirectory(QWidget *, const QString &caption, const QString &startDir) override
     {
-        m_shown.append({TKind::Directory, caption, startDir});
-        TExpected e;
-        return Take(TKind::Directory, caption, QString(), e) ? e.Path : QString();
+        m_shown.append({PromptKind::Directory, caption, startDir});
+        Expectation e;
+        return Take(PromptKind::Directory, caption, QString(), e) ? e.Path : QString();
     }
     QString OpenFileName(QWidget *, const QString &caption, const QString &startDir, const QString &) override
     {
-        m_shown.append({TKind::File, caption, startDir});
-        TExpected e;
-        return Take(TKind::File, caption, QString(), e) ? e.Path : QString();
+        m_shown.append({PromptKind::File, caption, startDir});
+        Expectation e;
+        return Take(PromptKind::File, caption, QString(), e) ? e.Path : QString();
     }
     bool OpenUrl(const QString &url) override
     {
@@ -144,9 +144,9 @@ public:
     void SetClipboardText(const QString &text) override { m_clipboard << text; }
 
 private:
-    struct TExpected
+    struct Expectation
     {
-        TKind Kind = TKind::Message;
+        PromptKind Kind = PromptKind::Message;
         QString Caption;
         QString TextPart;
         QMessageBox::StandardButton Answer = QMessageBox::NoButton;
@@ -155,21 +155,21 @@ private:
         bool Optional = false;
     };
 
-    static QString KindName(TKind kind)
+    static QString KindName(PromptKind kind)
     {
         switch (kind) {
-        case TKind::Message: return QStringLiteral("message box");
-        case TKind::Directory: return QStringLiteral("folder chooser");
-        case TKind::File: return QStringLiteral("file chooser");
+        case PromptKind::Message: return QStringLiteral("message box");
+        case PromptKind::Directory: return QStringLiteral("folder chooser");
+        case PromptKind::File: return QStringLiteral("file chooser");
         }
         return QString();
     }
 
     // Takes the expectation this prompt meets, passing over optional ones it does not.
-    bool Take(TKind kind, const QString &caption, const QString &text, TExpected &taken)
+    bool Take(PromptKind kind, const QString &caption, const QString &text, Expectation &taken)
     {
         while (!m_script.isEmpty()) {
-            const TExpected &e = m_script.first();
+            const Expectation &e = m_script.first();
             if (e.Kind == kind && e.Caption == caption && text.contains(e.TextPart)) {
                 taken = m_script.takeFirst();
                 return true;
@@ -196,8 +196,8 @@ private:
         QTest::qFail(message.toUtf8().constData(), __FILE__, __LINE__);
     }
 
-    QList<TExpected> m_script;
-    QList<TShown> m_shown;
+    QList<Expectation> m_script;
+    QList<ShownPrompt> m_shown;
     QStringList m_failures;
     QStringList m_urls;
     QStringList m_clipboard;

@@ -1,6 +1,6 @@
 #include "mainwindow/app_list_model.h"
 #include "mainwindow/app_list_view.h"
-#include "settings/datamodule_settings.h"
+#include "settings/settings.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -18,10 +18,10 @@ namespace {
 
 using Ids = QList<qint32>;
 
-TMainAppView App(qint32 id, const QString &label, const QString &version = QStringLiteral("1.0"),
+AppRow App(qint32 id, const QString &label, const QString &version = QStringLiteral("1.0"),
                  qint32 size = 1000, const QString &package = QString())
 {
-    TMainAppView app;
+    AppRow app;
     app.Id = id;
     app.Label = label;
     app.Version = version;
@@ -34,14 +34,14 @@ TMainAppView App(qint32 id, const QString &label, const QString &version = QStri
 }
 
 // Rows as loaded by the catalogue, with RowNo set.
-TMainAppViewArr Numbered(TMainAppViewArr apps)
+AppRows Numbered(AppRows apps)
 {
     for (int i = 0; i < apps.size(); ++i)
         apps[i].RowNo = i + 1;
     return apps;
 }
 
-TMainAppViewArr ThreeApps()
+AppRows ThreeApps()
 {
     return Numbered({App(1, QStringLiteral("Charlie")), App(2, QStringLiteral("Alpha")),
                      App(3, QStringLiteral("Bravo"))});
@@ -49,25 +49,25 @@ TMainAppViewArr ThreeApps()
 
 int Column(const char *title)
 {
-    return TAppListModel::ColumnOfTitle(QLatin1String(title));
+    return AppListModel::ColumnOfTitle(QLatin1String(title));
 }
 
 // Ids of the rows in the order the view shows them.
-Ids ShownIds(const TAppListView &view)
+Ids ShownIds(const AppListView &view)
 {
     Ids ids;
     for (int row = 0; row < view.Proxy()->rowCount(); ++row)
-        ids.append(view.Proxy()->index(row, 0).data(TAppListModel::IdRole).toInt());
+        ids.append(view.Proxy()->index(row, 0).data(AppListModel::IdRole).toInt());
     return ids;
 }
 
-qint32 SelectedId(const TAppListView &view)
+qint32 SelectedId(const AppListView &view)
 {
-    const std::optional<TMainAppView> app = view.SelectedApp();
+    const std::optional<AppRow> app = view.SelectedApp();
     return app ? app->Id : -1;
 }
 
-QAction *ColumnAction(const TAppListView &view, const char *title)
+QAction *ColumnAction(const AppListView &view, const char *title)
 {
     const QList<QAction *> actions = view.ColumnsMenu()->findChildren<QAction *>();
     for (QAction *action : actions)
@@ -76,27 +76,27 @@ QAction *ColumnAction(const TAppListView &view, const char *title)
     return nullptr;
 }
 
-QPoint HeaderPoint(const TAppListView &view, int logical)
+QPoint HeaderPoint(const AppListView &view, int logical)
 {
     const QHeaderView *header = view.horizontalHeader();
     return QPoint(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2, header->height() / 2);
 }
 
-void ClickTitle(TAppListView &view, const char *title)
+void ClickTitle(AppListView &view, const char *title)
 {
     QTest::mouseClick(view.horizontalHeader()->viewport(), Qt::LeftButton, {}, HeaderPoint(view, Column(title)));
 }
 
-QPoint RowPoint(const TAppListView &view, int proxyRow)
+QPoint RowPoint(const AppListView &view, int proxyRow)
 {
-    return view.visualRect(view.Proxy()->index(proxyRow, TAppListModel::NumberColumn)).center();
+    return view.visualRect(view.Proxy()->index(proxyRow, AppListModel::NumberColumn)).center();
 }
 
 // A shown grid, wide enough for every column.
-struct TShownView
+struct ShownView
 {
-    TAppListView view;
-    explicit TShownView(TMainAppViewArr apps = ThreeApps())
+    AppListView view;
+    explicit ShownView(AppRows apps = ThreeApps())
     {
         view.resize(1600, 400);
         view.SetApps(std::move(apps));
@@ -142,19 +142,19 @@ private slots:
 
 void TestAppList::modelsPassTheTester()
 {
-    TAppListModel model;
-    TAppListProxy proxy;
+    AppListModel model;
+    AppListProxy proxy;
     proxy.setSourceModel(&model);
     QAbstractItemModelTester modelTester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QAbstractItemModelTester proxyTester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-    TMainAppViewArr apps = ThreeApps();
+    AppRows apps = ThreeApps();
     apps[0].Icon = QImage(48, 48, QImage::Format_ARGB32);
     apps[0].Icon.fill(Qt::red);
     model.SetApps(apps);
     proxy.sort(Column("App Name"));
     proxy.SetFilterText(QStringLiteral("a"));
-    TMainAppView renamed = apps[1];
+    AppRow renamed = apps[1];
     renamed.Label = QStringLiteral("Zulu");
     model.UpdateApp(renamed);
     model.SetIconSize(32);
@@ -187,10 +187,10 @@ void TestAppList::statusTextAndColour()
     QFETCH(QString, status);
     QFETCH(QColor, colour);
 
-    TMainAppView app = App(7, QStringLiteral("Alpha"));
+    AppRow app = App(7, QStringLiteral("Alpha"));
     app.HasNewerVersion = newer;
     app.HasDuplicates = duplicates;
-    TAppListModel model;
+    AppListModel model;
     model.SetApps({app});
     const QModelIndex cell = model.index(0, Column("Status"));
     QCOMPARE(cell.data().toString(), status);
@@ -201,10 +201,10 @@ void TestAppList::statusTextAndColour()
 
 void TestAppList::selectedStatusTextTakesTheLightColour()
 {
-    TMainAppView old = App(1, QStringLiteral("Alpha"));
+    AppRow old = App(1, QStringLiteral("Alpha"));
     old.HasNewerVersion = true;
-    TShownView shown({old, App(2, QStringLiteral("Bravo"))});
-    TAppListView &view = shown.view;
+    ShownView shown({old, App(2, QStringLiteral("Bravo"))});
+    AppListView &view = shown.view;
     const QRect cell = view.visualRect(view.Proxy()->index(0, Column("Status")));
 
     const auto countColour = [&](const QColor &colour) {
@@ -253,7 +253,7 @@ void TestAppList::cellTextsAndToolTips()
     QLocale::setDefault(QLocale::c());
     const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
 
-    TMainAppView app = App(1, QStringLiteral("Alpha"));
+    AppRow app = App(1, QStringLiteral("Alpha"));
     app.RowNo = 1;
     app.PlayLabel = playLabel;
     app.PlayPrice = price;
@@ -263,7 +263,7 @@ void TestAppList::cellTextsAndToolTips()
         app.PlayRatingValue = 4.5;
         app.PlayRatingCount = 1200;
     }
-    TAppListModel model;
+    AppListModel model;
     model.SetApps({app});
     QCOMPARE(model.index(0, Column("#")).data().toString(), QStringLiteral("1"));
     QCOMPARE(model.index(0, Column("Price (PS)")).data().toString(), priceCell);
@@ -273,8 +273,8 @@ void TestAppList::cellTextsAndToolTips()
 
 void TestAppList::toolTipShowsOutsideTextPlain()
 {
-    TShownView shown({App(1, QStringLiteral("<b>Bold</b>"))});
-    TAppListView &view = shown.view;
+    ShownView shown({App(1, QStringLiteral("<b>Bold</b>"))});
+    AppListView &view = shown.view;
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     const QPoint pos = RowPoint(view, 0);
     QHelpEvent help(QEvent::ToolTip, pos, view.viewport()->mapToGlobal(pos));
@@ -288,7 +288,7 @@ void TestAppList::toolTipShowsOutsideTextPlain()
 void TestAppList::titleClickSortsByRawValue_data()
 {
     QTest::addColumn<QByteArray>("title");
-    QTest::addColumn<TMainAppViewArr>("apps");
+    QTest::addColumn<AppRows>("apps");
     QTest::addColumn<Ids>("ascending");
 
     // The record cuts sizes to 32 bits; a 3 GiB file still sorts after the small ones.
@@ -320,11 +320,11 @@ void TestAppList::titleClickSortsByRawValue_data()
 void TestAppList::titleClickSortsByRawValue()
 {
     QFETCH(QByteArray, title);
-    QFETCH(TMainAppViewArr, apps);
+    QFETCH(AppRows, apps);
     QFETCH(Ids, ascending);
 
-    TShownView shown(apps);
-    TAppListView &view = shown.view;
+    ShownView shown(apps);
+    AppListView &view = shown.view;
     // Reverse first, so that the first click on the title shows it sorts ascending.
     if (title != "#") {
         ClickTitle(view, "#");
@@ -338,10 +338,10 @@ void TestAppList::titleClickSortsByRawValue()
 
 void TestAppList::sortedDoubleClickAndEnterActOnTheRowsApp()
 {
-    TShownView shown(Numbered({App(1, QStringLiteral("A"), {}, 5000), App(2, QStringLiteral("B"), {}, 900),
+    ShownView shown(Numbered({App(1, QStringLiteral("A"), {}, 5000), App(2, QStringLiteral("B"), {}, 900),
                                App(3, QStringLiteral("C"), {}, 3000)}));
-    TAppListView &view = shown.view;
-    QSignalSpy activated(&view, &TAppListView::AppActivated);
+    AppListView &view = shown.view;
+    QSignalSpy activated(&view, &AppListView::AppActivated);
     ClickTitle(view, "File Size");
 
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, RowPoint(view, 0));
@@ -361,7 +361,7 @@ void TestAppList::sortedDoubleClickAndEnterActOnTheRowsApp()
 void TestAppList::refillKeepsSelectedAppAndSort_data()
 {
     QTest::addColumn<int>("selectRow"); // in the sorted list; -1: none
-    QTest::addColumn<TMainAppViewArr>("refill");
+    QTest::addColumn<AppRows>("refill");
     QTest::addColumn<qint32>("selected");
 
     // Sorted by name the first list reads Alpha(2), Bravo(3), Charlie(1).
@@ -376,34 +376,34 @@ void TestAppList::refillKeepsSelectedAppAndSort_data()
         << 2 << Numbered({App(2, QStringLiteral("Alpha")), App(3, QStringLiteral("Bravo"))}) << 3;
     QTest::newRow("nothing selected: first row")
         << -1 << Numbered({App(3, QStringLiteral("Bravo")), App(2, QStringLiteral("Alpha"))}) << 2;
-    QTest::newRow("empty refill") << 0 << TMainAppViewArr() << -1;
+    QTest::newRow("empty refill") << 0 << AppRows() << -1;
 }
 
 void TestAppList::refillKeepsSelectedAppAndSort()
 {
     QFETCH(int, selectRow);
-    QFETCH(TMainAppViewArr, refill);
+    QFETCH(AppRows, refill);
     QFETCH(qint32, selected);
 
-    TShownView shown;
-    TAppListView &view = shown.view;
+    ShownView shown;
+    AppListView &view = shown.view;
     ClickTitle(view, "App Name");
     QCOMPARE(ShownIds(view), (Ids{2, 3, 1}));
     view.clearSelection();
     if (selectRow >= 0)
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, RowPoint(view, selectRow));
 
-    QSignalSpy moved(&view, &TAppListView::SelectionMoved);
+    QSignalSpy moved(&view, &AppListView::SelectionMoved);
     view.SetApps(refill);
     QCOMPARE(SelectedId(view), selected);
     QCOMPARE(moved.count(), 0); // the window updates itself after a fill
     QCOMPARE(view.horizontalHeader()->sortIndicatorSection(), Column("App Name"));
     Ids sorted;
-    for (const TMainAppView &app : refill)
+    for (const AppRow &app : refill)
         sorted.append(app.Id);
     std::sort(sorted.begin(), sorted.end(), [&](qint32 a, qint32 b) {
         const auto label = [&](qint32 id) {
-            return std::find_if(refill.cbegin(), refill.cend(), [id](const TMainAppView &x) { return x.Id == id; })->Label;
+            return std::find_if(refill.cbegin(), refill.cend(), [id](const AppRow &x) { return x.Id == id; })->Label;
         };
         return CompareNatural(label(a), label(b)) < 0;
     });
@@ -412,8 +412,8 @@ void TestAppList::refillKeepsSelectedAppAndSort()
 
 void TestAppList::hiddenColumnComesBackAtTheRightClickedPlace()
 {
-    TShownView shown;
-    TAppListView &view = shown.view;
+    ShownView shown;
+    AppListView &view = shown.view;
     QCOMPARE(view.ShownColumnTitles(),
              (QStringList{QStringLiteral("#"), QStringLiteral("Status"), QStringLiteral("Icon"), QStringLiteral("App Name"),
                           QStringLiteral("Version"), QStringLiteral("File Name"), QStringLiteral("File Path"),
@@ -462,8 +462,8 @@ void TestAppList::insertIndexStaysAfterNumberColumn()
     QFETCH(QByteArray, title);
     QFETCH(int, index);
 
-    TShownView shown;
-    TAppListView &view = shown.view;
+    ShownView shown;
+    AppListView &view = shown.view;
     const QHeaderView *header = view.horizontalHeader();
     const int x = title.isEmpty() ? header->length() + 20 : HeaderPoint(view, Column(title.constData())).x();
     QVERIFY(x < view.viewport()->width());
@@ -480,8 +480,8 @@ void TestAppList::insertIndexStaysAfterNumberColumn()
 
 void TestAppList::numberColumnStaysFirst()
 {
-    TShownView shown;
-    TAppListView &view = shown.view;
+    ShownView shown;
+    AppListView &view = shown.view;
     QHeaderView *header = view.horizontalHeader();
     const QStringList before = view.ShownColumnTitles();
     header->moveSection(header->visualIndex(Column("Version")), 0);
@@ -499,8 +499,8 @@ void TestAppList::columnsRoundTripThroughSettings()
     QTemporaryDir dir;
     QStringList shownBefore;
     {
-        TShownView shown;
-        TAppListView &view = shown.view;
+        ShownView shown;
+        AppListView &view = shown.view;
         QHeaderView *header = view.horizontalHeader();
         ColumnAction(view, "Icon")->trigger();
         view.SetColumnInsertIndex(2);
@@ -510,11 +510,11 @@ void TestAppList::columnsRoundTripThroughSettings()
         header->moveSection(header->visualIndex(Column("File Size")), 1);
         shownBefore = view.ShownColumnTitles();
 
-        const TColumnInfoArr saved = view.SaveColumns();
+        const ColumnInfoList saved = view.SaveColumns();
         QCOMPARE(saved.size(), shownBefore.size() - 1);
         QCOMPARE(saved.first().Name, QStringLiteral("File Size"));
         QCOMPARE(saved.first().Width, view.columnWidth(Column("File Size")));
-        TDataModuleSettings settings(dir.path());
+        Settings settings(dir.path());
         settings.WriteColumns(saved);
     }
     QCOMPARE(shownBefore,
@@ -522,8 +522,8 @@ void TestAppList::columnsRoundTripThroughSettings()
                           QStringLiteral("Category (PS)"), QStringLiteral("App Name"), QStringLiteral("Version"),
                           QStringLiteral("File Name"), QStringLiteral("File Path"), QStringLiteral("Rating Votes (PS)")}));
 
-    TAppListView restarted;
-    restarted.RestoreColumns(TDataModuleSettings(dir.path()).ReadColumns());
+    AppListView restarted;
+    restarted.RestoreColumns(Settings(dir.path()).ReadColumns());
     QCOMPARE(restarted.ShownColumnTitles(), shownBefore);
     QCOMPARE(restarted.ColumnInsertIndex(), 1);
     for (int tag = 0; tag < ColumnCount; ++tag)
@@ -554,11 +554,11 @@ void TestAppList::restoreSkipsUnknownNames()
     QFETCH(QStringList, saved);
     QFETCH(QStringList, shown);
 
-    TAppListView view;
+    AppListView view;
     ColumnAction(view, "Installs (PS)")->trigger();
-    TColumnInfoArr columns;
+    ColumnInfoList columns;
     for (const QString &name : saved)
-        columns.append(TColumnInfo{80, name});
+        columns.append(ColumnInfo{80, name});
     view.RestoreColumns(columns);
     QCOMPARE(view.ShownColumnTitles(), shown);
     QCOMPARE(ColumnAction(view, "Installs (PS)")->isChecked(), false);
@@ -566,8 +566,8 @@ void TestAppList::restoreSkipsUnknownNames()
 
 void TestAppList::selectionOperationsOnEmptyList()
 {
-    TShownView shown(TMainAppViewArr{});
-    TAppListView &view = shown.view;
+    ShownView shown(AppRows{});
+    AppListView &view = shown.view;
     QVERIFY(!view.HasApps());
     QVERIFY(!view.SelectedApp());
     view.SelectFirstApp();
@@ -577,8 +577,8 @@ void TestAppList::selectionOperationsOnEmptyList()
     view.UpdateAppInList(App(1, QStringLiteral("Alpha")));
     QVERIFY(!view.IsFirstAppSelected());
     QVERIFY(!view.IsLastAppSelected());
-    QSignalSpy activated(&view, &TAppListView::AppActivated);
-    QSignalSpy menu(&view, &TAppListView::ItemMenuRequested);
+    QSignalSpy activated(&view, &AppListView::AppActivated);
+    QSignalSpy menu(&view, &AppListView::ItemMenuRequested);
     QTest::keyClick(&view, Qt::Key_Return);
     QTest::mousePress(view.viewport(), Qt::RightButton, {}, QPoint(20, 20));
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, QPoint(20, 20));
@@ -588,9 +588,9 @@ void TestAppList::selectionOperationsOnEmptyList()
 
 void TestAppList::selectionOperationsAtTheEnds()
 {
-    TShownView shown;
-    TAppListView &view = shown.view;
-    QSignalSpy moved(&view, &TAppListView::SelectionMoved);
+    ShownView shown;
+    AppListView &view = shown.view;
+    QSignalSpy moved(&view, &AppListView::SelectionMoved);
     QVERIFY(view.IsFirstAppSelected());
     view.SelectPreviousApp();
     QVERIFY(view.IsFirstAppSelected());
@@ -611,9 +611,9 @@ void TestAppList::selectionOperationsAtTheEnds()
 
 void TestAppList::userSelectionMovesAreSignalled()
 {
-    TShownView shown;
-    TAppListView &view = shown.view;
-    QSignalSpy moved(&view, &TAppListView::SelectionMoved);
+    ShownView shown;
+    AppListView &view = shown.view;
+    QSignalSpy moved(&view, &AppListView::SelectionMoved);
     QTest::keyClick(&view, Qt::Key_Down);
     QCOMPARE(SelectedId(view), 2);
     QCOMPARE(moved.count(), 1);
@@ -632,10 +632,10 @@ void TestAppList::userSelectionMovesAreSignalled()
 
 void TestAppList::rightPressOnRowSelectsItAndAsksForTheItemMenu()
 {
-    TShownView shown;
-    TAppListView &view = shown.view;
-    QSignalSpy menu(&view, &TAppListView::ItemMenuRequested);
-    QSignalSpy moved(&view, &TAppListView::SelectionMoved);
+    ShownView shown;
+    AppListView &view = shown.view;
+    QSignalSpy menu(&view, &AppListView::ItemMenuRequested);
+    QSignalSpy moved(&view, &AppListView::SelectionMoved);
     const QPoint row2 = RowPoint(view, 2);
     QTest::mousePress(view.viewport(), Qt::RightButton, {}, row2);
     QCOMPARE(SelectedId(view), 3);
@@ -668,13 +668,13 @@ void TestAppList::filterMatchesNamesPackagesAndFiles()
     QFETCH(Ids, shown);
     QFETCH(qint32, selected);
 
-    TMainAppViewArr apps = ThreeApps();
+    AppRows apps = ThreeApps();
     apps[0].FileName = QStringLiteral("renamed-c.apk");
     apps[2].PackageName = QStringLiteral("org.other.bravo");
     apps[2].PlayLabel = QStringLiteral("Store Alpha");
-    TShownView view(apps);
+    ShownView view(apps);
     view.view.SelectLastApp();
-    QSignalSpy moved(&view.view, &TAppListView::SelectionMoved);
+    QSignalSpy moved(&view.view, &AppListView::SelectionMoved);
     view.view.SetFilterText(text);
     QCOMPARE(ShownIds(view.view), shown);
     QCOMPARE(SelectedId(view.view), selected);
@@ -684,25 +684,25 @@ void TestAppList::filterMatchesNamesPackagesAndFiles()
 
 void TestAppList::updateAppInListTakesFileAndStoreFields()
 {
-    TMainAppViewArr apps = Numbered({App(1, QStringLiteral("Alpha"), QStringLiteral("1.0"), 1000, QStringLiteral("com.a")),
+    AppRows apps = Numbered({App(1, QStringLiteral("Alpha"), QStringLiteral("1.0"), 1000, QStringLiteral("com.a")),
                                      App(2, QStringLiteral("Alpha"), QStringLiteral("2.0"), 2000, QStringLiteral("com.a")),
                                      App(3, QStringLiteral("Bravo"), QStringLiteral("1.0"), 3000, QStringLiteral("com.b"))});
-    TShownView shown(apps);
-    TAppListView &view = shown.view;
+    ShownView shown(apps);
+    AppListView &view = shown.view;
     ClickTitle(view, "File Name");
     view.SelectLastApp();
     QCOMPARE(SelectedId(view), 3);
 
-    TMainAppView renamed = apps[0];
+    AppRow renamed = apps[0];
     renamed.FileName = QStringLiteral("zz-alpha.apk");
     renamed.FilePath = QStringLiteral("/apks/Tools/");
     renamed.Label = QStringLiteral("Alpha New");
     renamed.PlayLabel = QStringLiteral("Alpha Store");
     renamed.PlayMainCategory = QStringLiteral("Tools");
-    QSignalSpy moved(&view, &TAppListView::SelectionMoved);
+    QSignalSpy moved(&view, &AppListView::SelectionMoved);
     view.UpdateAppInList(renamed);
 
-    const TAppListModel &model = *view.Model();
+    const AppListModel &model = *view.Model();
     QCOMPARE(model.AppAt(0).FileName, QStringLiteral("zz-alpha.apk"));
     QCOMPARE(model.AppAt(0).FilePath, QStringLiteral("/apks/Tools/"));
     QCOMPARE(model.AppAt(0).Label, QStringLiteral("Alpha New"));
@@ -725,10 +725,10 @@ void TestAppList::iconDrawnCrispAtPixelRatio()
     for (int x = 0; x < 32; ++x)
         for (int y = 0; y < 32; ++y)
             stripes.setPixelColor(x, y, x % 2 ? Qt::white : Qt::black);
-    TMainAppView app = App(1, QStringLiteral("Alpha"));
+    AppRow app = App(1, QStringLiteral("Alpha"));
     app.Icon = stripes;
-    TShownView shown({app, App(2, QStringLiteral("Bravo"))});
-    TAppListView &view = shown.view;
+    ShownView shown({app, App(2, QStringLiteral("Bravo"))});
+    AppListView &view = shown.view;
     view.SetIconSize(16);
     QCOMPARE(view.rowHeight(0), 20);
 

@@ -16,11 +16,11 @@ private slots:
 void TestInstance::laterStartHandsOver()
 {
     QTemporaryDir dir;
-    TSingleInstance first(QStringLiteral("Quillbox"), dir.path());
+    SingleInstance first(QStringLiteral("Quillbox"), dir.path());
     QVERIFY(first.Claim());
-    QSignalSpy activated(&first, &TSingleInstance::Activated);
+    QSignalSpy activated(&first, &SingleInstance::Activated);
 
-    TSingleInstance second(QStringLiteral("Quillbox"), dir.path());
+    SingleInstance second(QStringLiteral("Quillbox"), dir.path());
     QVERIFY(!second.Claim());
     QVERIFY(activated.wait(5000));
 }
@@ -32,7 +32,7 @@ void TestInstance::staleSocketIsTakenOver()
     QFile stale(dir.filePath(QStringLiteral("Quillbox.socket")));
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.close();
-    TSingleInstance instance(QStringLiteral("Quillbox"), dir.path());
+    SingleInstance instance(QStringLiteral("Quillbox"), dir.path());
     QVERIFY(instance.Claim());
 }
 

@@ -1,15 +1,15 @@
 // The main window driven as a user would: real stores in a temporary folder,
 // real APKs read by the real aapt, every box answered by a script.
-#include "unit_stores.h"
-#include "details/form_appinfo.h"
-#include "details/form_screenshots.h"
+#include "stores.h"
+#include "details/details_window.h"
+#include "details/screenshot_viewer.h"
 #include "fixtures/apk_builder.h"
 #include "mainwindow/alarm_frame.h"
 #include "mainwindow/app_list_view.h"
-#include "mainwindow/form_about.h"
-#include "mainwindow/form_main.h"
-#include "mainwindow/form_settings.h"
-#include "renaming/form_rename.h"
+#include "mainwindow/about_dialog.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/settings_dialog.h"
+#include "renaming/rename_dialog.h"
 #include "main_window_fixture.h"
 
 #include <QAction>
@@ -80,7 +80,7 @@ QByteArray FileBytes(const QString &path)
 
 } // namespace
 
-class TestMainWindow : public QObject, protected TMainWindowFixture
+class TestMainWindow : public QObject, protected MainWindowFixture
 {
     Q_OBJECT
 
@@ -133,7 +133,7 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::Build355(const QString &folder)
 {
-    TApkRecipe recipe;
+    ApkRecipe recipe;
     recipe.package = QStringLiteral("com.example.notes");
     for (const auto &[code, name, asset] : {std::tuple{3, "v3.apk", "a"}, std::tuple{5, "v5a.apk", "b"},
                                              std::tuple{5, "v5b.apk", "c"}}) {
@@ -147,11 +147,11 @@ void TestMainWindow::Build355(const QString &folder)
 void TestMainWindow::BuildFourAndSettle()
 {
     Build355(ApkFolder());
-    TApkRecipe other;
+    ApkRecipe other;
     other.package = QStringLiteral("org.sample.zeta");
     other.label = QStringLiteral("Zeta");
     BuildApk(QDir(ApkFolder()).filePath(QStringLiteral("a-first.apk")), other);
-    TDataModuleSettings settings(m_work->path());
+    Settings settings(m_work->path());
     settings.SetAaptLocation(AaptPath());
     settings.SetAppFilePath(ApkFolder());
 }
@@ -159,7 +159,7 @@ void TestMainWindow::BuildFourAndSettle()
 QRect TestMainWindow::RowRect(int proxyRow) const
 {
     const QAbstractItemModel *proxy = m_form->Grid()->model();
-    return m_form->Grid()->visualRect(proxy->index(proxyRow, TAppListModel::ColumnOfTitle(QStringLiteral("File Name"))));
+    return m_form->Grid()->visualRect(proxy->index(proxyRow, AppListModel::ColumnOfTitle(QStringLiteral("File Name"))));
 }
 
 
@@ -167,7 +167,7 @@ QRect TestMainWindow::RowRect(int proxyRow) const
 int TestMainWindow::RowOf(const QString &fileName) const
 {
     const QAbstractItemModel *proxy = m_form->Grid()->model();
-    const int column = TAppListModel::ColumnOfTitle(QStringLiteral("File Name"));
+    const int column = AppListModel::ColumnOfTitle(QStringLiteral("File Name"));
     for (int row = 0; row < proxy->rowCount(); ++row)
         if (proxy->index(row, column).data().toString() == fileName)
             return row;
@@ -178,7 +178,7 @@ QString TestMainWindow::StatusOf(const QString &fileName) const
 {
     const int row = RowOf(fileName);
     return row < 0 ? QString()
-                   : m_form->Grid()->model()->index(row, TAppListModel::ColumnOfTitle(StatusTitle)).data().toString();
+                   : m_form->Grid()->model()->index(row, AppListModel::ColumnOfTitle(StatusTitle)).data().toString();
 }
 
 QColor TestMainWindow::StatusColorOf(const QString &fileName) const
@@ -186,7 +186,7 @@ QColor TestMainWindow::StatusColorOf(const QString &fileName) const
     const int row = RowOf(fileName);
     return m_form->Grid()
         ->model()
-        ->index(row, TAppListModel::ColumnOfTitle(StatusTitle))
+        ->index(row, AppListModel::ColumnOfTitle(StatusTitle))
         .data(Qt::ForegroundRole)
         .value<QBrush>()
         .color();
@@ -216,7 +216,7 @@ void TestMainWindow::firstStartWithoutSettings()
     QVERIFY(opened);
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 
-    QCOMPARE(m_stores->Settings().GetAaptLocation(), aaptOnPath ? AaptPath() : QString());
+    QCOMPARE(m_stores->settings().GetAaptLocation(), aaptOnPath ? AaptPath() : QString());
     QVERIFY(!m_form->Grid()->HasApps());
     QVERIFY(Child<QLabel>("LabelNoFiles")->isVisible());
     QCOMPARE(Child<QLabel>("LabelNoFiles")->text(),
@@ -238,18 +238,18 @@ void TestMainWindow::folderTypedInEditorScansOnceWhenFinished()
 {
     Build355(ApkFolder());
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
     }
     QVERIFY(Open());
-    TDialogCounter dialogs;
+    DialogCounter dialogs;
     auto *editor = Child<QLineEdit>("EditDefaultDir");
     editor->setFocus();
     QTest::keyClicks(editor, ApkFolder());
     // Typing alone lists, scans and stores nothing, also on the way through "/" and "/tmp".
     QCOMPARE(dialogs.Count(), 0);
     QVERIFY(!m_form->Grid()->HasApps());
-    QCOMPARE(m_stores->Settings().GetAppFilePath(), QString());
+    QCOMPARE(m_stores->settings().GetAppFilePath(), QString());
 
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(m_form->Grid()->HasApps(), 30000);
@@ -267,7 +267,7 @@ void TestMainWindow::folderTypedInEditorScansOnceWhenFinished()
     QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 3"));
     QVERIFY(!Child<QLabel>("LabelNoFiles")->isVisible());
     QVERIFY(Child<QMenu>("MenuOperations")->menuAction()->isEnabled());
-    QCOMPARE(m_stores->Settings().GetAppFilePath(), ApkFolder());
+    QCOMPARE(m_stores->settings().GetAppFilePath(), ApkFolder());
 
     // Leaving the editor with the same text, and Refresh of an unchanged folder, scan nothing.
     QTest::keyClick(editor, Qt::Key_Return);
@@ -280,13 +280,13 @@ void TestMainWindow::missingFolderChangesNothing()
 {
     Build355(ApkFolder());
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
         settings.SetAppFilePath(ApkFolder());
     }
     QVERIFY(Open());
     QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
-    TDialogCounter dialogs;
+    DialogCounter dialogs;
     auto *editor = Child<QLineEdit>("EditDefaultDir");
     editor->setFocus();
     editor->selectAll();
@@ -300,10 +300,10 @@ void TestMainWindow::missingFolderChangesNothing()
     QCOMPARE(editor->selectedText(), missing);
     QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
     QCOMPARE(m_form->CurrentDir(), ApkFolder());
-    QCOMPARE(m_stores->Settings().GetAppFilePath(), ApkFolder());
+    QCOMPARE(m_stores->settings().GetAppFilePath(), ApkFolder());
     // The checkbox does not refresh on the missing folder either.
     Child<QCheckBox>("cbInclSubdirs")->click();
-    QCOMPARE(m_stores->Settings().GetRecurseSubdirs(), false);
+    QCOMPARE(m_stores->settings().GetRecurseSubdirs(), false);
     QCOMPARE(dialogs.Count(), 0);
 
     // A folder that exists again clears the notice.
@@ -311,26 +311,26 @@ void TestMainWindow::missingFolderChangesNothing()
     QTest::keyClicks(editor, ApkFolder());
     QVERIFY(!notice->isVisible());
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(m_stores->Settings().GetRecurseSubdirs(), true);
+    QTRY_COMPARE(m_stores->settings().GetRecurseSubdirs(), true);
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
 void TestMainWindow::refillKeepsSelectedApp()
 {
     Build355(ApkFolder());
-    TApkRecipe other;
+    ApkRecipe other;
     other.package = QStringLiteral("org.sample.zeta");
     BuildApk(QDir(ApkFolder()).filePath(QStringLiteral("a-first.apk")), other);
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
         settings.SetAppFilePath(ApkFolder());
     }
     QVERIFY(Open());
-    TAppListView *grid = m_form->Grid();
+    AppListView *grid = m_form->Grid();
     QCOMPARE(grid->model()->rowCount(), 4);
     // Sorted by File Name descending; the app in the last row is selected.
-    grid->sortByColumn(TAppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::DescendingOrder);
+    grid->sortByColumn(AppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::DescendingOrder);
     grid->SelectLastApp();
     QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("a-first.apk"));
     const qint32 id = grid->SelectedApp()->Id;
@@ -347,7 +347,7 @@ void TestMainWindow::alarmFrameForStaleCount()
     Build355(ApkFolder());
     WriteBytes(QDir(ApkFolder()).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a package"));
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
         settings.SetAppFilePath(ApkFolder());
     }
@@ -356,7 +356,7 @@ void TestMainWindow::alarmFrameForStaleCount()
     QVERIFY(Open());
     QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 4"));
     QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 3"));
-    auto *frame = Child<TAlarmFrame>("ShapeAlarmApk");
+    auto *frame = Child<AlarmFrame>("ShapeAlarmApk");
     auto *timer = Child<QTimer>("TimerAlarmApkCount");
     QVERIFY(timer->isActive());
     // It flashes, then stays on and the timer stops.
@@ -375,13 +375,13 @@ void TestMainWindow::iconSizeIsStoredAndRefills()
 {
     Build355(ApkFolder());
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
         settings.SetAppFilePath(ApkFolder());
     }
     QVERIFY(Open());
     m_form->Actions().AcGridSize16->trigger();
-    QVERIFY(m_stores->Settings().GetGridSizeSmall());
+    QVERIFY(m_stores->settings().GetGridSizeSmall());
     QCOMPARE(m_form->Grid()->verticalHeader()->defaultSectionSize(), 20);
     QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
     Close();
@@ -394,13 +394,13 @@ void TestMainWindow::iconSizeIsStoredAndRefills()
 void TestMainWindow::quitAnsweredNoKeepsEverything()
 {
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
         settings.SetConfirmExit(true);
         settings.SetRememberWinPos(true);
     }
     QVERIFY(Open());
-    QFile file(m_stores->Settings().FileName());
+    QFile file(m_stores->settings().FileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
     file.close();
@@ -416,7 +416,7 @@ void TestMainWindow::quitAnsweredNoKeepsEverything()
     m_prompt->ExpectMessage(QStringLiteral("Quillbox"), QStringLiteral("Quit?"), QMessageBox::Yes);
     QVERIFY(m_form->close());
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
-    TDataModuleSettings reread(m_work->path());
+    Settings reread(m_work->path());
     QVERIFY(!reread.ReadColumns().isEmpty());
     QCOMPARE(reread.ReadColumns().first().Name, StatusTitle);
     QCOMPARE(reread.LoadMainPosition(QSize()).Width, m_form->normalGeometry().width());
@@ -425,11 +425,11 @@ void TestMainWindow::quitAnsweredNoKeepsEverything()
 void TestMainWindow::windowPositionIsClampedToScreen()
 {
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
         settings.SetRememberWinPos(true);
         // Saved on a screen to the right that is no longer there.
-        settings.SaveMainPosition(TWindowPosition{5000, 3000, 900, 450, false});
+        settings.SaveMainPosition(WindowPosition{5000, 3000, 900, 450, false});
     }
     QVERIFY(Open());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -443,12 +443,12 @@ void TestMainWindow::fetchQuestionAnsweredNoStartsNothing()
 {
     Build355(ApkFolder());
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
         settings.SetAppFilePath(ApkFolder());
     }
     QVERIFY(Open());
-    TDialogCounter dialogs;
+    DialogCounter dialogs;
     m_prompt->ExpectMessage(QStringLiteral("Get Play Store Information"),
                             QStringLiteral("Warning! I'm about to collect information\r\nfor the Apps in the list!"),
                             QMessageBox::No);
@@ -469,7 +469,7 @@ void TestMainWindow::cleanUpVersions355()
     QFETCH(QMessageBox::StandardButton, answer);
     Build355(ApkFolder());
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
         settings.SetAppFilePath(ApkFolder());
     }
@@ -517,14 +517,14 @@ void TestMainWindow::deleteAsksForTheSelectedFile()
     QFETCH(QMessageBox::StandardButton, answer);
     Build355(ApkFolder());
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
         settings.SetAppFilePath(ApkFolder());
     }
     QVERIFY(Open());
-    TAppListView *grid = m_form->Grid();
+    AppListView *grid = m_form->Grid();
     // Sorted, so that the selected row is not the app at the same index of the list as loaded.
-    grid->sortByColumn(TAppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::DescendingOrder);
+    grid->sortByColumn(AppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::DescendingOrder);
     grid->SelectFirstApp();
     QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("v5b.apk"));
     const QString target = QDir(ApkFolder()).filePath(QStringLiteral("v5b.apk"));
@@ -554,13 +554,13 @@ void TestMainWindow::detailsOpenForTheClickedAppAndFollowTheSelection()
 {
     BuildFourAndSettle();
     QVERIFY(Open());
-    TAppListView *grid = m_form->Grid();
-    TFormAppInfo *details = m_form->FormAppInfo();
+    AppListView *grid = m_form->Grid();
+    DetailsWindow *details = m_form->FormAppInfo();
     // Made with the window, hidden until asked for.
     QVERIFY(details && m_form->FormScreenshots());
     QVERIFY(!details->isVisible());
     // Sorted, so that a row index is not the app's place in the list as loaded.
-    grid->sortByColumn(TAppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::DescendingOrder);
+    grid->sortByColumn(AppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::DescendingOrder);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, RowRect(RowOf(QStringLiteral("v3.apk"))).center());
     QTRY_VERIFY(details->isVisible());
     QCOMPARE(details->App().FileName, QStringLiteral("v3.apk"));
@@ -602,14 +602,14 @@ void TestMainWindow::f2RenamesTheSelectedApp()
 {
     BuildFourAndSettle();
     QVERIFY(Open());
-    TAppListView *grid = m_form->Grid();
-    grid->sortByColumn(TAppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::AscendingOrder);
+    AppListView *grid = m_form->Grid();
+    grid->sortByColumn(AppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::AscendingOrder);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowRect(RowOf(QStringLiteral("a-first.apk"))).center());
     const qint32 id = grid->SelectedApp()->Id;
     QCOMPARE(m_form->Actions().AcRenameFile->toolTip(), QStringLiteral("Rename File (F2)"));
 
     QString renamedTo;
-    WhenShown<TFormRename>([&](TFormRename *dialog) {
+    WhenShown<RenameDialog>([&](RenameDialog *dialog) {
         QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("EditOriName"))->text(),
                  QDir(ApkFolder()).filePath(QStringLiteral("a-first.apk")));
         dialog->findChild<QComboBox *>(QStringLiteral("cbRenamePattern"))->setEditText(QStringLiteral("%apkname% %apkversion%"));
@@ -627,7 +627,7 @@ void TestMainWindow::f2RenamesTheSelectedApp()
     QVERIFY(RowOf(newName) >= 0);
     QCOMPARE(grid->SelectedApp()->Id, id);
     QCOMPARE(grid->SelectedApp()->FileName, newName);
-    QCOMPARE(m_stores->Catalogue().GetAppList(ApkFolder(), false, false).size(), 4);
+    QCOMPARE(m_stores->catalogue().GetAppList(ApkFolder(), false, false).size(), 4);
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
@@ -636,8 +636,8 @@ void TestMainWindow::viewScreenshotsNeedsLinks()
     BuildFourAndSettle();
     QVERIFY(Open());
     QStringList links{QStringLiteral("https://play-lh.example/shot-1"), QStringLiteral("https://play-lh.example/shot-2")};
-    m_stores->Play().SaveScreenshotLinks(QStringLiteral("org.sample.zeta"), links);
-    TAppListView *grid = m_form->Grid();
+    m_stores->storeDetails().SaveScreenshotLinks(QStringLiteral("org.sample.zeta"), links);
+    AppListView *grid = m_form->Grid();
     QAction *view = m_form->Actions().AcViewScreenshots;
     auto *button = Child<QToolButton>("ButtonViewScreenshots");
     QVERIFY(button);
@@ -656,7 +656,7 @@ void TestMainWindow::viewScreenshotsNeedsLinks()
 void TestMainWindow::settingsThroughTheMenu()
 {
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
         settings.SetAlternateRowColors(true);
         // The settings dialog belongs to the classic surface's File menu.
@@ -667,11 +667,11 @@ void TestMainWindow::settingsThroughTheMenu()
     QAction *entry = MenuEntry(Child<QMenu>("MenuFile"), QStringLiteral("Settings"));
     QVERIFY(entry);
     QCOMPARE(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-    const QByteArray before = FileBytes(m_stores->Settings().FileName());
+    const QByteArray before = FileBytes(m_stores->settings().FileName());
 
     // Boxes changed, then Escape: nothing is stored and the list stays.
     bool shown = false;
-    WhenShown<TFormSettings>([&](TFormSettings *dialog) {
+    WhenShown<SettingsDialog>([&](SettingsDialog *dialog) {
         shown = true;
         dialog->CheckAlternateRowColors()->click();
         dialog->CheckConfirmExit()->click();
@@ -679,25 +679,25 @@ void TestMainWindow::settingsThroughTheMenu()
     });
     QTest::keyClick(m_form.get(), Qt::Key_O, Qt::ControlModifier);
     QVERIFY(shown);
-    QCOMPARE(FileBytes(m_stores->Settings().FileName()), before);
+    QCOMPARE(FileBytes(m_stores->settings().FileName()), before);
     QVERIFY(ListAlternates(m_form->Grid()));
 
     // Save takes the alternate rows to the list; the interface choice is stored at once.
-    WhenShown<TFormSettings>([&](TFormSettings *dialog) {
+    WhenShown<SettingsDialog>([&](SettingsDialog *dialog) {
         dialog->CheckAlternateRowColors()->click();
         dialog->RadioRibbon()->click();
-        QVERIFY(m_stores->Settings().GetRibbonInterface());
+        QVERIFY(m_stores->settings().GetRibbonInterface());
         QVERIFY(m_form->Actions().AcSwitchInterfaceToRibbon->isChecked());
         dialog->ButtonSave()->click();
     });
     entry->trigger();
     QVERIFY(!ListAlternates(m_form->Grid()));
-    QVERIFY(!m_stores->Settings().GetAlternateRowColors());
+    QVERIFY(!m_stores->settings().GetAlternateRowColors());
     // The ribbon replaced the menu bar behind the dialog; its action switches back.
     QVERIFY(!m_form->menuBar()->isVisible());
     m_form->Actions().AcSwitchInterfaceToClassic->trigger();
     QVERIFY(m_form->menuBar()->isVisible());
-    QVERIFY(!m_stores->Settings().GetRibbonInterface());
+    QVERIFY(!m_stores->settings().GetRibbonInterface());
     QVERIFY(!m_form->Actions().AcSwitchInterfaceToRibbon->isChecked());
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
@@ -705,7 +705,7 @@ void TestMainWindow::settingsThroughTheMenu()
 void TestMainWindow::aboutOpensAndCloses()
 {
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAaptLocation(AaptPath());
     }
     QVERIFY(Open());
@@ -713,7 +713,7 @@ void TestMainWindow::aboutOpensAndCloses()
     QVERIFY(entry);
     QCOMPARE(entry, m_form->Actions().AcHelpAbout);
     bool shown = false;
-    WhenShown<TFormAbout>([&](TFormAbout *about) {
+    WhenShown<AboutDialog>([&](AboutDialog *about) {
         shown = true;
         QCOMPARE(about->parentWidget(), m_form.get());
         QVERIFY(about->LabelPrgName()->text().contains(QStringLiteral("Quillbox")));
@@ -722,7 +722,7 @@ void TestMainWindow::aboutOpensAndCloses()
     entry->trigger();
     QVERIFY(shown);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    QVERIFY(m_form->findChildren<TFormAbout *>().isEmpty());
+    QVERIFY(m_form->findChildren<AboutDialog *>().isEmpty());
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 

@@ -1,13 +1,13 @@
-#include "catalogue/datamodule_icons.h"
-#include "catalogue/datamodule_main.h"
-#include "catalogue/form_loading.h"
+#include "catalogue/icon_store.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/scan_dialog.h"
 #include "common/elided_label.h"
 #include "common/progress_clock.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/store_server.h"
 #include "gui/scripted_prompt.h"
-#include "store/datamodule_play.h"
-#include "store/form_parse_store.h"
+#include "store/store_details.h"
+#include "store/fetch_dialog.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -26,10 +26,10 @@ namespace {
 // Steps that run while a modal dialog is up, from its own event loop: each
 // waits for its condition, then acts. A condition that never comes fails the
 // test.
-class TSteps : public QObject
+class Steps : public QObject
 {
 public:
-    TSteps &Then(std::function<bool()> ready, std::function<void()> act)
+    Steps &Then(std::function<bool()> ready, std::function<void()> act)
     {
         m_steps.append({std::move(ready), std::move(act)});
         return *this;
@@ -37,7 +37,7 @@ public:
     void Start()
     {
         m_deadline = QDeadlineTimer(StepTimeoutMs);
-        connect(&m_timer, &QTimer::timeout, this, &TSteps::Poll);
+        connect(&m_timer, &QTimer::timeout, this, &Steps::Poll);
         m_timer.start(10);
     }
     bool Done() const { return m_steps.isEmpty(); }
@@ -76,7 +76,7 @@ QString LabelText(const QWidget &dialog, const char *name)
 
 QString ItemText(const QWidget &dialog, const char *name)
 {
-    const auto *label = dialog.findChild<TElidedLabel *>(QString::fromLatin1(name));
+    const auto *label = dialog.findChild<ElidedLabel *>(QString::fromLatin1(name));
     return label ? label->FullText() : QString();
 }
 
@@ -85,25 +85,25 @@ QPushButton *Button(const QWidget &dialog)
     return dialog.findChild<QPushButton *>(QStringLiteral("Button"));
 }
 
-enum class TCloseBy { Button, Escape, CloseBox };
+enum class CloseBy { Button, Escape, CloseBox };
 
-void RequestClose(QDialog &dialog, TCloseBy how)
+void RequestClose(QDialog &dialog, CloseBy how)
 {
     switch (how) {
-    case TCloseBy::Button:
+    case CloseBy::Button:
         Button(dialog)->click();
         break;
-    case TCloseBy::Escape:
+    case CloseBy::Escape:
         QTest::keyClick(&dialog, Qt::Key_Escape);
         break;
-    case TCloseBy::CloseBox:
+    case CloseBy::CloseBox:
         dialog.close();
         break;
     }
 }
 
 // Records whether the worker was still running when the dialog closed.
-struct TCloseWatch
+struct CloseWatch
 {
     void Watch(QDialog &dialog, QThread *worker)
     {
@@ -120,9 +120,9 @@ struct TCloseWatch
 
 // A catalogue and icon store in a temporary working folder, a folder of APKs,
 // and the main window's refill counted.
-struct TScanFixture
+struct ScanFixture
 {
-    TScanFixture(const QString &folderName = QStringLiteral("apps"))
+    ScanFixture(const QString &folderName = QStringLiteral("apps"))
         : apps(tmp.filePath(folderName) + QLatin1Char('/')), catalogue(tmp.path()), icons(tmp.path())
     {
         QDir().mkpath(apps);
@@ -131,7 +131,7 @@ struct TScanFixture
 
     QString Apk(const QString &name, int versionCode = 1)
     {
-        TApkRecipe recipe;
+        ApkRecipe recipe;
         recipe.package = QStringLiteral("com.example.") + QFileInfo(name).baseName();
         recipe.versionCode = versionCode;
         BuildApk(apps + name, recipe);
@@ -153,14 +153,14 @@ struct TScanFixture
 
     qint64 PresentRows()
     {
-        return catalogue.Connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists <> 0"))
+        return catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists <> 0"))
             .toLongLong();
     }
 
     QTemporaryDir tmp;
     QString apps;
-    TDataModuleMain catalogue;
-    TDataModuleIcons icons;
+    Catalogue catalogue;
+    IconStore icons;
     QWidget owner;
     int fills = 0;
 };
@@ -181,10 +181,10 @@ QByteArray StorePage(const QString &title)
 }
 
 // A loopback port that takes connections and never answers them, until it is closed.
-class TMuteServer
+class MuteServer
 {
 public:
-    TMuteServer()
+    MuteServer()
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address = {};
@@ -195,7 +195,7 @@ public:
             && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
             m_port = ntohs(address.sin_port);
     }
-    ~TMuteServer() { Close(); }
+    ~MuteServer() { Close(); }
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
     // Resets the waiting connections and refuses new ones.
     void Close()
@@ -212,7 +212,7 @@ private:
 
 } // namespace
 
-Q_DECLARE_METATYPE(TCloseBy)
+Q_DECLARE_METATYPE(CloseBy)
 
 class TestProgressDialogs : public QObject
 {
@@ -271,17 +271,17 @@ void TestProgressDialogs::scanListsFailedFileWithReason()
 {
     QFETCH(bool, interactive);
     // A long folder name: the file label must shorten it, not widen the dialog.
-    TScanFixture fx(QStringLiteral("apps-") + QString(150, QLatin1Char('x')));
+    ScanFixture fx(QStringLiteral("apps-") + QString(150, QLatin1Char('x')));
     fx.Apk(QStringLiteral("a.apk"));
     fx.Apk(QStringLiteral("c.apk"));
     const QString broken = fx.apps + QStringLiteral("b.apk");
     WriteBytes(broken, "This is no package.\n");
 
-    TScriptedPrompt prompt;
+    ScriptedPrompt prompt;
     prompt.ExpectMessage(u"Reading Files..."_qs,
                          u"The following file(s) failed to process: \r\n"_qs + broken + u": aapt printed nothing"_qs);
-    TFormLoadAPK dialog(&fx.owner, fx.catalogue, fx.FillGrid());
-    TSteps steps;
+    ScanDialog dialog(&fx.owner, fx.catalogue, fx.FillGrid());
+    Steps steps;
     if (interactive) {
         // It stays open at the end until the user closes it.
         steps.Then([&] { return dialog.CanCloseNow(); }, [&] {
@@ -293,7 +293,7 @@ void TestProgressDialogs::scanListsFailedFileWithReason()
         });
     }
     steps.Start();
-    const TScanOutcome outcome = dialog.StartScan(fx.apps, false, interactive, {AaptPath(), false, 0});
+    const ScanOutcome outcome = dialog.StartScan(fx.apps, false, interactive, {AaptPath(), false, 0});
 
     QVERIFY(steps.Done());
     QVERIFY(!dialog.isVisible());
@@ -305,7 +305,7 @@ void TestProgressDialogs::scanListsFailedFileWithReason()
     QCOMPARE(fx.PresentRows(), qint64(2));
     QCOMPARE(LabelText(dialog, "LabelProgress"), u"3 / 3"_qs);
 
-    const auto *fileLabel = dialog.findChild<TElidedLabel *>(u"LabelFileName"_qs);
+    const auto *fileLabel = dialog.findChild<ElidedLabel *>(u"LabelFileName"_qs);
     QVERIFY(fileLabel->FullText().startsWith(fx.apps));
     QVERIFY(fileLabel->text().contains(QChar(0x2026)));
     QVERIFY(fileLabel->text().endsWith(QFileInfo(fileLabel->FullText()).fileName()));
@@ -332,7 +332,7 @@ void TestProgressDialogs::scanEndMessage()
     QFETCH(QString, folder);
     QFETCH(bool, interactive);
     QFETCH(QString, message);
-    TScanFixture fx;
+    ScanFixture fx;
     const QString path = folder == u"missing"_qs ? fx.tmp.filePath(u"gone/"_qs) : fx.apps;
     QString aapt = AaptPath();
     if (folder == u"no aapt"_qs) {
@@ -340,15 +340,15 @@ void TestProgressDialogs::scanEndMessage()
         aapt = fx.tmp.filePath(u"no-such-aapt"_qs);
     }
 
-    TScriptedPrompt prompt;
+    ScriptedPrompt prompt;
     if (!message.isEmpty())
         prompt.ExpectMessage(u"Reading Files..."_qs, message);
-    TFormLoadAPK dialog(&fx.owner, fx.catalogue, fx.FillGrid());
-    TSteps steps;
+    ScanDialog dialog(&fx.owner, fx.catalogue, fx.FillGrid());
+    Steps steps;
     if (interactive)
         steps.Then([&] { return dialog.CanCloseNow(); }, [&] { Button(dialog)->click(); });
     steps.Start();
-    const TScanOutcome outcome = dialog.StartScan(path, true, interactive, {aapt, false, 0});
+    const ScanOutcome outcome = dialog.StartScan(path, true, interactive, {aapt, false, 0});
 
     QVERIFY(steps.Done());
     QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
@@ -360,23 +360,23 @@ void TestProgressDialogs::scanEndMessage()
 
 void TestProgressDialogs::cancelDuringScanClosesAfterTheEnd_data()
 {
-    QTest::addColumn<TCloseBy>("how");
+    QTest::addColumn<CloseBy>("how");
     QTest::addColumn<bool>("interactive");
     QTest::addColumn<bool>("staysOpen"); // shows "Close" at the end
 
-    QTest::newRow("Cancel, interactive") << TCloseBy::Button << true << true;
-    QTest::newRow("Cancel, automatic") << TCloseBy::Button << false << false;
-    QTest::newRow("Escape, interactive") << TCloseBy::Escape << true << false;
-    QTest::newRow("close box, interactive") << TCloseBy::CloseBox << true << false;
-    QTest::newRow("close box, automatic") << TCloseBy::CloseBox << false << false;
+    QTest::newRow("Cancel, interactive") << CloseBy::Button << true << true;
+    QTest::newRow("Cancel, automatic") << CloseBy::Button << false << false;
+    QTest::newRow("Escape, interactive") << CloseBy::Escape << true << false;
+    QTest::newRow("close box, interactive") << CloseBy::CloseBox << true << false;
+    QTest::newRow("close box, automatic") << CloseBy::CloseBox << false << false;
 }
 
 void TestProgressDialogs::cancelDuringScanClosesAfterTheEnd()
 {
-    QFETCH(TCloseBy, how);
+    QFETCH(CloseBy, how);
     QFETCH(bool, interactive);
     QFETCH(bool, staysOpen);
-    TScanFixture fx;
+    ScanFixture fx;
     for (const char *name : {"a.apk", "b.apk", "c.apk"})
         fx.Apk(QString::fromLatin1(name));
     // The tool holds the first file until the test lets it go.
@@ -385,11 +385,11 @@ void TestProgressDialogs::cancelDuringScanClosesAfterTheEnd()
     const QString aapt = fx.FakeAapt(u"touch '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\nexec '%3' \"$@\"\n"_qs
                                          .arg(started, gate, AaptPath()));
 
-    TScriptedPrompt prompt;
-    TFormLoadAPK dialog(&fx.owner, fx.catalogue, fx.FillGrid());
-    TCloseWatch watch;
+    ScriptedPrompt prompt;
+    ScanDialog dialog(&fx.owner, fx.catalogue, fx.FillGrid());
+    CloseWatch watch;
     QPointer<QThread> worker;
-    TSteps steps;
+    Steps steps;
     steps.Then([&] { return QFile::exists(started); }, [&] {
         worker = dialog.Worker();
         QVERIFY(worker);
@@ -409,7 +409,7 @@ void TestProgressDialogs::cancelDuringScanClosesAfterTheEnd()
         });
     }
     steps.Start();
-    const TScanOutcome outcome = dialog.StartScan(fx.apps, false, interactive, {aapt, false, 0});
+    const ScanOutcome outcome = dialog.StartScan(fx.apps, false, interactive, {aapt, false, 0});
 
     QVERIFY(steps.Done());
     QVERIFY(watch.closed);
@@ -426,22 +426,22 @@ void TestProgressDialogs::cancelDuringScanClosesAfterTheEnd()
 
 void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
 {
-    TStoreServer server;
+    StoreServer server;
     server.SetPage(u"com.a"_qs, StorePage(u"Alpha"_qs));
     server.SetPage(u"com.b"_qs, StorePage(u"Beta"_qs));
     server.SetStatus(u"com.c"_qs, "404 Not Found");
     QTemporaryDir tmp;
-    TDataModulePlay play(tmp.path());
-    TDataModuleIcons icons(tmp.path());
+    StoreDetails play(tmp.path());
+    IconStore icons(tmp.path());
     int fills = 0;
 
-    TScriptedPrompt prompt;
+    ScriptedPrompt prompt;
     prompt.ExpectMessage(u"Getting Info..."_qs,
                          u"could not be fetched: \r\ncom.c: the store answered with HTTP status 404"_qs);
     QWidget owner;
-    TFormParseStore dialog(&owner, play, icons, server.Host(), server.CaFile(), [&] { ++fills; });
+    FetchDialog dialog(&owner, play, icons, server.Host(), server.CaFile(), [&] { ++fills; });
     // It closes by itself at the end.
-    const TFetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs}, false);
+    const FetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs}, false);
 
     QVERIFY(!dialog.isVisible());
     QCOMPARE(fills, 1);
@@ -456,29 +456,29 @@ void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
 
 void TestProgressDialogs::cancelDuringFetchClosesAfterTheEnd_data()
 {
-    QTest::addColumn<TCloseBy>("how");
-    QTest::newRow("Cancel") << TCloseBy::Button;
-    QTest::newRow("Escape") << TCloseBy::Escape;
-    QTest::newRow("close box") << TCloseBy::CloseBox;
+    QTest::addColumn<CloseBy>("how");
+    QTest::newRow("Cancel") << CloseBy::Button;
+    QTest::newRow("Escape") << CloseBy::Escape;
+    QTest::newRow("close box") << CloseBy::CloseBox;
 }
 
 void TestProgressDialogs::cancelDuringFetchClosesAfterTheEnd()
 {
-    QFETCH(TCloseBy, how);
-    TMuteServer server;
+    QFETCH(CloseBy, how);
+    MuteServer server;
     QTemporaryDir tmp;
-    TDataModulePlay play(tmp.path());
-    TDataModuleIcons icons(tmp.path());
+    StoreDetails play(tmp.path());
+    IconStore icons(tmp.path());
     int fills = 0;
 
-    TScriptedPrompt prompt;
+    ScriptedPrompt prompt;
     // The request that was cut off may be listed.
     prompt.AllowMessage(u"Getting Info..."_qs, u"com.a: "_qs);
     QWidget owner;
-    TFormParseStore dialog(&owner, play, icons, server.Host(), QString(), [&] { ++fills; });
-    TCloseWatch watch;
+    FetchDialog dialog(&owner, play, icons, server.Host(), QString(), [&] { ++fills; });
+    CloseWatch watch;
     QPointer<QThread> worker;
-    TSteps steps;
+    Steps steps;
     steps.Then([&] { return ItemText(dialog, "LabelCurrentPackage") == u"com.a"_qs; }, [&] {
         worker = dialog.Worker();
         QVERIFY(worker);
@@ -491,7 +491,7 @@ void TestProgressDialogs::cancelDuringFetchClosesAfterTheEnd()
         server.Close();
     });
     steps.Start();
-    const TFetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs}, true);
+    const FetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs}, true);
 
     QVERIFY(steps.Done());
     QVERIFY(watch.closed);

@@ -1,12 +1,12 @@
 #include "catalogue/badging.h"
-#include "catalogue/datamodule_main.h"
+#include "catalogue/catalogue.h"
 #include "common/app_selection.h"
 #include "common/prompt.h"
-#include "renaming/form_rename.h"
-#include "renaming/form_rename_multi.h"
-#include "renaming/rename_common.h"
-#include "settings/datamodule_settings.h"
-#include "store/datamodule_play.h"
+#include "renaming/rename_dialog.h"
+#include "renaming/mass_rename_dialog.h"
+#include "renaming/rename_fields.h"
+#include "settings/settings.h"
+#include "store/store_details.h"
 
 #include "fixtures/apk_builder.h"
 
@@ -33,7 +33,7 @@
 namespace {
 
 // Answers the message boxes a test expects, in order; any other box is recorded.
-class TScriptedPrompt : public TPrompt
+class ScriptedPrompt : public Prompt
 {
 public:
     QStringList Expected;
@@ -60,42 +60,42 @@ struct Fixture
 {
     QTemporaryDir tmp;
     QString apps = tmp.filePath(QStringLiteral("apps")) + QLatin1Char('/');
-    TDataModuleMain catalogue{tmp.path()};
-    TDataModulePlay play{tmp.path()};
-    TDataModuleSettings settings{tmp.path()};
+    Catalogue catalogue{tmp.path()};
+    StoreDetails play{tmp.path()};
+    Settings settings{tmp.path()};
 
     Fixture() { catalogue.SetPlayStore(&play); }
 
     QString AddApk(const QString &fileName, const QString &label, const QString &package)
     {
-        TApkRecipe recipe;
+        ApkRecipe recipe;
         recipe.label = label;
         recipe.package = package;
-        recipe.icon = TApkRecipe::NoIcon;
+        recipe.icon = ApkRecipe::NoIcon;
         const QString path = apps + fileName;
         BuildApk(path, recipe);
         catalogue.StoreBadging(path, RunBadging(AaptPath(), path));
         return path;
     }
-    TMainAppViewArr List() { return catalogue.GetAppList(apps, true, true); }
+    AppRows List() { return catalogue.GetAppList(apps, true, true); }
     QStringList Files(const QString &folder = QString())
     {
         return QDir(folder.isEmpty() ? apps : folder).entryList(QDir::Files, QDir::Name);
     }
 };
 
-const TMainAppView *FindById(const TMainAppViewArr &list, qint32 id)
+const AppRow *FindById(const AppRows &list, qint32 id)
 {
-    for (const TMainAppView &app : list) {
+    for (const AppRow &app : list) {
         if (app.Id == id)
             return &app;
     }
     return nullptr;
 }
 
-const TMainAppView *FindByPackage(const TMainAppViewArr &list, const QString &package)
+const AppRow *FindByPackage(const AppRows &list, const QString &package)
 {
-    for (const TMainAppView &app : list) {
+    for (const AppRow &app : list) {
         if (app.PackageName == package)
             return &app;
     }
@@ -103,18 +103,18 @@ const TMainAppView *FindByPackage(const TMainAppViewArr &list, const QString &pa
 }
 
 // The main window's list as the dialogs see it.
-class TListSelection : public TAppSelection
+class ListSelection : public AppSelection
 {
 public:
-    explicit TListSelection(Fixture &fx) : List(fx.List()), m_fx(fx) {}
+    explicit ListSelection(Fixture &fx) : List(fx.List()), m_fx(fx) {}
 
-    TMainAppViewArr List;
+    AppRows List;
     int Selected = 0;
     int Reloads = 0;
     int Updates = 0;
 
     bool HasApps() const override { return !List.isEmpty(); }
-    std::optional<TMainAppView> SelectedApp() const override
+    std::optional<AppRow> SelectedApp() const override
     {
         if (Selected < 0 || Selected >= List.size())
             return std::nullopt;
@@ -126,10 +126,10 @@ public:
     void SelectPreviousApp() override { Selected = qMax(Selected - 1, 0); }
     bool IsFirstAppSelected() const override { return Selected == 0; }
     bool IsLastAppSelected() const override { return Selected == List.size() - 1; }
-    void UpdateAppInList(const TMainAppView &app) override
+    void UpdateAppInList(const AppRow &app) override
     {
         ++Updates;
-        for (TMainAppView &row : List) {
+        for (AppRow &row : List) {
             if (row.Id == app.Id)
                 row = app;
         }
@@ -224,14 +224,14 @@ private slots:
     void multiSelectAllNone();
 
 private:
-    TScriptedPrompt m_prompt;
+    ScriptedPrompt m_prompt;
 };
 
 void TestRenameDialogs::init()
 {
     if (AaptPath().isEmpty())
         QSKIP("aapt is not installed");
-    m_prompt = TScriptedPrompt();
+    m_prompt = ScriptedPrompt();
     SetPrompt(&m_prompt);
 }
 
@@ -274,11 +274,11 @@ void TestRenameDialogs::singleRenameOnlyForANewPath()
     Fixture fx;
     const QString file = fx.AddApk(QStringLiteral("Example 1.0.apk"), QStringLiteral("Example"),
                                    QStringLiteral("com.example.a"));
-    TListSelection selection(fx);
-    TMainAppView app = selection.List.first();
+    ListSelection selection(fx);
+    AppRow app = selection.List.first();
     const QString root = fx.tmp.path() + QLatin1Char('/');
 
-    WhenShown<TFormRename>([&](TFormRename *dialog) {
+    WhenShown<RenameDialog>([&](RenameDialog *dialog) {
         QCOMPARE(Child<QLineEdit>(dialog, "EditOriName")->text(), file);
         Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(pattern);
         Child<QCheckBox>(dialog, "CheckBoxMoveFiles")->setChecked(move);
@@ -290,7 +290,7 @@ void TestRenameDialogs::singleRenameOnlyForANewPath()
         // Escape leaves without renaming, and the pattern typed so far is kept.
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    QVERIFY(!(new TFormRename(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
+    QVERIFY(!(new RenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
     QCOMPARE(fx.Files(), QStringList{QStringLiteral("Example 1.0.apk")});
     QCOMPARE(app.FilePath + app.FileName, file);
     QCOMPARE(fx.settings.GetSingleFileRenamePattern(), pattern);
@@ -303,24 +303,24 @@ void TestRenameDialogs::singleTakenNameGivesTheRealPath()
     Fixture fx;
     fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Same"), QStringLiteral("com.example.a"));
     fx.AddApk(QStringLiteral("Same 1.0.apk"), QStringLiteral("Other"), QStringLiteral("com.example.b"));
-    TListSelection selection(fx);
-    TMainAppView app = *FindByPackage(selection.List, QStringLiteral("com.example.a"));
+    ListSelection selection(fx);
+    AppRow app = *FindByPackage(selection.List, QStringLiteral("com.example.a"));
 
-    WhenShown<TFormRename>([&](TFormRename *dialog) {
+    WhenShown<RenameDialog>([&](RenameDialog *dialog) {
         Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% %apkversion%"));
         QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), fx.apps + QStringLiteral("Same 1.0.apk"));
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
     });
-    QVERIFY((new TFormRename(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
+    QVERIFY((new RenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
 
     // The other file keeps its name; this app's record, the list and the catalogue name "_1".
     const QString taken = fx.apps + QStringLiteral("Same 1.0_1.apk");
     QCOMPARE(fx.Files(), (QStringList{QStringLiteral("Same 1.0.apk"), QStringLiteral("Same 1.0_1.apk")}));
     QCOMPARE(app.FilePath + app.FileName, taken);
     QCOMPARE(selection.Updates, 1);
-    const TMainAppView *listed = FindById(selection.List, app.Id);
+    const AppRow *listed = FindById(selection.List, app.Id);
     QCOMPARE(listed->FilePath + listed->FileName, taken);
-    const TMainAppViewArr stored = fx.List();
+    const AppRows stored = fx.List();
     QCOMPARE(FindById(stored, app.Id)->FileName, QStringLiteral("Same 1.0_1.apk"));
     QCOMPARE(FindByPackage(stored, QStringLiteral("com.example.b"))->FileName, QStringLiteral("Same 1.0.apk"));
     QCOMPARE(FindByPackage(selection.List, QStringLiteral("com.example.b"))->FileName, QStringLiteral("Same 1.0.apk"));
@@ -330,9 +330,9 @@ void TestRenameDialogs::singleTokenGoesToRememberedCaret()
 {
     Fixture fx;
     fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Example"), QStringLiteral("com.example.a"));
-    TListSelection selection(fx);
+    ListSelection selection(fx);
 
-    WhenShown<TFormRename>([&](TFormRename *dialog) {
+    WhenShown<RenameDialog>([&](RenameDialog *dialog) {
         auto *combo = Child<QComboBox>(dialog, "cbRenamePattern");
         auto *menu = Child<QMenu>(dialog, "PopupMenuAddPattern");
         QCOMPARE(menu->actions().size(), 8);
@@ -364,8 +364,8 @@ void TestRenameDialogs::singleTokenGoesToRememberedCaret()
         QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), fx.apps + QStringLiteral("Example 1.0.apk"));
         dialog->reject();
     });
-    TMainAppView app = selection.List.first();
-    QVERIFY(!(new TFormRename(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
+    AppRow app = selection.List.first();
+    QVERIFY(!(new RenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
     QCOMPARE(fx.settings.GetSingleFileRenamePattern(), QStringLiteral("%googlename% %apkversion%"));
 }
 
@@ -373,16 +373,16 @@ void TestRenameDialogs::singleMoveIntoCategoryFolder()
 {
     Fixture fx;
     fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Example"), QStringLiteral("com.example.a"));
-    TGooglePlayInfo info;
+    StoreInfo info;
     info.PackageName = QStringLiteral("com.example.a");
     info.Label = QStringLiteral("Word Play: Deluxe");
     info.Category = fx.play.GetCategoryIdByValue(QStringLiteral("GAME_WORD"));
     fx.play.SaveStoreInfo(info);
-    TListSelection selection(fx);
+    ListSelection selection(fx);
     const QString sorted = fx.tmp.filePath(QStringLiteral("sorted"));
     const QString target = sorted + QStringLiteral("/Games/Word/Word Play Deluxe 1.0.apk");
 
-    WhenShown<TFormRename>([&](TFormRename *dialog) {
+    WhenShown<RenameDialog>([&](RenameDialog *dialog) {
         Child<QComboBox>(dialog, "cbRenamePattern")->setCurrentIndex(3);
         Child<QCheckBox>(dialog, "CheckBoxMoveFiles")->setChecked(true);
         Child<QLineEdit>(dialog, "FileNameEditDestination")->setText(sorted);
@@ -390,15 +390,15 @@ void TestRenameDialogs::singleMoveIntoCategoryFolder()
         Shot(dialog, QStringLiteral("form_rename"));
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
     });
-    TMainAppView app = selection.List.first();
-    QVERIFY((new TFormRename(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
+    AppRow app = selection.List.first();
+    QVERIFY((new RenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
 
     // The folders are made; record, list and catalogue follow the file.
     QVERIFY(QFileInfo::exists(target));
     QVERIFY(fx.Files().isEmpty());
     QCOMPARE(app.FilePath, sorted + QStringLiteral("/Games/Word/"));
     QCOMPARE(selection.List.first().FilePath + selection.List.first().FileName, target);
-    const TMainAppViewArr stored = fx.catalogue.GetAppList(sorted, true, true);
+    const AppRows stored = fx.catalogue.GetAppList(sorted, true, true);
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.first().FilePath + stored.first().FileName, target);
     QCOMPARE(fx.settings.GetSingleFileMoveDestination(), sorted);
@@ -410,9 +410,9 @@ void TestRenameDialogs::singleDestinationCheckedInline()
     Fixture fx;
     fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Example"), QStringLiteral("com.example.a"));
     fx.settings.SetSingleMoveFiles(true);
-    TListSelection selection(fx);
+    ListSelection selection(fx);
 
-    WhenShown<TFormRename>([&](TFormRename *dialog) {
+    WhenShown<RenameDialog>([&](RenameDialog *dialog) {
         QVERIFY(QTest::qWaitForWindowActive(dialog));
         auto *destination = Child<QLineEdit>(dialog, "FileNameEditDestination");
         auto *error = Child<QLabel>(dialog, "LabelDestinationError");
@@ -448,8 +448,8 @@ void TestRenameDialogs::singleDestinationCheckedInline()
         destination->setFocus();
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonClose"), Qt::LeftButton);
     });
-    TMainAppView app = selection.List.first();
-    QVERIFY(!(new TFormRename(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
+    AppRow app = selection.List.first();
+    QVERIFY(!(new RenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
     QCOMPARE(fx.Files(), QStringList{QStringLiteral("a.apk")});
     QCOMPARE(fx.settings.GetSingleFileMoveDestination(), fx.tmp.filePath(QStringLiteral("missing")));
 }
@@ -458,18 +458,18 @@ void TestRenameDialogs::singleFailedRenameKeepsRecord()
 {
     Fixture fx;
     const QString file = fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Example"), QStringLiteral("com.example.a"));
-    TListSelection selection(fx);
+    ListSelection selection(fx);
     m_prompt.Expected << CouldNotRename;
 
-    WhenShown<TFormRename>([&](TFormRename *dialog) {
+    WhenShown<RenameDialog>([&](RenameDialog *dialog) {
         Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname%"));
         // Gone behind the program's back.
         QVERIFY(QFile::remove(file));
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
     });
-    TMainAppView app = selection.List.first();
-    const TMainAppView before = app;
-    QVERIFY(!(new TFormRename(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
+    AppRow app = selection.List.first();
+    const AppRow before = app;
+    QVERIFY(!(new RenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
     QCOMPARE(app.FilePath + app.FileName, before.FilePath + before.FileName);
     QCOMPARE(selection.Updates, 0);
     QCOMPARE(FindById(fx.List(), app.Id)->FileName, QStringLiteral("a.apk"));
@@ -480,13 +480,13 @@ void TestRenameDialogs::multiTakenNameGivesTheRealPath()
     Fixture fx;
     fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Same"), QStringLiteral("com.example.a"));
     fx.AddApk(QStringLiteral("Same 1.0.apk"), QStringLiteral("Other"), QStringLiteral("com.example.b"));
-    TListSelection selection(fx);
-    TMainAppViewArr apps = selection.List;
+    ListSelection selection(fx);
+    AppRows apps = selection.List;
     const qint32 idA = FindByPackage(apps, QStringLiteral("com.example.a"))->Id;
     const QString taken = fx.apps + QStringLiteral("Same 1.0_1.apk");
     QString afterCell;
 
-    WhenShown<TFormRenameMulti>([&](TFormRenameMulti *dialog) {
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
         auto *grid = Child<QTableView>(dialog, "GridRename");
         Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% %apkversion%"));
         // Only a's file: b keeps the name a wants.
@@ -494,7 +494,7 @@ void TestRenameDialogs::multiTakenNameGivesTheRealPath()
             if (Cell(grid, row, 1).endsWith(QLatin1String("Same 1.0.apk")))
                 ClickCell(grid, row, 0);
         }
-        connect(dialog, &TFormRenameMulti::RunEnded, dialog, [&, grid] {
+        connect(dialog, &MassRenameDialog::RunEnded, dialog, [&, grid] {
             for (int row = 0; row < 2; ++row) {
                 if (Cell(grid, row, 1) == taken)
                     afterCell = Cell(grid, row, 2);
@@ -502,11 +502,11 @@ void TestRenameDialogs::multiTakenNameGivesTheRealPath()
         });
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
     });
-    QVERIFY((new TFormRenameMulti(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+    QVERIFY((new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
 
     QCOMPARE(fx.Files(), (QStringList{QStringLiteral("Same 1.0.apk"), QStringLiteral("Same 1.0_1.apk")}));
     QCOMPARE(afterCell, taken);
-    const TMainAppView *entry = FindById(apps, idA);
+    const AppRow *entry = FindById(apps, idA);
     QCOMPARE(entry->FilePath + entry->FileName, taken);
     QCOMPARE(FindById(fx.List(), idA)->FileName, QStringLiteral("Same 1.0_1.apk"));
     QCOMPARE(selection.Reloads, 1);
@@ -520,11 +520,11 @@ void TestRenameDialogs::multiSortKeepsRowsBoundToApps()
     fx.AddApk(QStringLiteral("a1.apk"), QStringLiteral("L1"), QStringLiteral("com.example.a1"));
     fx.AddApk(QStringLiteral("a10.apk"), QStringLiteral("L10"), QStringLiteral("com.example.a10"));
     fx.AddApk(QStringLiteral("a2.apk"), QStringLiteral("L2"), QStringLiteral("com.example.a2"));
-    TListSelection selection(fx);
-    TMainAppViewArr apps = selection.List;
+    ListSelection selection(fx);
+    AppRows apps = selection.List;
     fx.settings.SetAlternateRowColors(true);
 
-    WhenShown<TFormRenameMulti>([&](TFormRenameMulti *dialog) {
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
         auto *grid = Child<QTableView>(dialog, "GridRename");
         Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% new"));
         // "Before" ascending, then descending: natural order.
@@ -553,7 +553,7 @@ void TestRenameDialogs::multiSortKeepsRowsBoundToApps()
         Shot(dialog, QStringLiteral("form_rename_multi"));
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
     });
-    QVERIFY((new TFormRenameMulti(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+    QVERIFY((new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
 
     QCOMPARE(fx.Files(), (QStringList{QStringLiteral("L1 new.apk"), QStringLiteral("Zed.apk"), QStringLiteral("a2.apk")}));
     QCOMPARE(FindByPackage(apps, QStringLiteral("com.example.a10"))->FileName, QStringLiteral("Zed.apk"));
@@ -590,10 +590,10 @@ void TestRenameDialogs::multiHandEditedName()
     Fixture fx;
     fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("L1"), QStringLiteral("com.example.a"));
     fx.AddApk(QStringLiteral("b.apk"), QStringLiteral("L2"), QStringLiteral("com.example.b"));
-    TListSelection selection(fx);
-    TMainAppViewArr apps = selection.List;
+    ListSelection selection(fx);
+    AppRows apps = selection.List;
 
-    WhenShown<TFormRenameMulti>([&](TFormRenameMulti *dialog) {
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
         auto *grid = Child<QTableView>(dialog, "GridRename");
         auto *message = Child<QLabel>(dialog, "LabelEditError");
         Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname%"));
@@ -629,7 +629,7 @@ void TestRenameDialogs::multiHandEditedName()
         }
         QTest::keyClick(grid, Qt::Key_Escape);
     });
-    QVERIFY(!(new TFormRenameMulti(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+    QVERIFY(!(new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
     QCOMPARE(fx.Files(), (QStringList{QStringLiteral("a.apk"), QStringLiteral("b.apk")}));
     QCOMPARE(selection.Reloads, 0);
 }
@@ -640,14 +640,14 @@ void TestRenameDialogs::multiAbortKeepsDialogOpen()
     for (int i = 1; i <= 4; ++i)
         fx.AddApk(QStringLiteral("f%1.apk").arg(i), QStringLiteral("App %1").arg(i),
                   QStringLiteral("com.example.f%1").arg(i));
-    TListSelection selection(fx);
-    TMainAppViewArr apps = selection.List;
-    const TMainAppViewArr start = apps;
+    ListSelection selection(fx);
+    AppRows apps = selection.List;
+    const AppRows start = apps;
     bool ended = false;
 
-    WhenShown<TFormRenameMulti>([&](TFormRenameMulti *dialog) {
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
         Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% done"));
-        connect(dialog, &TFormRenameMulti::FileHandled, dialog, [&, dialog](int handled, int total) {
+        connect(dialog, &MassRenameDialog::FileHandled, dialog, [&, dialog](int handled, int total) {
             QCOMPARE(total, 4);
             // Every input but Abort is locked while the run goes on.
             QVERIFY(!Child<QComboBox>(dialog, "cbRenamePattern")->isEnabled());
@@ -661,7 +661,7 @@ void TestRenameDialogs::multiAbortKeepsDialogOpen()
             if (handled == 2)
                 QTest::mouseClick(Child<QPushButton>(dialog, "ButtonAbortRename"), Qt::LeftButton);
         });
-        connect(dialog, &TFormRenameMulti::RunEnded, dialog, [&, dialog](bool aborted) {
+        connect(dialog, &MassRenameDialog::RunEnded, dialog, [&, dialog](bool aborted) {
             ended = true;
             QVERIFY(aborted);
             QVERIFY(dialog->isVisible());
@@ -676,7 +676,7 @@ void TestRenameDialogs::multiAbortKeepsDialogOpen()
         });
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
     });
-    QVERIFY(!(new TFormRenameMulti(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+    QVERIFY(!(new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
     QVERIFY(ended);
 
     QStringList files;
@@ -696,13 +696,13 @@ void TestRenameDialogs::multiCloseDuringRunFinishesThenCancels()
     for (int i = 1; i <= 3; ++i)
         fx.AddApk(QStringLiteral("f%1.apk").arg(i), QStringLiteral("App %1").arg(i),
                   QStringLiteral("com.example.f%1").arg(i));
-    TListSelection selection(fx);
-    TMainAppViewArr apps = selection.List;
+    ListSelection selection(fx);
+    AppRows apps = selection.List;
     int handledWhenClosed = 0;
 
-    WhenShown<TFormRenameMulti>([&](TFormRenameMulti *dialog) {
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
         Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% done"));
-        connect(dialog, &TFormRenameMulti::FileHandled, dialog, [&, dialog](int handled) {
+        connect(dialog, &MassRenameDialog::FileHandled, dialog, [&, dialog](int handled) {
             if (handled != 1)
                 return;
             QTest::keyClick(dialog, Qt::Key_Escape);
@@ -712,7 +712,7 @@ void TestRenameDialogs::multiCloseDuringRunFinishesThenCancels()
         });
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
     });
-    QVERIFY(!(new TFormRenameMulti(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+    QVERIFY(!(new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
     QCOMPARE(handledWhenClosed, 1);
     QCOMPARE(fx.Files(), (QStringList{QStringLiteral("App 1 done.apk"), QStringLiteral("App 2 done.apk"),
                                       QStringLiteral("App 3 done.apk")}));
@@ -726,10 +726,10 @@ void TestRenameDialogs::multiSelectAllNone()
     for (int i = 1; i <= 3; ++i)
         fx.AddApk(QStringLiteral("f%1.apk").arg(i), QStringLiteral("App %1").arg(i),
                   QStringLiteral("com.example.f%1").arg(i));
-    TListSelection selection(fx);
-    TMainAppViewArr apps = selection.List;
+    ListSelection selection(fx);
+    AppRows apps = selection.List;
 
-    WhenShown<TFormRenameMulti>([&](TFormRenameMulti *dialog) {
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
         auto *grid = Child<QTableView>(dialog, "GridRename");
         auto *allNone = Child<QCheckBox>(dialog, "CheckBoxAllNone");
         const auto ticks = [grid] {
@@ -764,7 +764,7 @@ void TestRenameDialogs::multiSelectAllNone()
         // Nothing ticked: the run renames nothing and closes with OK.
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
     });
-    QVERIFY((new TFormRenameMulti(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+    QVERIFY((new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
     QCOMPARE(fx.Files(), (QStringList{QStringLiteral("f1.apk"), QStringLiteral("f2.apk"), QStringLiteral("f3.apk")}));
     QCOMPARE(selection.Reloads, 0);
 }

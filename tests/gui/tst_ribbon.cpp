@@ -1,9 +1,9 @@
 // The ribbon over the real main window: real stores in a temporary folder,
 // real APKs read by the real aapt, every box answered by a script.
-#include "unit_stores.h"
+#include "stores.h"
 #include "fixtures/apk_builder.h"
 #include "mainwindow/app_list_view.h"
-#include "mainwindow/form_main.h"
+#include "mainwindow/main_window.h"
 #include "ribbon/ribbon.h"
 #include "main_window_fixture.h"
 
@@ -45,7 +45,7 @@ bool IsLight(const QColor &color)
 
 } // namespace
 
-class TestRibbon : public QObject, protected TMainWindowFixture
+class TestRibbon : public QObject, protected MainWindowFixture
 {
     Q_OBJECT
 
@@ -74,7 +74,7 @@ private:
 void TestRibbon::init()
 {
     InitFixture();
-    TDataModuleSettings settings(m_work->path());
+    Settings settings(m_work->path());
     settings.SetAaptLocation(AaptPath());
 }
 
@@ -85,7 +85,7 @@ void TestRibbon::cleanup()
 
 void TestRibbon::BuildTwo(const QString &folder)
 {
-    TApkRecipe recipe;
+    ApkRecipe recipe;
     recipe.package = QStringLiteral("com.example.notes");
     BuildApk(QDir(folder).filePath(QStringLiteral("notes.apk")), recipe);
     recipe.package = QStringLiteral("org.sample.weather");
@@ -140,8 +140,8 @@ void TestRibbon::themeColorsReadBack()
     QFETCH(QColor, listAlternate);
     QFETCH(QStringList, inSheet);
     {
-        TDataModuleSettings settings(m_work->path());
-        settings.SetRibbonTheme(static_cast<TRibbonTheme>(theme));
+        Settings settings(m_work->path());
+        settings.SetRibbonTheme(static_cast<RibbonTheme>(theme));
         settings.SetAlternateRowColors(alternate);
     }
     const QPalette desktop = QApplication::palette();
@@ -151,7 +151,7 @@ void TestRibbon::themeColorsReadBack()
     if (dark)
         QApplication::setPalette(desktop);
     QVERIFY(opened);
-    TRibbon *ribbon = m_form->Ribbon();
+    Ribbon *ribbon = m_form->ribbon();
     QVERIFY(ribbon->isVisible());
     QCOMPARE(ribbon->CurrentTheme(), theme);
     if (!background.isValid())
@@ -184,26 +184,26 @@ void TestRibbon::themeColorsReadBack()
 void TestRibbon::apperanceButtonSwapsAndMenuFollows()
 {
     {
-        TDataModuleSettings settings(m_work->path());
-        settings.SetRibbonTheme(TRibbonTheme::Azure);
+        Settings settings(m_work->path());
+        settings.SetRibbonTheme(RibbonTheme::Azure);
         settings.SetAlternateRowColors(true);
     }
     QVERIFY(Open());
-    TRibbon *ribbon = m_form->Ribbon();
+    Ribbon *ribbon = m_form->ribbon();
     ribbon->SelectTab(1);
     QVERIFY(ribbon->ThemeEntry(0)->isChecked());
     QVERIFY(!ribbon->ThemeEntry(1)->isChecked());
 
     ribbon->ButtonApperance()->click();
     QCOMPARE(ribbon->CurrentTheme(), 1);
-    QCOMPARE(m_stores->Settings().GetRibbonTheme(), TRibbonTheme::Silver);
+    QCOMPARE(m_stores->settings().GetRibbonTheme(), RibbonTheme::Silver);
     QCOMPARE(m_form->Grid()->palette().color(QPalette::AlternateBase), QColor(0xF8F8F8));
     QVERIFY(ribbon->ThemeEntry(1)->isChecked());
     QVERIFY(!ribbon->ThemeEntry(0)->isChecked());
 
     ribbon->ThemeEntry(0)->trigger();
     QCOMPARE(ribbon->CurrentTheme(), 0);
-    QCOMPARE(m_stores->Settings().GetRibbonTheme(), TRibbonTheme::Azure);
+    QCOMPARE(m_stores->settings().GetRibbonTheme(), RibbonTheme::Azure);
     QCOMPARE(m_form->Grid()->palette().color(QPalette::AlternateBase), QColor(0xDEE8F5));
     QVERIFY(ribbon->ThemeEntry(0)->isChecked());
 }
@@ -211,7 +211,7 @@ void TestRibbon::apperanceButtonSwapsAndMenuFollows()
 void TestRibbon::tabChangeShowsItsOverlayField()
 {
     QVERIFY(Open());
-    TRibbon *ribbon = m_form->Ribbon();
+    Ribbon *ribbon = m_form->ribbon();
     QVERIFY(!m_form->menuBar()->isVisible());
     QCOMPARE(ribbon->Tabs()->currentIndex(), 0);
     QVERIFY(ribbon->FolderField()->isVisible());
@@ -249,11 +249,11 @@ void TestRibbon::ribbonButtonAndMenuTwinAreOneAction()
     QFETCH(QString, action);
     BuildTwo(ApkFolder());
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAppFilePath(ApkFolder());
     }
     QVERIFY(Open());
-    auto *ribbonButton = m_form->Ribbon()->findChild<QToolButton *>(button);
+    auto *ribbonButton = m_form->ribbon()->findChild<QToolButton *>(button);
     auto *classicMenu = m_form->findChild<QMenu *>(menu);
     QVERIFY(ribbonButton && classicMenu);
     QAction *twin = nullptr;
@@ -276,7 +276,7 @@ void TestRibbon::ribbonButtonAndMenuTwinAreOneAction()
 void TestRibbon::radioButtonsFollowAndRunTheirActions()
 {
     QVERIFY(Open());
-    TRibbon *ribbon = m_form->Ribbon();
+    Ribbon *ribbon = m_form->ribbon();
     ribbon->SelectTab(1);
     auto *small = ribbon->findChild<QRadioButton *>(QStringLiteral("SpkRadioGridSmall"));
     auto *large = ribbon->findChild<QRadioButton *>(QStringLiteral("SpkRadioGridLarge"));
@@ -287,27 +287,27 @@ void TestRibbon::radioButtonsFollowAndRunTheirActions()
 
     QTest::mouseClick(small, Qt::LeftButton);
     QVERIFY(m_form->Actions().AcGridSize16->isChecked());
-    QVERIFY(m_stores->Settings().GetGridSizeSmall());
+    QVERIFY(m_stores->settings().GetGridSizeSmall());
     QVERIFY(!large->isChecked());
 
     m_form->Actions().AcGridSize32->trigger();
     QVERIFY(large->isChecked() && !small->isChecked());
-    QVERIFY(!m_stores->Settings().GetGridSizeSmall());
+    QVERIFY(!m_stores->settings().GetGridSizeSmall());
 }
 
 void TestRibbon::switchingInterfacesKeepsFolderAndColumns()
 {
     BuildTwo(ApkFolder());
     {
-        TDataModuleSettings settings(m_work->path());
+        Settings settings(m_work->path());
         settings.SetAppFilePath(ApkFolder());
         settings.SetRecurseSubdirs(true);
     }
     QVERIFY(Open());
-    TRibbon *ribbon = m_form->Ribbon();
+    Ribbon *ribbon = m_form->ribbon();
     QCOMPARE(ribbon->FolderField()->text(), QDir::toNativeSeparators(ApkFolder()));
     QVERIFY(ribbon->CheckInclSubdirs()->isChecked());
-    const int version = TAppListModel::ColumnOfTitle(QStringLiteral("Version"));
+    const int version = AppListModel::ColumnOfTitle(QStringLiteral("Version"));
     m_form->Grid()->SetColumnShown(version, false);
     const QStringList columns = m_form->Grid()->ShownColumnTitles();
     QCOMPARE(m_form->Grid()->model()->rowCount(), 2);
@@ -317,7 +317,7 @@ void TestRibbon::switchingInterfacesKeepsFolderAndColumns()
     QVERIFY(!ribbon->isVisible());
     QVERIFY(m_form->menuBar()->isVisible());
     QVERIFY(Child<QWidget>("PanelButtons")->isVisible());
-    QVERIFY(!m_stores->Settings().GetRibbonInterface());
+    QVERIFY(!m_stores->settings().GetRibbonInterface());
     QCOMPARE(Child<QLineEdit>("EditDefaultDir")->text(), QDir::toNativeSeparators(ApkFolder()));
     QVERIFY(Child<QCheckBox>("cbInclSubdirs")->isChecked());
     QCOMPARE(m_form->Grid()->ShownColumnTitles(), columns);
@@ -333,13 +333,13 @@ void TestRibbon::switchingInterfacesKeepsFolderAndColumns()
     QVERIFY(ribbon->CheckInclSubdirs()->isChecked());
     QCOMPARE(m_form->Grid()->ShownColumnTitles(), columns);
     QCOMPARE(m_form->CurrentDir(), QDir::toNativeSeparators(ApkFolder()));
-    QVERIFY(m_stores->Settings().GetRibbonInterface());
+    QVERIFY(m_stores->settings().GetRibbonInterface());
 
     // The choice is remembered: the next start comes up classic.
     m_form->Actions().AcSwitchInterfaceToClassic->trigger();
     Close();
     QVERIFY(Open());
-    QVERIFY(!m_form->Ribbon()->isVisible());
+    QVERIFY(!m_form->ribbon()->isVisible());
     QVERIFY(m_form->menuBar()->isVisible());
     QVERIFY(m_form->Actions().AcSwitchInterfaceToClassic->isChecked());
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
@@ -349,13 +349,13 @@ void TestRibbon::folderFieldCommitsOnceWhenEditingFinished()
 {
     BuildTwo(ApkFolder());
     QVERIFY(Open());
-    TDialogCounter dialogs;
-    QLineEdit *field = m_form->Ribbon()->FolderField();
+    DialogCounter dialogs;
+    QLineEdit *field = m_form->ribbon()->FolderField();
     field->setFocus();
     QTest::keyClicks(field, ApkFolder());
     QCOMPARE(dialogs.Count(), 0);
     QVERIFY(!m_form->Grid()->HasApps());
-    QCOMPARE(m_stores->Settings().GetAppFilePath(), QString());
+    QCOMPARE(m_stores->settings().GetAppFilePath(), QString());
 
     QTest::keyClick(field, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(m_form->Grid()->HasApps(), 30000);
@@ -363,7 +363,7 @@ void TestRibbon::folderFieldCommitsOnceWhenEditingFinished()
     QCOMPARE(dialogs.Count(), 1);
     QCOMPARE(m_form->CurrentDir(), ApkFolder());
     QCOMPARE(Child<QLineEdit>("EditDefaultDir")->text(), ApkFolder());
-    QCOMPARE(m_stores->Settings().GetAppFilePath(), ApkFolder());
+    QCOMPARE(m_stores->settings().GetAppFilePath(), ApkFolder());
     QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 2"));
 
     // Leaving the field again, and the ribbon's box, run no second scan of an unchanged folder.
@@ -378,7 +378,7 @@ void TestRibbon::folderFieldCommitsOnceWhenEditingFinished()
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(Child<QLabel>("LabelDirMissing")->isVisible());
     QCOMPARE(m_form->CurrentDir(), ApkFolder());
-    QCOMPARE(m_stores->Settings().GetAppFilePath(), ApkFolder());
+    QCOMPARE(m_stores->settings().GetAppFilePath(), ApkFolder());
     QCOMPARE(dialogs.Count(), 1);
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
@@ -386,13 +386,13 @@ void TestRibbon::folderFieldCommitsOnceWhenEditingFinished()
 void TestRibbon::optionBoxesStoreAtOnce()
 {
     QVERIFY(Open());
-    TRibbon *ribbon = m_form->Ribbon();
+    Ribbon *ribbon = m_form->ribbon();
     ribbon->SelectTab(1);
     QTest::mouseClick(ribbon->CheckConfirmExit(), Qt::LeftButton);
     QTest::mouseClick(ribbon->CheckUseMD5(), Qt::LeftButton);
     QTest::mouseClick(ribbon->CheckRememberWinPos(), Qt::LeftButton);
     QTest::mouseClick(ribbon->CheckAlternateRowColors(), Qt::LeftButton);
-    TDataModuleSettings &settings = m_stores->Settings();
+    Settings &settings = m_stores->settings();
     QCOMPARE(settings.GetConfirmExit(), ribbon->CheckConfirmExit()->isChecked());
     QCOMPARE(settings.GetUseMD5(), ribbon->CheckUseMD5()->isChecked());
     QCOMPARE(settings.GetRememberWinPos(), ribbon->CheckRememberWinPos()->isChecked());
@@ -406,7 +406,7 @@ void TestRibbon::optionBoxesStoreAtOnce()
 void TestRibbon::aaptFieldStoresValidPathAndRefusesInvalid()
 {
     QVERIFY(Open());
-    TRibbon *ribbon = m_form->Ribbon();
+    Ribbon *ribbon = m_form->ribbon();
     ribbon->SelectTab(1);
     QLineEdit *field = ribbon->AaptField();
     const QString other = m_work->filePath(QStringLiteral("my-aapt"));
@@ -416,13 +416,13 @@ void TestRibbon::aaptFieldStoresValidPathAndRefusesInvalid()
     field->selectAll();
     QTest::keyClicks(field, other);
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(m_stores->Settings().GetAaptLocation(), other);
+    QCOMPARE(m_stores->settings().GetAaptLocation(), other);
 
     m_prompt->ExpectMessage(QStringLiteral("Error"), QStringLiteral("aapt executable you have entered is not valid"));
     field->selectAll();
     QTest::keyClicks(field, m_work->filePath(QStringLiteral("no-aapt")));
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(m_stores->Settings().GetAaptLocation(), other);
+    QCOMPARE(m_stores->settings().GetAaptLocation(), other);
     QCOMPARE(field->selectedText(), m_work->filePath(QStringLiteral("no-aapt")));
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 
@@ -431,9 +431,9 @@ void TestRibbon::aaptFieldStoresValidPathAndRefusesInvalid()
     m_prompt->ExpectFile(QStringLiteral("Select aapt executable"), AaptPath());
     auto *choose = ribbon->findChild<QToolButton *>(QStringLiteral("SpkSmallButtonAaptLocation"));
     choose->click();
-    QCOMPARE(m_stores->Settings().GetAaptLocation(), other);
+    QCOMPARE(m_stores->settings().GetAaptLocation(), other);
     choose->click();
-    QCOMPARE(m_stores->Settings().GetAaptLocation(), QFileInfo(AaptPath()).absoluteFilePath());
+    QCOMPARE(m_stores->settings().GetAaptLocation(), QFileInfo(AaptPath()).absoluteFilePath());
     QCOMPARE(field->text(), QFileInfo(AaptPath()).absoluteFilePath());
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
@@ -470,8 +470,8 @@ void TestRibbon::dropChoosesFolder()
     if (taken) {
         QTRY_VERIFY_WITH_TIMEOUT(m_form->Grid()->HasApps(), 30000);
         QCOMPARE(m_form->CurrentDir(), QDir::toNativeSeparators(ApkFolder()));
-        QCOMPARE(m_form->Ribbon()->FolderField()->text(), QDir::toNativeSeparators(ApkFolder()));
-        QCOMPARE(m_stores->Settings().GetAppFilePath(), ApkFolder());
+        QCOMPARE(m_form->ribbon()->FolderField()->text(), QDir::toNativeSeparators(ApkFolder()));
+        QCOMPARE(m_stores->settings().GetAppFilePath(), ApkFolder());
     } else {
         QCOMPARE(m_form->CurrentDir(), QString());
         QVERIFY(!m_form->Grid()->HasApps());

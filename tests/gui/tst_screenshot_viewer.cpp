@@ -1,10 +1,10 @@
-#include "details/form_screenshots.h"
+#include "details/screenshot_viewer.h"
 #include "fixtures/mute_server.h"
 #include "fixtures/store_server.h"
 #include "gui/details_fixture.h"
-#include "settings/datamodule_settings.h"
-#include "store/datamodule_play.h"
-#include "store/datamodule_screenshots.h"
+#include "settings/settings.h"
+#include "store/store_details.h"
+#include "store/screenshot_store.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -35,9 +35,9 @@ QByteArray Jpeg(int width, int height, int seed)
     return bytes;
 }
 
-TMainAppView App(const QString &package)
+AppRow App(const QString &package)
 {
-    TMainAppView app;
+    AppRow app;
     app.Label = QStringLiteral("Label of ") + package;
     app.PackageName = package;
     return app;
@@ -76,21 +76,21 @@ private:
     // Whether the large view draws anything but its background.
     bool ShowsPicture();
 
-    std::unique_ptr<TStoreServer> m_server;
+    std::unique_ptr<StoreServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TDataModulePlay> m_play;
-    std::unique_ptr<TDataModuleScreenshots> m_shots;
-    std::unique_ptr<TDataModuleSettings> m_settings;
-    std::unique_ptr<TListSelection> m_list;
-    std::unique_ptr<TScriptedPrompt> m_prompt;
-    std::unique_ptr<TFormScreenshots> m_viewer;
+    std::unique_ptr<StoreDetails> m_play;
+    std::unique_ptr<ScreenshotStore> m_shots;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<ListSelection> m_list;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+    std::unique_ptr<ScreenshotViewer> m_viewer;
     QHash<QString, QByteArray> m_served;
     int m_seed = 0;
 };
 
 void TestScreenshotViewer::initTestCase()
 {
-    m_server = std::make_unique<TStoreServer>();
+    m_server = std::make_unique<StoreServer>();
 }
 
 void TestScreenshotViewer::cleanupTestCase()
@@ -102,12 +102,12 @@ void TestScreenshotViewer::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_play = std::make_unique<TDataModulePlay>(m_dir->path());
-    m_shots = std::make_unique<TDataModuleScreenshots>(*m_play, m_dir->path(), m_server->CaFile());
-    m_settings = std::make_unique<TDataModuleSettings>(m_dir->path());
-    m_list = std::make_unique<TListSelection>();
-    m_prompt = std::make_unique<TScriptedPrompt>();
-    m_viewer = std::make_unique<TFormScreenshots>(nullptr, *m_play, *m_shots, *m_settings, *m_list, m_server->CaFile());
+    m_play = std::make_unique<StoreDetails>(m_dir->path());
+    m_shots = std::make_unique<ScreenshotStore>(*m_play, m_dir->path(), m_server->CaFile());
+    m_settings = std::make_unique<Settings>(m_dir->path());
+    m_list = std::make_unique<ListSelection>();
+    m_prompt = std::make_unique<ScriptedPrompt>();
+    m_viewer = std::make_unique<ScreenshotViewer>(nullptr, *m_play, *m_shots, *m_settings, *m_list, m_server->CaFile());
     m_viewer->resize(700, 600);
 }
 
@@ -163,7 +163,7 @@ bool TestScreenshotViewer::ShowsPicture()
 void TestScreenshotViewer::threeThumbnails()
 {
     AddApp(QStringLiteral("org.example.three"), {true, true, true});
-    QSignalSpy loading(m_viewer.get(), &TFormScreenshots::LoadingChanged);
+    QSignalSpy loading(m_viewer.get(), &ScreenshotViewer::LoadingChanged);
     m_viewer->ShowScreenshots(App(QStringLiteral("org.example.three")));
     QVERIFY(m_viewer->isVisible());
     QCOMPARE(m_viewer->windowTitle(), QStringLiteral("Viewing screenshots for Label of org.example.three"));
@@ -339,11 +339,11 @@ void TestScreenshotViewer::cancelledFillLeavesViewerUsable()
     AddApp(QStringLiteral("org.example.many"), {true, true, true, true, true, true});
     AddApp(QStringLiteral("org.example.next"), {true, true});
     // Cancel while the worker waits on its first report: it never starts the third screenshot.
-    connect(m_viewer.get(), &TFormScreenshots::FillProgress, m_viewer.get(), [&](int index) {
+    connect(m_viewer.get(), &ScreenshotViewer::FillProgress, m_viewer.get(), [&](int index) {
         if (index == 0)
             m_viewer->findChild<QPushButton *>(QStringLiteral("ButtonCancel"))->click();
     });
-    QSignalSpy loading(m_viewer.get(), &TFormScreenshots::LoadingChanged);
+    QSignalSpy loading(m_viewer.get(), &ScreenshotViewer::LoadingChanged);
     m_viewer->ShowScreenshots(App(QStringLiteral("org.example.many")));
     QVERIFY(WaitIdle());
     QCOMPARE(loading.size(), 2);
@@ -355,7 +355,7 @@ void TestScreenshotViewer::cancelledFillLeavesViewerUsable()
     QVERIFY(!m_viewer->findChild<QPushButton *>(QStringLiteral("ButtonCancel"))->isVisible());
     QCOMPARE(m_viewer->findChild<QLabel *>(QStringLiteral("LabelProgress"))->text(), QStringLiteral("Cancelled."));
 
-    disconnect(m_viewer.get(), &TFormScreenshots::FillProgress, m_viewer.get(), nullptr);
+    disconnect(m_viewer.get(), &ScreenshotViewer::FillProgress, m_viewer.get(), nullptr);
     m_viewer->ShowScreenshots(App(QStringLiteral("org.example.next")));
     QVERIFY(WaitIdle());
     QVERIFY(Thumb(1));
@@ -366,7 +366,7 @@ void TestScreenshotViewer::cancelledFillLeavesViewerUsable()
 
 void TestScreenshotViewer::cancelEndsHangingDownload()
 {
-    TMuteServer mute;
+    MuteServer mute;
     QStringList links{QStringLiteral("https://%1/hang/0.jpg").arg(mute.Host())};
     m_play->SaveScreenshotLinks(QStringLiteral("org.example.hangs"), links);
     AddApp(QStringLiteral("org.example.after"), {true});
@@ -394,13 +394,13 @@ void TestScreenshotViewer::secondShowDuringFill()
     // A second call from inside the fill (as the details window's button or the ribbon could
     // make it), and a third straight after.
     bool again = true;
-    connect(m_viewer.get(), &TFormScreenshots::FillProgress, m_viewer.get(), [&](int index) {
+    connect(m_viewer.get(), &ScreenshotViewer::FillProgress, m_viewer.get(), [&](int index) {
         if (index == 1 && again) {
             again = false;
             m_viewer->ShowScreenshots(App(QStringLiteral("org.example.second")));
         }
     });
-    QSignalSpy loading(m_viewer.get(), &TFormScreenshots::LoadingChanged);
+    QSignalSpy loading(m_viewer.get(), &ScreenshotViewer::LoadingChanged);
     m_viewer->ShowScreenshots(App(QStringLiteral("org.example.first")));
     QVERIFY(QTest::qWaitFor([&] { return !again; }, 30000));
     m_viewer->ShowScreenshots(App(QStringLiteral("org.example.second")));
@@ -426,7 +426,7 @@ void TestScreenshotViewer::escapeClearsStrip()
     QVERIFY(!m_viewer->isVisible());
     QVERIFY(!Thumb(1));
     QCOMPARE(m_viewer->SelectedIndex(), -1);
-    const TWindowPosition saved = m_settings->LoadScreenshotsPosition(QSize(1920, 1080));
+    const WindowPosition saved = m_settings->LoadScreenshotsPosition(QSize(1920, 1080));
     QCOMPARE(QSize(saved.Width, saved.Height), QSize(640, 480));
 }
 

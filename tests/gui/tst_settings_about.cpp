@@ -1,8 +1,8 @@
 #include "common/app_icon.h"
-#include "common/vinfo.h"
-#include "mainwindow/form_about.h"
-#include "mainwindow/form_settings.h"
-#include "settings/datamodule_settings.h"
+#include "common/program_version.h"
+#include "mainwindow/about_dialog.h"
+#include "mainwindow/settings_dialog.h"
+#include "settings/settings.h"
 #include "gui/scripted_prompt.h"
 
 #include <QApplication>
@@ -19,7 +19,7 @@
 
 namespace {
 
-struct TOptions
+struct Options
 {
     bool RememberWinPos;
     bool UseMD5;
@@ -27,7 +27,7 @@ struct TOptions
     bool AlternateRowColors;
 };
 
-void Store(TDataModuleSettings &settings, const TOptions &o)
+void Store(Settings &settings, const Options &o)
 {
     settings.SetRememberWinPos(o.RememberWinPos);
     settings.SetUseMD5(o.UseMD5);
@@ -36,14 +36,14 @@ void Store(TDataModuleSettings &settings, const TOptions &o)
 }
 
 // What a fresh store reads from the file, so nothing only held in memory counts.
-TOptions Stored(const QString &folder)
+Options Stored(const QString &folder)
 {
-    const TDataModuleSettings settings(folder);
+    const Settings settings(folder);
     return {settings.GetRememberWinPos(), settings.GetUseMD5(), settings.GetConfirmExit(),
             settings.GetAlternateRowColors()};
 }
 
-void SetBoxes(TFormSettings &form, const TOptions &o)
+void SetBoxes(SettingsDialog &form, const Options &o)
 {
     // Clicks, as a user would: a click only toggles, so click where the box differs.
     const auto set = [](QCheckBox *box, bool on) {
@@ -57,7 +57,7 @@ void SetBoxes(TFormSettings &form, const TOptions &o)
     set(form.CheckAlternateRowColors(), o.AlternateRowColors);
 }
 
-void CompareOptions(const TOptions &actual, const TOptions &expected)
+void CompareOptions(const Options &actual, const Options &expected)
 {
     QCOMPARE(actual.RememberWinPos, expected.RememberWinPos);
     QCOMPARE(actual.UseMD5, expected.UseMD5);
@@ -73,7 +73,7 @@ QByteArray FileBytes(const QString &path)
 
 } // namespace
 
-Q_DECLARE_METATYPE(TOptions)
+Q_DECLARE_METATYPE(Options)
 
 class TestSettingsAbout : public QObject
 {
@@ -108,14 +108,14 @@ void TestSettingsAbout::settingsCloseWithoutSaveStoresNothing()
 {
     QFETCH(bool, escape);
     QTemporaryDir dir;
-    TScriptedPrompt prompt;
-    TDataModuleSettings settings(dir.path());
-    const TOptions before{true, false, true, false};
+    ScriptedPrompt prompt;
+    Settings settings(dir.path());
+    const Options before{true, false, true, false};
     Store(settings, before);
     const QByteArray file = FileBytes(settings.FileName());
 
-    TFormSettings form(settings);
-    QSignalSpy saved(&form, &TFormSettings::AlternateRowColorsSaved);
+    SettingsDialog form(settings);
+    QSignalSpy saved(&form, &SettingsDialog::AlternateRowColorsSaved);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     SetBoxes(form, {false, true, false, true});
@@ -133,26 +133,26 @@ void TestSettingsAbout::settingsCloseWithoutSaveStoresNothing()
 
 void TestSettingsAbout::settingsSaveStoresEveryBox_data()
 {
-    QTest::addColumn<TOptions>("before");
-    QTest::addColumn<TOptions>("after");
-    QTest::newRow("all on") << TOptions{false, false, false, false} << TOptions{true, true, true, true};
-    QTest::newRow("all off") << TOptions{true, true, true, true} << TOptions{false, false, false, false};
+    QTest::addColumn<Options>("before");
+    QTest::addColumn<Options>("after");
+    QTest::newRow("all on") << Options{false, false, false, false} << Options{true, true, true, true};
+    QTest::newRow("all off") << Options{true, true, true, true} << Options{false, false, false, false};
     // Alternating rows catch two boxes wired to each other's setting.
-    QTest::newRow("mixed") << TOptions{true, false, true, false} << TOptions{false, true, false, true};
-    QTest::newRow("unchanged") << TOptions{false, true, true, false} << TOptions{false, true, true, false};
+    QTest::newRow("mixed") << Options{true, false, true, false} << Options{false, true, false, true};
+    QTest::newRow("unchanged") << Options{false, true, true, false} << Options{false, true, true, false};
 }
 
 void TestSettingsAbout::settingsSaveStoresEveryBox()
 {
-    QFETCH(TOptions, before);
-    QFETCH(TOptions, after);
+    QFETCH(Options, before);
+    QFETCH(Options, after);
     QTemporaryDir dir;
-    TScriptedPrompt prompt;
-    TDataModuleSettings settings(dir.path());
+    ScriptedPrompt prompt;
+    Settings settings(dir.path());
     Store(settings, before);
 
-    TFormSettings form(settings);
-    QSignalSpy saved(&form, &TFormSettings::AlternateRowColorsSaved);
+    SettingsDialog form(settings);
+    QSignalSpy saved(&form, &SettingsDialog::AlternateRowColorsSaved);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // The boxes open with the stored options.
@@ -174,12 +174,12 @@ void TestSettingsAbout::settingsSaveThatCannotWriteKeepsDialogOpen()
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("gone"));
     QVERIFY(QDir().mkpath(folder));
-    TDataModuleSettings settings(folder);
-    TScriptedPrompt prompt;
+    Settings settings(folder);
+    ScriptedPrompt prompt;
     prompt.ExpectMessage(QStringLiteral("Error"), QStringLiteral("Cannot save settings file"), QMessageBox::Ok);
 
-    TFormSettings form(settings);
-    QSignalSpy saved(&form, &TFormSettings::AlternateRowColorsSaved);
+    SettingsDialog form(settings);
+    QSignalSpy saved(&form, &SettingsDialog::AlternateRowColorsSaved);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     SetBoxes(form, {true, true, true, true});
@@ -198,12 +198,12 @@ void TestSettingsAbout::settingsSaveThatCannotWriteKeepsDialogOpen()
 void TestSettingsAbout::interfaceChoiceActsAtOnceAndCancelKeepsIt()
 {
     QTemporaryDir dir;
-    TScriptedPrompt prompt;
-    TDataModuleSettings settings(dir.path());
+    ScriptedPrompt prompt;
+    Settings settings(dir.path());
     settings.SetRibbonInterface(true);
 
-    TFormSettings form(settings);
-    QSignalSpy switched(&form, &TFormSettings::InterfaceSwitchRequested);
+    SettingsDialog form(settings);
+    QSignalSpy switched(&form, &SettingsDialog::InterfaceSwitchRequested);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // Opened from the classic interface, whatever is stored; opening switches nothing.
@@ -223,7 +223,7 @@ void TestSettingsAbout::interfaceChoiceActsAtOnceAndCancelKeepsIt()
     QVERIFY(!form.isVisible());
     // Cancel undoes no switch; storing the interface is the main window's part of the switch.
     QCOMPARE(switched.count(), 3);
-    QCOMPARE(TDataModuleSettings(dir.path()).GetRibbonInterface(), true);
+    QCOMPARE(Settings(dir.path()).GetRibbonInterface(), true);
 }
 
 void TestSettingsAbout::aboutShowsNameAndVersion_data()
@@ -240,7 +240,7 @@ void TestSettingsAbout::aboutShowsNameAndVersion()
     QFETCH(QString, version);
     QFETCH(QString, nameLine);
     ProgramVersion = version;
-    TFormAbout about;
+    AboutDialog about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
 
@@ -254,8 +254,8 @@ void TestSettingsAbout::aboutShowsNameAndVersion()
 
 void TestSettingsAbout::aboutLinkOpensThroughPromptAndUnderlinesOnHover()
 {
-    TScriptedPrompt prompt;
-    TFormAbout about;
+    ScriptedPrompt prompt;
+    AboutDialog about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QLabel *link = about.LabelURL();
@@ -289,8 +289,8 @@ void TestSettingsAbout::aboutClosesOnEscapeAndMarginClickOnly()
 {
     QFETCH(QString, action);
     QFETCH(bool, closes);
-    TScriptedPrompt prompt;
-    TFormAbout about;
+    ScriptedPrompt prompt;
+    AboutDialog about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
 
@@ -319,8 +319,8 @@ void TestSettingsAbout::aboutShowsLicenceAndAcknowledgements()
     const QString text = QString::fromUtf8(licence.readAll());
     QVERIFY(text.startsWith(QStringLiteral("Mozilla Public License Version 2.0")));
 
-    TFormAbout about;
-    QCOMPARE(TFormAbout::LicenceText(), text);
+    AboutDialog about;
+    QCOMPARE(AboutDialog::LicenceText(), text);
     QCOMPARE(about.MemoLicences()->toPlainText(), text);
     QVERIFY(about.MemoLicences()->isReadOnly());
     QVERIFY(about.MemoAcknowledgements()->isReadOnly());

@@ -2,35 +2,35 @@
 
 #include <QResizeEvent>
 
-TElidedLabel::TElidedLabel(QWidget *parent) : QLabel(parent)
+ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
-void TElidedLabel::SetFullText(const QString &text)
+void ElidedLabel::SetFullText(const QString &text)
 {
     m_fullText = text;
     UpdateShownText();
 }
 
-QSize TElidedLabel::minimumSizeHint() const
+QSize ElidedLabel::minimumSizeHint() const
 {
     return QSize(0, QLabel::minimumSizeHint().height());
 }
 
-QSize TElidedLabel::sizeHint() const
+QSize ElidedLabel::sizeHint() const
 {
     return QSize(0, QLabel::sizeHint().height());
 }
 
-void TElidedLabel::resizeEvent(QResizeEvent *event)
+void ElidedLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
     UpdateShownText();
 }
 
-void TElidedLabel::UpdateShownText()
+void ElidedLabel::UpdateShownText()
 {
     // Line breaks in a file name would make the label two lines high.
     QString oneLine = m_fullText;

@@ -5,12 +5,12 @@
 // A one-line plain-text label that shows a text too long for it shortened in
 // the middle, so a long path keeps its start and its file name and never
 // widens or clips the dialog.
-class TElidedLabel : public QLabel
+class ElidedLabel : public QLabel
 {
     Q_OBJECT
 
 public:
-    explicit TElidedLabel(QWidget *parent = nullptr);
+    explicit ElidedLabel(QWidget *parent = nullptr);
 
     void SetFullText(const QString &text);
     const QString &FullText() const { return m_fullText; }

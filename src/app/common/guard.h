@@ -21,23 +21,23 @@ bool Guarded(QWidget *parent, F &&call)
     try {
         std::forward<F>(call)();
         return true;
-    } catch (const TQuillboxError &e) {
+    } catch (const QuillboxError &e) {
         message = e.message();
     } catch (const std::bad_alloc &) {
         message = QStringLiteral("Out of memory.");
     } catch (const std::exception &e) {
         message = QString::fromLocal8Bit(e.what());
     }
-    Prompt().Error(parent, QStringLiteral("Error"), message);
+    CurrentPrompt().Error(parent, QStringLiteral("Error"), message);
     return false;
 }
 
 // The busy pointer for as long as the guard lives, also when the work throws.
-class TBusyCursor
+class BusyCursor
 {
 public:
-    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
 };

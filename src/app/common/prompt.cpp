@@ -8,7 +8,7 @@
 
 namespace {
 
-TPrompt *g_prompt = nullptr;
+Prompt *g_prompt = nullptr;
 
 QString ShownText(QString text)
 {
@@ -17,40 +17,40 @@ QString ShownText(QString text)
 
 } // namespace
 
-TPrompt &Prompt()
+Prompt &CurrentPrompt()
 {
-    static TWidgetPrompt widgets;
+    static WidgetPrompt widgets;
     return g_prompt ? *g_prompt : widgets;
 }
 
-void SetPrompt(TPrompt *prompt)
+void SetPrompt(Prompt *prompt)
 {
     g_prompt = prompt;
 }
 
-void TPrompt::Information(QWidget *parent, const QString &caption, const QString &text)
+void Prompt::Information(QWidget *parent, const QString &caption, const QString &text)
 {
     Message(parent, QMessageBox::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void TPrompt::Warning(QWidget *parent, const QString &caption, const QString &text)
+void Prompt::Warning(QWidget *parent, const QString &caption, const QString &text)
 {
     Message(parent, QMessageBox::Warning, caption, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void TPrompt::Error(QWidget *parent, const QString &caption, const QString &text)
+void Prompt::Error(QWidget *parent, const QString &caption, const QString &text)
 {
     Message(parent, QMessageBox::Critical, caption, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool TPrompt::Confirm(QWidget *parent, const QString &caption, const QString &text,
+bool Prompt::Confirm(QWidget *parent, const QString &caption, const QString &text,
                       QMessageBox::StandardButton defaultButton)
 {
     return Message(parent, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                    defaultButton) == QMessageBox::Yes;
 }
 
-QMessageBox::StandardButton TWidgetPrompt::Message(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
+QMessageBox::StandardButton WidgetPrompt::Message(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
                                                    const QString &text, QMessageBox::StandardButtons buttons,
                                                    QMessageBox::StandardButton defaultButton)
 {
@@ -62,18 +62,18 @@ QMessageBox::StandardButton TWidgetPrompt::Message(QWidget *parent, QMessageBox:
     return static_cast<QMessageBox::StandardButton>(result);
 }
 
-QString TWidgetPrompt::ExistingDirectory(QWidget *parent, const QString &caption, const QString &startDir)
+QString WidgetPrompt::ExistingDirectory(QWidget *parent, const QString &caption, const QString &startDir)
 {
     return QFileDialog::getExistingDirectory(parent, caption, startDir);
 }
 
-QString TWidgetPrompt::OpenFileName(QWidget *parent, const QString &caption, const QString &startDir,
+QString WidgetPrompt::OpenFileName(QWidget *parent, const QString &caption, const QString &startDir,
                                     const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, startDir, filter);
 }
 
-bool TWidgetPrompt::OpenUrl(const QString &url)
+bool WidgetPrompt::OpenUrl(const QString &url)
 {
     const QUrl u(url);
     // Only web addresses: a link from a store page must not open local files or other schemes.
@@ -82,7 +82,7 @@ bool TWidgetPrompt::OpenUrl(const QString &url)
     return QDesktopServices::openUrl(u);
 }
 
-void TWidgetPrompt::SetClipboardText(const QString &text)
+void WidgetPrompt::SetClipboardText(const QString &text)
 {
     QApplication::clipboard()->setText(text);
 }

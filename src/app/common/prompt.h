@@ -10,10 +10,10 @@ class QWidget;
 // the program without a person. Texts keep CR LF line breaks; the real prompt
 // shows them as line breaks. All text is shown as plain text: file names and
 // labels come from outside and must never render as markup.
-class TPrompt
+class Prompt
 {
 public:
-    virtual ~TPrompt() = default;
+    virtual ~Prompt() = default;
 
     // A modal message box; the button pressed (Escape gives Cancel or No when
     // offered, else QMessageBox::NoButton or the only button).
@@ -36,12 +36,12 @@ public:
 };
 
 // The program's prompt: Qt's dialogs unless a test has put its own in place.
-TPrompt &Prompt();
+Prompt &CurrentPrompt();
 // Replaces the program's prompt (nullptr: back to Qt's dialogs); the caller keeps ownership.
-void SetPrompt(TPrompt *prompt);
+void SetPrompt(Prompt *prompt);
 
 // Qt's modal dialogs, with plain text.
-class TWidgetPrompt : public TPrompt
+class WidgetPrompt : public Prompt
 {
 public:
     QMessageBox::StandardButton Message(QWidget *parent, QMessageBox::Icon icon, const QString &caption,

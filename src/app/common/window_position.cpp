@@ -6,13 +6,13 @@
 
 #include <algorithm>
 
-TWindowPosition WindowPositionOf(const QWidget &window)
+WindowPosition WindowPositionOf(const QWidget &window)
 {
     const QRect bounds = window.isMaximized() ? window.normalGeometry() : window.geometry();
-    return TWindowPosition{bounds.left(), bounds.top(), bounds.width(), bounds.height(), window.isMaximized()};
+    return WindowPosition{bounds.left(), bounds.top(), bounds.width(), bounds.height(), window.isMaximized()};
 }
 
-void ApplyWindowPosition(QWidget &window, const TWindowPosition &position)
+void ApplyWindowPosition(QWidget &window, const WindowPosition &position)
 {
     window.setGeometry(ClampToScreens(QRect(position.Left, position.Top, position.Width, position.Height),
                                       window.minimumSize()));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/datamodule_settings.h"
+#include "settings/settings.h"
 
 #include <QRect>
 #include <QSize>
@@ -9,10 +9,10 @@ class QWidget;
 
 // A window's remembered bounds are its normal (not maximised) geometry, the
 // inner area without the frame, and whether it is maximised.
-TWindowPosition WindowPositionOf(const QWidget &window);
+WindowPosition WindowPositionOf(const QWidget &window);
 // Puts the window at the bounds, moved and shrunk onto a screen present (at
 // least the window's minimum size), then maximised when they say so.
-void ApplyWindowPosition(QWidget &window, const TWindowPosition &position);
+void ApplyWindowPosition(QWidget &window, const WindowPosition &position);
 // The bounds moved and shrunk onto the screen that shows most of them (the
 // primary screen when none does), so that a window saved on a screen that is
 // gone comes back where it can be reached.

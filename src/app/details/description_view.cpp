@@ -6,7 +6,7 @@
 namespace {
 
 // The document itself loads local files when its view gives nothing back; this one never does.
-class TTextOnlyDocument : public QTextDocument
+class TextOnlyDocument : public QTextDocument
 {
 public:
     using QTextDocument::QTextDocument;
@@ -22,9 +22,9 @@ QString WithoutNul(QString text)
 
 } // namespace
 
-TDescriptionView::TDescriptionView(QWidget *parent) : QTextBrowser(parent)
+DescriptionView::DescriptionView(QWidget *parent) : QTextBrowser(parent)
 {
-    setDocument(new TTextOnlyDocument(this));
+    setDocument(new TextOnlyDocument(this));
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse
@@ -35,17 +35,17 @@ TDescriptionView::TDescriptionView(QWidget *parent) : QTextBrowser(parent)
             [this](const QUrl &url) { emit LinkHovered(WithoutNul(url.toString())); });
 }
 
-QVariant TDescriptionView::loadResource(int, const QUrl &)
+QVariant DescriptionView::loadResource(int, const QUrl &)
 {
     return {};
 }
 
-QString TDescriptionView::LinkAt(const QPoint &viewportPos) const
+QString DescriptionView::LinkAt(const QPoint &viewportPos) const
 {
     return WithoutNul(anchorAt(viewportPos));
 }
 
-void TDescriptionView::contextMenuEvent(QContextMenuEvent *event)
+void DescriptionView::contextMenuEvent(QContextMenuEvent *event)
 {
     emit ContextMenuRequestedAt(event->pos(), event->globalPos());
     event->accept();

@@ -6,12 +6,12 @@
 // The store description: markup from a web page, shown as text only. It never navigates in
 // place and never loads a resource (no images, no style sheets, local or remote); a click on
 // a link is reported as the link's target, which the owner checks before it opens anything.
-class TDescriptionView : public QTextBrowser
+class DescriptionView : public QTextBrowser
 {
     Q_OBJECT
 
 public:
-    explicit TDescriptionView(QWidget *parent = nullptr);
+    explicit DescriptionView(QWidget *parent = nullptr);
 
     QVariant loadResource(int type, const QUrl &name) override;
     // The link's target under the point of the viewport, NUL characters removed; empty off a link.

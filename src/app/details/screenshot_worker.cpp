@@ -2,33 +2,33 @@
 
 #include "common/cancel_check.h"
 #include "common/errors.h"
-#include "store/datamodule_play.h"
-#include "store/datamodule_screenshots.h"
+#include "store/store_details.h"
+#include "store/screenshot_store.h"
 
 #include <exception>
 #include <new>
 
-TThreadScreenshots::TThreadScreenshots(const QString &workFolder, const QString &caFile, const TScreenshotJob &job,
+ScreenshotWorker::ScreenshotWorker(const QString &workFolder, const QString &caFile, const ScreenshotJob &job,
                                        QObject *parent)
     : QThread(parent), m_workFolder(workFolder), m_caFile(caFile), m_job(job)
 {
 }
 
-void TThreadScreenshots::run()
+void ScreenshotWorker::run()
 {
     QString message;
     try {
-        TDataModulePlay play(m_workFolder);
-        TDataModuleScreenshots shots(play, m_workFolder, m_caFile);
-        if (m_job.Kind == TScreenshotJob::TKind::Fill) {
+        StoreDetails play(m_workFolder);
+        ScreenshotStore shots(play, m_workFolder, m_caFile);
+        if (m_job.Kind == ScreenshotJob::JobKind::Fill) {
             Fill(shots);
         } else if (!m_job.FileNames.isEmpty()) {
-            const TCancelCheck cancel = [this] { return isInterruptionRequested(); };
+            const CancelCheck cancel = [this] { return isInterruptionRequested(); };
             const bool ok = shots.RotateScreenshot(m_job.FileNames.first(), m_job.Clockwise, cancel);
             emit Rotated(m_job.Id, m_job.Index, ok);
         }
         return;
-    } catch (const TQuillboxError &e) {
+    } catch (const QuillboxError &e) {
         message = e.message();
     } catch (const std::bad_alloc &) {
         message = QStringLiteral("Out of memory.");
@@ -38,9 +38,9 @@ void TThreadScreenshots::run()
     emit Failed(m_job.Id, message);
 }
 
-void TThreadScreenshots::Fill(TDataModuleScreenshots &shots)
+void ScreenshotWorker::Fill(ScreenshotStore &shots)
 {
-    const TCancelCheck cancel = [this] { return isInterruptionRequested(); };
+    const CancelCheck cancel = [this] { return isInterruptionRequested(); };
     const int count = static_cast<int>(m_job.FileNames.size());
     for (int i = 0; i < count; ++i) {
         if (isInterruptionRequested())

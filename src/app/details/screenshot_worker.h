@@ -9,10 +9,10 @@
 // databases of the work folder, so the GUI thread keeps reading its own while a download or
 // jpegtran runs. Reports are blocking queued calls into the GUI thread; a stop request is read
 // between screenshots and during each transfer and jpegtran run.
-struct TScreenshotJob
+struct ScreenshotJob
 {
-    enum class TKind { Fill, Rotate };
-    TKind Kind = TKind::Fill;
+    enum class JobKind { Fill, Rotate };
+    JobKind Kind = JobKind::Fill;
     int Id = 0;
     // Fill: every file name of the strip (an empty one is skipped); Rotate: the one to turn.
     QStringList FileNames;
@@ -21,15 +21,15 @@ struct TScreenshotJob
     bool Clockwise = true;
 };
 
-class TThreadScreenshots : public QThread
+class ScreenshotWorker : public QThread
 {
     Q_OBJECT
 
 public:
-    TThreadScreenshots(const QString &workFolder, const QString &caFile, const TScreenshotJob &job,
+    ScreenshotWorker(const QString &workFolder, const QString &caFile, const ScreenshotJob &job,
                        QObject *parent = nullptr);
 
-    const TScreenshotJob &Job() const { return m_job; }
+    const ScreenshotJob &Job() const { return m_job; }
 
 signals:
     // Fill: before screenshot index (0-based) of count.
@@ -45,9 +45,9 @@ protected:
     void run() override;
 
 private:
-    void Fill(class TDataModuleScreenshots &shots);
+    void Fill(class ScreenshotStore &shots);
 
     QString m_workFolder;
     QString m_caFile;
-    TScreenshotJob m_job;
+    ScreenshotJob m_job;
 };

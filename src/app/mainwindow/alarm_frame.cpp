@@ -8,7 +8,7 @@ namespace {
 constexpr int LineWidth = 3;
 }
 
-TAlarmFrame::TAlarmFrame(QWidget *content, QWidget *parent) : QWidget(parent)
+AlarmFrame::AlarmFrame(QWidget *content, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     // Room for the line and a pixel of air on each side of the control.
@@ -16,7 +16,7 @@ TAlarmFrame::TAlarmFrame(QWidget *content, QWidget *parent) : QWidget(parent)
     layout->addWidget(content);
 }
 
-void TAlarmFrame::SetLit(bool lit)
+void AlarmFrame::SetLit(bool lit)
 {
     if (lit == m_lit)
         return;
@@ -24,7 +24,7 @@ void TAlarmFrame::SetLit(bool lit)
     update();
 }
 
-void TAlarmFrame::paintEvent(QPaintEvent *)
+void AlarmFrame::paintEvent(QPaintEvent *)
 {
     if (!m_lit)
         return;

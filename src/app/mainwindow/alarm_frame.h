@@ -5,12 +5,12 @@
 // The red rounded frame around one control that flags a folder whose file
 // count differs from the list. It holds the control in its layout, so lighting
 // it never moves or covers anything.
-class TAlarmFrame : public QWidget
+class AlarmFrame : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TAlarmFrame(QWidget *content, QWidget *parent = nullptr);
+    explicit AlarmFrame(QWidget *content, QWidget *parent = nullptr);
 
     bool IsLit() const { return m_lit; }
     void SetLit(bool lit);

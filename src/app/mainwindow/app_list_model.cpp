@@ -12,7 +12,7 @@ enum {
 
 const QString &TitleOfTag(int tag);
 
-QString AppToolTip(const TMainAppView &app)
+QString AppToolTip(const AppRow &app)
 {
     const QString apkLabel = QStringLiteral("APK Label: ") + app.Label + QLatin1Char(' ') + app.Version;
     const QString package = QStringLiteral("Package: ") + app.PackageName;
@@ -43,7 +43,7 @@ const QString &TitleOfTag(int tag)
 
 bool IsCentred(int column)
 {
-    return column == TAppListModel::NumberColumn || column == TAppListModel::ColumnOfTag(StatusTag);
+    return column == AppListModel::NumberColumn || column == AppListModel::ColumnOfTag(StatusTag);
 }
 
 } // namespace
@@ -57,7 +57,7 @@ QColor StatusColor(const QString &status, bool selected)
     return selected ? QColor(0xC0, 0xDC, 0xC0) : QColor(0x00, 0x80, 0x00);
 }
 
-int TAppListModel::ColumnOfTitle(const QString &title)
+int AppListModel::ColumnOfTitle(const QString &title)
 {
     if (title == QLatin1String("#"))
         return NumberColumn;
@@ -67,7 +67,7 @@ int TAppListModel::ColumnOfTitle(const QString &title)
     return -1;
 }
 
-QString TAppListModel::ColumnTitle(int column)
+QString AppListModel::ColumnTitle(int column)
 {
     if (column == NumberColumn)
         return QStringLiteral("#");
@@ -75,26 +75,26 @@ QString TAppListModel::ColumnTitle(int column)
     return tag >= 0 && tag < ColumnCount ? TitleOfTag(tag) : QString();
 }
 
-TAppListModel::TAppListModel(QObject *parent)
+AppListModel::AppListModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
 }
 
-int TAppListModel::rowCount(const QModelIndex &parent) const
+int AppListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_apps.size());
 }
 
-int TAppListModel::columnCount(const QModelIndex &parent) const
+int AppListModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : ColumnCount + 1;
 }
 
-QVariant TAppListModel::data(const QModelIndex &index, int role) const
+QVariant AppListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const TMainAppView &app = m_apps.at(index.row());
+    const AppRow &app = m_apps.at(index.row());
     const int column = index.column();
     const int tag = TagOfColumn(column);
     switch (role) {
@@ -138,7 +138,7 @@ QVariant TAppListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant TAppListModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant AppListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section > ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
@@ -155,21 +155,21 @@ QVariant TAppListModel::headerData(int section, Qt::Orientation orientation, int
     }
 }
 
-Qt::ItemFlags TAppListModel::flags(const QModelIndex &index) const
+Qt::ItemFlags AppListModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-void TAppListModel::SetApps(TMainAppViewArr apps)
+void AppListModel::SetApps(AppRows apps)
 {
     beginResetModel();
     m_apps = std::move(apps);
     endResetModel();
 }
 
-int TAppListModel::RowOfId(qint32 id) const
+int AppListModel::RowOfId(qint32 id) const
 {
     for (int row = 0; row < m_apps.size(); ++row)
         if (m_apps.at(row).Id == id)
@@ -177,11 +177,11 @@ int TAppListModel::RowOfId(qint32 id) const
     return -1;
 }
 
-void TAppListModel::UpdateApp(const TMainAppView &app)
+void AppListModel::UpdateApp(const AppRow &app)
 {
     const int last = ColumnCount;
     for (int row = 0; row < m_apps.size(); ++row) {
-        TMainAppView &item = m_apps[row];
+        AppRow &item = m_apps[row];
         bool changed = false;
         if (item.Id == app.Id) {
             item.Label = app.Label;
@@ -203,7 +203,7 @@ void TAppListModel::UpdateApp(const TMainAppView &app)
     }
 }
 
-void TAppListModel::SetIconSize(int pixels)
+void AppListModel::SetIconSize(int pixels)
 {
     if (pixels == m_iconSize)
         return;
@@ -215,14 +215,14 @@ void TAppListModel::SetIconSize(int pixels)
     }
 }
 
-TAppListProxy::TAppListProxy(QObject *parent)
+AppListProxy::AppListProxy(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
-    setSortRole(TAppListModel::SortRole);
+    setSortRole(AppListModel::SortRole);
     setDynamicSortFilter(true);
 }
 
-void TAppListProxy::SetFilterText(const QString &text)
+void AppListProxy::SetFilterText(const QString &text)
 {
     if (text == m_filterText)
         return;
@@ -230,7 +230,7 @@ void TAppListProxy::SetFilterText(const QString &text)
     invalidateFilter();
 }
 
-bool TAppListProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
+bool AppListProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
     const QVariant a = left.data(sortRole());
     const QVariant b = right.data(sortRole());
@@ -247,14 +247,14 @@ bool TAppListProxy::lessThan(const QModelIndex &left, const QModelIndex &right) 
     return order != 0 ? order < 0 : left.row() < right.row();
 }
 
-bool TAppListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+bool AppListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     if (m_filterText.isEmpty())
         return true;
-    const auto *list = qobject_cast<const TAppListModel *>(sourceModel());
+    const auto *list = qobject_cast<const AppListModel *>(sourceModel());
     if (!list || sourceParent.isValid())
         return true;
-    const TMainAppView &app = list->AppAt(sourceRow);
+    const AppRow &app = list->AppAt(sourceRow);
     return app.Label.contains(m_filterText, Qt::CaseInsensitive) ||
            app.PackageName.contains(m_filterText, Qt::CaseInsensitive) ||
            app.FileName.contains(m_filterText, Qt::CaseInsensitive);

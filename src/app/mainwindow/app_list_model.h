@@ -13,12 +13,12 @@ QColor StatusColor(const QString &status, bool selected);
 // in the list as loaded), columns 1..15 are ColumnTitles in their table order
 // (logical column = tag + 1), so a column's identity never depends on where
 // the user dragged it.
-class TAppListModel : public QAbstractTableModel
+class AppListModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    enum TRole {
+    enum Role {
         SortRole = Qt::UserRole + 1, // raw value: bytes for "File Size", numbers for "#", else the text
         IdRole,                      // the app's Id
     };
@@ -29,7 +29,7 @@ public:
     static int ColumnOfTitle(const QString &title);
     static QString ColumnTitle(int column);
 
-    explicit TAppListModel(QObject *parent = nullptr);
+    explicit AppListModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -37,31 +37,31 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    void SetApps(TMainAppViewArr apps);
-    const TMainAppViewArr &Apps() const { return m_apps; }
-    const TMainAppView &AppAt(int sourceRow) const { return m_apps.at(sourceRow); }
+    void SetApps(AppRows apps);
+    const AppRows &Apps() const { return m_apps; }
+    const AppRow &AppAt(int sourceRow) const { return m_apps.at(sourceRow); }
     int RowOfId(qint32 id) const;
     // Takes over the record a rename returned: the Id's row takes the file
     // fields, every row of the same package the store fields.
-    void UpdateApp(const TMainAppView &app);
+    void UpdateApp(const AppRow &app);
 
     // 16 or 32: the square an icon is drawn into.
     void SetIconSize(int pixels);
     int IconSize() const { return m_iconSize; }
 
 private:
-    TMainAppViewArr m_apps;
+    AppRows m_apps;
     int m_iconSize = 16;
 };
 
 // Sorts on SortRole (numbers as numbers, text by CompareNatural; ties keep the
 // list's order) and filters by a text found in App Name, Package Name or File Name.
-class TAppListProxy : public QSortFilterProxyModel
+class AppListProxy : public QSortFilterProxyModel
 {
     Q_OBJECT
 
 public:
-    explicit TAppListProxy(QObject *parent = nullptr);
+    explicit AppListProxy(QObject *parent = nullptr);
 
     void SetFilterText(const QString &text);
     QString FilterText() const { return m_filterText; }

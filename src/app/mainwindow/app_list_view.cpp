@@ -24,10 +24,10 @@ constexpr int FirstStoreTag = 8;
 // Draws the "Icon" cell itself, so that the icon is scaled once per size and
 // screen pixel ratio (crisp on high-density screens), and gives "Status" text
 // its light colour on selected rows.
-class TAppListDelegate : public QStyledItemDelegate
+class AppListDelegate : public QStyledItemDelegate
 {
 public:
-    TAppListDelegate(const TAppListModel *model, QObject *parent)
+    AppListDelegate(const AppListModel *model, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_model(model)
     {
@@ -35,7 +35,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (index.column() != TAppListModel::ColumnOfTag(IconTag)) {
+        if (index.column() != AppListModel::ColumnOfTag(IconTag)) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
@@ -65,7 +65,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (index.column() == TAppListModel::ColumnOfTag(IconTag))
+        if (index.column() == AppListModel::ColumnOfTag(IconTag))
             return QSize(m_model->IconSize() + 8, m_model->IconSize() + 4);
         return QStyledItemDelegate::sizeHint(option, index);
     }
@@ -74,7 +74,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (index.column() == TAppListModel::ColumnOfTag(StatusTag) && (option->state & QStyle::State_Selected))
+        if (index.column() == AppListModel::ColumnOfTag(StatusTag) && (option->state & QStyle::State_Selected))
             option->palette.setColor(QPalette::HighlightedText, StatusColor(option->text, true));
     }
 
@@ -92,7 +92,7 @@ private:
         return pixmap;
     }
 
-    const TAppListModel *m_model;
+    const AppListModel *m_model;
 };
 
 // Status, Icon, App Name, Version, File Name, File Path, File Size.
@@ -112,16 +112,16 @@ QString MenuEntryName(const char *title)
 
 } // namespace
 
-TAppListView::TAppListView(QWidget *parent)
+AppListView::AppListView(QWidget *parent)
     : QTableView(parent)
-    , m_model(new TAppListModel(this))
-    , m_proxy(new TAppListProxy(this))
+    , m_model(new AppListModel(this))
+    , m_proxy(new AppListProxy(this))
     , m_columnsMenu(new QMenu(this))
 {
     setObjectName(QStringLiteral("GridMain"));
     m_proxy->setSourceModel(m_model);
     setModel(m_proxy);
-    setItemDelegate(new TAppListDelegate(m_model, this));
+    setItemDelegate(new AppListDelegate(m_model, this));
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -147,8 +147,8 @@ TAppListView::TAppListView(QWidget *parent)
     // No sort until the user clicks a title: the rows keep the catalogue's order.
     header->setSortIndicator(-1, Qt::AscendingOrder);
     setSortingEnabled(true);
-    connect(header, &QHeaderView::sectionMoved, this, &TAppListView::OnSectionMoved);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TAppListView::NoteSelection);
+    connect(header, &QHeaderView::sectionMoved, this, &AppListView::OnSectionMoved);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &AppListView::NoteSelection);
 
     m_columnsMenu->setObjectName(QStringLiteral("MenuGridColumns"));
     QMenu *storeMenu = nullptr;
@@ -168,7 +168,7 @@ TAppListView::TAppListView(QWidget *parent)
     SetDefaultColumns();
 }
 
-void TAppListView::SetApps(TMainAppViewArr apps)
+void AppListView::SetApps(AppRows apps)
 {
     const std::optional<qint32> id = SelectedId();
     const int row = SelectedRow();
@@ -190,7 +190,7 @@ void TAppListView::SetApps(TMainAppViewArr apps)
     m_lastSelectedId = SelectedId();
 }
 
-void TAppListView::UpdateAppInList(const TMainAppView &app)
+void AppListView::UpdateAppInList(const AppRow &app)
 {
     m_programSelects = true;
     m_model->UpdateApp(app);
@@ -198,16 +198,16 @@ void TAppListView::UpdateAppInList(const TMainAppView &app)
     m_lastSelectedId = SelectedId();
 }
 
-void TAppListView::SetIconSize(int pixels)
+void AppListView::SetIconSize(int pixels)
 {
     m_model->SetIconSize(pixels);
     verticalHeader()->setDefaultSectionSize(pixels <= 16 ? 20 : 36);
-    const int column = TAppListModel::ColumnOfTag(IconTag);
+    const int column = AppListModel::ColumnOfTag(IconTag);
     if (!horizontalHeader()->isSectionHidden(column))
         resizeColumnToContents(column);
 }
 
-void TAppListView::SetListColors(const QColor &background, const QColor &alternate, const QColor &text)
+void AppListView::SetListColors(const QColor &background, const QColor &alternate, const QColor &text)
 {
     QPalette colors = palette();
     colors.setColor(QPalette::Base, background);
@@ -217,7 +217,7 @@ void TAppListView::SetListColors(const QColor &background, const QColor &alterna
     setPalette(colors);
 }
 
-void TAppListView::SetFilterText(const QString &text)
+void AppListView::SetFilterText(const QString &text)
 {
     const std::optional<qint32> before = m_lastSelectedId;
     m_programSelects = true;
@@ -230,12 +230,12 @@ void TAppListView::SetFilterText(const QString &text)
         emit SelectionMoved();
 }
 
-bool TAppListView::HasApps() const
+bool AppListView::HasApps() const
 {
     return m_proxy->rowCount() > 0;
 }
 
-std::optional<TMainAppView> TAppListView::SelectedApp() const
+std::optional<AppRow> AppListView::SelectedApp() const
 {
     const int row = SelectedRow();
     if (row < 0)
@@ -243,19 +243,19 @@ std::optional<TMainAppView> TAppListView::SelectedApp() const
     return m_model->AppAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
 }
 
-void TAppListView::SelectFirstApp()
+void AppListView::SelectFirstApp()
 {
     if (HasApps())
         SelectRow(0);
 }
 
-void TAppListView::SelectLastApp()
+void AppListView::SelectLastApp()
 {
     if (HasApps())
         SelectRow(m_proxy->rowCount() - 1);
 }
 
-void TAppListView::SelectNextApp()
+void AppListView::SelectNextApp()
 {
     const int row = SelectedRow();
     if (row < 0)
@@ -264,7 +264,7 @@ void TAppListView::SelectNextApp()
         SelectRow(row + 1);
 }
 
-void TAppListView::SelectPreviousApp()
+void AppListView::SelectPreviousApp()
 {
     const int row = SelectedRow();
     if (row < 0)
@@ -273,28 +273,28 @@ void TAppListView::SelectPreviousApp()
         SelectRow(row - 1);
 }
 
-bool TAppListView::IsFirstAppSelected() const
+bool AppListView::IsFirstAppSelected() const
 {
     return SelectedRow() == 0;
 }
 
-bool TAppListView::IsLastAppSelected() const
+bool AppListView::IsLastAppSelected() const
 {
     const int row = SelectedRow();
     return row >= 0 && row == m_proxy->rowCount() - 1;
 }
 
-void TAppListView::SetColumnInsertIndex(int index)
+void AppListView::SetColumnInsertIndex(int index)
 {
     m_columnInsertIndex = std::clamp(index, 1, int(ShownSections().size()));
 }
 
-void TAppListView::SetColumnShown(int tag, bool shown)
+void AppListView::SetColumnShown(int tag, bool shown)
 {
     if (tag < 0 || tag >= ColumnCount)
         return;
     QHeaderView *header = horizontalHeader();
-    const int logical = TAppListModel::ColumnOfTag(tag);
+    const int logical = AppListModel::ColumnOfTag(tag);
     if (shown != header->isSectionHidden(logical)) {
         SyncColumnsMenu();
         return;
@@ -319,31 +319,31 @@ void TAppListView::SetColumnShown(int tag, bool shown)
     SyncColumnsMenu();
 }
 
-bool TAppListView::IsColumnShown(int tag) const
+bool AppListView::IsColumnShown(int tag) const
 {
-    return tag >= 0 && tag < ColumnCount && !horizontalHeader()->isSectionHidden(TAppListModel::ColumnOfTag(tag));
+    return tag >= 0 && tag < ColumnCount && !horizontalHeader()->isSectionHidden(AppListModel::ColumnOfTag(tag));
 }
 
-QStringList TAppListView::ShownColumnTitles() const
+QStringList AppListView::ShownColumnTitles() const
 {
     QStringList titles;
     for (const int logical : ShownSections())
-        titles.append(TAppListModel::ColumnTitle(logical));
+        titles.append(AppListModel::ColumnTitle(logical));
     return titles;
 }
 
-void TAppListView::SetDefaultColumns()
+void AppListView::SetDefaultColumns()
 {
     RestoreColumns({});
 }
 
-void TAppListView::RestoreColumns(const TColumnInfoArr &columns)
+void AppListView::RestoreColumns(const ColumnInfoList &columns)
 {
     QList<int> tags;
-    for (const TColumnInfo &column : columns) {
-        const int logical = TAppListModel::ColumnOfTitle(column.Name);
-        if (logical > TAppListModel::NumberColumn && !tags.contains(TAppListModel::TagOfColumn(logical)))
-            tags.append(TAppListModel::TagOfColumn(logical));
+    for (const ColumnInfo &column : columns) {
+        const int logical = AppListModel::ColumnOfTitle(column.Name);
+        if (logical > AppListModel::NumberColumn && !tags.contains(AppListModel::TagOfColumn(logical)))
+            tags.append(AppListModel::TagOfColumn(logical));
     }
     // Also when every saved name is unknown: a list of "#" alone helps nobody.
     if (tags.isEmpty())
@@ -357,21 +357,21 @@ void TAppListView::RestoreColumns(const TColumnInfoArr &columns)
     }
     m_columnInsertIndex = 1;
     // The shown columns size themselves as they appear; "#" is always there.
-    resizeColumnToContents(TAppListModel::NumberColumn);
+    resizeColumnToContents(AppListModel::NumberColumn);
     SyncColumnsMenu();
 }
 
-TColumnInfoArr TAppListView::SaveColumns() const
+ColumnInfoList AppListView::SaveColumns() const
 {
-    TColumnInfoArr columns;
+    ColumnInfoList columns;
     for (const int logical : ShownSections()) {
-        if (logical != TAppListModel::NumberColumn)
-            columns.append(TColumnInfo{columnWidth(logical), TAppListModel::ColumnTitle(logical)});
+        if (logical != AppListModel::NumberColumn)
+            columns.append(ColumnInfo{columnWidth(logical), AppListModel::ColumnTitle(logical)});
     }
     return columns;
 }
 
-void TAppListView::mousePressEvent(QMouseEvent *event)
+void AppListView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::RightButton) {
         QTableView::mousePressEvent(event);
@@ -388,7 +388,7 @@ void TAppListView::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
-void TAppListView::mouseDoubleClickEvent(QMouseEvent *event)
+void AppListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTableView::mouseDoubleClickEvent(event);
     if (event->button() != Qt::LeftButton)
@@ -401,7 +401,7 @@ void TAppListView::mouseDoubleClickEvent(QMouseEvent *event)
     emit AppActivated();
 }
 
-void TAppListView::keyPressEvent(QKeyEvent *event)
+void AppListView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (SelectedRow() >= 0) {
@@ -415,7 +415,7 @@ void TAppListView::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
-QModelIndex TAppListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+QModelIndex AppListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     // Whole rows are selected: Home and End go to the first and last row, not column.
     if (cursorAction == MoveHome || cursorAction == MoveEnd)
@@ -423,7 +423,7 @@ QModelIndex TAppListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
     return QTableView::moveCursor(cursorAction, modifiers);
 }
 
-bool TAppListView::viewportEvent(QEvent *event)
+bool AppListView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         // Labels and store texts come from outside: always shown as plain text.
@@ -440,7 +440,7 @@ bool TAppListView::viewportEvent(QEvent *event)
     return QTableView::viewportEvent(event);
 }
 
-bool TAppListView::eventFilter(QObject *watched, QEvent *event)
+bool AppListView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
@@ -453,7 +453,7 @@ bool TAppListView::eventFilter(QObject *watched, QEvent *event)
     return QTableView::eventFilter(watched, event);
 }
 
-QList<int> TAppListView::ShownSections() const
+QList<int> AppListView::ShownSections() const
 {
     const QHeaderView *header = horizontalHeader();
     QList<int> sections;
@@ -465,7 +465,7 @@ QList<int> TAppListView::ShownSections() const
     return sections;
 }
 
-int TAppListView::InsertIndexAt(int x) const
+int AppListView::InsertIndexAt(int x) const
 {
     const QList<int> sections = ShownSections();
     const int logical = horizontalHeader()->logicalIndexAt(x);
@@ -474,15 +474,15 @@ int TAppListView::InsertIndexAt(int x) const
     return std::clamp(place, 1, int(sections.size()));
 }
 
-int TAppListView::SelectedRow() const
+int AppListView::SelectedRow() const
 {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void TAppListView::SelectRow(int proxyRow)
+void AppListView::SelectRow(int proxyRow)
 {
-    const int column = currentIndex().isValid() ? currentIndex().column() : TAppListModel::NumberColumn;
+    const int column = currentIndex().isValid() ? currentIndex().column() : AppListModel::NumberColumn;
     const QModelIndex index = m_proxy->index(proxyRow, column);
     const bool own = m_programSelects;
     m_programSelects = true;
@@ -492,15 +492,15 @@ void TAppListView::SelectRow(int proxyRow)
     m_lastSelectedId = SelectedId();
 }
 
-std::optional<qint32> TAppListView::SelectedId() const
+std::optional<qint32> AppListView::SelectedId() const
 {
     const int row = SelectedRow();
     if (row < 0)
         return std::nullopt;
-    return m_proxy->index(row, 0).data(TAppListModel::IdRole).toInt();
+    return m_proxy->index(row, 0).data(AppListModel::IdRole).toInt();
 }
 
-void TAppListView::NoteSelection()
+void AppListView::NoteSelection()
 {
     const std::optional<qint32> id = SelectedId();
     if (id == m_lastSelectedId)
@@ -510,16 +510,16 @@ void TAppListView::NoteSelection()
         emit SelectionMoved();
 }
 
-void TAppListView::SyncColumnsMenu()
+void AppListView::SyncColumnsMenu()
 {
     for (int tag = 0; tag < m_columnActions.size(); ++tag)
         m_columnActions.at(tag)->setChecked(IsColumnShown(tag));
 }
 
-void TAppListView::OnSectionMoved(int /*logical*/, int oldVisual, int newVisual)
+void AppListView::OnSectionMoved(int /*logical*/, int oldVisual, int newVisual)
 {
     // "#" stays first: a move that puts anything before it is undone.
     QHeaderView *header = horizontalHeader();
-    if (header->visualIndex(TAppListModel::NumberColumn) != 0)
+    if (header->visualIndex(AppListModel::NumberColumn) != 0)
         header->moveSection(newVisual, oldVisual);
 }

@@ -2,7 +2,7 @@
 
 #include "common/unit_globals.h"
 #include "mainwindow/app_list_model.h"
-#include "settings/datamodule_settings.h"
+#include "settings/settings.h"
 
 #include <QTableView>
 
@@ -14,22 +14,22 @@ class QMenu;
 // column always first, the other fifteen columns shown, hidden and moved by
 // the user. Selection is kept by the app's Id, never by the row index, so that
 // a refill or a sort never puts another app under a following command.
-class TAppListView : public QTableView
+class AppListView : public QTableView
 {
     Q_OBJECT
 
 public:
-    explicit TAppListView(QWidget *parent = nullptr);
+    explicit AppListView(QWidget *parent = nullptr);
 
-    TAppListModel *Model() const { return m_model; }
-    TAppListProxy *Proxy() const { return m_proxy; }
+    AppListModel *Model() const { return m_model; }
+    AppListProxy *Proxy() const { return m_proxy; }
 
     // Refills the list: the user's sort stays, the selected app stays selected
     // (if it is gone, the same row index clamped; the first row if nothing was
     // selected), then the columns are sized to their content.
-    void SetApps(TMainAppViewArr apps);
+    void SetApps(AppRows apps);
     // Takes over a renamed record without reloading; the selection stays.
-    void UpdateAppInList(const TMainAppView &app);
+    void UpdateAppInList(const AppRow &app);
     // 16 (rows 20 pixels high) or 32 (rows 36 pixels high).
     void SetIconSize(int pixels);
     // The theme's list colours (background, alternate rows), with the text
@@ -42,7 +42,7 @@ public:
     // Selection operations; all are safe on an empty list. The Select...
     // operations do not emit SelectionMoved: their caller shows the app itself.
     bool HasApps() const;
-    std::optional<TMainAppView> SelectedApp() const;
+    std::optional<AppRow> SelectedApp() const;
     void SelectFirstApp();
     void SelectLastApp();
     void SelectNextApp();
@@ -66,9 +66,9 @@ public:
     void SetDefaultColumns();
     // Names that match no column are skipped; an empty list (or one where no
     // name matches) gives the default columns.
-    void RestoreColumns(const TColumnInfoArr &columns);
+    void RestoreColumns(const ColumnInfoList &columns);
     // The shown columns in display order without "#", with their widths.
-    TColumnInfoArr SaveColumns() const;
+    ColumnInfoList SaveColumns() const;
 
 signals:
     // Double click on a data row, or Enter/Return with a selected row.
@@ -98,8 +98,8 @@ private:
     void SyncColumnsMenu();
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
 
-    TAppListModel *m_model;
-    TAppListProxy *m_proxy;
+    AppListModel *m_model;
+    AppListProxy *m_proxy;
     QMenu *m_columnsMenu;
     QList<QAction *> m_columnActions; // by tag
     int m_columnInsertIndex = 1;

@@ -28,7 +28,7 @@ QString ToolTipWithShortcut(const QString &caption, const QKeySequence &shortcut
     return caption + QStringLiteral(" (") + shortcut.toString(QKeySequence::NativeText) + QLatin1Char(')');
 }
 
-TMainActions::TMainActions(QObject *owner)
+MainActions::MainActions(QObject *owner)
     : AcScanApkDir(MakeAction(owner, QStringLiteral("AcScanApkDir"), QStringLiteral("Scan APK Directory"))),
       AcGetPlayStoreInfos(MakeAction(owner, QStringLiteral("AcGetPlayStoreInfos"),
                                      QStringLiteral("Get Google Play Store Infos"), {},

@@ -9,9 +9,9 @@ class QObject;
 
 // The main window's commands. Menu, buttons and the ribbon are views over these
 // same actions, so a command is enabled, checked and named in one place.
-struct TMainActions
+struct MainActions
 {
-    explicit TMainActions(QObject *owner);
+    explicit MainActions(QObject *owner);
 
     QAction *AcScanApkDir;
     QAction *AcGetPlayStoreInfos;

@@ -6,32 +6,32 @@
 
 #include <algorithm>
 
-TRenameGridModel::TRenameGridModel(TMainAppViewArr &apps, QObject *parent)
+RenameGridModel::RenameGridModel(AppRows &apps, QObject *parent)
     : QAbstractTableModel(parent)
     , m_apps(apps)
 {
     m_rows.reserve(apps.size());
     for (int i = 0; i < apps.size(); ++i)
-        m_rows.append(TRow{i, true, QString()});
+        m_rows.append(Row{i, true, QString()});
 }
 
-int TRenameGridModel::rowCount(const QModelIndex &parent) const
+int RenameGridModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-int TRenameGridModel::columnCount(const QModelIndex &parent) const
+int RenameGridModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : ColumnCountValue;
 }
 
-QString TRenameGridModel::CellText(const TRow &row, int column) const
+QString RenameGridModel::CellText(const Row &row, int column) const
 {
     switch (column) {
     case ColumnRename:
         return row.Checked ? QStringLiteral("1") : QStringLiteral("0");
     case ColumnBefore: {
-        const TMainAppView &app = m_apps.at(row.App);
+        const AppRow &app = m_apps.at(row.App);
         return app.FilePath + app.FileName;
     }
     case ColumnAfter:
@@ -41,11 +41,11 @@ QString TRenameGridModel::CellText(const TRow &row, int column) const
     }
 }
 
-QVariant TRenameGridModel::data(const QModelIndex &index, int role) const
+QVariant RenameGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const TRow &row = m_rows.at(index.row());
+    const Row &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -65,7 +65,7 @@ QVariant TRenameGridModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant TRenameGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant RenameGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
@@ -81,7 +81,7 @@ QVariant TRenameGridModel::headerData(int section, Qt::Orientation orientation, 
     }
 }
 
-void TRenameGridModel::sort(int column, Qt::SortOrder order)
+void RenameGridModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCountValue)
         return;
@@ -92,7 +92,7 @@ void TRenameGridModel::sort(int column, Qt::SortOrder order)
     for (const QModelIndex &index : before)
         appsBefore.append(m_rows.at(index.row()).App);
 
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const TRow &a, const TRow &b) {
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
         const int c = CompareNatural(CellText(a, column), CellText(b, column));
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
@@ -105,12 +105,12 @@ void TRenameGridModel::sort(int column, Qt::SortOrder order)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-int TRenameGridModel::AppOfRow(int row) const
+int RenameGridModel::AppOfRow(int row) const
 {
     return row >= 0 && row < m_rows.size() ? m_rows.at(row).App : -1;
 }
 
-int TRenameGridModel::RowOfApp(int app) const
+int RenameGridModel::RowOfApp(int app) const
 {
     for (int i = 0; i < m_rows.size(); ++i) {
         if (m_rows.at(i).App == app)
@@ -119,17 +119,17 @@ int TRenameGridModel::RowOfApp(int app) const
     return -1;
 }
 
-QString TRenameGridModel::BeforeText(int row) const
+QString RenameGridModel::BeforeText(int row) const
 {
     return CellText(m_rows.at(row), ColumnBefore);
 }
 
-QString TRenameGridModel::AfterText(int row) const
+QString RenameGridModel::AfterText(int row) const
 {
     return m_rows.at(row).After;
 }
 
-void TRenameGridModel::SetAfterText(int row, const QString &text)
+void RenameGridModel::SetAfterText(int row, const QString &text)
 {
     if (m_rows.at(row).After == text)
         return;
@@ -137,32 +137,32 @@ void TRenameGridModel::SetAfterText(int row, const QString &text)
     emit dataChanged(index(row, ColumnAfter), index(row, ColumnAfter));
 }
 
-bool TRenameGridModel::IsChecked(int row) const
+bool RenameGridModel::IsChecked(int row) const
 {
     return m_rows.at(row).Checked;
 }
 
-void TRenameGridModel::SetChecked(int row, bool checked)
+void RenameGridModel::SetChecked(int row, bool checked)
 {
     m_rows[row].Checked = checked;
     // The whole row: unticked rows are drawn grey.
     emit dataChanged(index(row, 0), index(row, ColumnCountValue - 1));
 }
 
-void TRenameGridModel::SetAllChecked(bool checked)
+void RenameGridModel::SetAllChecked(bool checked)
 {
-    for (TRow &row : m_rows)
+    for (Row &row : m_rows)
         row.Checked = checked;
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, 0), index(static_cast<int>(m_rows.size()) - 1, ColumnCountValue - 1));
 }
 
-int TRenameGridModel::CheckedCount() const
+int RenameGridModel::CheckedCount() const
 {
-    return static_cast<int>(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const TRow &r) { return r.Checked; }));
+    return static_cast<int>(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const Row &r) { return r.Checked; }));
 }
 
-void TRenameGridModel::AppChanged(int app)
+void RenameGridModel::AppChanged(int app)
 {
     const int row = RowOfApp(app);
     if (row >= 0)

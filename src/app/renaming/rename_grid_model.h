@@ -9,15 +9,15 @@
 // current path) and "After" (its new path). Each row is bound to an app of the
 // caller's list by that app's place in the list, so sorting moves the binding
 // with the row.
-class TRenameGridModel : public QAbstractTableModel
+class RenameGridModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    enum TColumn { ColumnRename = 0, ColumnBefore = 1, ColumnAfter = 2, ColumnCountValue = 3 };
+    enum Column { ColumnRename = 0, ColumnBefore = 1, ColumnAfter = 2, ColumnCountValue = 3 };
 
     // The list must outlive the model.
-    explicit TRenameGridModel(TMainAppViewArr &apps, QObject *parent = nullptr);
+    explicit RenameGridModel(AppRows &apps, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -29,7 +29,7 @@ public:
     // The place in the caller's list of the row's app, and back (-1 when none).
     int AppOfRow(int row) const;
     int RowOfApp(int app) const;
-    TMainAppView &App(int row) { return m_apps[m_rows.at(row).App]; }
+    AppRow &App(int row) { return m_apps[m_rows.at(row).App]; }
     QString BeforeText(int row) const;
     QString AfterText(int row) const;
     void SetAfterText(int row, const QString &text);
@@ -41,14 +41,14 @@ public:
     void AppChanged(int app);
 
 private:
-    struct TRow
+    struct Row
     {
         int App = 0;
         bool Checked = true;
         QString After;
     };
-    QString CellText(const TRow &row, int column) const;
+    QString CellText(const Row &row, int column) const;
 
-    TMainAppViewArr &m_apps;
-    QVector<TRow> m_rows;
+    AppRows &m_apps;
+    QVector<Row> m_rows;
 };

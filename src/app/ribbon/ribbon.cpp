@@ -3,7 +3,7 @@
 #include "common/guard.h"
 #include "common/prompt.h"
 #include "mainwindow/main_actions.h"
-#include "settings/datamodule_settings.h"
+#include "settings/settings.h"
 
 #include <QAction>
 #include <QActionEvent>
@@ -47,10 +47,10 @@ QFont RibbonFont(int pixels, const QFont &base)
 // ribbon wants it) and picture, while enabled and checked state and the
 // tooltip come from the action; a change of the action would otherwise put
 // the action's text and (empty) icon back.
-class TRibbonButton : public QToolButton
+class RibbonButton : public QToolButton
 {
 public:
-    TRibbonButton(QAction *action, const QString &caption, const QIcon &icon, QWidget *parent)
+    RibbonButton(QAction *action, const QString &caption, const QIcon &icon, QWidget *parent)
         : QToolButton(parent), m_caption(caption), m_icon(icon)
     {
         setDefaultAction(action);
@@ -83,7 +83,7 @@ private:
 
 } // namespace
 
-TRibbon::TRibbon(TMainActions &actions, TDataModuleSettings &settings, QMenu *columnsMenu, QWidget *parent)
+Ribbon::Ribbon(MainActions &actions, Settings &settings, QMenu *columnsMenu, QWidget *parent)
     : QWidget(parent), m_settings(settings), m_chooseFolder(actions.AcChooseApkDir)
 {
     setObjectName(QStringLiteral("SpkToolbar"));
@@ -111,17 +111,17 @@ TRibbon::TRibbon(TMainActions &actions, TDataModuleSettings &settings, QMenu *co
     // while its tab is.
     connect(m_tabs, &QTabBar::currentChanged, m_body, &QStackedWidget::setCurrentIndex);
 
-    SetAppearance(RibbonAppearance(RibbonThemeAzure, QApplication::palette()));
+    SetAppearance(MakeRibbonAppearance(RibbonThemeAzure, QApplication::palette()));
     UpdateThemeMenu();
 }
 
-void TRibbon::SelectTab(int index)
+void Ribbon::SelectTab(int index)
 {
     m_tabs->setCurrentIndex(index);
     m_body->setCurrentIndex(index);
 }
 
-QFrame *TRibbon::AddPane(QHBoxLayout *row, const QString &caption, const QString &name)
+QFrame *Ribbon::AddPane(QHBoxLayout *row, const QString &caption, const QString &name)
 {
     auto *pane = new QFrame(row->parentWidget());
     pane->setObjectName(name);
@@ -147,9 +147,9 @@ static QHBoxLayout *PaneContent(QWidget *pane)
     return static_cast<QHBoxLayout *>(pane->layout()->itemAt(0)->layout());
 }
 
-QToolButton *TRibbon::LargeButton(QWidget *pane, QAction *action, const QString &caption, int icon)
+QToolButton *Ribbon::LargeButton(QWidget *pane, QAction *action, const QString &caption, int icon)
 {
-    auto *button = new TRibbonButton(action, caption, style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)), pane);
+    auto *button = new RibbonButton(action, caption, style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)), pane);
     button->setObjectName(QStringLiteral("SpkLargeButton") + action->objectName().mid(2));
     button->setIconSize(QSize(LargeIcon, LargeIcon));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -158,14 +158,14 @@ QToolButton *TRibbon::LargeButton(QWidget *pane, QAction *action, const QString 
     return button;
 }
 
-QCheckBox *TRibbon::OptionBox(QWidget *pane, const QString &caption, const QString &name)
+QCheckBox *Ribbon::OptionBox(QWidget *pane, const QString &caption, const QString &name)
 {
     auto *box = new QCheckBox(caption, pane);
     box->setObjectName(name);
     return box;
 }
 
-QRadioButton *TRibbon::ActionRadio(QWidget *pane, QAction *action, const QString &caption, const QString &name)
+QRadioButton *Ribbon::ActionRadio(QWidget *pane, QAction *action, const QString &caption, const QString &name)
 {
     // A radio button is not an action view of its own: it follows the action's
     // checked and enabled state, and a click runs the action.
@@ -186,7 +186,7 @@ QRadioButton *TRibbon::ActionRadio(QWidget *pane, QAction *action, const QString
     return radio;
 }
 
-QWidget *TRibbon::BuildProgramTab(TMainActions &actions)
+QWidget *Ribbon::BuildProgramTab(MainActions &actions)
 {
     auto *page = new QWidget(m_body);
     page->setObjectName(QStringLiteral("SpkTabProgram"));
@@ -230,7 +230,7 @@ QWidget *TRibbon::BuildProgramTab(TMainActions &actions)
     return page;
 }
 
-QWidget *TRibbon::BuildOptionsTab(TMainActions &actions, QMenu *columnsMenu)
+QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
 {
     auto *page = new QWidget(m_body);
     page->setObjectName(QStringLiteral("SpkTabOptions"));
@@ -247,7 +247,7 @@ QWidget *TRibbon::BuildOptionsTab(TMainActions &actions, QMenu *columnsMenu)
 
     QFrame *list = AddPane(row, QStringLiteral("App List"), QStringLiteral("SpkPaneAppList"));
     QVBoxLayout *listColumn = column(list);
-    auto *columns = new TRibbonButton(actions.AcDisplayColumns, QStringLiteral("Display Columns"),
+    auto *columns = new RibbonButton(actions.AcDisplayColumns, QStringLiteral("Display Columns"),
                                       style()->standardIcon(QStyle::SP_FileDialogDetailedView), list);
     columns->setObjectName(QStringLiteral("SpkSmallButtonDisplayColumns"));
     columns->setIconSize(QSize(SmallIcon, SmallIcon));
@@ -332,8 +332,8 @@ QWidget *TRibbon::BuildOptionsTab(TMainActions &actions, QMenu *columnsMenu)
 
     for (QCheckBox *box : {m_cbAlternateRowColors, m_cbRememberWinPos, m_cbUseMD5, m_cbConfirmExit})
         connect(box, &QCheckBox::clicked, this, [this, box] { StoreOption(box); });
-    connect(m_editAapt, &QLineEdit::editingFinished, this, &TRibbon::AaptFieldFinished);
-    connect(chooseAapt, &QToolButton::clicked, this, &TRibbon::ChooseAaptLocation);
+    connect(m_editAapt, &QLineEdit::editingFinished, this, &Ribbon::AaptFieldFinished);
+    connect(chooseAapt, &QToolButton::clicked, this, &Ribbon::ChooseAaptLocation);
     connect(m_themeMenu, &QMenu::triggered, this, [this](QAction *entry) {
         emit ThemeRequested(entry->data().toInt());
         UpdateThemeMenu();
@@ -348,12 +348,12 @@ QWidget *TRibbon::BuildOptionsTab(TMainActions &actions, QMenu *columnsMenu)
     return page;
 }
 
-QAction *TRibbon::ThemeEntry(int theme) const
+QAction *Ribbon::ThemeEntry(int theme) const
 {
     return theme == RibbonThemeSilver ? m_themeSilver : theme == RibbonThemeAzure ? m_themeAzure : nullptr;
 }
 
-void TRibbon::LoadOptions()
+void Ribbon::LoadOptions()
 {
     Guarded(this, [&] {
         m_editAapt->setText(m_settings.GetAaptLocation());
@@ -365,7 +365,7 @@ void TRibbon::LoadOptions()
     });
 }
 
-void TRibbon::StoreOption(QCheckBox *box)
+void Ribbon::StoreOption(QCheckBox *box)
 {
     const bool on = box->isChecked();
     Guarded(this, [&] {
@@ -382,7 +382,7 @@ void TRibbon::StoreOption(QCheckBox *box)
     });
 }
 
-void TRibbon::SetAppearance(const TRibbonAppearance &look)
+void Ribbon::SetAppearance(const RibbonAppearance &look)
 {
     m_look = look;
     // One repaint for the whole change.
@@ -425,13 +425,13 @@ void TRibbon::SetAppearance(const TRibbonAppearance &look)
     setUpdatesEnabled(true);
 }
 
-void TRibbon::UpdateThemeMenu()
+void Ribbon::UpdateThemeMenu()
 {
     m_themeAzure->setChecked(m_currentTheme == RibbonThemeAzure);
     m_themeSilver->setChecked(m_currentTheme == RibbonThemeSilver);
 }
 
-void TRibbon::AaptFieldFinished()
+void Ribbon::AaptFieldFinished()
 {
     // The box below takes the focus, which ends the editing a second time.
     if (m_checkingAapt || !m_editAapt->isModified())
@@ -443,17 +443,17 @@ void TRibbon::AaptFieldFinished()
         return;
     }
     const QScopedValueRollback checking(m_checkingAapt, true);
-    Prompt().Error(this, QStringLiteral("Error"), AaptInvalidText);
+    CurrentPrompt().Error(this, QStringLiteral("Error"), AaptInvalidText);
     if (m_editAapt->isVisible()) {
         m_editAapt->setFocus();
         m_editAapt->selectAll();
     }
 }
 
-void TRibbon::ChooseAaptLocation()
+void Ribbon::ChooseAaptLocation()
 {
     const QString chosen =
-        Prompt().OpenFileName(this, AaptChooserCaption, QFileInfo(m_editAapt->text()).absolutePath(),
+        CurrentPrompt().OpenFileName(this, AaptChooserCaption, QFileInfo(m_editAapt->text()).absolutePath(),
                               QStringLiteral("aapt executable (aapt aapt.exe)"));
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
@@ -463,7 +463,7 @@ void TRibbon::ChooseAaptLocation()
     m_editAapt->setModified(false);
 }
 
-bool TRibbon::eventFilter(QObject *watched, QEvent *event)
+bool Ribbon::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == m_editDefaultDir) {

@@ -14,20 +14,20 @@ class QRadioButton;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
-class TDataModuleSettings;
-struct TMainActions;
+class Settings;
+struct MainActions;
 
 // The ribbon: a tab bar ("Program", "Options") over a stack of panes. Its
 // buttons and radio buttons are views over the main window's actions, so a
 // command is enabled and checked in one place; its option boxes write the
 // settings at once. The folder field and its box belong to the main window's
 // one folder state, which the window wires up.
-class TRibbon : public QWidget
+class Ribbon : public QWidget
 {
     Q_OBJECT
 
 public:
-    TRibbon(TMainActions &actions, TDataModuleSettings &settings, QMenu *columnsMenu, QWidget *parent = nullptr);
+    Ribbon(MainActions &actions, Settings &settings, QMenu *columnsMenu, QWidget *parent = nullptr);
 
     QTabBar *Tabs() const { return m_tabs; }
     void SelectTab(int index);
@@ -47,8 +47,8 @@ public:
     // The theme last applied (0 Azure, 1 Silver) and its look.
     int CurrentTheme() const { return m_currentTheme; }
     void SetCurrentTheme(int theme) { m_currentTheme = theme; }
-    const TRibbonAppearance &Appearance() const { return m_look; }
-    void SetAppearance(const TRibbonAppearance &look);
+    const RibbonAppearance &Appearance() const { return m_look; }
+    void SetAppearance(const RibbonAppearance &look);
     // The theme menu's check marks follow CurrentTheme.
     void UpdateThemeMenu();
 
@@ -62,8 +62,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *BuildProgramTab(TMainActions &actions);
-    QWidget *BuildOptionsTab(TMainActions &actions, QMenu *columnsMenu);
+    QWidget *BuildProgramTab(MainActions &actions);
+    QWidget *BuildOptionsTab(MainActions &actions, QMenu *columnsMenu);
     QFrame *AddPane(QHBoxLayout *row, const QString &caption, const QString &name);
     QToolButton *LargeButton(QWidget *pane, QAction *action, const QString &caption, int icon);
     QCheckBox *OptionBox(QWidget *pane, const QString &caption, const QString &name);
@@ -72,7 +72,7 @@ private:
     void AaptFieldFinished();
     void ChooseAaptLocation();
 
-    TDataModuleSettings &m_settings;
+    Settings &m_settings;
     QAction *m_chooseFolder;
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_body = nullptr;
@@ -88,6 +88,6 @@ private:
     QAction *m_themeAzure = nullptr;
     QAction *m_themeSilver = nullptr;
     int m_currentTheme = RibbonThemeAzure;
-    TRibbonAppearance m_look;
+    RibbonAppearance m_look;
     bool m_checkingAapt = false;
 };

@@ -26,9 +26,9 @@ QString Concave(const QColor &from, const QColor &to)
                                                     (from.blueF() + to.blueF()) / 2)));
 }
 
-TRibbonAppearance Azure()
+RibbonAppearance Azure()
 {
-    TRibbonAppearance a;
+    RibbonAppearance a;
     a.Background = Hex("#A6CAF0");
     a.TabBorder = Hex("#8DB2E3");
     a.TabGradientFrom = Hex("#DEE8F5");
@@ -62,9 +62,9 @@ TRibbonAppearance Azure()
     return a;
 }
 
-TRibbonAppearance Silver(const QPalette &desktop)
+RibbonAppearance Silver(const QPalette &desktop)
 {
-    TRibbonAppearance a;
+    RibbonAppearance a;
     // The desktop's button face; on a dark desktop the dark grey-on-grey
     // captions would vanish into it, so a light face stands in.
     const QColor face = desktop.color(QPalette::Active, QPalette::Button);
@@ -103,12 +103,12 @@ TRibbonAppearance Silver(const QPalette &desktop)
 
 } // namespace
 
-TRibbonAppearance RibbonAppearance(int theme, const QPalette &desktop)
+RibbonAppearance MakeRibbonAppearance(int theme, const QPalette &desktop)
 {
     return theme == RibbonThemeSilver ? Silver(desktop) : Azure();
 }
 
-QString RibbonStyleSheet(const TRibbonAppearance &a)
+QString RibbonStyleSheet(const RibbonAppearance &a)
 {
     // Every rule that sets a background sets its text colour too, so that a
     // dark desktop palette never leaves dark text on a dark face.
@@ -116,7 +116,7 @@ QString RibbonStyleSheet(const TRibbonAppearance &a)
     // Calibri where it is installed, else its metric twin, so captions keep their widths.
     sheet += QStringLiteral("* { font-family: \"Calibri\", \"Carlito\"; font-size: 12px; }\n"
                             "QTabBar#RibbonTabs { font-size: 13px; }\n");
-    sheet += QStringLiteral("TRibbon { background: %1; }\n").arg(Css(a.Background));
+    sheet += QStringLiteral("Ribbon { background: %1; }\n").arg(Css(a.Background));
     sheet += QStringLiteral("QTabBar#RibbonTabs { background: transparent; }\n"
                             "QTabBar#RibbonTabs::tab { color: %1; background: transparent; border: 1px solid transparent;"
                             " border-bottom: none; padding: 3px 14px; margin-left: 2px;"
@@ -169,10 +169,10 @@ QString RibbonStyleSheet(const TRibbonAppearance &a)
     return sheet;
 }
 
-void SetRibbonAppearance(TRibbon &ribbon, int theme)
+void SetRibbonAppearance(Ribbon &ribbon, int theme)
 {
     ribbon.SetCurrentTheme(theme);
     if (theme != RibbonThemeAzure && theme != RibbonThemeSilver)
         return;
-    ribbon.SetAppearance(RibbonAppearance(theme, QApplication::palette()));
+    ribbon.SetAppearance(MakeRibbonAppearance(theme, QApplication::palette()));
 }

@@ -4,11 +4,11 @@
 #include <QString>
 
 class QPalette;
-class TRibbon;
+class Ribbon;
 
 // Every colour of one ribbon look: the tab headers and body, the panes, and
 // the buttons and check boxes idle, hot-tracked and pressed.
-struct TRibbonAppearance
+struct RibbonAppearance
 {
     QColor Background;
     QColor TabBorder, TabGradientFrom, TabGradientTo, TabHeaderFont;
@@ -26,12 +26,12 @@ constexpr int RibbonThemeSilver = 1;
 
 // The look of a theme (Azure for any other number). Silver takes the desktop's
 // button face as its background.
-TRibbonAppearance RibbonAppearance(int theme, const QPalette &desktop);
+RibbonAppearance MakeRibbonAppearance(int theme, const QPalette &desktop);
 
 // The style sheet that draws an appearance: the concave gradients of tabs,
 // panes and buttons in their three states.
-QString RibbonStyleSheet(const TRibbonAppearance &look);
+QString RibbonStyleSheet(const RibbonAppearance &look);
 
 // Records the theme as the ribbon's current one and, for 0 or 1, gives the
 // ribbon that theme's whole look in one repaint. Other numbers change nothing else.
-void SetRibbonAppearance(TRibbon &ribbon, int theme);
+void SetRibbonAppearance(Ribbon &ribbon, int theme);

@@ -7,9 +7,9 @@
 #include <QRegularExpression>
 
 QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds,
-                       const TCancelCheck &cancelRequested, const TCancelCheck &abandon)
+                       const CancelCheck &cancelRequested, const CancelCheck &abandon)
 {
-    TToolOptions options;
+    ToolOptions options;
     options.captureOutput = true;
     options.outputLimit = MaxBadgingOutput;
     options.timeoutMs = timeoutSeconds * 1000;
@@ -18,18 +18,18 @@ QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int
     options.cancel = cancelRequested;
     options.cancelGraceMs = 5000;
     options.abandon = abandon;
-    const TToolRun run = RunTool(aaptLocation, {QStringLiteral("dump"), QStringLiteral("badging"), filePath}, options);
+    const ToolRun run = RunTool(aaptLocation, {QStringLiteral("dump"), QStringLiteral("badging"), filePath}, options);
     switch (run.End) {
-    case TToolRun::NotStarted:
-        throw TQuillboxError(QStringLiteral("Cannot run aapt (%1): %2").arg(aaptLocation, run.Error));
-    case TToolRun::OutputTooLarge:
-        throw TFileError(QStringLiteral("aapt printed more than %1 MiB for this file")
+    case ToolRun::NotStarted:
+        throw QuillboxError(QStringLiteral("Cannot run aapt (%1): %2").arg(aaptLocation, run.Error));
+    case ToolRun::OutputTooLarge:
+        throw FileError(QStringLiteral("aapt printed more than %1 MiB for this file")
                              .arg(MaxBadgingOutput / (1024 * 1024)));
-    case TToolRun::TimedOut:
-        throw TFileError(QStringLiteral("aapt did not finish within %1 seconds").arg(timeoutSeconds));
-    case TToolRun::Cancelled:
+    case ToolRun::TimedOut:
+        throw FileError(QStringLiteral("aapt did not finish within %1 seconds").arg(timeoutSeconds));
+    case ToolRun::Cancelled:
         return {};
-    case TToolRun::Finished:
+    case ToolRun::Finished:
         break;
     }
     // The exit code is not looked at: the output alone tells what was read.
@@ -71,9 +71,9 @@ QString GetBadgingValue(const QString &key, const QString &line)
     return last >= start ? line.mid(start, last - start) : line.mid(start);
 }
 
-TBadgingInfo ParseBadgingLines(const QStringList &lines)
+BadgingInfo ParseBadgingLines(const QStringList &lines)
 {
-    TBadgingInfo info;
+    BadgingInfo info;
     const QString label = QStringLiteral("label");
     const QString icon = QStringLiteral("icon");
     for (const QString &line : lines) {
@@ -111,6 +111,6 @@ qint32 ParseVersionCode(const QString &text, const QString &filePath)
     bool ok = decimal.match(text).hasMatch();
     const qint32 value = ok ? text.toInt(&ok) : 0;
     if (!ok)
-        throw TFileError(QStringLiteral("'%1' is not a valid version code (in %2)").arg(text, filePath));
+        throw FileError(QStringLiteral("'%1' is not a valid version code (in %2)").arg(text, filePath));
     return value;
 }

@@ -12,22 +12,22 @@
 inline constexpr qint64 MaxBadgingOutput = 16 * 1024 * 1024;
 
 // The aapt that a scan runs, for whatever else it reads from a package.
-struct TAaptTool
+struct AaptTool
 {
     QString Location;       // empty: the tool is not run
     int TimeoutSeconds = 0; // 0: no limit
-    TCancelCheck Cancel;
+    CancelCheck Cancel;
 };
 
 // Runs "aapt dump badging FILE" and gives its standard output as lines
-// (empty when it printed nothing). Throws TQuillboxError when the tool cannot
+// (empty when it printed nothing). Throws QuillboxError when the tool cannot
 // be started. A run that prints more than MaxBadgingOutput, or takes longer
 // than timeoutSeconds (0: no limit), is ended with its process group and
-// throws TFileError; one still running a few seconds after cancelRequested
+// throws FileError; one still running a few seconds after cancelRequested
 // answered true is ended the same way and gives no lines; so is one at once
 // when abandon answers true (a run whose result is no longer wanted).
 QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds = 0,
-                       const TCancelCheck &cancelRequested = {}, const TCancelCheck &abandon = {});
+                       const CancelCheck &cancelRequested = {}, const CancelCheck &abandon = {});
 
 // The value of key in a badging line: written as a blank, the key, "=" and a
 // quoted value. The value ends at the quote that ends the line or that is
@@ -35,7 +35,7 @@ QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int
 QString GetBadgingValue(const QString &key, const QString &line);
 
 // What a badging output says about a package; a field that no line sets is empty.
-struct TBadgingInfo
+struct BadgingInfo
 {
     std::optional<QString> PackageName;
     std::optional<QString> Version;
@@ -49,7 +49,7 @@ struct TBadgingInfo
     bool Wallpaper = false;
 };
 
-TBadgingInfo ParseBadgingLines(const QStringList &lines);
+BadgingInfo ParseBadgingLines(const QStringList &lines);
 
-// A version code as a strict decimal integer; throws TFileError on anything else.
+// A version code as a strict decimal integer; throws FileError on anything else.
 qint32 ParseVersionCode(const QString &text, const QString &filePath);

@@ -29,8 +29,8 @@ const qint64 CopyChunk = 1 << 20;
 
 std::atomic<quint64> NextBaseNumber{0};
 
-using TZip = std::unique_ptr<zip_t, decltype(&zip_discard)>;
-using TZipFile = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
+using Zip = std::unique_ptr<zip_t, decltype(&zip_discard)>;
+using ZipFile = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
 
 QString ZipErrorText(int code)
 {
@@ -47,24 +47,24 @@ zip_uint64_t DeclaredSize(zip_t *za, zip_uint64_t index, qint64 maxBytes, const 
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        throw TFileError(QStringLiteral("%1: the size of the entry is unknown").arg(what));
+        throw FileError(QStringLiteral("%1: the size of the entry is unknown").arg(what));
     if (st.size > zip_uint64_t(maxBytes))
-        throw TFileError(QStringLiteral("%1 is larger than %2 bytes").arg(what).arg(maxBytes));
+        throw FileError(QStringLiteral("%1 is larger than %2 bytes").arg(what).arg(maxBytes));
     return st.size;
 }
 
 QByteArray ReadSmallEntry(zip_t *za, zip_uint64_t index, const QString &what)
 {
     const zip_uint64_t size = DeclaredSize(za, index, MaxManifestBytes, what);
-    TZipFile zf(zip_fopen_index(za, index, 0), &zip_fclose);
+    ZipFile zf(zip_fopen_index(za, index, 0), &zip_fclose);
     if (!zf)
-        throw TFileError(QStringLiteral("%1 cannot be read").arg(what));
+        throw FileError(QStringLiteral("%1 cannot be read").arg(what));
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     zip_uint64_t done = 0;
     while (done < size) {
         const zip_int64_t n = zip_fread(zf.get(), bytes.data() + done, size - done);
         if (n <= 0)
-            throw TFileError(QStringLiteral("%1 cannot be read").arg(what));
+            throw FileError(QStringLiteral("%1 cannot be read").arg(what));
         done += zip_uint64_t(n);
     }
     return bytes;
@@ -163,22 +163,22 @@ bool IsBundleFile(const QString &fileName)
     return !kind.isEmpty() && kind != u"apk";
 }
 
-TExtractedBase::~TExtractedBase()
+ExtractedBase::~ExtractedBase()
 {
     QFile::remove(m_path);
 }
 
-QString TBundleScratch::FolderPrefix()
+QString BundleScratch::FolderPrefix()
 {
     return QStringLiteral("quillbox-bases-");
 }
 
-TBundleScratch::TBundleScratch(const QString &parent)
+BundleScratch::BundleScratch(const QString &parent)
 {
     const QString where = parent.isEmpty() ? QDir::tempPath() : parent;
     // An empty path would be the current folder.
     if (where.isEmpty())
-        throw TQuillboxError(QStringLiteral("Cannot make a temporary folder: the system's temporary folder is not there"));
+        throw QuillboxError(QStringLiteral("Cannot make a temporary folder: the system's temporary folder is not there"));
     // Folders of processes that are gone were left by a crash.
     const QDir dir(where);
     const int parentFd = ::open(QFile::encodeName(where).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -194,33 +194,33 @@ TBundleScratch::TBundleScratch(const QString &parent)
     m_dir = std::make_unique<QTemporaryDir>(dir.filePath(
         FolderPrefix() + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX")));
     if (!m_dir->isValid())
-        throw TQuillboxError(QStringLiteral("Cannot make a temporary folder in %1: %2").arg(where, m_dir->errorString()));
+        throw QuillboxError(QStringLiteral("Cannot make a temporary folder in %1: %2").arg(where, m_dir->errorString()));
     m_path = m_dir->path();
 }
 
-TBundleScratch::~TBundleScratch() = default;
+BundleScratch::~BundleScratch() = default;
 
-std::shared_ptr<TExtractedBase> TBundleScratch::ExtractBase(const QString &bundle, const QString &aaptLocation,
-                                                            int aaptTimeout, const TCancelCheck &cancel,
-                                                            const TCancelCheck &abandon, qint64 maxBytes)
+std::shared_ptr<ExtractedBase> BundleScratch::ExtractBase(const QString &bundle, const QString &aaptLocation,
+                                                            int aaptTimeout, const CancelCheck &cancel,
+                                                            const CancelCheck &abandon, qint64 maxBytes)
 {
     int code = 0;
-    TZip za(zip_open(QFile::encodeName(bundle).constData(), ZIP_RDONLY, &code), &zip_discard);
+    Zip za(zip_open(QFile::encodeName(bundle).constData(), ZIP_RDONLY, &code), &zip_discard);
     if (!za)
-        throw TFileError(QStringLiteral("%1 cannot be opened as a ZIP archive: %2").arg(bundle, ZipErrorText(code)));
+        throw FileError(QStringLiteral("%1 cannot be opened as a ZIP archive: %2").arg(bundle, ZipErrorText(code)));
 
     const auto stopped = [&] { return IsCancelled(cancel) || IsCancelled(abandon); };
-    const auto copyOut = [&](zip_uint64_t index, const QString &entry) -> std::shared_ptr<TExtractedBase> {
+    const auto copyOut = [&](zip_uint64_t index, const QString &entry) -> std::shared_ptr<ExtractedBase> {
         const QString what = QStringLiteral("The base %1 of %2").arg(entry, bundle);
         const zip_uint64_t size = DeclaredSize(za.get(), index, maxBytes, what);
-        TZipFile zf(zip_fopen_index(za.get(), index, 0), &zip_fclose);
+        ZipFile zf(zip_fopen_index(za.get(), index, 0), &zip_fclose);
         if (!zf)
-            throw TFileError(QStringLiteral("%1 cannot be read: %2").arg(what, QString::fromUtf8(zip_strerror(za.get()))));
-        auto base = std::make_shared<TExtractedBase>(
+            throw FileError(QStringLiteral("%1 cannot be read: %2").arg(what, QString::fromUtf8(zip_strerror(za.get()))));
+        auto base = std::make_shared<ExtractedBase>(
             QDir(m_path).filePath(QStringLiteral("base-%1.apk").arg(NextBaseNumber.fetch_add(1))));
         QFile out(base->Path());
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw TQuillboxError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
+            throw QuillboxError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QByteArray chunk(qsizetype(CopyChunk), Qt::Uninitialized);
         // Counted as it comes: an entry that holds more than it declares is refused.
@@ -230,19 +230,19 @@ std::shared_ptr<TExtractedBase> TBundleScratch::ExtractBase(const QString &bundl
                 return nullptr;
             const zip_int64_t n = zip_fread(zf.get(), chunk.data(), zip_uint64_t(chunk.size()));
             if (n < 0)
-                throw TFileError(QStringLiteral("%1 is damaged: %2").arg(what, QString::fromUtf8(zip_file_strerror(zf.get()))));
+                throw FileError(QStringLiteral("%1 is damaged: %2").arg(what, QString::fromUtf8(zip_file_strerror(zf.get()))));
             if (n == 0)
                 break;
             done += zip_uint64_t(n);
             if (done > size || done > zip_uint64_t(maxBytes))
-                throw TFileError(QStringLiteral("%1 holds more than it declares").arg(what));
+                throw FileError(QStringLiteral("%1 holds more than it declares").arg(what));
             if (out.write(chunk.constData(), n) != n)
-                throw TQuillboxError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
+                throw QuillboxError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
         }
         if (done != size)
-            throw TFileError(QStringLiteral("%1 is cut off").arg(what));
+            throw FileError(QStringLiteral("%1 is cut off").arg(what));
         if (!out.flush())
-            throw TQuillboxError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
+            throw QuillboxError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
         return base;
     };
 
@@ -258,12 +258,12 @@ std::shared_ptr<TExtractedBase> TBundleScratch::ExtractBase(const QString &bundl
         if (!named.isEmpty()) {
             const zip_int64_t baseIndex = locate(named);
             if (baseIndex < 0)
-                throw TFileError(QStringLiteral("%1 has no entry %2, the base its manifest.json names").arg(bundle, named));
+                throw FileError(QStringLiteral("%1 has no entry %2, the base its manifest.json names").arg(bundle, named));
             return copyOut(zip_uint64_t(baseIndex), named);
         }
     }
     // Else the one APK that is not a split.
-    std::shared_ptr<TExtractedBase> found;
+    std::shared_ptr<ExtractedBase> found;
     int apks = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char *raw = zip_get_name(za.get(), zip_uint64_t(i), 0);
@@ -271,7 +271,7 @@ std::shared_ptr<TExtractedBase> TBundleScratch::ExtractBase(const QString &bundl
         if (!name.endsWith(u".apk", Qt::CaseInsensitive))
             continue;
         ++apks;
-        std::shared_ptr<TExtractedBase> candidate = copyOut(zip_uint64_t(i), name);
+        std::shared_ptr<ExtractedBase> candidate = copyOut(zip_uint64_t(i), name);
         if (!candidate)
             return nullptr;
         QStringList lines = RunBadging(aaptLocation, candidate->Path(), aaptTimeout, cancel, abandon);
@@ -280,12 +280,12 @@ std::shared_ptr<TExtractedBase> TBundleScratch::ExtractBase(const QString &bundl
         if (lines.isEmpty() || HasSplitAttribute(lines))
             continue;
         if (found)
-            throw TFileError(QStringLiteral("%1 holds more than one APK that is not a split").arg(bundle));
+            throw FileError(QStringLiteral("%1 holds more than one APK that is not a split").arg(bundle));
         candidate->Lines = std::move(lines);
         found = std::move(candidate);
     }
     if (!found)
-        throw TFileError(apks == 0 ? QStringLiteral("%1 holds no APK").arg(bundle)
+        throw FileError(apks == 0 ? QStringLiteral("%1 holds no APK").arg(bundle)
                                    : QStringLiteral("%1 holds no base APK").arg(bundle));
     return found;
 }

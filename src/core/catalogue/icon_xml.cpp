@@ -44,20 +44,20 @@ QString Num(double v)
     return QString::number(v, 'g', 9);
 }
 
-struct TConfigRank
+struct ConfigRank
 {
     int Plain = 0;     // only density and version qualifiers
     int Density = 0;
     int Version = 0;
-    bool operator<(const TConfigRank &o) const
+    bool operator<(const ConfigRank &o) const
     {
         return std::tie(Plain, Density, Version) < std::tie(o.Plain, o.Density, o.Version);
     }
 };
 
-TConfigRank RankConfig(const QString &config)
+ConfigRank RankConfig(const QString &config)
 {
-    TConfigRank rank;
+    ConfigRank rank;
     rank.Plain = 1;
     const int density = ConfigDensity(config);
     // Scalable drawables (anydpi) are drawn sharp at any size; nodpi ones are not scaled.
@@ -79,10 +79,10 @@ QString ColorText(QRgb argb)
 }
 
 // Draws drawables of one package; every file it opens counts against a budget.
-class TDrawer
+class Drawer
 {
 public:
-    explicit TDrawer(TDrawableSource &source) : m_source(source) {}
+    explicit Drawer(DrawableSource &source) : m_source(source) {}
 
     QImage DrawIcon(const QString &path, int size)
     {
@@ -91,14 +91,14 @@ public:
         // platform know; the file a current device reads has them all.
         QString chosen = path;
         if (const std::optional<quint32> id = m_source.Resources().FileId(path)) {
-            TXmlValue reference;
-            reference.Kind = TXmlValue::Reference;
+            XmlValue reference;
+            reference.Kind = XmlValue::Reference;
             reference.Data = *id;
-            const TXmlValue best = Resolve(reference);
-            if (best.Kind == TXmlValue::String && IsCompiledXml(m_source.Entry(best.Text)))
+            const XmlValue best = Resolve(reference);
+            if (best.Kind == XmlValue::String && IsCompiledXml(m_source.Entry(best.Text)))
                 chosen = best.Text;
         }
-        const std::optional<TXmlNode> tree = Tree(chosen);
+        const std::optional<XmlNode> tree = Tree(chosen);
         if (!tree)
             return {};
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -119,7 +119,7 @@ public:
     }
 
 private:
-    std::optional<TXmlNode> Tree(const QString &path)
+    std::optional<XmlNode> Tree(const QString &path)
     {
         if (++m_files > MaxXmlFiles)
             return std::nullopt;
@@ -128,18 +128,18 @@ private:
 
     // A reference followed to its value, in the configuration a current device
     // with the densest screen would use.
-    TXmlValue Resolve(TXmlValue value)
+    XmlValue Resolve(XmlValue value)
     {
-        if (value.Kind == TXmlValue::Typed && value.Type == ResTypeReference)
-            value.Kind = TXmlValue::Reference;
-        for (int hop = 0; value.Kind == TXmlValue::Reference && hop < MaxReferenceHops; ++hop) {
-            const QList<TResourceTable::TEntry> entries = m_source.Resources().Entries(value.Data);
+        if (value.Kind == XmlValue::Typed && value.Type == ResTypeReference)
+            value.Kind = XmlValue::Reference;
+        for (int hop = 0; value.Kind == XmlValue::Reference && hop < MaxReferenceHops; ++hop) {
+            const QList<ResourceTable::ResourceEntry> entries = m_source.Resources().Entries(value.Data);
             if (entries.isEmpty())
                 return {};
-            const TResourceTable::TEntry *best = &entries.first();
-            TConfigRank bestRank = RankConfig(best->Config);
-            for (const TResourceTable::TEntry &entry : entries) {
-                const TConfigRank rank = RankConfig(entry.Config);
+            const ResourceTable::ResourceEntry *best = &entries.first();
+            ConfigRank bestRank = RankConfig(best->Config);
+            for (const ResourceTable::ResourceEntry &entry : entries) {
+                const ConfigRank rank = RankConfig(entry.Config);
                 if (bestRank < rank) {
                     best = &entry;
                     bestRank = rank;
@@ -147,23 +147,23 @@ private:
             }
             value = best->Value;
             // The table prints a reference to another resource as a typed value.
-            if (value.Kind == TXmlValue::Typed && value.Type == ResTypeReference)
-                value.Kind = TXmlValue::Reference;
+            if (value.Kind == XmlValue::Typed && value.Type == ResTypeReference)
+                value.Kind = XmlValue::Reference;
         }
-        return value.Kind == TXmlValue::Reference ? TXmlValue() : value;
+        return value.Kind == XmlValue::Reference ? XmlValue() : value;
     }
 
-    std::optional<double> Number(const TXmlValue *attribute, double layerScale = 1.0)
+    std::optional<double> Number(const XmlValue *attribute, double layerScale = 1.0)
     {
         if (!attribute)
             return std::nullopt;
-        const TXmlValue v = Resolve(*attribute);
-        if (v.Kind == TXmlValue::String) {
+        const XmlValue v = Resolve(*attribute);
+        if (v.Kind == XmlValue::String) {
             bool ok = false;
             const double d = v.Text.toDouble(&ok);
             return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
         }
-        if (v.Kind != TXmlValue::Typed)
+        if (v.Kind != XmlValue::Typed)
             return std::nullopt;
         double d = 0;
         switch (v.Type) {
@@ -178,14 +178,14 @@ private:
         return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
     }
 
-    std::optional<QRgb> Color(const TXmlValue *attribute, int depth = 0)
+    std::optional<QRgb> Color(const XmlValue *attribute, int depth = 0)
     {
         if (!attribute || depth > MaxDrawableDepth)
             return std::nullopt;
-        const TXmlValue v = Resolve(*attribute);
-        if (v.Kind == TXmlValue::Typed && v.Type >= ResTypeFirstColor && v.Type <= ResTypeLastColor)
+        const XmlValue v = Resolve(*attribute);
+        if (v.Kind == XmlValue::Typed && v.Type >= ResTypeFirstColor && v.Type <= ResTypeLastColor)
             return v.Data;
-        if (v.Kind != TXmlValue::String)
+        if (v.Kind != XmlValue::String)
             return std::nullopt;
         if (v.Text.startsWith(QLatin1Char('#'))) {
             // #RGB, #RRGGBB or #AARRGGBB
@@ -195,11 +195,11 @@ private:
         // A colour state list: the colour of its item without states, else its last item.
         if (!v.Text.endsWith(QLatin1String(".xml")))
             return std::nullopt;
-        const std::optional<TXmlNode> tree = Tree(v.Text);
+        const std::optional<XmlNode> tree = Tree(v.Text);
         if (!tree || tree->Name != QLatin1String("selector") || tree->Children.isEmpty())
             return std::nullopt;
-        const TXmlNode *chosen = &tree->Children.last();
-        for (const TXmlNode &item : tree->Children) {
+        const XmlNode *chosen = &tree->Children.last();
+        for (const XmlNode &item : tree->Children) {
             if (item.Attributes.size() == 1 && item.Attribute(QStringLiteral("color"))) {
                 chosen = &item;
                 break;
@@ -213,13 +213,13 @@ private:
         return color;
     }
 
-    bool DrawAdaptive(const TXmlNode &icon, QPainter &painter, int size)
+    bool DrawAdaptive(const XmlNode &icon, QPainter &painter, int size)
     {
         const double layer = size * AdaptiveLayerUnits / AdaptiveShownUnits;
         const double offset = (size - layer) / 2;
         const QRectF rect(offset, offset, layer, layer);
-        const TXmlNode *background = nullptr, *foreground = nullptr;
-        for (const TXmlNode &child : icon.Children) {
+        const XmlNode *background = nullptr, *foreground = nullptr;
+        for (const XmlNode &child : icon.Children) {
             if (child.Name == QLatin1String("background"))
                 background = &child;
             else if (child.Name == QLatin1String("foreground"))
@@ -228,7 +228,7 @@ private:
         if (!background && !foreground)
             return false;
         // The background lies under the foreground wherever each is written.
-        for (const TXmlNode *layerNode : {background, foreground}) {
+        for (const XmlNode *layerNode : {background, foreground}) {
             if (layerNode && !DrawLayer(*layerNode, painter, rect, 0))
                 return false;
         }
@@ -236,25 +236,25 @@ private:
     }
 
     // A layer, item or wrapper: its drawable attribute, else its first element.
-    bool DrawLayer(const TXmlNode &node, QPainter &painter, const QRectF &rect, int depth)
+    bool DrawLayer(const XmlNode &node, QPainter &painter, const QRectF &rect, int depth)
     {
-        if (const TXmlValue *drawable = node.Attribute(QStringLiteral("drawable")))
+        if (const XmlValue *drawable = node.Attribute(QStringLiteral("drawable")))
             return DrawValue(*drawable, painter, rect, depth + 1);
         if (!node.Children.isEmpty())
             return DrawElement(node.Children.first(), painter, rect, depth + 1);
         return false;
     }
 
-    bool DrawValue(const TXmlValue &attribute, QPainter &painter, const QRectF &rect, int depth)
+    bool DrawValue(const XmlValue &attribute, QPainter &painter, const QRectF &rect, int depth)
     {
         if (depth > MaxDrawableDepth)
             return false;
-        const TXmlValue v = Resolve(attribute);
-        if (v.Kind == TXmlValue::Typed && v.Type >= ResTypeFirstColor && v.Type <= ResTypeLastColor) {
+        const XmlValue v = Resolve(attribute);
+        if (v.Kind == XmlValue::Typed && v.Type >= ResTypeFirstColor && v.Type <= ResTypeLastColor) {
             painter.fillRect(rect, QColor::fromRgba(v.Data));
             return true;
         }
-        if (v.Kind != TXmlValue::String || v.Text.isEmpty())
+        if (v.Kind != XmlValue::String || v.Text.isEmpty())
             return false;
         if (v.Text.startsWith(QLatin1Char('#'))) {
             const std::optional<QRgb> color = Color(&v);
@@ -264,7 +264,7 @@ private:
         }
         const QByteArray bytes = m_source.Entry(v.Text);
         if (IsCompiledXml(bytes)) {
-            const std::optional<TXmlNode> tree = Tree(v.Text);
+            const std::optional<XmlNode> tree = Tree(v.Text);
             return tree && DrawElement(*tree, painter, rect, depth + 1);
         }
         const QImage image = DecodeImage(bytes);
@@ -274,14 +274,14 @@ private:
         return true;
     }
 
-    bool DrawElement(const TXmlNode &node, QPainter &painter, const QRectF &rect, int depth)
+    bool DrawElement(const XmlNode &node, QPainter &painter, const QRectF &rect, int depth)
     {
         if (depth > MaxDrawableDepth)
             return false;
         if (node.Name == QLatin1String("vector"))
             return DrawVector(node, painter, rect);
         if (node.Name == QLatin1String("bitmap") || node.Name == QLatin1String("nine-patch")) {
-            const TXmlValue *src = node.Attribute(QStringLiteral("src"));
+            const XmlValue *src = node.Attribute(QStringLiteral("src"));
             return src && DrawValue(*src, painter, rect, depth + 1);
         }
         if (node.Name == QLatin1String("color")) {
@@ -294,14 +294,14 @@ private:
             // Insets are fractions of the bounds or lengths in dp of a 108 dp layer.
             const double unit = rect.width() / AdaptiveLayerUnits;
             const auto inset = [&](const char *side, double extent) {
-                const TXmlValue *v = node.Attribute(QLatin1String(side));
+                const XmlValue *v = node.Attribute(QLatin1String(side));
                 if (!v)
                     v = node.Attribute(QStringLiteral("inset"));
-                const TXmlValue r = v ? Resolve(*v) : TXmlValue();
+                const XmlValue r = v ? Resolve(*v) : XmlValue();
                 const std::optional<double> n = Number(v, unit);
                 if (!n)
                     return 0.0;
-                return r.Kind == TXmlValue::Typed && r.Type == ResTypeFraction ? *n * extent : *n;
+                return r.Kind == XmlValue::Typed && r.Type == ResTypeFraction ? *n * extent : *n;
             };
             const QRectF inner = rect.adjusted(inset("insetLeft", rect.width()), inset("insetTop", rect.height()),
                                                -inset("insetRight", rect.width()),
@@ -312,7 +312,7 @@ private:
         }
         if (node.Name == QLatin1String("layer-list")) {
             bool any = false;
-            for (const TXmlNode &item : node.Children) {
+            for (const XmlNode &item : node.Children) {
                 if (item.Name != QLatin1String("item"))
                     continue;
                 if (!DrawLayer(item, painter, rect, depth + 1))
@@ -325,7 +325,7 @@ private:
     }
 
     // The vector's own width to height, centred in the box.
-    QRectF FitVector(const TXmlNode &vector, const QRectF &box)
+    QRectF FitVector(const XmlNode &vector, const QRectF &box)
     {
         double w = Number(vector.Attribute(QStringLiteral("width"))).value_or(0);
         double h = Number(vector.Attribute(QStringLiteral("height"))).value_or(0);
@@ -340,7 +340,7 @@ private:
         return QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
     }
 
-    bool DrawVector(const TXmlNode &vector, QPainter &painter, const QRectF &rect)
+    bool DrawVector(const XmlNode &vector, QPainter &painter, const QRectF &rect)
     {
         const double vw = Number(vector.Attribute(QStringLiteral("viewportWidth"))).value_or(0);
         const double vh = Number(vector.Attribute(QStringLiteral("viewportHeight"))).value_or(0);
@@ -362,11 +362,11 @@ private:
         return true;
     }
 
-    void AppendVectorChildren(const TXmlNode &parent, QString &out, int &paths, int depth)
+    void AppendVectorChildren(const XmlNode &parent, QString &out, int &paths, int depth)
     {
         if (depth > MaxTreeDepth)
             return;
-        for (const TXmlNode &child : parent.Children) {
+        for (const XmlNode &child : parent.Children) {
             if (child.Name == QLatin1String("group")) {
                 const auto n = [&](const char *name, double fallback) {
                     return Number(child.Attribute(QLatin1String(name))).value_or(fallback);
@@ -384,11 +384,11 @@ private:
         }
     }
 
-    void AppendPath(const TXmlNode &path, QString &out, int &paths)
+    void AppendPath(const XmlNode &path, QString &out, int &paths)
     {
-        const TXmlValue *data = path.Attribute(QStringLiteral("pathData"));
-        const TXmlValue d = data ? Resolve(*data) : TXmlValue();
-        if (d.Kind != TXmlValue::String || d.Text.isEmpty())
+        const XmlValue *data = path.Attribute(QStringLiteral("pathData"));
+        const XmlValue d = data ? Resolve(*data) : XmlValue();
+        if (d.Kind != XmlValue::String || d.Text.isEmpty())
             return;
         const auto n = [&](const char *name, double fallback) {
             return Number(path.Attribute(QLatin1String(name))).value_or(fallback);
@@ -420,28 +420,28 @@ private:
         ++paths;
     }
 
-    TDrawableSource &m_source;
+    DrawableSource &m_source;
     int m_files = 0;
 };
 
 } // namespace
 
-TXmlValue ParseXmlValue(const QString &printed)
+XmlValue ParseXmlValue(const QString &printed)
 {
-    TXmlValue v;
+    XmlValue v;
     if (printed.startsWith(QLatin1Char('@')) || printed.startsWith(QLatin1Char('?'))) {
         if (ParseHex(QStringView(printed).mid(1), v.Data))
-            v.Kind = printed.startsWith(QLatin1Char('@')) ? TXmlValue::Reference : TXmlValue::Theme;
+            v.Kind = printed.startsWith(QLatin1Char('@')) ? XmlValue::Reference : XmlValue::Theme;
         return v;
     }
     if (printed.startsWith(QLatin1String("(type "))) {
         const qsizetype close = printed.indexOf(QLatin1Char(')'));
         if (close > 6 && ParseHex(QStringView(printed).sliced(6, close - 6), v.Type)
             && ParseHex(QStringView(printed).mid(close + 1), v.Data))
-            v.Kind = TXmlValue::Typed;
+            v.Kind = XmlValue::Typed;
         return v;
     }
-    v.Kind = TXmlValue::String;
+    v.Kind = XmlValue::String;
     v.Type = ResTypeString;
     if (printed.startsWith(QLatin1Char('"'))) {
         // "value" (Raw: "value")
@@ -455,7 +455,7 @@ TXmlValue ParseXmlValue(const QString &printed)
     return v;
 }
 
-const TXmlValue *TXmlNode::Attribute(const QString &name) const
+const XmlValue *XmlNode::Attribute(const QString &name) const
 {
     for (const auto &attribute : Attributes)
         if (attribute.first == name)
@@ -463,11 +463,11 @@ const TXmlValue *TXmlNode::Attribute(const QString &name) const
     return nullptr;
 }
 
-std::optional<TXmlNode> ParseXmlTree(const QString &text)
+std::optional<XmlNode> ParseXmlTree(const QString &text)
 {
-    std::optional<TXmlNode> root;
+    std::optional<XmlNode> root;
     // The open elements with the indentation of their lines.
-    QList<QPair<qsizetype, TXmlNode *>> open;
+    QList<QPair<qsizetype, XmlNode *>> open;
     int nodes = 0;
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
@@ -486,7 +486,7 @@ std::optional<TXmlNode> ParseXmlTree(const QString &text)
             if (paren >= 0)
                 name = name.left(paren);
             name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
-            TXmlNode *node = nullptr;
+            XmlNode *node = nullptr;
             if (open.isEmpty()) {
                 if (root)
                     break; // one root only
@@ -518,11 +518,11 @@ std::optional<TXmlNode> ParseXmlTree(const QString &text)
     return root;
 }
 
-TResourceTable TResourceTable::Parse(const QString &text)
+ResourceTable ResourceTable::Parse(const QString &text)
 {
-    TResourceTable table;
+    ResourceTable table;
     QString config;
-    TEntry *last = nullptr;
+    ResourceEntry *last = nullptr;
     quint32 id = 0;
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         line = line.trimmed();
@@ -541,12 +541,12 @@ TResourceTable TResourceTable::Parse(const QString &text)
             if (!ParseHex(line.sliced(t + 6, d - t - 6), type)
                 || !ParseHex(line.sliced(d + 5, (dEnd < 0 ? line.size() : dEnd) - d - 5), data))
                 continue;
-            TEntry entry;
+            ResourceEntry entry;
             entry.Config = config;
-            entry.Value.Kind = TXmlValue::Typed;
+            entry.Value.Kind = XmlValue::Typed;
             entry.Value.Type = type;
             entry.Value.Data = data;
-            QList<TEntry> &entries = table.m_entries[id];
+            QList<ResourceEntry> &entries = table.m_entries[id];
             entries.append(entry);
             last = &entries.last();
         } else if (last && last->Value.Type == ResTypeString
@@ -554,7 +554,7 @@ TResourceTable TResourceTable::Parse(const QString &text)
             const qsizetype open = line.indexOf(QLatin1Char('"'));
             if (line.size() - open < 2)
                 continue; // the opening quote is the last one
-            last->Value.Kind = TXmlValue::String;
+            last->Value.Kind = XmlValue::String;
             last->Value.Text = line.sliced(open + 1, line.size() - open - 2).toString();
             table.m_files.insert(last->Value.Text, id);
             last = nullptr;
@@ -563,7 +563,7 @@ TResourceTable TResourceTable::Parse(const QString &text)
     return table;
 }
 
-std::optional<quint32> TResourceTable::FileId(const QString &path) const
+std::optional<quint32> ResourceTable::FileId(const QString &path) const
 {
     const auto it = m_files.constFind(path);
     return it == m_files.cend() ? std::nullopt : std::optional<quint32>(*it);
@@ -595,9 +595,9 @@ bool IsCompiledXml(const QByteArray &bytes)
     return bytes.startsWith(QByteArrayView("\x03\x00\x08\x00", 4));
 }
 
-QImage DrawXmlIcon(const QString &path, TDrawableSource &source, int size)
+QImage DrawXmlIcon(const QString &path, DrawableSource &source, int size)
 {
     if (size <= 0 || size > 4096)
         return {};
-    return TDrawer(source).DrawIcon(path, size);
+    return Drawer(source).DrawIcon(path, size);
 }

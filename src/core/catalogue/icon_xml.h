@@ -13,16 +13,16 @@
 #include <optional>
 
 // One attribute value as aapt prints it.
-struct TXmlValue
+struct XmlValue
 {
-    enum TKind {
+    enum ValueKind {
         None,        // missing or not understood
         String,      // a string (Text)
         Reference,   // @0x7f020000: a resource
         Theme,       // ?0x7f010000: a theme attribute, which a package alone cannot resolve
         Typed,       // (type 0x1c)0xff00ff00: a typed value
     };
-    TKind Kind = None;
+    ValueKind Kind = None;
     QString Text;
     quint32 Type = 0;   // with Typed; with Text from the resource table 0x03
     quint32 Data = 0;   // with Typed and Reference
@@ -42,39 +42,39 @@ enum : quint32 {
     ResTypeLastColor = 0x1f,
 };
 
-TXmlValue ParseXmlValue(const QString &printed);
+XmlValue ParseXmlValue(const QString &printed);
 
 // One element of the tree; attribute names without their namespace prefix.
-struct TXmlNode
+struct XmlNode
 {
     QString Name;
-    QList<QPair<QString, TXmlValue>> Attributes;
-    QList<TXmlNode> Children;
+    QList<QPair<QString, XmlValue>> Attributes;
+    QList<XmlNode> Children;
 
-    const TXmlValue *Attribute(const QString &name) const;
+    const XmlValue *Attribute(const QString &name) const;
 };
 
 // The root element of an "aapt dump xmltree" print; none when there is no element.
-std::optional<TXmlNode> ParseXmlTree(const QString &text);
+std::optional<XmlNode> ParseXmlTree(const QString &text);
 
 // The values of a package's resources by id, each with the configuration it is for.
-class TResourceTable
+class ResourceTable
 {
 public:
-    struct TEntry
+    struct ResourceEntry
     {
         QString Config;   // "(default)", "xxhdpi", "anydpi-v26", ...
-        TXmlValue Value;  // Typed, or Text for a file path (type 0x03)
+        XmlValue Value;  // Typed, or Text for a file path (type 0x03)
     };
     // From "aapt dump --values resources".
-    static TResourceTable Parse(const QString &text);
-    QList<TEntry> Entries(quint32 id) const { return m_entries.value(id); }
+    static ResourceTable Parse(const QString &text);
+    QList<ResourceEntry> Entries(quint32 id) const { return m_entries.value(id); }
     // The resource whose value in some configuration is the file.
     std::optional<quint32> FileId(const QString &path) const;
     bool IsEmpty() const { return m_entries.isEmpty(); }
 
 private:
-    QHash<quint32, QList<TEntry>> m_entries;
+    QHash<quint32, QList<ResourceEntry>> m_entries;
     QHash<QString, quint32> m_files;
 };
 
@@ -83,15 +83,15 @@ private:
 int ConfigDensity(const QString &config);
 
 // What the drawing reads from the package.
-class TDrawableSource
+class DrawableSource
 {
 public:
-    virtual ~TDrawableSource() = default;
+    virtual ~DrawableSource() = default;
     // The bytes of an entry; empty when it is missing or too large.
     virtual QByteArray Entry(const QString &path) = 0;
     // aapt's print of a compiled XML entry; empty when it gave none.
     virtual QString XmlTree(const QString &path) = 0;
-    virtual const TResourceTable &Resources() = 0;
+    virtual const ResourceTable &Resources() = 0;
 };
 
 // Whether the bytes are compiled (binary) XML, as a package holds its XML files.
@@ -100,4 +100,4 @@ bool IsCompiledXml(const QByteArray &bytes);
 // The icon of the compiled XML entry path, drawn at size x size pixels with alpha:
 // an adaptive icon from its layers (108 units, the middle 72 shown), a vector
 // drawable fitted in. Null for any other XML or when a part cannot be drawn.
-QImage DrawXmlIcon(const QString &path, TDrawableSource &source, int size);
+QImage DrawXmlIcon(const QString &path, DrawableSource &source, int size);

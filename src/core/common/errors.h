@@ -8,10 +8,10 @@
 // ends its run and reports it (ErrorMessage(), error signals); a front end
 // runs every call that can throw through its one guard (the CLI's RunCli, the
 // desktop program's guard), so nothing throws out of main() or a Qt slot.
-class TQuillboxError : public std::runtime_error
+class QuillboxError : public std::runtime_error
 {
 public:
-    explicit TQuillboxError(const QString &message)
+    explicit QuillboxError(const QString &message)
         : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString &message() const noexcept { return m_message; }
 
@@ -22,8 +22,8 @@ private:
 // A problem of one file being read (a version code that is no number, output
 // past the limit, a file that cannot be read): that file counts as failed, with
 // this message as the reason, and a scan goes on with the next one.
-class TFileError : public TQuillboxError
+class FileError : public QuillboxError
 {
 public:
-    using TQuillboxError::TQuillboxError;
+    using QuillboxError::QuillboxError;
 };

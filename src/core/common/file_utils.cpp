@@ -17,15 +17,15 @@
 
 namespace {
 
-TMoveResult CopyThenRemove(const QString &source, const QString &target)
+MoveResult CopyThenRemove(const QString &source, const QString &target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return TMoveResult::Failed;
+        return MoveResult::Failed;
     QFile out(target);
     // NewOnly refuses a target that appeared meanwhile.
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return PathTaken(target) ? TMoveResult::TargetExists : TMoveResult::Failed;
+        return PathTaken(target) ? MoveResult::TargetExists : MoveResult::Failed;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     bool ok = true;
     for (;;) {
@@ -45,16 +45,16 @@ TMoveResult CopyThenRemove(const QString &source, const QString &target)
     out.close();
     if (!ok || QFileInfo(target).size() != in.size()) {
         QFile::remove(target);
-        return TMoveResult::Failed;
+        return MoveResult::Failed;
     }
     in.close();
     QFile::setPermissions(target, QFile::permissions(source));
     if (!QFile::remove(source)) {
         // Keep one copy only: the source could not go, so the copy goes.
         QFile::remove(target);
-        return TMoveResult::Failed;
+        return MoveResult::Failed;
     }
-    return TMoveResult::Moved;
+    return MoveResult::Moved;
 }
 
 // The length of the well-formed UTF-8 sequence at i, or 0 when there is none.
@@ -118,15 +118,15 @@ bool PathTaken(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-TMoveResult MoveFileNoReplace(const QString &source, const QString &target)
+MoveResult MoveFileNoReplace(const QString &source, const QString &target)
 {
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(target);
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return TMoveResult::Moved;
+        return MoveResult::Moved;
     const int err = errno;
     if (err == EEXIST)
-        return TMoveResult::TargetExists;
+        return MoveResult::TargetExists;
     if (err == EXDEV)
         return CopyThenRemove(source, target);
     if (err == EINVAL || err == ENOSYS) {
@@ -134,21 +134,21 @@ TMoveResult MoveFileNoReplace(const QString &source, const QString &target)
         // existing target just the same.
         if (::link(from.constData(), to.constData()) == 0) {
             if (::unlink(from.constData()) == 0)
-                return TMoveResult::Moved;
+                return MoveResult::Moved;
             ::unlink(to.constData());
-            return TMoveResult::Failed;
+            return MoveResult::Failed;
         }
         if (errno == EEXIST)
-            return TMoveResult::TargetExists;
+            return MoveResult::TargetExists;
         if (errno == EXDEV || errno == EPERM)
             return CopyThenRemove(source, target);
     }
-    return TMoveResult::Failed;
+    return MoveResult::Failed;
 }
 
-TFileStamp TFileStamp::Of(const QString &path)
+FileStamp FileStamp::Of(const QString &path)
 {
-    TFileStamp stamp;
+    FileStamp stamp;
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return stamp;

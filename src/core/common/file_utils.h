@@ -2,12 +2,12 @@
 
 #include <QString>
 
-enum class TMoveResult { Moved, TargetExists, Failed };
+enum class MoveResult { Moved, TargetExists, Failed };
 
 // Moves a file without ever replacing an existing target, also across file
 // systems (copy with permissions and times, check the size, then remove the source). On any failure the
 // source stays where it was and no partial target is left behind.
-TMoveResult MoveFileNoReplace(const QString &source, const QString &target);
+MoveResult MoveFileNoReplace(const QString &source, const QString &target);
 
 // True when something (a file, a folder, even a dangling link) has that name.
 bool PathTaken(const QString &path);
@@ -22,7 +22,7 @@ QString EscapeNameBytes(const QByteArray &bytes);
 // A file's identity and last change as the file system keeps them. Rewriting,
 // replacing or even touching a file back to its old time gives another stamp
 // (the change time and the inode cannot be set back).
-struct TFileStamp
+struct FileStamp
 {
     bool Valid = false; // false when the file cannot be looked at
     quint64 Device = 0;
@@ -32,6 +32,6 @@ struct TFileStamp
     qint64 ChangedNs = 0;
 
     // The stamp of the file a path names (a link counts by its target).
-    static TFileStamp Of(const QString &path);
-    bool operator==(const TFileStamp &) const = default;
+    static FileStamp Of(const QString &path);
+    bool operator==(const FileStamp &) const = default;
 };

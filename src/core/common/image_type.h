@@ -5,7 +5,7 @@
 #include <QString>
 
 // The kinds of image bytes the program accepts; the codes are stored with screenshots.
-enum TImageType {
+enum ImageType {
     ImageTypeNone = 0,   // not an image, cut short, or too short
     ImageTypeJpeg = 1,
     ImageTypeGif = 2,

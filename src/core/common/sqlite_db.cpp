@@ -6,12 +6,12 @@
 
 namespace Sqlite {
 
-TConnection::~TConnection()
+Connection::~Connection()
 {
     Close();
 }
 
-void TConnection::Open(const QString &fileName)
+void Connection::Open(const QString &fileName)
 {
     Close();
     m_fileName = fileName;
@@ -22,7 +22,7 @@ void TConnection::Open(const QString &fileName)
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        throw TSqliteError(QStringLiteral("Cannot open the database %1: %2").arg(fileName, msg));
+        throw SqliteError(QStringLiteral("Cannot open the database %1: %2").arg(fileName, msg));
     }
     m_db = db;
     sqlite3_extended_result_codes(m_db, 1);
@@ -33,7 +33,7 @@ void TConnection::Open(const QString &fileName)
     try {
         try {
             Exec(QStringLiteral("SELECT COUNT(1) FROM sqlite_master"));
-        } catch (const TSqliteError &) {
+        } catch (const SqliteError &) {
             if (!ReadOnlySnapshotPossible(path))
                 throw;
             OpenImmutable(path);
@@ -52,7 +52,7 @@ void TConnection::Open(const QString &fileName)
     }
 }
 
-bool TConnection::ReadOnlySnapshotPossible(const QByteArray &path) const
+bool Connection::ReadOnlySnapshotPossible(const QByteArray &path) const
 {
     // A database in write-ahead-log mode needs its shared-memory file, which a
     // folder that we may not write cannot take. Without a log file beside it
@@ -64,7 +64,7 @@ bool TConnection::ReadOnlySnapshotPossible(const QByteArray &path) const
     return QFileInfo(file).isFile() && !folder.isWritable() && !QFileInfo::exists(file + QStringLiteral("-wal"));
 }
 
-void TConnection::OpenImmutable(const QByteArray &path)
+void Connection::OpenImmutable(const QByteArray &path)
 {
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -75,14 +75,14 @@ void TConnection::OpenImmutable(const QByteArray &path)
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        throw TSqliteError(QStringLiteral("Cannot open the database %1: %2").arg(m_fileName, msg));
+        throw SqliteError(QStringLiteral("Cannot open the database %1: %2").arg(m_fileName, msg));
     }
     m_db = db;
     sqlite3_extended_result_codes(m_db, 1);
     Exec(QStringLiteral("SELECT COUNT(1) FROM sqlite_master"));
 }
 
-void TConnection::Close()
+void Connection::Close()
 {
     m_cache.clear();
     if (m_db) {
@@ -91,13 +91,13 @@ void TConnection::Close()
     }
 }
 
-void TConnection::Fail(const QString &what) const
+void Connection::Fail(const QString &what) const
 {
     const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("not open");
-    throw TSqliteError(QStringLiteral("Database %1: %2 (%3)").arg(m_fileName, msg, what));
+    throw SqliteError(QStringLiteral("Database %1: %2 (%3)").arg(m_fileName, msg, what));
 }
 
-void TConnection::Exec(const QString &sql)
+void Connection::Exec(const QString &sql)
 {
     if (!m_db)
         Fail(QStringLiteral("exec"));
@@ -106,11 +106,11 @@ void TConnection::Exec(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw TSqliteError(QStringLiteral("Database %1: %2").arg(m_fileName, msg));
+        throw SqliteError(QStringLiteral("Database %1: %2").arg(m_fileName, msg));
     }
 }
 
-TStatement TConnection::Prepare(const QString &sql)
+Statement Connection::Prepare(const QString &sql)
 {
     if (!m_db)
         Fail(QStringLiteral("prepare"));
@@ -118,23 +118,23 @@ TStatement TConnection::Prepare(const QString &sql)
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
         Fail(sql.left(80));
-    return TStatement(this, stmt);
+    return Statement(this, stmt);
 }
 
-QVariant TConnection::QueryValue(const QString &sql)
+QVariant Connection::QueryValue(const QString &sql)
 {
-    TStatement st = Prepare(sql);
+    Statement st = Prepare(sql);
     if (!st.Step())
         return {};
     return st.Value(0);
 }
 
-bool TConnection::InTransaction() const
+bool Connection::InTransaction() const
 {
     return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
-void TConnection::Begin()
+void Connection::Begin()
 {
     if (m_reading && InTransaction()) {
         m_reading = false;
@@ -154,7 +154,7 @@ void TConnection::Begin()
     Exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
-void TConnection::Commit()
+void Connection::Commit()
 {
     if (m_savepoints > 0) {
         Exec(QStringLiteral("RELEASE quillbox_step"));
@@ -164,7 +164,7 @@ void TConnection::Commit()
     Exec(QStringLiteral("COMMIT"));
 }
 
-void TConnection::Rollback()
+void Connection::Rollback()
 {
     if (m_savepoints > 0) {
         --m_savepoints;
@@ -177,26 +177,26 @@ void TConnection::Rollback()
         Exec(QStringLiteral("ROLLBACK"));
 }
 
-void TConnection::CommitIfActive()
+void Connection::CommitIfActive()
 {
     if (!m_batch && InTransaction())
         Commit();
 }
 
-void TConnection::BeginBatch()
+void Connection::BeginBatch()
 {
     CommitIfActive();
     m_batch = true;
     m_savepoints = 0;
 }
 
-void TConnection::CommitBatch()
+void Connection::CommitBatch()
 {
     if (m_batch && m_savepoints == 0 && InTransaction())
         Exec(QStringLiteral("COMMIT"));
 }
 
-void TConnection::EndBatch()
+void Connection::EndBatch()
 {
     if (!m_batch)
         return;
@@ -211,7 +211,7 @@ void TConnection::EndBatch()
         Exec(QStringLiteral("COMMIT"));
 }
 
-void TConnection::BeginRead()
+void Connection::BeginRead()
 {
     if (!m_db || InTransaction())
         return;
@@ -219,7 +219,7 @@ void TConnection::BeginRead()
     m_reading = true;
 }
 
-void TConnection::EndRead()
+void Connection::EndRead()
 {
     if (!m_reading)
         return;
@@ -229,23 +229,23 @@ void TConnection::EndRead()
         Exec(QStringLiteral("COMMIT"));
 }
 
-qint64 TConnection::LastInsertRowId() const
+qint64 Connection::LastInsertRowId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
-int TConnection::Changes() const
+int Connection::Changes() const
 {
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
-TStatement::TStatement(TStatement &&other) noexcept
+Statement::Statement(Statement &&other) noexcept
     : m_conn(other.m_conn), m_stmt(other.m_stmt)
 {
     other.m_stmt = nullptr;
 }
 
-TStatement &TStatement::operator=(TStatement &&other) noexcept
+Statement &Statement::operator=(Statement &&other) noexcept
 {
     if (this != &other) {
         sqlite3_finalize(m_stmt);
@@ -256,37 +256,37 @@ TStatement &TStatement::operator=(TStatement &&other) noexcept
     return *this;
 }
 
-TStatement::~TStatement()
+Statement::~Statement()
 {
     sqlite3_finalize(m_stmt);
 }
 
-void TStatement::Bind(int index, const QString &value)
+void Statement::Bind(int index, const QString &value)
 {
     const QByteArray text = value.toUtf8();
     if (sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
         m_conn->Fail(QStringLiteral("bind"));
 }
 
-void TStatement::Bind(int index, qint64 value)
+void Statement::Bind(int index, qint64 value)
 {
     if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
         m_conn->Fail(QStringLiteral("bind"));
 }
 
-void TStatement::Bind(int index, const QByteArray &blob)
+void Statement::Bind(int index, const QByteArray &blob)
 {
     if (sqlite3_bind_blob64(m_stmt, index, blob.constData(), sqlite3_uint64(blob.size()), SQLITE_TRANSIENT) != SQLITE_OK)
         m_conn->Fail(QStringLiteral("bind"));
 }
 
-void TStatement::BindNull(int index)
+void Statement::BindNull(int index)
 {
     if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
         m_conn->Fail(QStringLiteral("bind"));
 }
 
-bool TStatement::Step()
+bool Statement::Step()
 {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
@@ -296,46 +296,46 @@ bool TStatement::Step()
     m_conn->Fail(QString::fromUtf8(sqlite3_sql(m_stmt)).left(80));
 }
 
-void TStatement::Reset()
+void Statement::Reset()
 {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }
 
-int TStatement::ColumnCount() const
+int Statement::ColumnCount() const
 {
     return sqlite3_column_count(m_stmt);
 }
 
-bool TStatement::IsNull(int column) const
+bool Statement::IsNull(int column) const
 {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
-QString TStatement::Text(int column) const
+QString Statement::Text(int column) const
 {
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
 }
 
-qint64 TStatement::Int(int column) const
+qint64 Statement::Int(int column) const
 {
     return sqlite3_column_int64(m_stmt, column);
 }
 
-double TStatement::Real(int column) const
+double Statement::Real(int column) const
 {
     return sqlite3_column_double(m_stmt, column);
 }
 
-QByteArray TStatement::Blob(int column) const
+QByteArray Statement::Blob(int column) const
 {
     const void *p = sqlite3_column_blob(m_stmt, column);
     const int n = sqlite3_column_bytes(m_stmt, column);
     return p ? QByteArray(static_cast<const char *>(p), n) : QByteArray();
 }
 
-QVariant TStatement::Value(int column) const
+QVariant Statement::Value(int column) const
 {
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_INTEGER: return Int(column);
@@ -346,25 +346,25 @@ QVariant TStatement::Value(int column) const
     }
 }
 
-TCachedStatement::TCachedStatement(TConnection &conn, const QString &sql)
+CachedStatement::CachedStatement(Connection &conn, const QString &sql)
 {
     auto it = conn.m_cache.find(sql);
     if (it == conn.m_cache.end())
-        it = conn.m_cache.insert(sql, std::make_shared<TStatement>(conn.Prepare(sql)));
+        it = conn.m_cache.insert(sql, std::make_shared<Statement>(conn.Prepare(sql)));
     m_statement = it.value();
 }
 
-TCachedStatement::~TCachedStatement()
+CachedStatement::~CachedStatement()
 {
     m_statement->Reset();
 }
 
-TTransaction::TTransaction(TConnection &conn) : m_conn(conn)
+Transaction::Transaction(Connection &conn) : m_conn(conn)
 {
     m_conn.Begin();
 }
 
-TTransaction::~TTransaction()
+Transaction::~Transaction()
 {
     if (!m_done) {
         try {
@@ -375,7 +375,7 @@ TTransaction::~TTransaction()
     }
 }
 
-void TTransaction::Commit()
+void Transaction::Commit()
 {
     m_conn.Commit();
     m_done = true;

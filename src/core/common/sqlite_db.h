@@ -15,22 +15,22 @@ struct sqlite3_stmt;
 namespace Sqlite {
 
 // A failure of SQLite; the message names the database file.
-class TSqliteError : public TQuillboxError
+class SqliteError : public QuillboxError
 {
 public:
-    using TQuillboxError::TQuillboxError;
+    using QuillboxError::QuillboxError;
 };
 
-class TStatement;
+class Statement;
 
 // One open database file. Not shared between threads at the same time.
-class TConnection
+class Connection
 {
 public:
-    TConnection() = default;
-    ~TConnection();
-    TConnection(const TConnection &) = delete;
-    TConnection &operator=(const TConnection &) = delete;
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
 
     // Opens (and creates when missing) the file; the file is checked to be a
     // database before anything is written to it. A database in a folder that
@@ -42,7 +42,7 @@ public:
     const QString &FileName() const { return m_fileName; }
 
     void Exec(const QString &sql);
-    TStatement Prepare(const QString &sql);
+    Statement Prepare(const QString &sql);
 
     // The first column of the first row, or a null QVariant without a row.
     QVariant QueryValue(const QString &sql);
@@ -78,8 +78,8 @@ public:
     [[noreturn]] void Fail(const QString &what) const;
 
 private:
-    friend class TStatement;
-    friend class TCachedStatement;
+    friend class Statement;
+    friend class CachedStatement;
     bool ReadOnlySnapshotPossible(const QByteArray &path) const;
     // Reopens the file read-only without locks or shared memory.
     void OpenImmutable(const QByteArray &path);
@@ -89,18 +89,18 @@ private:
     int m_savepoints = 0; // open inner transactions of the batch
     bool m_reading = false;
     // Statements run once per listed row, prepared once per connection.
-    QHash<QString, std::shared_ptr<TStatement>> m_cache;
+    QHash<QString, std::shared_ptr<Statement>> m_cache;
 };
 
 // A prepared statement; Step() walks the rows.
-class TStatement
+class Statement
 {
 public:
-    TStatement(TStatement &&other) noexcept;
-    TStatement &operator=(TStatement &&other) noexcept;
-    TStatement(const TStatement &) = delete;
-    TStatement &operator=(const TStatement &) = delete;
-    ~TStatement();
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement();
 
     void Bind(int index, const QString &value);
     void Bind(int index, qint64 value);
@@ -120,41 +120,41 @@ public:
     QVariant Value(int column) const;
 
 private:
-    friend class TConnection;
-    TStatement(TConnection *conn, sqlite3_stmt *stmt) : m_conn(conn), m_stmt(stmt) {}
-    TConnection *m_conn = nullptr;
+    friend class Connection;
+    Statement(Connection *conn, sqlite3_stmt *stmt) : m_conn(conn), m_stmt(stmt) {}
+    Connection *m_conn = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
 };
 
 // A statement of the connection's cache, for lookups made once per row of a
 // long list; reset (and its bindings cleared) when this object goes.
-class TCachedStatement
+class CachedStatement
 {
 public:
-    TCachedStatement(TConnection &conn, const QString &sql);
-    ~TCachedStatement();
-    TCachedStatement(const TCachedStatement &) = delete;
-    TCachedStatement &operator=(const TCachedStatement &) = delete;
-    TStatement *operator->() { return m_statement.get(); }
-    TStatement &operator*() { return *m_statement; }
+    CachedStatement(Connection &conn, const QString &sql);
+    ~CachedStatement();
+    CachedStatement(const CachedStatement &) = delete;
+    CachedStatement &operator=(const CachedStatement &) = delete;
+    Statement *operator->() { return m_statement.get(); }
+    Statement &operator*() { return *m_statement; }
 
 private:
-    std::shared_ptr<TStatement> m_statement;
+    std::shared_ptr<Statement> m_statement;
 };
 
 // Begins a transaction and rolls it back unless Commit() was called, so an
 // early return or an exception never leaves half a write.
-class TTransaction
+class Transaction
 {
 public:
-    explicit TTransaction(TConnection &conn);
-    ~TTransaction();
-    TTransaction(const TTransaction &) = delete;
-    TTransaction &operator=(const TTransaction &) = delete;
+    explicit Transaction(Connection &conn);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
     void Commit();
 
 private:
-    TConnection &m_conn;
+    Connection &m_conn;
     bool m_done = false;
 };
 

@@ -11,22 +11,22 @@
 // stores connects them.
 
 // What the catalogue's app list reads for the store fields of a package.
-class TStoreFieldsSource
+class StoreFieldsSource
 {
 public:
-    virtual ~TStoreFieldsSource() = default;
+    virtual ~StoreFieldsSource() = default;
     // Copies the package's store details into the view; leaves it as it was without any.
-    virtual void FillStoreFields(const QString &packageName, TMainAppView &view) = 0;
+    virtual void FillStoreFields(const QString &packageName, AppRow &view) = 0;
     // Around the lookups of one list, so that they share one read transaction.
     virtual void BeginListRead() {}
     virtual void EndListRead() {}
 };
 
 // Where the store fetch puts the store's icon of a package without one.
-class TPackageIconStore
+class PackageIconStore
 {
 public:
-    virtual ~TPackageIconStore() = default;
+    virtual ~PackageIconStore() = default;
     virtual bool HasIcon(const QString &packageName) = 0;
     // Stores an icon when the bytes hold a recognised, decodable image.
     virtual void StoreIcon(const QString &packageName, QByteArray bytes) = 0;

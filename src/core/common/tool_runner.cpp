@@ -23,9 +23,9 @@ void EndProcessGroup(QProcess &process)
 
 } // namespace
 
-TToolRun RunTool(const QString &program, const QStringList &arguments, const TToolOptions &options)
+ToolRun RunTool(const QString &program, const QStringList &arguments, const ToolOptions &options)
 {
-    TToolRun run;
+    ToolRun run;
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -42,7 +42,7 @@ TToolRun RunTool(const QString &program, const QStringList &arguments, const TTo
     QElapsedTimer clock;
     clock.start();
     qint64 cancelledAt = -1;
-    const auto end = [&](TToolRun::TEnd how) {
+    const auto end = [&](ToolRun::EndKind how) {
         EndProcessGroup(process);
         run.End = how;
         return run;
@@ -57,7 +57,7 @@ TToolRun RunTool(const QString &program, const QStringList &arguments, const TTo
         if (options.captureOutput) {
             const bool ready = process.waitForReadyRead(100);
             if (!take())
-                return end(TToolRun::OutputTooLarge);
+                return end(ToolRun::OutputTooLarge);
             if (!ready) {
                 if (process.state() == QProcess::NotRunning)
                     break;
@@ -69,17 +69,17 @@ TToolRun RunTool(const QString &program, const QStringList &arguments, const TTo
             break;
         }
         if (IsCancelled(options.abandon))
-            return end(TToolRun::Cancelled);
+            return end(ToolRun::Cancelled);
         if (cancelledAt < 0 && IsCancelled(options.cancel))
             cancelledAt = clock.elapsed();
         if (cancelledAt >= 0 && clock.elapsed() - cancelledAt >= options.cancelGraceMs)
-            return end(TToolRun::Cancelled);
+            return end(ToolRun::Cancelled);
         if (options.timeoutMs > 0 && clock.elapsed() > options.timeoutMs)
-            return end(TToolRun::TimedOut);
+            return end(ToolRun::TimedOut);
     }
     if (options.captureOutput && !take())
-        return end(TToolRun::OutputTooLarge);
-    run.End = TToolRun::Finished;
+        return end(ToolRun::OutputTooLarge);
+    run.End = ToolRun::Finished;
     run.Crashed = process.exitStatus() != QProcess::NormalExit;
     run.ExitCode = run.Crashed ? -1 : process.exitCode();
     return run;

@@ -8,26 +8,26 @@
 
 // How an external tool is run. The tool gets a process group of its own and is
 // ended with it, so a wrapper script's children never outlive it.
-struct TToolOptions
+struct ToolOptions
 {
     bool captureOutput = false;   // else standard output goes nowhere
     qint64 outputLimit = 0;       // with captureOutput: more than this ends the run (0: no limit)
     int timeoutMs = 0;            // longer than this ends the run (0: no limit)
-    TCancelCheck cancel;          // asked every 100 ms while the tool runs
+    CancelCheck cancel;          // asked every 100 ms while the tool runs
     int cancelGraceMs = 0;        // how long a cancelled run may still go on to finish
-    TCancelCheck abandon;         // asked with cancel; ends the run at once, without the grace
+    CancelCheck abandon;         // asked with cancel; ends the run at once, without the grace
 };
 
-struct TToolRun
+struct ToolRun
 {
-    enum TEnd {
+    enum EndKind {
         Finished,        // the tool ended by itself
         NotStarted,      // it could not be started: Error says why
         TimedOut,
         Cancelled,
         OutputTooLarge,
     };
-    TEnd End = NotStarted;
+    EndKind End = NotStarted;
     bool Crashed = false;   // with Finished: ended by a signal
     int ExitCode = -1;      // with Finished and not Crashed
     QByteArray Output;      // with captureOutput; what came before the end
@@ -38,4 +38,4 @@ struct TToolRun
 
 // Runs the program with the arguments, standard input empty and standard error
 // to the null device (so no pipe can ever fill), until it ends or the options end it.
-TToolRun RunTool(const QString &program, const QStringList &arguments, const TToolOptions &options);
+ToolRun RunTool(const QString &program, const QStringList &arguments, const ToolOptions &options);

@@ -62,16 +62,16 @@ QString FileHashText(const QString &filePath)
     // that took the name would otherwise keep the open (or the read) waiting for good.
     const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw TFileError(QStringLiteral("Cannot read %1: %2").arg(filePath, QString::fromLocal8Bit(std::strerror(errno))));
+        throw FileError(QStringLiteral("Cannot read %1: %2").arg(filePath, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw TFileError(QStringLiteral("Cannot read %1: not a regular file").arg(filePath));
+        throw FileError(QStringLiteral("Cannot read %1: not a regular file").arg(filePath));
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw TFileError(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()));
+        throw FileError(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()));
     }
     return HashText(StreamMD5(file));
 }
@@ -198,17 +198,17 @@ int CompareNatural(const QString &a, const QString &b)
     return 0;
 }
 
-bool IsOldVersion(const TMainAppView &app)
+bool IsOldVersion(const AppRow &app)
 {
     return app.HasNewerVersion;
 }
 
-bool IsDesignatedDuplicate(const TMainAppView &app)
+bool IsDesignatedDuplicate(const AppRow &app)
 {
     return app.HasDuplicates > 0 && app.HasDuplicates == app.Id;
 }
 
-QString AppStatusText(const TMainAppView &app)
+QString AppStatusText(const AppRow &app)
 {
     if (IsOldVersion(app))
         return QStringLiteral("Old");
@@ -222,7 +222,7 @@ QString PriceText(const QString &playPrice)
     return playPrice == QLatin1String("0") ? QStringLiteral("Free") : playPrice;
 }
 
-QString ColumnCellText(const TMainAppView &app, const QString &title, const QLocale &locale)
+QString ColumnCellText(const AppRow &app, const QString &title, const QLocale &locale)
 {
     int tag = -1;
     for (int i = 0; i < ColumnCount; ++i) {
@@ -275,7 +275,7 @@ QString EscapeControlText(const QString &text)
     return out;
 }
 
-void CopyStoreFields(const TMainAppView &from, TMainAppView &to)
+void CopyStoreFields(const AppRow &from, AppRow &to)
 {
     to.PlayLabel = from.PlayLabel;
     to.PlayCurrentVersion = from.PlayCurrentVersion;

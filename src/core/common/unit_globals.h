@@ -15,7 +15,7 @@
 class QIODevice;
 
 // One row of the app list: a catalogued file with its store fields and marks.
-struct TMainAppView
+struct AppRow
 {
     QString Label;
     QString PlayLabel;
@@ -45,10 +45,10 @@ struct TMainAppView
     QImage Icon;                 // implicitly shared; null when the package has no icon
 };
 
-using TMainAppViewArr = QVector<TMainAppView>;
+using AppRows = QVector<AppRow>;
 
 // The store fields of a package (every Play* field) from one record to another.
-void CopyStoreFields(const TMainAppView &from, TMainAppView &to);
+void CopyStoreFields(const AppRow &from, AppRow &to);
 
 // Sizes as " b", " KiB", " MiB", " GiB" texts, always with "." as decimal point.
 QString FileSizeToText(qint64 size);
@@ -57,7 +57,7 @@ QString FileSizeToText(qint64 size);
 QByteArray StreamMD5(QIODevice &stream);
 // A digest as 32 upper-case hexadecimal digits.
 QString HashText(const QByteArray &digest);
-// HashText of the MD5 of a file's bytes; throws TFileError when it is not a
+// HashText of the MD5 of a file's bytes; throws FileError when it is not a
 // regular file or cannot be read.
 QString FileHashText(const QString &filePath);
 
@@ -87,13 +87,13 @@ inline constexpr std::array<const char *, ColumnCount> ColumnTitles = {
 int CompareNatural(const QString &a, const QString &b);
 
 // "Old", "Duplicate" or "Latest".
-QString AppStatusText(const TMainAppView &app);
+QString AppStatusText(const AppRow &app);
 // Whether the row is surplus: an older version or the designated duplicate.
-bool IsOldVersion(const TMainAppView &app);
-bool IsDesignatedDuplicate(const TMainAppView &app);
+bool IsOldVersion(const AppRow &app);
+bool IsDesignatedDuplicate(const AppRow &app);
 // The text of one list cell; empty for "Icon" and unknown titles. Numbers are written in the
 // locale: the C locale (the default) for scripting output, the user's on screen.
-QString ColumnCellText(const TMainAppView &app, const QString &title, const QLocale &locale = QLocale::c());
+QString ColumnCellText(const AppRow &app, const QString &title, const QLocale &locale = QLocale::c());
 // The price as the list shows it: "Free" for "0".
 QString PriceText(const QString &playPrice);
 

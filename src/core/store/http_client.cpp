@@ -10,7 +10,7 @@
 
 namespace {
 
-struct TSink
+struct Sink
 {
     QByteArray *body;
     qint64 limit;
@@ -19,7 +19,7 @@ struct TSink
 
 size_t WriteBody(char *data, size_t size, size_t count, void *userData)
 {
-    auto *sink = static_cast<TSink *>(userData);
+    auto *sink = static_cast<Sink *>(userData);
     const size_t n = size * count;
     // A body beyond the bound ends the transfer, so a hostile server cannot exhaust memory.
     if (sink->body->size() + qint64(n) > sink->limit) {
@@ -34,7 +34,7 @@ size_t WriteBody(char *data, size_t size, size_t count, void *userData)
 // connection or an answer; a nonzero result aborts the transfer.
 int TransferProgress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    const auto *cancel = static_cast<const TCancelCheck *>(userData);
+    const auto *cancel = static_cast<const CancelCheck *>(userData);
     return IsCancelled(*cancel) ? 1 : 0;
 }
 
@@ -46,17 +46,17 @@ void InitCurlOnce()
 
 } // namespace
 
-THttpClient::THttpClient(const QString &host, const QString &caFile) : m_host(host), m_caFile(caFile)
+HttpClient::HttpClient(const QString &host, const QString &caFile) : m_host(host), m_caFile(caFile)
 {
     InitCurlOnce();
 }
 
-QString THttpClient::StoreUrl(const QString &pathAndQuery) const
+QString HttpClient::StoreUrl(const QString &pathAndQuery) const
 {
     return QStringLiteral("https://") + m_host + pathAndQuery;
 }
 
-bool THttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit, const TCancelCheck &cancel)
+bool HttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit, const CancelCheck &cancel)
 {
     body.clear();
     m_lastError.clear();
@@ -69,7 +69,7 @@ bool THttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit, c
     }
     const QByteArray address = url.toUtf8();
     const QByteArray ca = m_caFile.toLocal8Bit();
-    TSink sink{&body, limit};
+    Sink sink{&body, limit};
     char error[CURL_ERROR_SIZE] = {};
     CURL *c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, address.constData());
@@ -119,7 +119,7 @@ bool THttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit, c
     return false;
 }
 
-bool THttpClient::GetText(const QString &url, QList<QByteArray> &lines, const TCancelCheck &cancel)
+bool HttpClient::GetText(const QString &url, QList<QByteArray> &lines, const CancelCheck &cancel)
 {
     lines.clear();
     QByteArray body;

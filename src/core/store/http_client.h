@@ -13,7 +13,7 @@ inline constexpr const char *StoreHost = "play.google.com";
 // host name verified, no proxy. Used by one thread at a time. A connection that
 // is not made within ConnectTimeoutS, or a transfer slower than LowSpeedLimit
 // bytes a second for LowSpeedTimeS, fails well before the time-out.
-class THttpClient
+class HttpClient
 {
 public:
     static constexpr qint64 MaxPageSize = 16 * 1024 * 1024;
@@ -25,7 +25,7 @@ public:
 
     // host: the store host with an optional ":port"; caFile: a CA bundle to
     // trust instead of the system's (empty: the system's trust store).
-    explicit THttpClient(const QString &host = QString::fromLatin1(StoreHost), const QString &caFile = QString());
+    explicit HttpClient(const QString &host = QString::fromLatin1(StoreHost), const QString &caFile = QString());
 
     const QString &Host() const { return m_host; }
     // "https://" + host + path
@@ -35,8 +35,8 @@ public:
     // into lines at CR LF, LF or CR. A body over the limit counts as no response.
     // cancel is asked while the request runs (at least about once a second);
     // once it answers true the request ends at once with no response.
-    bool GetText(const QString &url, QList<QByteArray> &lines, const TCancelCheck &cancel = {});
-    bool GetBytes(const QString &url, QByteArray &body, qint64 limit = MaxImageSize, const TCancelCheck &cancel = {});
+    bool GetText(const QString &url, QList<QByteArray> &lines, const CancelCheck &cancel = {});
+    bool GetBytes(const QString &url, QByteArray &body, qint64 limit = MaxImageSize, const CancelCheck &cancel = {});
 
     // Why the last request failed; empty after a success.
     const QString &LastError() const { return m_lastError; }

@@ -270,10 +270,10 @@ QString DecodeHtmlEntities(const QString &text)
     return decoded;
 }
 
-TGooglePlayInfo StorePageToInfo(const QString &packageName, const QList<QByteArray> &lines,
+StoreInfo StorePageToInfo(const QString &packageName, const QList<QByteArray> &lines,
                                 const std::function<qint32(const QString &value)> &categoryIdByValue)
 {
-    TGooglePlayInfo info;
+    StoreInfo info;
     info.PackageName = packageName;
     info.Label = DecodeHtmlEntities(QString::fromUtf8(GetStoreTitle(lines)));
     info.RatingValue = QString::fromUtf8(GetItempropContent(lines, "ratingValue"));

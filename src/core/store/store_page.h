@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/google_play_info.h"
+#include "store/store_info.h"
 
 #include <QByteArray>
 #include <QList>
@@ -50,5 +50,5 @@ QByteArray UnwrapRedirectLinks(const QByteArray &description);
 QString DecodeHtmlEntities(const QString &text);
 
 // The store details of one package from its page; the package name is the one asked for.
-TGooglePlayInfo StorePageToInfo(const QString &packageName, const QList<QByteArray> &lines,
+StoreInfo StorePageToInfo(const QString &packageName, const QList<QByteArray> &lines,
                                 const std::function<qint32(const QString &value)> &categoryIdByValue);

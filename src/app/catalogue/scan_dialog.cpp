@@ -1,0 +1,88 @@
+#include "catalogue/scan_dialog.h"
+
+#include "catalogue/scan_worker.h"
+#include "common/prompt.h"
+#include "settings/settings.h"
+
+#include <QFileInfo>
+
+ScanSettings ScanSettings::From(const Settings &settings)
+{
+    return {settings.GetAaptLocation(), settings.GetUseMD5(), settings.GetAaptTimeout(), settings.GetScanJobs()};
+}
+
+ScanDialog::ScanDialog(QWidget *owner, Catalogue &catalogue, std::function<void()> fillGrid)
+    : ProgressDialog(owner, QStringLiteral("Reading Files..."), QStringLiteral("Please wait, reading file:"),
+                    QStringLiteral("LabelFileName"), QString(), std::move(fillGrid)),
+      m_catalogue(catalogue)
+{
+    setObjectName(QStringLiteral("FormLoadAPK"));
+}
+
+ScanOutcome ScanDialog::StartScan(const QString &folder, bool recurse, bool interactive,
+                                     const ScanSettings &settings)
+{
+    m_folder = folder;
+    m_interactive = interactive;
+    auto *worker = new ScanWorker(folder, recurse, m_catalogue, settings.AaptLocation, settings.UseMD5,
+                                      settings.AaptTimeout, settings.ScanJobs);
+    // Blocking: the worker waits until the report has been shown, so what it
+    // hands over stays valid while this thread reads it.
+    // Reports come in batches while unchanged files go by: one wait on this
+    // thread per batch instead of one per file.
+    connect(worker, &ScanWorker::OnProgressBatch, this,
+            [this, worker](const QList<ProgressReport> &reports) {
+                for (const ProgressReport &report : reports) {
+                    if (report.Failed && !m_failedFiles.contains(report.FileName))
+                        m_failedFiles.insert(report.FileName, report.FailReason);
+                }
+                // The closing report carries the names the listing left out and the error.
+                m_outcome.SkippedFiles = worker->SkippedFiles();
+                m_outcome.ErrorMessage = worker->ErrorMessage();
+                m_reported = true;
+                if (!reports.isEmpty())
+                    ShowProgress(reports.last().Index, reports.last().Total, reports.last().FileName);
+            },
+            Qt::BlockingQueuedConnection);
+    RunModal(worker);
+    return m_outcome;
+}
+
+QString ScanDialog::Summary() const
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QStringList sections;
+    if (m_outcome.FolderMissing)
+        sections << QStringLiteral("The folder does not exist: ") + crlf + m_folder + crlf;
+    if (!m_outcome.ErrorMessage.isEmpty())
+        sections << QStringLiteral("The scan stopped on an error: ") + crlf + m_outcome.ErrorMessage + crlf;
+    if (!m_outcome.FailedFiles.isEmpty())
+        sections << QStringLiteral("The following file(s) failed to process: ") + crlf
+                        + m_outcome.FailedFiles.join(crlf) + crlf;
+    if (!m_outcome.SkippedFiles.isEmpty())
+        sections << QStringLiteral("The following name(s) were left out: ") + crlf
+                        + m_outcome.SkippedFiles.join(crlf) + crlf;
+    return sections.join(crlf);
+}
+
+bool ScanDialog::WorkerEnded(QThread *worker)
+{
+    if (auto *scan = qobject_cast<ScanWorker *>(worker)) {
+        m_outcome.SkippedFiles = scan->SkippedFiles();
+        m_outcome.ErrorMessage = scan->ErrorMessage();
+    }
+    // The worker ends without a report when the folder is not there.
+    m_outcome.FolderMissing = !m_reported && !QFileInfo(m_folder).isDir();
+    m_outcome.Cancelled = CancelRequested();
+    m_outcome.Position = Position();
+    m_outcome.Total = Total();
+    for (auto it = m_failedFiles.cbegin(); it != m_failedFiles.cend(); ++it)
+        m_outcome.FailedFiles << (it.value().isEmpty() ? it.key() : it.key() + QStringLiteral(": ") + it.value());
+
+    const QString summary = Summary();
+    if (!summary.isEmpty())
+        CurrentPrompt().Warning(this, windowTitle(), summary);
+    else if (m_interactive && Total() == 0)
+        CurrentPrompt().Information(this, windowTitle(), QStringLiteral("No changes detected."));
+    return !m_interactive;
+}

@@ -1,0 +1,1010 @@
+#include "mainwindow/main_window.h"
+
+#include "stores.h"
+
+#include "catalogue/scan_dialog.h"
+#include "catalogue/bundle.h"
+#include "catalogue/clean_up.h"
+#include "common/guard.h"
+#include "common/prompt.h"
+#include "common/window_position.h"
+#include "details/details_window.h"
+#include "details/screenshot_viewer.h"
+#include "mainwindow/alarm_frame.h"
+#include "mainwindow/app_list_view.h"
+#include "mainwindow/about_dialog.h"
+#include "mainwindow/settings_dialog.h"
+#include "renaming/rename_dialog.h"
+#include "renaming/mass_rename_dialog.h"
+#include "ribbon/ribbon.h"
+#include "store/fetch_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int InitialWidth = 808;
+constexpr int InitialHeight = 480;
+constexpr int MinimumWidth = 808;
+constexpr int MinimumHeight = 400;
+constexpr int ButtonPanelHeight = 106;
+constexpr int AlarmIntervalMs = 500;
+
+const QString Caption = QStringLiteral("Quillbox");
+const QString BrowseCaption = QStringLiteral("Browse for Folder containing apk files");
+const QString EmptyListNotice =
+    QStringLiteral("No files displayed.\r\nPlease select a directory\r\nwith .apk files from above.");
+const QString MissingFolderText =
+    QStringLiteral("The Directory that has been entered does not exist. Please correct the entry.");
+
+QString Shown(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString DirCountText(int count)
+{
+    return QStringLiteral("APK Files in Dir: ") + QString::number(count);
+}
+
+QString ListCountText(qsizetype count)
+{
+    return QStringLiteral("APK Files in List: ") + QString::number(count);
+}
+
+bool IsExistingFolder(const QString &folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir();
+}
+
+// The folder a drop names: one local folder, or the folder of one APK file or bundle.
+QString DroppedFolder(const QMimeData *data)
+{
+    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return QString();
+    const QFileInfo dropped(urls.first().toLocalFile());
+    if (dropped.isDir())
+        return dropped.absoluteFilePath();
+    if (dropped.isFile() && !PackageFileKind(dropped.fileName()).isEmpty())
+        return dropped.absolutePath();
+    return QString();
+}
+
+} // namespace
+
+MainWindow::MainWindow(Stores &stores, const StoreEndpoint &endpoint, QWidget *parent)
+    : QMainWindow(parent), m_stores(stores), m_endpoint(endpoint), m_actions(this)
+{
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(Caption);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    setAcceptDrops(true);
+    BuildSurface();
+
+    // The classic controls hold the folder and the flag; filled before their
+    // change signals are connected, so that filling them starts nothing.
+    Guarded(this, [&] {
+        m_editDefaultDir->setText(QDir::toNativeSeparators(m_stores.settings().GetAppFilePath()));
+        m_cbInclSubdirs->setChecked(m_stores.settings().GetRecurseSubdirs());
+    });
+    m_currentDir = m_editDefaultDir->text().trimmed();
+    m_includeSubdirs = m_cbInclSubdirs->isChecked();
+
+    BuildRibbon();
+    ConnectCommands();
+    PlaceWindow();
+
+    bool small = false;
+    bool ribbon = true;
+    Guarded(this, [&] {
+        small = m_stores.settings().GetGridSizeSmall();
+        ribbon = m_stores.settings().GetRibbonInterface();
+    });
+    (small ? m_actions.AcGridSize16 : m_actions.AcGridSize32)->setChecked(true);
+    SetGridSize(small);
+    CreateDetailWindows();
+
+    // The stored theme colours the list in either interface; the ribbon
+    // keeps its look while the classic surface shows.
+    RibbonTheme theme = RibbonTheme::Silver;
+    Guarded(this, [&] { theme = m_stores.settings().GetRibbonTheme(); });
+    ApplyRibbonTheme(static_cast<int>(theme));
+    ShowInterface(ribbon);
+    UpdateActionStates();
+}
+
+MainWindow::~MainWindow()
+{
+    // Before this window's own parts go: they hold its selection, and the viewer
+    // stops its worker (and reports it) on the way out.
+    delete m_formScreenshots;
+    m_formScreenshots = nullptr;
+    delete m_formAppInfo;
+    m_formAppInfo = nullptr;
+    // QWidget's destructor closes the window, which moves the focus: a focused
+    // editor would then report editing finished to a window that is gone.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
+}
+
+void MainWindow::BuildSurface()
+{
+    // The menu bar.
+    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    fileMenu->setObjectName(QStringLiteral("MenuFile"));
+    fileMenu->addAction(m_actions.AcSettings);
+    fileMenu->addAction(m_actions.AcRefresh);
+    QMenu *sizeMenu = fileMenu->addMenu(QStringLiteral("Icon Size"));
+    sizeMenu->addAction(m_actions.AcGridSize16);
+    sizeMenu->addAction(m_actions.AcGridSize32);
+    fileMenu->addSeparator();
+    fileMenu->addAction(m_actions.AcFileExit);
+
+    m_operationsMenu = menuBar()->addMenu(QStringLiteral("Operations"));
+    m_operationsMenu->setObjectName(QStringLiteral("MenuOperations"));
+    m_operationsMenu->addAction(m_actions.AcScanApkDir);
+    m_operationsMenu->addAction(m_actions.AcGetPlayStoreInfos);
+    m_operationsMenu->addAction(m_actions.AcCleanFiles);
+    m_operationsMenu->addAction(m_actions.AcMassRename);
+    m_operationsMenu->addSeparator();
+    m_operationsMenu->addAction(m_actions.AcViewDetails);
+    m_operationsMenu->addAction(m_actions.AcViewScreenshots);
+    m_operationsMenu->addAction(MenuAlias(m_actions.AcRenameFile, QStringLiteral("Rename Selected App"), this));
+    m_operationsMenu->addSeparator();
+    m_operationsMenu->addAction(m_actions.AcDeleteFile);
+
+    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    helpMenu->setObjectName(QStringLiteral("MenuHelp"));
+    helpMenu->addAction(m_actions.AcHelpAbout);
+    // F2 renames from anywhere in the window, also while no button shows the action.
+    addAction(m_actions.AcRenameFile);
+
+    // The button panel.
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *panel = new QWidget(central);
+    m_panelButtons = panel;
+    panel->setObjectName(QStringLiteral("PanelButtons"));
+    panel->setFixedHeight(ButtonPanelHeight);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+
+    auto *labelDir = new QLabel(QStringLiteral("Select Directory:"), panel);
+    m_editDefaultDir = new QLineEdit(panel);
+    m_editDefaultDir->setObjectName(QStringLiteral("EditDefaultDir"));
+    m_editDefaultDir->setClearButtonEnabled(false);
+    m_editDefaultDir->installEventFilter(this);
+    labelDir->setBuddy(m_editDefaultDir);
+    m_buttonBrowse = new QToolButton(panel);
+    m_buttonBrowse->setObjectName(QStringLiteral("ButtonBrowseDir"));
+    m_buttonBrowse->setDefaultAction(m_actions.AcChooseApkDir);
+    m_buttonBrowse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    m_buttonBrowse->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto *dirRow = new QHBoxLayout;
+    dirRow->setSpacing(2);
+    dirRow->addWidget(m_editDefaultDir, 1);
+    dirRow->addWidget(m_buttonBrowse);
+
+    m_cbInclSubdirs = new QCheckBox(QStringLiteral("Include Subdirectories"), panel);
+    m_cbInclSubdirs->setObjectName(QStringLiteral("cbInclSubdirs"));
+    // A bar across the window between the panel and the list, shown while
+    // the editor names a folder that does not exist.
+    m_labelDirMissing = new QLabel(central);
+    m_labelDirMissing->setObjectName(QStringLiteral("LabelDirMissing"));
+    m_labelDirMissing->setTextFormat(Qt::PlainText);
+    m_labelDirMissing->setWordWrap(true);
+    m_labelDirMissing->setContentsMargins(8, 4, 8, 4);
+    m_labelDirMissing->setStyleSheet(
+        QStringLiteral("QLabel { color: #800000; background: #FFE4E1; border-top: 1px solid #E0A0A0; }"));
+    m_labelDirMissing->hide();
+
+    // No number until the first folder refresh has counted.
+    m_labelApkDirCount = new QLabel(QStringLiteral("APK Files in Dir:"), panel);
+    m_labelApkDirCount->setObjectName(QStringLiteral("LabelApkDirCount"));
+    m_labelApkListCount = new QLabel(QStringLiteral("APK Files in List:"), panel);
+    m_labelApkListCount->setObjectName(QStringLiteral("LabelApkListCount"));
+    for (QLabel *label : {m_labelApkDirCount, m_labelApkListCount})
+        label->setAlignment(Qt::AlignCenter);
+
+    auto makeButton = [panel](QAction *action, const QString &name) {
+        auto *button = new QToolButton(panel);
+        button->setObjectName(name);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setMinimumHeight(25);
+        return button;
+    };
+    QToolButton *buttonFetch = makeButton(m_actions.AcGetPlayStoreInfos, QStringLiteral("ButtonGetPlayStoreInfos"));
+    QToolButton *buttonScan = makeButton(m_actions.AcScanApkDir, QStringLiteral("ButtonScanApkDir"));
+    QToolButton *buttonScreenshots = makeButton(m_actions.AcViewScreenshots, QStringLiteral("ButtonViewScreenshots"));
+    QToolButton *buttonDetails = makeButton(m_actions.AcViewDetails, QStringLiteral("ButtonViewDetails"));
+    QToolButton *buttonRename = makeButton(m_actions.AcRenameFile, QStringLiteral("ButtonRenameFile"));
+    QToolButton *buttonMassRename = makeButton(m_actions.AcMassRename, QStringLiteral("ButtonMassRename"));
+    QToolButton *buttonClean = makeButton(m_actions.AcCleanFiles, QStringLiteral("ButtonCleanFiles"));
+    QToolButton *buttonColumns = makeButton(m_actions.AcDisplayColumns, QStringLiteral("ButtonDisplayColumns"));
+    m_shapeAlarmApk = new AlarmFrame(buttonScan, panel);
+    m_shapeAlarmApk->setObjectName(QStringLiteral("ShapeAlarmApk"));
+    // The other buttons get the same outer margins, so the rows line up.
+    auto framed = [panel](QWidget *button) {
+        auto *holder = new QWidget(panel);
+        auto *layout = new QHBoxLayout(holder);
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->addWidget(button);
+        return holder;
+    };
+
+    // Folder | fetch, clean-up, dir count | scan, columns, list count |
+    // details, screenshots | rename, mass rename.
+    grid->addWidget(labelDir, 0, 0);
+    grid->addLayout(dirRow, 1, 0);
+    grid->addWidget(m_cbInclSubdirs, 2, 0);
+    grid->addWidget(framed(buttonFetch), 0, 1);
+    grid->addWidget(framed(buttonClean), 1, 1);
+    grid->addWidget(m_labelApkDirCount, 2, 1);
+    grid->addWidget(m_shapeAlarmApk, 0, 2);
+    grid->addWidget(framed(buttonColumns), 1, 2);
+    grid->addWidget(m_labelApkListCount, 2, 2);
+    grid->addWidget(framed(buttonDetails), 0, 3);
+    grid->addWidget(framed(buttonScreenshots), 1, 3);
+    grid->addWidget(framed(buttonRename), 0, 4);
+    grid->addWidget(framed(buttonMassRename), 1, 4);
+    grid->setColumnStretch(0, 1);
+    for (int column = 1; column <= 4; ++column)
+        grid->setColumnMinimumWidth(column, 125);
+    outer->addWidget(panel);
+    outer->addWidget(m_labelDirMissing);
+
+    // The list, with the notice of an empty list over its centre.
+    m_grid = new AppListView(central);
+    m_grid->setObjectName(QStringLiteral("GridMain"));
+    m_grid->installEventFilter(this);
+    m_grid->addAction(m_actions.AcDeleteFile);
+    outer->addWidget(m_grid, 1);
+    m_labelNoFiles = new QLabel(Shown(EmptyListNotice), m_grid);
+    m_labelNoFiles->setObjectName(QStringLiteral("LabelNoFiles"));
+    m_labelNoFiles->setTextFormat(Qt::PlainText);
+    m_labelNoFiles->setAlignment(Qt::AlignCenter);
+    m_labelNoFiles->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont noticeFont = m_labelNoFiles->font();
+    noticeFont.setPointSizeF(noticeFont.pointSizeF() * 1.3);
+    m_labelNoFiles->setFont(noticeFont);
+    m_labelNoFiles->adjustSize();
+    setCentralWidget(central);
+
+    // The item menu of a data row.
+    m_itemMenu = new QMenu(this);
+    m_itemMenu->setObjectName(QStringLiteral("MenuItem"));
+    m_itemMenu->addAction(MenuAlias(m_actions.AcViewDetails, QStringLiteral("Show Details"), m_itemMenu));
+    m_itemMenu->addAction(MenuAlias(m_actions.AcRenameFile, QStringLiteral("Rename File..."), m_itemMenu));
+    m_itemMenu->addAction(m_actions.AcDeleteFile);
+    m_itemMenu->addAction(m_actions.AcViewScreenshots);
+    m_itemMenu->addAction(m_actions.AcGetPlayStoreInfoSelected);
+
+    m_timerAlarmApkCount = new QTimer(this);
+    m_timerAlarmApkCount->setObjectName(QStringLiteral("TimerAlarmApkCount"));
+    m_timerAlarmApkCount->setInterval(AlarmIntervalMs);
+}
+
+void MainWindow::BuildRibbon()
+{
+    m_ribbon = new Ribbon(m_actions, m_stores.settings(), m_grid->ColumnsMenu(), centralWidget());
+    static_cast<QVBoxLayout *>(centralWidget()->layout())->insertWidget(0, m_ribbon);
+    m_ribbon->FolderField()->setText(m_editDefaultDir->text());
+    m_ribbon->CheckInclSubdirs()->setChecked(m_cbInclSubdirs->isChecked());
+    m_ribbon->FolderField()->installEventFilter(this);
+    m_ribbon->hide();
+}
+
+void MainWindow::SwitchInterface(bool ribbon)
+{
+    Guarded(this, [&] { m_stores.settings().SetRibbonInterface(ribbon); });
+    if (ribbon)
+        Guarded(this, [&] { ApplyRibbonTheme(static_cast<int>(m_stores.settings().GetRibbonTheme())); });
+    ShowInterface(ribbon);
+}
+
+void MainWindow::ShowInterface(bool ribbon)
+{
+    setUpdatesEnabled(false);
+    menuBar()->setVisible(!ribbon);
+    m_panelButtons->setVisible(!ribbon);
+    m_ribbon->setVisible(ribbon);
+    if (ribbon) {
+        m_ribbon->SelectTab(0);
+        m_ribbon->LoadOptions();
+    }
+    (ribbon ? m_actions.AcSwitchInterfaceToRibbon : m_actions.AcSwitchInterfaceToClassic)->setChecked(true);
+    setUpdatesEnabled(true);
+}
+
+void MainWindow::ApplyRibbonTheme(int theme)
+{
+    SetRibbonAppearance(*m_ribbon, theme);
+    ApplyListColors();
+    const int current = m_ribbon->CurrentTheme();
+    if (current == RibbonThemeAzure || current == RibbonThemeSilver)
+        Guarded(this, [&] { m_stores.settings().SetRibbonTheme(static_cast<RibbonTheme>(current)); });
+    m_ribbon->UpdateThemeMenu();
+}
+
+void MainWindow::ApplyListColors()
+{
+    bool alternate = false;
+    Guarded(this, [&] { alternate = m_stores.settings().GetAlternateRowColors(); });
+    const RibbonAppearance &look = m_ribbon->Appearance();
+    const QColor background = look.PaneBorderLight;
+    m_grid->setAlternatingRowColors(true);
+    m_grid->SetListColors(background, alternate ? look.PaneGradientFrom : background, Qt::black);
+}
+
+void MainWindow::ConnectCommands()
+{
+    // Every command runs through the guard: nothing may throw out of a slot.
+    auto guarded = [this](void (MainWindow::*command)()) {
+        return [this, command] { Guarded(this, [&] { (this->*command)(); }); };
+    };
+    connect(m_actions.AcScanApkDir, &QAction::triggered, this, guarded(&MainWindow::ScanApkDir));
+    connect(m_actions.AcGetPlayStoreInfos, &QAction::triggered, this, guarded(&MainWindow::GetPlayStoreInfos));
+    connect(m_actions.AcGetPlayStoreInfoSelected, &QAction::triggered, this,
+            guarded(&MainWindow::GetPlayStoreInfoSelected));
+    connect(m_actions.AcCleanFiles, &QAction::triggered, this, guarded(&MainWindow::CleanFiles));
+    connect(m_actions.AcDeleteFile, &QAction::triggered, this, guarded(&MainWindow::DeleteFile));
+    connect(m_actions.AcRefresh, &QAction::triggered, this, [this] {
+        Guarded(this, [&] {
+            FillGrid(true);
+            RefreshFolder();
+        });
+    });
+    connect(m_actions.AcFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(m_actions.AcViewDetails, &QAction::triggered, this, guarded(&MainWindow::ViewDetails));
+    connect(m_actions.AcViewScreenshots, &QAction::triggered, this, guarded(&MainWindow::ViewScreenshots));
+    connect(m_actions.AcRenameFile, &QAction::triggered, this, guarded(&MainWindow::RenameFile));
+    connect(m_actions.AcMassRename, &QAction::triggered, this, guarded(&MainWindow::MassRename));
+    connect(m_actions.AcSettings, &QAction::triggered, this, guarded(&MainWindow::ShowSettings));
+    connect(m_actions.AcHelpAbout, &QAction::triggered, this, guarded(&MainWindow::ShowAbout));
+    connect(m_actions.AcSwitchInterfaceToClassic, &QAction::triggered, this,
+            [this] { Guarded(this, [&] { SwitchInterface(false); }); });
+    connect(m_actions.AcSwitchInterfaceToRibbon, &QAction::triggered, this,
+            [this] { Guarded(this, [&] { SwitchInterface(true); }); });
+    connect(m_actions.AcChooseApkDir, &QAction::triggered, this, guarded(&MainWindow::BrowseFolder));
+    connect(m_actions.AcDisplayColumns, &QAction::triggered, this, [this] {
+        // Below the button that was pressed, else below the pointer.
+        QWidget *button = findChild<QToolButton *>(QStringLiteral("ButtonDisplayColumns"));
+        const QPoint at = button && button->isVisible() ? button->mapToGlobal(QPoint(0, button->height()))
+                                                        : QCursor::pos();
+        m_grid->ColumnsMenu()->popup(at);
+    });
+    connect(m_actions.AcGridSize16, &QAction::triggered, this, [this] { Guarded(this, [&] { SetGridSize(true); }); });
+    connect(m_actions.AcGridSize32, &QAction::triggered, this, [this] { Guarded(this, [&] { SetGridSize(false); }); });
+
+    // The folder refresh runs when editing is done, never per keystroke: a
+    // half-typed "/" with subfolders would catalogue the whole disk.
+    connect(m_editDefaultDir, &QLineEdit::editingFinished, this,
+            [this] { Guarded(this, [&] { FolderEditingFinished(m_editDefaultDir); }); });
+    connect(m_editDefaultDir, &QLineEdit::textEdited, this, [this] { ShowMissingFolder(false); });
+    connect(m_cbInclSubdirs, &QCheckBox::toggled, this, [this] { Guarded(this, [&] { RefreshFolder(); }); });
+
+    // The ribbon's folder controls are a second view of the classic ones,
+    // which hold the one current-folder state: the field commits into the
+    // same folder refresh when its editing is finished.
+    QLineEdit *field = m_ribbon->FolderField();
+    QCheckBox *ribbonBox = m_ribbon->CheckInclSubdirs();
+    connect(field, &QLineEdit::editingFinished, this, [this, field] {
+        m_editDefaultDir->setText(field->text());
+        Guarded(this, [&] { FolderEditingFinished(field); });
+    });
+    connect(field, &QLineEdit::textEdited, this, [this] { ShowMissingFolder(false); });
+    connect(m_editDefaultDir, &QLineEdit::textChanged, field, [field](const QString &text) {
+        if (field->text() != text)
+            field->setText(text);
+    });
+    connect(ribbonBox, &QCheckBox::clicked, m_cbInclSubdirs, &QCheckBox::setChecked);
+    connect(m_cbInclSubdirs, &QCheckBox::toggled, ribbonBox, [ribbonBox](bool on) {
+        const QSignalBlocker block(ribbonBox);
+        ribbonBox->setChecked(on);
+    });
+    connect(m_ribbon, &Ribbon::ThemeRequested, this, &MainWindow::ApplyRibbonTheme);
+    connect(m_ribbon, &Ribbon::AlternateRowColorsChanged, this, &MainWindow::ApplyListColors);
+
+    connect(m_timerAlarmApkCount, &QTimer::timeout, this, &MainWindow::AlarmTick);
+    connect(m_grid, &AppListView::SelectionMoved, this, &MainWindow::GridSelectionChanged);
+    connect(m_grid, &AppListView::AppActivated, m_actions.AcViewDetails, &QAction::trigger);
+    connect(m_grid, &AppListView::ItemMenuRequested, this, &MainWindow::ShowItemMenu);
+}
+
+void MainWindow::PlaceWindow()
+{
+    WindowPosition position;
+    bool remember = false;
+    Guarded(this, [&] {
+        remember = m_stores.settings().GetRememberWinPos();
+        if (remember)
+            position = m_stores.settings().LoadMainPosition(PrimaryScreenSize());
+    });
+    if (!remember) {
+        const QSize screen = PrimaryScreenSize();
+        const QRect wanted((screen.width() - InitialWidth) / 2, (screen.height() - InitialHeight) / 2, InitialWidth,
+                           InitialHeight);
+        setGeometry(ClampToScreens(wanted, minimumSize()));
+        return;
+    }
+    ApplyWindowPosition(*this, position);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    PositionEmptyNotice();
+    // Queued, so that the window is on the screen before the first boxes and
+    // the first scan open over it.
+    if (m_firstActivation && !m_firstActivationQueued) {
+        m_firstActivationQueued = true;
+        QMetaObject::invokeMethod(this, [this] { FirstActivation(); }, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::FirstActivation()
+{
+    m_grid->setFocus();
+    Guarded(this, [&] { m_grid->RestoreColumns(m_stores.settings().ReadColumns()); });
+    Guarded(this, [&] { CheckAaptLocation(); });
+    Guarded(this, [&] { RefreshFolder(); });
+    UpdateActionStates();
+    m_firstActivation = false;
+    emit FirstActivationFinished();
+}
+
+void MainWindow::CheckAaptLocation()
+{
+    const QString stored = m_stores.settings().GetAaptLocation();
+    if (!stored.isEmpty() && QFileInfo(stored).isFile())
+        return;
+    // An installed aapt is what the user would pick; take it without asking.
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("aapt"));
+    if (!onPath.isEmpty()) {
+        m_stores.settings().SetAaptLocation(onPath);
+        return;
+    }
+    CurrentPrompt().Information(this, QStringLiteral("Action Required"),
+                         QStringLiteral("This app makes use of the aapt executable\r\n"
+                                        "found in the Android SDK.\r\n"
+                                        "A dialog will open to select this file\r\n"
+                                        "when you close this information box."));
+    const QString chosen = CurrentPrompt().OpenFileName(this, QStringLiteral("Select aapt executable"), QString(),
+                                                 QStringLiteral("aapt executable (aapt aapt.exe)"));
+    if (!chosen.isEmpty() && QFileInfo(chosen).isFile()) {
+        m_stores.settings().SetAaptLocation(QFileInfo(chosen).absoluteFilePath());
+        return;
+    }
+    CurrentPrompt().Warning(this, QStringLiteral("No file supplied"),
+                     QStringLiteral("A suitable executable that can be used was not specified.\r\n"
+                                    "This program cannot function without it."));
+}
+
+void MainWindow::FolderEditingFinished(QLineEdit *source)
+{
+    const QString text = m_editDefaultDir->text().trimmed();
+    if (!text.isEmpty() && !IsExistingFolder(text)) {
+        // Said beside the editor: a box here would take the focus and end the
+        // editing again.
+        ShowMissingFolder(true);
+        if (source->hasFocus())
+            source->selectAll();
+        return;
+    }
+    ShowMissingFolder(false);
+    if (text == m_currentDir && m_cbInclSubdirs->isChecked() == m_includeSubdirs)
+        return;
+    RefreshFolder();
+}
+
+void MainWindow::BrowseFolder()
+{
+    const QString chosen = CurrentPrompt().ExistingDirectory(this, BrowseCaption, m_currentDir);
+    if (chosen.isEmpty())
+        return;
+    SetFolderText(chosen);
+}
+
+void MainWindow::SetFolderText(const QString &folder)
+{
+    m_editDefaultDir->setText(QDir::toNativeSeparators(folder));
+    ShowMissingFolder(false);
+    RefreshFolder();
+}
+
+void MainWindow::ShowMissingFolder(bool missing)
+{
+    if (missing)
+        m_labelDirMissing->setText(MissingFolderText);
+    m_labelDirMissing->setVisible(missing);
+}
+
+void MainWindow::RefreshFolder()
+{
+    const QString folder = m_editDefaultDir->text().trimmed();
+    const bool recurse = m_cbInclSubdirs->isChecked();
+    if (!IsExistingFolder(folder)) {
+        // Nothing is listed or stored for a folder that is not there.
+        ShowMissingFolder(!folder.isEmpty());
+        UpdateActionStates();
+        return;
+    }
+    m_currentDir = folder;
+    m_includeSubdirs = recurse;
+    if (!m_stores.catalogue().IsFolderUnchanged(m_currentDir, m_includeSubdirs))
+        RunScan(false);
+    FillGrid(true);
+    UpdateCounts();
+    m_stores.settings().SetAppFilePath(m_currentDir);
+    m_stores.settings().SetRecurseSubdirs(m_includeSubdirs);
+    UpdateActionStates();
+}
+
+void MainWindow::UpdateCounts()
+{
+    const int inDir = Catalogue::CountApkFiles(m_currentDir, m_includeSubdirs);
+    m_dirCount = inDir;
+    m_labelApkDirCount->setText(DirCountText(inDir));
+    const qsizetype inList = m_grid->Model()->Apps().size();
+    m_labelApkListCount->setText(ListCountText(inList));
+    StopAlarm();
+    if (inDir != inList)
+        StartAlarm();
+}
+
+void MainWindow::FillGrid(bool reload)
+{
+    if (reload) {
+        AppRows apps;
+        if (IsExistingFolder(m_currentDir))
+            apps = m_stores.catalogue().GetAppList(m_currentDir, m_includeSubdirs, m_gridSmall);
+        m_grid->SetApps(std::move(apps));
+    } else {
+        m_grid->SetApps(m_grid->Model()->Apps());
+    }
+    const qsizetype listed = m_grid->Model()->Apps().size();
+    m_labelApkListCount->setText(ListCountText(listed));
+    StopAlarm();
+    if (m_dirCount && *m_dirCount != listed)
+        StartAlarm();
+    GridSelectionChanged();
+}
+
+void MainWindow::UpdateActionStates()
+{
+    const bool hasApps = m_grid->HasApps();
+    const bool hasSelection = hasApps && m_grid->SelectedApp().has_value();
+    bool hasLinks = false;
+    if (hasSelection)
+        Guarded(this, [&] { hasLinks = m_stores.storeDetails().HasScreenshotLinks(m_grid->SelectedApp()->PackageName); });
+    setUpdatesEnabled(false);
+    m_actions.AcGetPlayStoreInfos->setEnabled(hasApps);
+    m_actions.AcViewDetails->setEnabled(hasApps);
+    m_actions.AcViewScreenshots->setEnabled(hasLinks);
+    m_actions.AcRenameFile->setEnabled(hasApps);
+    m_actions.AcMassRename->setEnabled(hasApps);
+    m_actions.AcCleanFiles->setEnabled(hasApps);
+    m_actions.AcDeleteFile->setEnabled(hasSelection);
+    m_actions.AcGetPlayStoreInfoSelected->setEnabled(hasSelection);
+    m_operationsMenu->menuAction()->setEnabled(hasApps);
+    m_labelNoFiles->setVisible(!hasApps);
+    setUpdatesEnabled(true);
+}
+
+void MainWindow::SetGridSize(bool small)
+{
+    m_gridSmall = small;
+    m_grid->SetIconSize(small ? 16 : 32);
+    if (small != m_stores.settings().GetGridSizeSmall())
+        m_stores.settings().SetGridSizeSmall(small);
+    if (!m_firstActivation)
+        FillGrid(true);
+}
+
+void MainWindow::StartAlarm()
+{
+    m_shapeAlarmApk->SetLit(false);
+    m_alarmTicks = 0;
+    m_timerAlarmApkCount->start();
+}
+
+void MainWindow::StopAlarm()
+{
+    m_timerAlarmApkCount->stop();
+    m_shapeAlarmApk->SetLit(false);
+}
+
+void MainWindow::AlarmTick()
+{
+    // Flashes twice, then stays on from the fifth tick.
+    m_shapeAlarmApk->SetLit(!m_shapeAlarmApk->IsLit());
+    if (m_alarmTicks > 3) {
+        m_shapeAlarmApk->SetLit(true);
+        m_timerAlarmApkCount->stop();
+    }
+    ++m_alarmTicks;
+}
+
+void MainWindow::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    // Where the window system keeps focus to itself (Wayland), at least flag the window.
+    QApplication::alert(this);
+}
+
+void MainWindow::PositionEmptyNotice()
+{
+    const QRect area = m_grid->viewport()->geometry();
+    m_labelNoFiles->adjustSize();
+    m_labelNoFiles->move(area.center() - QPoint(m_labelNoFiles->width() / 2, m_labelNoFiles->height() / 2));
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        PositionEmptyNotice();
+    } else if (watched == m_editDefaultDir || (m_ribbon && watched == m_ribbon->FolderField())) {
+        // A folder dropped on the editor is taken at once, like a browse.
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop) {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const QString path = DroppedFolder(drop->mimeData());
+            if (path.isEmpty())
+                return false;
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop)
+                Guarded(this, [&] { SetFolderText(path); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DroppedFolder(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString folder = DroppedFolder(event->mimeData());
+    if (folder.isEmpty())
+        return;
+    event->acceptProposedAction();
+    Guarded(this, [&] { SetFolderText(folder); });
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    bool confirm = false;
+    Guarded(this, [&] { confirm = m_stores.settings().GetConfirmExit(); });
+    if (confirm && !CurrentPrompt().Confirm(this, Caption, QStringLiteral("Quit?"))) {
+        event->ignore();
+        return;
+    }
+    Guarded(this, [&] {
+        if (m_stores.settings().GetRememberWinPos())
+            m_stores.settings().SaveMainPosition(WindowPositionOf(*this));
+    });
+    Guarded(this, [&] { m_stores.settings().WriteColumns(m_grid->SaveColumns()); });
+    event->accept();
+}
+
+void MainWindow::ShowItemMenu(const QPoint &globalPos)
+{
+    if (!m_grid->SelectedApp())
+        return;
+    UpdateActionStates();
+    m_itemMenu->popup(globalPos);
+}
+
+// Commands.
+
+void MainWindow::ScanApkDir()
+{
+    StopAlarm();
+    RunScan(true);
+}
+
+void MainWindow::RunScan(bool interactive)
+{
+    // The worker uses the stores while the dialog is up; this window makes no
+    // store call until StartScan returns.
+    const ScanSettings settings = ScanSettings::From(m_stores.settings());
+    ScanDialog dialog(this, m_stores.catalogue(), [this] { Guarded(this, [&] { FillGrid(true); }); });
+    dialog.StartScan(m_currentDir, m_includeSubdirs, interactive, settings);
+}
+
+void MainWindow::RunFetch(const QStringList &packages, bool refetchExisting)
+{
+    FetchDialog dialog(this, m_stores.storeDetails(), m_stores.icons(), m_endpoint.host, m_endpoint.caFile,
+                           [this] { Guarded(this, [&] { FillGrid(true); }); });
+    dialog.StartFetch(packages, refetchExisting);
+}
+
+void MainWindow::GetPlayStoreInfos()
+{
+    const QMessageBox::StandardButton answer = CurrentPrompt().Message(
+        this, QMessageBox::Information, QStringLiteral("Get Play Store Information"),
+        QStringLiteral("Warning! I'm about to collect information\r\n"
+                       "for the Apps in the list!\r\n"
+                       "This could take a lot of time.\r\n"
+                       "Do you want me to begin?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes && answer != QMessageBox::YesToAll)
+        return;
+    QStringList names;
+    for (const AppRow &app : m_grid->Model()->Apps())
+        names << app.PackageName;
+    m_packageList = PackagesToFetch(names);
+    RunFetch(m_packageList, answer == QMessageBox::YesToAll);
+    UpdateActionStates();
+}
+
+void MainWindow::GetPlayStoreInfoSelected()
+{
+    const std::optional<AppRow> app = m_grid->SelectedApp();
+    if (!app)
+        return;
+    m_packageList = QStringList{app->PackageName};
+    RunFetch(m_packageList, true);
+}
+
+void MainWindow::CleanFiles()
+{
+    const QString caption = QStringLiteral("Clean Up Files");
+    const AppRows apps = m_grid->Model()->Apps();
+    const CleanUpCounts counts = CountSurplus(apps, m_currentDir);
+    if (counts.IsEmpty()) {
+        CurrentPrompt().Information(this, caption, QStringLiteral("Nothing to clean up."));
+        return;
+    }
+    const QString text = CleanUpCountLines(counts).join(QStringLiteral("\r\n"))
+                         + QStringLiteral("\r\n\r\nThese files will be moved to a folder called \"")
+                         + QLatin1String(SurplusFolderName)
+                         + QStringLiteral("\",\r\nso you can check the file(s) and delete as necessary");
+    if (CurrentPrompt().Message(this, QMessageBox::Information, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                         QMessageBox::Ok)
+        != QMessageBox::Ok)
+        return;
+
+    QStringList failed;
+    {
+        const BusyCursor busy;
+        for (const CleanUpMove &move : CleanUpFiles(m_stores.catalogue(), apps, m_currentDir))
+            if (move.To.isEmpty())
+                failed << QDir::toNativeSeparators(move.From);
+        FillGrid(true);
+        RefreshFolder();
+    }
+    if (!failed.isEmpty())
+        CurrentPrompt().Warning(this, caption,
+                         QStringLiteral("The following file(s) could not be moved: \r\n") + failed.join(QStringLiteral("\r\n")));
+}
+
+void MainWindow::DeleteFile()
+{
+    const std::optional<AppRow> app = m_grid->SelectedApp();
+    if (!app)
+        return;
+    const QString caption = QStringLiteral("Delete File");
+    const QString path = QDir::toNativeSeparators(app->FilePath + app->FileName);
+    if (CurrentPrompt().Message(this, QMessageBox::Warning, caption,
+                         QStringLiteral("Are you sure want to delete the file?\r\n\r\n") + path,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    if (!m_stores.catalogue().DeleteAppFile(app->Id)) {
+        const QString reason = QFileInfo::exists(app->FilePath + app->FileName)
+                                   ? QStringLiteral("The file could not be removed (is it write-protected?).")
+                                   : QStringLiteral("The file is no longer there.");
+        CurrentPrompt().Warning(this, caption, QStringLiteral("Failed to delete file.\r\n") + path + QStringLiteral("\r\n") + reason);
+        return;
+    }
+    FillGrid(true);
+    UpdateCounts();
+    UpdateActionStates();
+}
+
+void MainWindow::ViewDetails()
+{
+    const std::optional<AppRow> app = m_grid->SelectedApp();
+    if (!app)
+        return;
+    m_formAppInfo->ShowApp(*app);
+    m_formAppInfo->show();
+    m_formAppInfo->raise();
+    m_formAppInfo->activateWindow();
+}
+
+void MainWindow::ViewScreenshots()
+{
+    const std::optional<AppRow> app = m_grid->SelectedApp();
+    if (!app)
+        return;
+    m_formScreenshots->ShowScreenshots(*app);
+    m_formScreenshots->raise();
+    m_formScreenshots->activateWindow();
+}
+
+void MainWindow::RenameFile()
+{
+    // Modal; it hands the renamed record to the list itself and deletes itself.
+    (new RenameDialog(this, m_stores.catalogue(), m_stores.settings(), *this))->ExecuteSelected();
+}
+
+void MainWindow::MassRename()
+{
+    // Worked on in place; the dialog reloads the list on close when it renamed anything.
+    AppRows apps = m_grid->Model()->Apps();
+    (new MassRenameDialog(this, m_stores.catalogue(), m_stores.settings(), *this))->Execute(apps);
+}
+
+void MainWindow::ShowSettings()
+{
+    SettingsDialog form(m_stores.settings(), this);
+    connect(&form, &SettingsDialog::InterfaceSwitchRequested, this,
+            [this](bool ribbon) { Guarded(this, [&] { SwitchInterface(ribbon); }); });
+    // Save has stored the option; the list and the ribbon's box follow it.
+    connect(&form, &SettingsDialog::AlternateRowColorsSaved, this, [this] {
+        ApplyListColors();
+        m_ribbon->LoadOptions();
+    });
+    form.exec();
+}
+
+void MainWindow::ShowAbout()
+{
+    AboutDialog about(this);
+    about.exec();
+}
+
+void MainWindow::RenameFromDetails(const AppRow &app)
+{
+    AppRow changed = app;
+    if ((new RenameDialog(this, m_stores.catalogue(), m_stores.settings(), *this))->Execute(changed))
+        m_formAppInfo->ShowApp(changed);
+}
+
+void MainWindow::FetchFromDetails(const QString &packageName)
+{
+    // Runs to its end before returning (the fetch dialog is modal and refills the
+    // list), so the details window reads the fresh record right after.
+    m_packageList = QStringList{packageName};
+    RunFetch(m_packageList, true);
+}
+
+void MainWindow::CreateDetailWindows()
+{
+    m_formAppInfo = new DetailsWindow(this, m_stores.storeDetails(), m_stores.icons(), m_stores.settings(), *this);
+    m_formAppInfo->setObjectName(QStringLiteral("FormAppInfo"));
+    m_formScreenshots = new ScreenshotViewer(this, m_stores.storeDetails(), m_stores.screenshots(), m_stores.settings(),
+                                             *this, m_endpoint.caFile);
+    m_formScreenshots->setObjectName(QStringLiteral("FormScreenshots"));
+    connect(m_formAppInfo, &DetailsWindow::FetchRequested, this,
+            [this](const QString &package) { Guarded(this, [&] { FetchFromDetails(package); }); });
+    connect(m_formAppInfo, &DetailsWindow::ScreenshotsRequested, m_formScreenshots, &ScreenshotViewer::ShowScreenshots);
+    connect(m_formAppInfo, &DetailsWindow::RenameRequested, this,
+            [this](const AppRow &app) { Guarded(this, [&] { RenameFromDetails(app); }); });
+    connect(m_formScreenshots, &ScreenshotViewer::LoadingChanged, this, &MainWindow::ScreenshotsLoadingChanged);
+}
+
+void MainWindow::GridSelectionChanged()
+{
+    UpdateActionStates();
+    if (m_formAppInfo)
+        m_formAppInfo->SelectionChanged();
+    // A refill with the same app selected must not start its downloads again.
+    if (m_formScreenshots) {
+        const std::optional<AppRow> app = m_grid->SelectedApp();
+        if (app && (app->Id != m_formScreenshots->App().Id || app->PackageName != m_formScreenshots->App().PackageName))
+            m_formScreenshots->SelectionChanged();
+    }
+}
+
+void MainWindow::ScreenshotsLoadingChanged(bool loading)
+{
+    // No other app may be chosen while a strip fills; the list gets its focus back after.
+    if (loading) {
+        m_gridHadFocus = m_gridHadFocus || focusWidget() == m_grid;
+        m_grid->setEnabled(false);
+        return;
+    }
+    m_grid->setEnabled(true);
+    if (m_gridHadFocus)
+        m_grid->setFocus();
+    m_gridHadFocus = false;
+}
+
+// The selection the other windows see is the list's.
+
+bool MainWindow::HasApps() const
+{
+    return m_grid->HasApps();
+}
+
+std::optional<AppRow> MainWindow::SelectedApp() const
+{
+    return m_grid->SelectedApp();
+}
+
+void MainWindow::SelectFirstApp()
+{
+    m_grid->SelectFirstApp();
+    GridSelectionChanged();
+}
+
+void MainWindow::SelectLastApp()
+{
+    m_grid->SelectLastApp();
+    GridSelectionChanged();
+}
+
+void MainWindow::SelectNextApp()
+{
+    m_grid->SelectNextApp();
+    GridSelectionChanged();
+}
+
+void MainWindow::SelectPreviousApp()
+{
+    m_grid->SelectPreviousApp();
+    GridSelectionChanged();
+}
+
+bool MainWindow::IsFirstAppSelected() const
+{
+    return m_grid->IsFirstAppSelected();
+}
+
+bool MainWindow::IsLastAppSelected() const
+{
+    return m_grid->IsLastAppSelected();
+}
+
+void MainWindow::UpdateAppInList(const AppRow &app)
+{
+    m_grid->UpdateAppInList(app);
+    GridSelectionChanged();
+}
+
+void MainWindow::ReloadList()
+{
+    FillGrid(true);
+}

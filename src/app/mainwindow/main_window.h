@@ -1,0 +1,169 @@
+#pragma once
+
+#include "common/app_selection.h"
+#include "common/unit_globals.h"
+#include "mainwindow/main_actions.h"
+#include "store/http_client.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTimer;
+class QToolButton;
+class AlarmFrame;
+class AppListView;
+class DetailsWindow;
+class ScreenshotViewer;
+class Ribbon;
+class Stores;
+
+// Where the store fetch goes: the real store, or a test's loopback server.
+struct StoreEndpoint
+{
+    QString host = QString::fromLatin1(StoreHost);
+    QString caFile;
+};
+
+// The program's main window: the folder controls, the app list and the
+// commands that scan, fetch, rename, clean up and delete. It is wiring: the
+// list, the dialogs and the stores do the work. It owns the details window and
+// the screenshot viewer for the whole run, and lends them its list's selection.
+class MainWindow : public QMainWindow, public AppSelection
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(Stores &stores, const StoreEndpoint &endpoint = StoreEndpoint(),
+                       QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    const MainActions &Actions() const { return m_actions; }
+    AppListView *Grid() const { return m_grid; }
+    DetailsWindow *FormAppInfo() const { return m_formAppInfo; }
+    ScreenshotViewer *FormScreenshots() const { return m_formScreenshots; }
+    Ribbon *ribbon() const { return m_ribbon; }
+    QString CurrentDir() const { return m_currentDir; }
+    bool IncludeSubdirs() const { return m_includeSubdirs; }
+    bool IsFirstActivationPending() const { return m_firstActivation; }
+
+    // Refills the list; with reload it first reads the folder's apps from the catalogue.
+    void FillGrid(bool reload);
+    void UpdateActionStates();
+    // The folder refresh: takes the folder controls, scans when the folder no
+    // longer matches the catalogue, refills and recounts. A folder that does
+    // not exist changes nothing and is reported beside the editor.
+    void RefreshFolder();
+    // A later start of the program asked for this window.
+    void BringToFront();
+    // Shows the ribbon or the classic menu and button panel, and remembers the
+    // choice. The current folder, its flag and the list stay as they are.
+    void SwitchInterface(bool ribbon);
+    // Gives the ribbon a theme (0 Azure, 1 Silver), colours the list from it and stores it.
+    void ApplyRibbonTheme(int theme);
+    // The list's background and alternate rows from the ribbon's look and AlternateRowColors.
+    void ApplyListColors();
+
+    // The list's selection, for the details, screenshot and rename windows.
+    bool HasApps() const override;
+    std::optional<AppRow> SelectedApp() const override;
+    void SelectFirstApp() override;
+    void SelectLastApp() override;
+    void SelectNextApp() override;
+    void SelectPreviousApp() override;
+    bool IsFirstAppSelected() const override;
+    bool IsLastAppSelected() const override;
+    void UpdateAppInList(const AppRow &app) override;
+    void ReloadList() override;
+
+signals:
+    // The first activation (columns, aapt check, first refresh) has run.
+    void FirstActivationFinished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void BuildSurface();
+    void ConnectCommands();
+    void PlaceWindow();
+    void FirstActivation();
+    void CheckAaptLocation();
+    void ShowInterface(bool ribbon);
+    void BuildRibbon();
+    void FolderEditingFinished(QLineEdit *source);
+    void BrowseFolder();
+    void SetFolderText(const QString &folder);
+    void ShowMissingFolder(bool missing);
+    void SetGridSize(bool small);
+    void StartAlarm();
+    void StopAlarm();
+    void AlarmTick();
+    void UpdateCounts();
+    void PositionEmptyNotice();
+
+    // The one place a change of the list's selection goes: the commands'
+    // states and the windows that follow the selection.
+    void GridSelectionChanged();
+    void CreateDetailWindows();
+    void ScreenshotsLoadingChanged(bool loading);
+
+    void ScanApkDir();
+    void RunScan(bool interactive);
+    void RunFetch(const QStringList &packages, bool refetchExisting);
+    void GetPlayStoreInfos();
+    void GetPlayStoreInfoSelected();
+    void CleanFiles();
+    void DeleteFile();
+    void ShowItemMenu(const QPoint &globalPos);
+    void ViewDetails();
+    void ViewScreenshots();
+    void RenameFile();
+    void MassRename();
+    void ShowSettings();
+    void ShowAbout();
+    void RenameFromDetails(const AppRow &app);
+    void FetchFromDetails(const QString &packageName);
+
+    Stores &m_stores;
+    const StoreEndpoint m_endpoint;
+    MainActions m_actions;
+
+    QString m_currentDir;
+    bool m_includeSubdirs = false;
+    bool m_firstActivation = true;
+    bool m_firstActivationQueued = false;
+    bool m_gridSmall = false;
+    QStringList m_packageList;
+    std::optional<int> m_dirCount; // set by the first folder refresh
+    int m_alarmTicks = 0;
+
+    QMenu *m_operationsMenu = nullptr;
+    QMenu *m_itemMenu = nullptr;
+    QWidget *m_panelButtons = nullptr;
+    Ribbon *m_ribbon = nullptr;
+    QLineEdit *m_editDefaultDir = nullptr;
+    QToolButton *m_buttonBrowse = nullptr;
+    QCheckBox *m_cbInclSubdirs = nullptr;
+    QLabel *m_labelDirMissing = nullptr;
+    QLabel *m_labelApkDirCount = nullptr;
+    QLabel *m_labelApkListCount = nullptr;
+    AlarmFrame *m_shapeAlarmApk = nullptr;
+    QTimer *m_timerAlarmApkCount = nullptr;
+    AppListView *m_grid = nullptr;
+    QLabel *m_labelNoFiles = nullptr;
+    DetailsWindow *m_formAppInfo = nullptr;
+    ScreenshotViewer *m_formScreenshots = nullptr;
+    bool m_gridHadFocus = false;
+};

@@ -1,0 +1,247 @@
+#include "renaming/rename_fields.h"
+
+#include "catalogue/bundle.h"
+#include "catalogue/catalogue.h"
+#include "common/prompt.h"
+#include "common/rename_pattern.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+struct TokenItem
+{
+    const char *Caption;
+    const char *Token;
+};
+
+// The token menu, in the order of its tags 1 to 8.
+constexpr TokenItem TokenItems[] = {
+    {"Original File Name", "%filename%"},
+    {"APK Name", "%apkname%"},
+    {"APK Version", "%apkversion%"},
+    {"APK Revision", "%apkrevision%"},
+    {"APK Package Name", "%apkpackage%"},
+    {"Google Play Name", "%googlename%"},
+    {"Google Play Main Category", "%googlemaincat%"},
+    {"Google Play Subcategory", "%googlesubcat%"},
+};
+
+const QString StoreNameHint =
+    QStringLiteral("App Name from Google Play Store.\r\nIf empty, the App Name from the apk will be used.");
+
+QString ShownText(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+} // namespace
+
+QStringList RenamePresetPatterns()
+{
+    return {QStringLiteral("%apkname% %apkversion%"), QStringLiteral("%googlename% %apkversion%"),
+            QStringLiteral("%googlemaincat%/%googlesubcat%/%apkname% %apkversion%"),
+            QStringLiteral("%googlemaincat%/%googlesubcat%/%googlename% %apkversion%")};
+}
+
+bool IsSamePath(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+void SetAppPath(AppRow &app, const QString &newPath)
+{
+    const QFileInfo file(newPath);
+    app.FileName = file.fileName();
+    app.FilePath = Catalogue::FolderText(file.absolutePath());
+}
+
+QString ManualFileNameError(const QString &name, const QString &extension)
+{
+    if (name.isEmpty())
+        return QStringLiteral("The file name is empty.");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("\"%1\" is not a file name.").arg(name);
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QStringLiteral("A file name cannot contain \"/\" or \"\\\".");
+    if (CleanFileName(name) != name)
+        return QStringLiteral("A file name cannot contain control characters, quotes, \"*\", \":\", \"?\" or \"|\", "
+                              "nor begin or end with a blank.");
+    if (ManualFileName(name, extension).compare(extension, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("The file name has nothing before \"%1\".").arg(extension);
+    return {};
+}
+
+QString ManualFileName(const QString &name, const QString &extension)
+{
+    if (name.endsWith(extension, Qt::CaseInsensitive))
+        return name;
+    return name + extension;
+}
+
+QString PackageFileExtension(const QString &fileName)
+{
+    const QString kind = PackageFileKind(fileName);
+    return QLatin1Char('.') + (kind.isEmpty() ? QStringLiteral("apk") : kind);
+}
+
+PatternField::PatternField(Hints hints, QWidget *parent)
+    : QWidget(parent)
+    , m_combo(new QComboBox(this))
+    , m_button(new QToolButton(this))
+    , m_menu(new QMenu(this))
+{
+    m_combo->setObjectName(QStringLiteral("cbRenamePattern"));
+    m_combo->setEditable(true);
+    // Enter must not add the typed pattern to the presets.
+    m_combo->setInsertPolicy(QComboBox::NoInsert);
+    m_combo->addItems(RenamePresetPatterns());
+    m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_combo->setMinimumContentsLength(30);
+    m_combo->lineEdit()->installEventFilter(this);
+
+    m_button->setObjectName(QStringLiteral("ButtonAddPattern"));
+    m_button->setText(QStringLiteral("+"));
+    m_button->setToolTip(QStringLiteral("Insert a field"));
+    m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
+    m_menu->setObjectName(QStringLiteral("PopupMenuAddPattern"));
+    m_menu->setToolTipsVisible(true);
+    int tag = 0;
+    for (const TokenItem &item : TokenItems) {
+        const QString token = QString::fromLatin1(item.Token);
+        QAction *action = m_menu->addAction(QString::fromLatin1(item.Caption));
+        action->setData(++tag);
+        const bool storeName = token == QLatin1String("%googlename%");
+        if (hints == TokenHints)
+            action->setToolTip(storeName ? ShownText(token + QStringLiteral("\r\n\r\n") + StoreNameHint) : token);
+        else if (storeName)
+            action->setToolTip(ShownText(StoreNameHint));
+        connect(action, &QAction::triggered, this, [this, token] { InsertToken(token); });
+    }
+    connect(m_button, &QToolButton::clicked, this, [this] { m_menu->popup(QCursor::pos()); });
+    connect(m_combo, &QComboBox::editTextChanged, this, &PatternField::PatternChanged);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    // Side by side in one row: the button takes the box's top and height.
+    row->addWidget(m_combo, 1);
+    row->addWidget(m_button);
+}
+
+QString PatternField::Pattern() const
+{
+    return m_combo->currentText();
+}
+
+void PatternField::SetPattern(const QString &pattern)
+{
+    m_combo->setEditText(pattern);
+}
+
+void PatternField::InsertToken(const QString &token)
+{
+    QLineEdit *edit = m_combo->lineEdit();
+    edit->setFocus(Qt::OtherFocusReason);
+    // Also drops any selection, so the token never replaces selected text.
+    edit->setCursorPosition(m_caret);
+    edit->insert(token);
+    m_caret = edit->cursorPosition();
+}
+
+bool PatternField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_combo->lineEdit()
+        && (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease))
+        m_caret = m_combo->lineEdit()->cursorPosition();
+    return QWidget::eventFilter(watched, event);
+}
+
+QString DestinationMissingText()
+{
+    return QStringLiteral("The destination path you have entered does not exist. Please correct the entry.");
+}
+
+DestinationField::DestinationField(QWidget *parent)
+    : QWidget(parent)
+    , m_edit(new QLineEdit(this))
+    , m_browse(new QToolButton(this))
+    , m_error(new QLabel(this))
+{
+    m_edit->setObjectName(QStringLiteral("FileNameEditDestination"));
+    m_browse->setObjectName(QStringLiteral("ButtonBrowseDestination"));
+    m_browse->setText(QStringLiteral("..."));
+    m_browse->setToolTip(QStringLiteral("Select destination directory"));
+    m_error->setObjectName(QStringLiteral("LabelDestinationError"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    QPalette palette = m_error->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    m_error->setPalette(palette);
+    m_error->hide();
+
+    connect(m_edit, &QLineEdit::textChanged, this, &DestinationField::TextChanged);
+    connect(m_edit, &QLineEdit::editingFinished, this, &DestinationField::Check);
+    connect(m_browse, &QToolButton::clicked, this, &DestinationField::Browse);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(m_edit, 1);
+    row->addWidget(m_browse);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addLayout(row);
+    column->addWidget(m_error);
+}
+
+QString DestinationField::Text() const
+{
+    return m_edit->text();
+}
+
+void DestinationField::SetText(const QString &text)
+{
+    m_edit->setText(text);
+    Check();
+}
+
+void DestinationField::Check()
+{
+    const QString text = m_edit->text();
+    const bool missing = isEnabled() && !text.isEmpty() && !QFileInfo(text).isDir();
+    if (missing)
+        m_error->setText(DestinationMissingText());
+    m_error->setVisible(missing);
+}
+
+void DestinationField::changeEvent(QEvent *event)
+{
+    // A disabled destination is not used, so nothing is wrong with it.
+    if (event->type() == QEvent::EnabledChange)
+        Check();
+    QWidget::changeEvent(event);
+}
+
+void DestinationField::Browse()
+{
+    const QString chosen = CurrentPrompt().ExistingDirectory(window(), QStringLiteral("Select destination directory"),
+                                                      m_edit->text());
+    if (!chosen.isEmpty())
+        SetText(chosen);
+}

@@ -1,0 +1,61 @@
+#include "store/fetch_dialog.h"
+
+#include "catalogue/icon_store.h"
+#include "common/prompt.h"
+#include "store/fetch_worker.h"
+
+FetchDialog::FetchDialog(QWidget *owner, StoreDetails &play, IconStore &icons,
+                                 const QString &storeHost, const QString &caFile, std::function<void()> fillGrid)
+    : ProgressDialog(owner, QStringLiteral("Getting Info..."),
+                    QStringLiteral("Please wait, getting file information from Google Play Store on package:"),
+                    QStringLiteral("LabelCurrentPackage"), QStringLiteral("Current Package"), std::move(fillGrid)),
+      m_play(play), m_icons(icons), m_storeHost(storeHost), m_caFile(caFile)
+{
+    setObjectName(QStringLiteral("FormParseStore"));
+}
+
+FetchOutcome FetchDialog::StartFetch(const QStringList &packageList, bool refetchExisting)
+{
+    auto *worker = new FetchWorker(packageList, refetchExisting, m_play, m_icons, m_storeHost, m_caFile);
+    connect(worker, &FetchWorker::OnProgress, this,
+            [this](int position, int total, const QString &packageName) { ShowProgress(position, total, packageName); },
+            Qt::BlockingQueuedConnection);
+    // One box per failed package would keep a long run waiting on the user;
+    // the failures are listed once at the end instead.
+    connect(worker, &FetchWorker::OnError, this, [this](const QString &message) { m_errors << message; },
+            Qt::BlockingQueuedConnection);
+    RunModal(worker);
+    return m_outcome;
+}
+
+QString FetchDialog::Summary() const
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QStringList sections;
+    if (!m_outcome.ErrorMessage.isEmpty())
+        sections << QStringLiteral("The fetch stopped on an error: ") + crlf + m_outcome.ErrorMessage + crlf;
+    if (!m_outcome.Failures.isEmpty())
+        sections << QStringLiteral("The store information of the following package(s) could not be fetched: ") + crlf
+                        + m_outcome.Failures.join(crlf) + crlf;
+    return sections.join(crlf);
+}
+
+bool FetchDialog::WorkerEnded(QThread *worker)
+{
+    m_outcome.Cancelled = CancelRequested();
+    m_outcome.Position = Position();
+    m_outcome.Total = Total();
+    if (auto *fetch = qobject_cast<FetchWorker *>(worker)) {
+        m_outcome.ErrorMessage = fetch->ErrorMessage();
+        for (const FetchWorker::FetchFailure &failure : fetch->Failures())
+            m_outcome.Failures << failure.PackageName + QStringLiteral(": ") + failure.Reason;
+    } else {
+        // Gone already: its error reports are all there is.
+        for (QString message : m_errors)
+            m_outcome.Failures << message.remove(QStringLiteral("An error occured: \r\n"));
+    }
+    const QString summary = Summary();
+    if (!summary.isEmpty())
+        CurrentPrompt().Warning(this, windowTitle(), summary);
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "common/progress_dialog.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class IconStore;
+class StoreDetails;
+
+// How a store fetch ended.
+struct FetchOutcome
+{
+    bool Cancelled = false;
+    int Position = 0;        // of the last report
+    int Total = 0;           // of the last report
+    QStringList Failures;    // "package: reason", in run order
+    QString ErrorMessage;    // the error that ended the run; empty when none did
+};
+
+// The modal dialog in which one store fetch runs. Create it on the stack
+// with the calling window as owner and call StartFetch once; it closes by
+// itself when the fetch has ended.
+class FetchDialog : public ProgressDialog
+{
+    Q_OBJECT
+
+public:
+    // storeHost, caFile: where the pages come from and the CA bundle to trust
+    // (the program passes the built-in StoreHost and no bundle).
+    // fillGrid: the main window's FillGrid(true), called once at the end.
+    FetchDialog(QWidget *owner, StoreDetails &play, IconStore &icons, const QString &storeHost,
+                    const QString &caFile, std::function<void()> fillGrid);
+
+    // Returns when the dialog has closed.
+    FetchOutcome StartFetch(const QStringList &packageList, bool refetchExisting);
+
+protected:
+    bool WorkerEnded(QThread *worker) override;
+
+private:
+    QString Summary() const;
+
+    StoreDetails &m_play;
+    IconStore &m_icons;
+    const QString m_storeHost;
+    const QString m_caFile;
+    QStringList m_errors; // the worker's error reports, in run order
+    FetchOutcome m_outcome;
+};

@@ -1,0 +1,724 @@
+#include "catalogue/catalogue.h"
+
+#include "catalogue/badging.h"
+#include "catalogue/bundle.h"
+#include "catalogue/icon_store.h"
+#include "common/file_utils.h"
+#include "common/program_version.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+const char *const SchemaStatements[] = {
+    "CREATE TABLE IF NOT EXISTS Apps( Id INTEGER PRIMARY KEY, Label VARCHAR(200), Version VARCHAR(30), "
+    "Revision INTEGER, PackageName VARCHAR(200), Category INTEGER, Widget BOOLEAN DEFAULT 0, "
+    "Wallpaper BOOLEAN DEFAULT 0, aapt TEXT, IconLocation VARCHAR(200), FileName VARCHAR(300), "
+    "FilePath VARCHAR(300), FileHash CHAR(32), FileSize INTEGER, FileDate CHAR(19), "
+    "FileExists BOOLEAN DEFAULT 0, DateCreated DATETIME DEFAULT CURRENT_TIMESTAMP);",
+    "CREATE TABLE IF NOT EXISTS DbVersion(Version INTEGER);",
+    "DELETE FROM DbVersion;",
+    nullptr, // the version row, written with the current number
+    "CREATE INDEX IF NOT EXISTS IdxAppsPackageName ON Apps(PackageName);",
+    "CREATE INDEX IF NOT EXISTS IdxAppsRevision ON Apps(Revision);",
+    "CREATE INDEX IF NOT EXISTS IdxAppsCategory ON Apps(Category);",
+    "CREATE INDEX IF NOT EXISTS IdxAppsFileName ON Apps(FileName);",
+    "CREATE INDEX IF NOT EXISTS IdxAppsFilePath ON Apps(FilePath);",
+    "CREATE INDEX IF NOT EXISTS IdxAppsFileHash ON Apps(FileHash);",
+    "CREATE INDEX IF NOT EXISTS IdxAppsFileExists ON Apps(FileExists);",
+};
+
+const QChar Separator = QDir::separator();
+
+bool IsApkName(const QByteArray &name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot < 0)
+        return false;
+    const QByteArray ext = name.mid(dot).toLower();
+    return ext == ".apk" || ext == ".apks" || ext == ".xapk" || ext == ".apkm";
+}
+
+// The folders already listed, by device and inode, so that a linked folder
+// that leads back up (or twice to one place) is listed once.
+using Visited = std::set<std::pair<dev_t, ino_t>>;
+
+void ListFolder(const QString &folderText, bool includeSubfolders, Visited &visited, QStringList &out,
+                QStringList *skipped)
+{
+    const QByteArray encoded = QFile::encodeName(folderText);
+    struct CloseDir { void operator()(DIR *d) const { ::closedir(d); } };
+    std::unique_ptr<DIR, CloseDir> dir(::opendir(encoded.constData()));
+    if (!dir)
+        return;
+    QStringList subfolders;
+    // readdir keeps the order in which the file system enumerates the entries.
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        // stat follows links: a linked file counts by its target, a dangling
+        // link, a FIFO, a socket or a device not at all.
+        struct stat st;
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0)
+            continue;
+        const bool isFile = S_ISREG(st.st_mode) && IsApkName(name);
+        const bool isFolder = includeSubfolders && S_ISDIR(st.st_mode);
+        if (!isFile && !isFolder)
+            continue;
+        if (!IsValidUtf8(name)) {
+            // Such a name has no text form that would open the file again.
+            if (skipped)
+                *skipped << EscapeControlText(folderText) + EscapeNameBytes(name)
+                                + (isFile ? QStringLiteral(": skipped, the name is not valid UTF-8")
+                                          : Separator + QStringLiteral(": folder skipped, the name is not valid UTF-8"));
+            continue;
+        }
+        const QString text = QString::fromUtf8(name);
+        if (isFile) {
+            out << QDir::toNativeSeparators(folderText + text);
+        } else if (visited.insert({st.st_dev, st.st_ino}).second) {
+            subfolders << folderText + text + Separator;
+        }
+    }
+    dir.reset();
+    for (const QString &sub : std::as_const(subfolders))
+        ListFolder(sub, true, visited, out, skipped);
+}
+
+// FileDateText of a last-write time in seconds since the epoch.
+QString DateTextOf(time_t seconds)
+{
+    struct tm local;
+    if (!::localtime_r(&seconds, &local))
+        return {};
+    // File times are kept at a resolution of two seconds.
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                local.tm_sec - local.tm_sec % 2);
+    return n == 19 ? QString::fromLatin1(text, n) : QString();
+}
+
+// SQLite's "YYYY-MM-DD HH:MM:SS" text in UTC. Read by position: a format parse
+// goes through the local time zone for every row of a long list.
+QDateTime SqliteTimestamp(const QString &text)
+{
+    if (text.size() < 19)
+        return {};
+    const auto field = [&](int at, int length) { return QStringView(text).mid(at, length).toInt(); };
+    return QDateTime(QDate(field(0, 4), field(5, 2), field(8, 2)), QTime(field(11, 2), field(14, 2), field(17, 2)),
+                     Qt::UTC);
+}
+
+// Whether a row's file is still at its path as the row recorded it: a regular
+// file of the recorded size and, when the file has a time, the recorded date.
+// A file replaced at the same path by another one of the same size differs in
+// its date; a row whose file merely got a new date is read again, no more.
+bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
+{
+    // One stat() and nothing more: this runs for every row at each start.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size)
+        return false;
+    const QString now = DateTextOf(st.st_mtim.tv_sec);
+    return now.isEmpty() || now == date;
+}
+
+} // namespace
+
+Catalogue::Catalogue(const QString &folder)
+{
+    const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
+    m_conn.Open(QDir(dir).filePath(QStringLiteral("FileInfo.db3")));
+    CheckSchema();
+    ExecSql(QStringLiteral("PRAGMA cache_size=65536;"));
+    LoadProgramVersion();
+    RefreshFileExists();
+}
+
+void Catalogue::ExecSql(const QString &sql)
+{
+    m_conn.Exec(sql);
+}
+
+void Catalogue::CheckSchema()
+{
+    const qint64 tables = m_conn.QueryValue(QStringLiteral(
+        "SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name IN ('Apps', 'DbVersion')")).toLongLong();
+    if (tables == 2) {
+        const QVariant version = m_conn.QueryValue(QStringLiteral("SELECT Version FROM DbVersion"));
+        if (!version.isNull() && version.toLongLong() == DbVersion)
+            return;
+    }
+    CreateSchema();
+}
+
+void Catalogue::CreateSchema()
+{
+    Sqlite::Transaction tx(m_conn);
+    for (const char *statement : SchemaStatements) {
+        if (statement)
+            ExecSql(QString::fromLatin1(statement));
+        else
+            ExecSql(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (%1);").arg(DbVersion));
+    }
+    tx.Commit();
+}
+
+QString Catalogue::FolderText(const QString &folder)
+{
+    QString text = QDir::toNativeSeparators(QDir::cleanPath(QDir(folder).absolutePath()));
+    if (!text.endsWith(Separator))
+        text += Separator;
+    return text;
+}
+
+QString Catalogue::FolderScope(const QString &column, const QString &folderText, bool includeSubfolders)
+{
+    if (!includeSubfolders)
+        return QStringLiteral("%1 = %2").arg(column, QuoteSql(folderText));
+    // Every path that starts with the folder text sorts between the text itself
+    // and the text whose final separator is raised by one; compared byte-wise,
+    // no character of the name acts as a wildcard and letter case counts.
+    QString upper = folderText;
+    upper[upper.size() - 1] = QChar(Separator.unicode() + 1);
+    return QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(column, QuoteSql(folderText), QuoteSql(upper));
+}
+
+QStringList Catalogue::ListApkFiles(const QString &folder, bool includeSubfolders, QStringList *skipped)
+{
+    QStringList files;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return files;
+    const QString text = FolderText(folder);
+    Visited visited;
+    struct stat st;
+    if (::stat(QFile::encodeName(text).constData(), &st) == 0)
+        visited.insert({st.st_dev, st.st_ino});
+    ListFolder(text, includeSubfolders, visited, files, skipped);
+    return files;
+}
+
+int Catalogue::CountApkFiles(const QString &folder, bool includeSubfolders)
+{
+    return int(ListApkFiles(folder, includeSubfolders).size());
+}
+
+QString Catalogue::FileDateText(const QString &filePath)
+{
+    return FileDateText(QFileInfo(filePath));
+}
+
+QString Catalogue::FileDateText(const QFileInfo &file)
+{
+    const QDateTime modified = file.lastModified();
+    if (!modified.isValid())
+        return {};
+    // Through the C library: a conversion by QDateTime costs more than the stat.
+    return DateTextOf(time_t(modified.toSecsSinceEpoch()));
+}
+
+bool Catalogue::IsFileUnchanged(const QString &filePath, bool useMD5)
+{
+    try {
+        const QFileInfo fi(filePath);
+        if (!fi.exists())
+            return false;
+        const QString date = FileDateText(fi);
+        // "+FilePath" keeps the planner on the name index: with every file in
+        // one folder the path index would visit the whole folder per file.
+        // A scan runs this once per file, so the statement is prepared once.
+        // Only the file's own row counts, also with the hash: a twin or the
+        // old row of a renamed file would leave this file without a row.
+        QString sql = QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists <> 0 AND +FilePath = ? "
+                                     "AND FileName = ? AND FileSize = ?");
+        if (!date.isEmpty())
+            sql += QStringLiteral(" AND FileDate = ?");
+        if (useMD5)
+            sql += QStringLiteral(" AND FileHash = ?");
+        Sqlite::CachedStatement st(m_conn, sql);
+        int index = 1;
+        st->Bind(index++, FolderText(fi.absolutePath()));
+        st->Bind(index++, fi.fileName());
+        st->Bind(index++, fi.size());
+        if (!date.isEmpty())
+            st->Bind(index++, date);
+        if (useMD5)
+            st->Bind(index, FileHashText(filePath));
+        return st->Step() && st->Int(0) > 0;
+    } catch (...) {
+        // Any doubt means the file is read again.
+        return false;
+    }
+}
+
+QString Catalogue::AppListQuery(const QString &folder, bool includeSubfolders)
+{
+    const QString p = FolderText(folder);
+    const QString scope = QStringLiteral(" AND ") + FolderScope(QStringLiteral("FilePath"), p, includeSubfolders);
+    // In the sub-selects the unary "+" keeps the planner on the package index;
+    // on the path or revision index it would visit the whole folder per row.
+    const QString subScope = QStringLiteral(" AND ") + FolderScope(QStringLiteral("+B.FilePath"), p, includeSubfolders);
+    const QString sql =
+        QStringLiteral("SELECT Id, PackageName, Label, Version, Revision, Category, FileName, FilePath, FileSize, "
+                       "DateCreated, Widget, Wallpaper, "
+                       "(SELECT COUNT(1) FROM Apps B WHERE B.FileExists <> 0 AND B.PackageName = A.PackageName "
+                       "AND +B.Revision > A.Revision")
+        + subScope
+        + QStringLiteral(") AS HasNewerVersion, "
+                         "IFNULL((SELECT B.Id FROM Apps B WHERE B.FileExists <> 0 AND B.PackageName = A.PackageName "
+                         "AND +B.Revision = A.Revision ")
+        + subScope
+        + QStringLiteral(" GROUP BY B.PackageName, B.Revision HAVING COUNT(B.Id) > 1), 0) AS HasDuplicates "
+                         "FROM Apps A WHERE FileExists <> 0")
+        + scope + QStringLiteral(" ORDER BY Label, Revision");
+    return sql;
+}
+
+AppRows Catalogue::GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall,
+                                            bool withIcons)
+{
+    m_conn.CommitIfActive();
+    AppRows list;
+    // The files of one package share one icon image: loaded and decoded once,
+    // held once in memory.
+    QHash<QString, QImage> icons;
+    QHash<QString, AppRow> storeFields;
+    // Each database is read in one transaction: a statement outside one takes
+    // and drops the file's locks, two system calls each, for every row.
+    struct ListRead
+    {
+        ListRead(Sqlite::Connection &main, IconStore *iconStore, StoreFieldsSource *play)
+            : m_main(main), m_icons(iconStore), m_play(play)
+        {
+            m_main.BeginRead();
+            if (m_icons)
+                m_icons->connection().BeginRead();
+            if (m_play)
+                m_play->BeginListRead();
+        }
+        ~ListRead()
+        {
+            try {
+                if (m_play)
+                    m_play->EndListRead();
+                if (m_icons)
+                    m_icons->connection().EndRead();
+                m_main.EndRead();
+            } catch (...) {
+                // Ending a read cannot lose anything; the next statement reports a broken connection.
+            }
+        }
+        Sqlite::Connection &m_main;
+        IconStore *m_icons;
+        StoreFieldsSource *m_play;
+    } listRead(m_conn, withIcons ? m_icons : nullptr, m_play);
+    Sqlite::Statement st = m_conn.Prepare(AppListQuery(folder, includeSubfolders));
+    while (st.Step()) {
+        AppRow app;
+        app.RowNo = qint32(list.size() + 1);
+        app.Id = qint32(st.Int(0));
+        app.PackageName = st.Text(1);
+        app.Label = st.Text(2);
+        app.Version = st.Text(3);
+        app.Revision = qint32(st.Int(4));
+        app.FileName = st.Text(6);
+        app.FilePath = st.Text(7);
+        const qint64 size = st.Int(8);
+        app.FileSizeText = FileSizeToText(size);
+        app.FileSize = qint32(size);
+        app.DateCreated = SqliteTimestamp(st.Text(9));
+        app.Widget = st.Int(10) != 0;
+        app.Wallpaper = st.Int(11) != 0;
+        app.HasNewerVersion = st.Int(12) > 0;
+        app.HasDuplicates = qint32(st.Int(13));
+        // Store details belong to the package too: looked up once per package.
+        if (const auto known = storeFields.constFind(app.PackageName); known != storeFields.cend()) {
+            CopyStoreFields(*known, app);
+        } else {
+            FillStoreFields(app);
+            storeFields.insert(app.PackageName, app);
+        }
+        if (withIcons) {
+            if (const auto known = icons.constFind(app.PackageName); known != icons.cend()) {
+                app.Icon = *known;
+            } else {
+                FillIcon(app, gridSizeSmall);
+                icons.insert(app.PackageName, app.Icon);
+            }
+        }
+        list.append(std::move(app));
+    }
+    return list;
+}
+
+void Catalogue::FillStoreFields(AppRow &app)
+{
+    if (m_play)
+        m_play->FillStoreFields(app.PackageName, app);
+}
+
+void Catalogue::FillIcon(AppRow &app, bool gridSizeSmall)
+{
+    // The loads give a null image for a package without an icon, so no
+    // separate presence query is needed per row.
+    if (m_icons)
+        app.Icon = gridSizeSmall ? m_icons->LoadIcon16(app.PackageName) : m_icons->LoadIcon32(app.PackageName);
+}
+
+bool Catalogue::IsFolderUnchanged(const QString &folder, bool includeSubfolders)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    const QStringList files = ListApkFiles(folder, includeSubfolders);
+    // Each listed file needs exactly one present row that matches it.
+    QHash<QString, int> rowsOf;
+    for (const QString &file : files)
+        rowsOf.insert(file, 0);
+    const QString p = FolderText(folder);
+    Sqlite::Statement st = m_conn.Prepare(
+        QStringLiteral("SELECT FilePath, FileName, FileSize, FileDate FROM Apps WHERE FileExists <> 0 AND ")
+        + FolderScope(QStringLiteral("FilePath"), p, includeSubfolders));
+    while (st.Step()) {
+        const QString path = st.Text(0) + st.Text(1);
+        const auto it = rowsOf.find(path);
+        if (it == rowsOf.end() || ++it.value() > 1)
+            return false;
+        if (!IsFileAtPlace(path, st.Int(2), st.Text(3)))
+            return false;
+    }
+    for (auto it = rowsOf.cbegin(); it != rowsOf.cend(); ++it) {
+        if (it.value() != 1)
+            return false;
+    }
+    return true;
+}
+
+QVector<Catalogue::PresenceChange> Catalogue::PresenceChanges()
+{
+    struct RowState
+    {
+        qint64 id;
+        QString path;
+        bool was;
+        bool now;
+    };
+    QVector<RowState> rows;
+    QHash<QString, int> presentAt;
+    {
+        Sqlite::Statement st = m_conn.Prepare(
+            QStringLiteral("SELECT FilePath, FileName, FileSize, FileDate, FileExists, Id FROM Apps"));
+        while (st.Step()) {
+            RowState row{st.Int(5), st.Text(0) + st.Text(1), st.Int(4) != 0, false};
+            row.now = IsFileAtPlace(row.path, st.Int(2), st.Text(3));
+            if (row.now)
+                ++presentAt[row.path];
+            rows.append(row);
+        }
+    }
+    QVector<PresenceChange> changes;
+    for (const RowState &row : rows) {
+        // Two rows that both fit one file cannot be told apart without reading
+        // it: neither stays, and the next scan reads the file and picks by its hash.
+        const bool now = row.now && presentAt.value(row.path) == 1;
+        if (now != row.was)
+            changes.append({row.id, now});
+    }
+    return changes;
+}
+
+void Catalogue::RefreshFileExists()
+{
+    m_conn.CommitIfActive();
+    // A file moved or renamed outside the program and read again at its new
+    // place leaves its old row behind: the row with the same content goes.
+    // Written so that only the rows not present are visited (through the
+    // presence index), each with one hash lookup: an IN list of every present
+    // hash would read the whole table at each start.
+    const QString purge = QStringLiteral("FROM Apps WHERE (FileExists IS NULL OR FileExists = 0) AND EXISTS "
+                                         "(SELECT 1 FROM Apps B WHERE B.FileHash = Apps.FileHash AND B.FileExists <> 0)");
+    // Nothing is written unless something changes, so a catalogue that may
+    // only be read still opens.
+    if (PresenceChanges().isEmpty()
+        && m_conn.QueryValue(QStringLiteral("SELECT EXISTS(SELECT 1 ") + purge + QStringLiteral(")")).toLongLong() == 0)
+        return;
+    Sqlite::Transaction tx(m_conn);
+    // Looked at again under the write lock: another program may have written meanwhile.
+    const QVector<PresenceChange> changes = PresenceChanges();
+    if (!changes.isEmpty()) {
+        Sqlite::Statement upd = m_conn.Prepare(QStringLiteral("UPDATE Apps SET FileExists = ? WHERE Id = ?"));
+        for (const PresenceChange &c : changes) {
+            upd.Bind(1, qint64(c.Exists ? 1 : 0));
+            upd.Bind(2, c.Id);
+            upd.Step();
+            upd.Reset();
+        }
+    }
+    ExecSql(QStringLiteral("DELETE ") + purge);
+    tx.Commit();
+}
+
+namespace {
+
+// The same directory entry: equal once normalised, or the same name in the same folder reached
+// through another spelling of the folder (a link, say).
+bool IsSameEntry(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.fileName() != fb.fileName())
+        return false;
+    const QString folder = QFileInfo(fa.path()).canonicalFilePath();
+    return !folder.isEmpty() && folder == QFileInfo(fb.path()).canonicalFilePath();
+}
+
+} // namespace
+
+bool Catalogue::RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath, QString *newPath)
+{
+    const QFileInfo wanted(QDir::toNativeSeparators(wantedPath));
+    const QString name = wanted.fileName();
+    // A target without a file name would leave the file with a name of suffixes alone.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    const QString d = FolderText(wanted.absolutePath());
+    if (!QDir().mkpath(d))
+        return false;
+    const QString current = QDir::cleanPath(QFileInfo(currentPath).absoluteFilePath());
+    QString target = d + name;
+    int n = 0;
+    for (;;) {
+        // The file's own name counts as free: a file already in place stays, so repeated
+        // renames settle instead of trading suffixes.
+        if (IsSameEntry(target, current) && PathTaken(current)) {
+            if (newPath)
+                *newPath = current;
+            return true;
+        }
+        if (!PathTaken(target)) {
+            const MoveResult moved = MoveFileNoReplace(current, target);
+            if (moved == MoveResult::Moved)
+                break;
+            if (moved == MoveResult::Failed)
+                return false;
+            // Another file took the name meanwhile: try the next one.
+        }
+        ++n;
+        const QFileInfo t(target);
+        const QString ext = t.suffix().isEmpty() ? QString() : QLatin1Char('.') + t.suffix();
+        target = d + t.completeBaseName() + QLatin1Char('_') + QString::number(n) + ext;
+    }
+    Sqlite::Transaction tx(m_conn);
+    ExecSql(QStringLiteral("UPDATE Apps SET FilePath = %1, FileName = %2 WHERE Id = %3")
+                .arg(QuoteSql(d), QuoteSql(QFileInfo(target).fileName()), QString::number(id)));
+    RetireOtherRows(d, QFileInfo(target).fileName(), id);
+    tx.Commit();
+    if (newPath)
+        *newPath = target;
+    return true;
+}
+
+bool Catalogue::DeleteAppFile(qint64 id)
+{
+    m_conn.CommitIfActive();
+    Sqlite::Transaction tx(m_conn);
+    QString path;
+    {
+        Sqlite::Statement st = m_conn.Prepare(
+            QStringLiteral("SELECT FilePath, FileName, Id FROM Apps WHERE Id = %1").arg(id));
+        if (!st.Step())
+            return false;
+        path = st.Text(0) + st.Text(1);
+    }
+    const bool deleted = QFile::remove(path);
+    if (deleted)
+        ExecSql(QStringLiteral("DELETE FROM Apps WHERE Id = %1").arg(id));
+    tx.Commit();
+    return deleted;
+}
+
+qint64 Catalogue::FindRowForFile(const QString &folderText, const QString &fileName, const QString &hash)
+{
+    Sqlite::Statement st = m_conn.Prepare(QStringLiteral(
+        "SELECT Id, FilePath, FileName, FileSize, FileDate, FileExists FROM Apps WHERE FileHash = ? ORDER BY Id"));
+    st.Bind(1, hash);
+    qint64 moved = -1;
+    while (st.Step()) {
+        if (st.Text(1) == folderText && st.Text(2) == fileName)
+            return st.Int(0);
+        // A row whose file is still in its place belongs to a twin of this file.
+        if (moved < 0 && (st.Int(5) == 0 || !IsFileAtPlace(st.Text(1) + st.Text(2), st.Int(3), st.Text(4))))
+            moved = st.Int(0);
+    }
+    return moved;
+}
+
+BadgingRead BadgingRead::Of(const QString &filePath, const QStringList &lines, const FileStamp &stamp)
+{
+    BadgingRead read;
+    read.Lines = lines;
+    read.Stamp = stamp;
+    read.Hash = FileHashText(filePath);
+    read.Date = Catalogue::FileDateText(filePath);
+    if (read.Date.isEmpty())
+        read.Date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    read.Size = QFileInfo(filePath).size();
+    return read;
+}
+
+void Catalogue::StoreBadging(const QString &filePath, const QStringList &lines,
+                                   const std::optional<FileStamp> &readStamp, const AaptTool &tool)
+{
+    const BadgingRead read = BadgingRead::Of(filePath, lines, readStamp.value_or(FileStamp()));
+    // Hash, date and size were taken after the tool ran; the file must still be
+    // the one it read, or the row would mix two files.
+    if (readStamp && FileStamp::Of(filePath) != *readStamp)
+        throw FileChangedError(QStringLiteral("%1 changed while it was being read").arg(filePath));
+    StoreRead(filePath, read, tool);
+}
+
+void Catalogue::StoreBadging(const QString &filePath, const BadgingRead &read, const AaptTool &tool)
+{
+    // The stamp is the same only when the file was not touched since before
+    // the tool ran, so hash, date and size are still the file's.
+    if (FileStamp::Of(filePath) != read.Stamp)
+        throw FileChangedError(QStringLiteral("%1 changed while it was being read").arg(filePath));
+    StoreRead(filePath, read, tool);
+}
+
+void Catalogue::BeginStoreBatch()
+{
+    m_conn.BeginBatch();
+    if (m_icons)
+        m_icons->connection().BeginBatch();
+}
+
+void Catalogue::CommitStoreBatch()
+{
+    // The icons first: after a crash between the two, an icon without its row
+    // is stored again when its file is read again, while a row without its
+    // icon would stay so.
+    if (m_icons)
+        m_icons->connection().CommitBatch();
+    m_conn.CommitBatch();
+}
+
+void Catalogue::EndStoreBatch()
+{
+    if (m_icons)
+        m_icons->connection().EndBatch();
+    m_conn.EndBatch();
+}
+
+void Catalogue::StoreRead(const QString &filePath, const BadgingRead &read, const AaptTool &tool)
+{
+    const QFileInfo fi(filePath);
+    const QString &hash = read.Hash;
+    const QString &date = read.Date;
+    const qint64 size = read.Size;
+    const QStringList &lines = read.Lines;
+    const BadgingInfo info = ParseBadgingLines(lines);
+    // Converted before anything is written: a bad version code stores neither row nor icon.
+    std::optional<qint32> revision;
+    if (info.Revision)
+        revision = ParseVersionCode(*info.Revision, filePath);
+
+    m_conn.CommitIfActive();
+    Sqlite::Transaction tx(m_conn);
+    const QString folderText = FolderText(fi.absolutePath());
+    qint64 id = FindRowForFile(folderText, fi.fileName(), hash);
+    QString iconLocation, packageName;
+    if (id >= 0) {
+        Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT IconLocation, PackageName FROM Apps WHERE Id = ?"));
+        st.Bind(1, id);
+        if (st.Step()) {
+            iconLocation = st.Text(0);
+            packageName = st.Text(1);
+        }
+    }
+    // The columns to write: those of the file, and those that a line set.
+    QStringList columns{QStringLiteral("FilePath"), QStringLiteral("FileName"), QStringLiteral("FileHash"),
+                        QStringLiteral("FileSize"), QStringLiteral("FileExists"), QStringLiteral("FileDate"),
+                        QStringLiteral("aapt")};
+    QString aapt;
+    for (const QString &line : lines)
+        aapt += line + QStringLiteral("\r\n");
+    // Bound as parameters: a long label or output is never copied into statement text.
+    QVariantList values{folderText, fi.fileName(), hash, size, qint64(1), date, aapt};
+    const auto set = [&](const char *column, const QVariant &value) {
+        columns << QLatin1String(column);
+        values << value;
+    };
+    if (info.PackageName) {
+        packageName = *info.PackageName;
+        set("PackageName", packageName);
+        set("Version", *info.Version);
+        set("Revision", qint64(*revision));
+    }
+    if (info.Label)
+        set("Label", *info.Label);
+    if (info.IconLocation) {
+        iconLocation = *info.IconLocation;
+        set("IconLocation", iconLocation);
+    }
+    if (info.Widget)
+        set("Widget", qint64(1));
+    if (info.Wallpaper)
+        set("Wallpaper", qint64(1));
+
+    if (m_icons && !iconLocation.isEmpty() && !packageName.isEmpty())
+        m_icons->StoreIconFromApk(read.Base ? read.Base->Path() : filePath, IconChoice{iconLocation, info.IconsByDensity}, packageName, tool);
+
+    QString sql;
+    if (id < 0) {
+        sql = QStringLiteral("INSERT INTO Apps(%1) VALUES (%2)")
+                  .arg(columns.join(QStringLiteral(", ")),
+                       QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    } else {
+        sql = QStringLiteral("UPDATE Apps SET %1 = ? WHERE Id = ?").arg(columns.join(QStringLiteral(" = ?, ")));
+        values << id;
+    }
+    {
+        Sqlite::Statement write = m_conn.Prepare(sql);
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &value = values.at(i);
+            if (value.typeId() == QMetaType::QString)
+                write.Bind(i + 1, value.toString());
+            else
+                write.Bind(i + 1, value.toLongLong());
+        }
+        write.Step();
+    }
+    if (id < 0)
+        id = m_conn.LastInsertRowId();
+    RetireOtherRows(folderText, fi.fileName(), id);
+    tx.Commit();
+}
+
+void Catalogue::RetireOtherRows(const QString &folderText, const QString &fileName, qint64 id)
+{
+    // The path now holds the file of row id: rows of what it held before are gone from it.
+    // "+FilePath" keeps the planner on the name index: on the path index this
+    // would visit the whole folder for every file stored.
+    Sqlite::CachedStatement retire(m_conn, QStringLiteral(
+        "UPDATE Apps SET FileExists = 0 WHERE +FilePath = ? AND FileName = ? AND Id <> ? AND FileExists <> 0"));
+    retire->Bind(1, folderText);
+    retire->Bind(2, fileName);
+    retire->Bind(3, id);
+    retire->Step();
+}

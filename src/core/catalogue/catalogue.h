@@ -1,0 +1,148 @@
+#pragma once
+
+#include "catalogue/badging.h"
+#include "common/errors.h"
+#include "common/file_utils.h"
+#include "common/sqlite_db.h"
+#include "common/store_seams.h"
+#include "common/unit_globals.h"
+
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// The catalogue, FileInfo.db3: one row per catalogued file; a path names at
+// most one present row.
+class IconStore;
+
+// The file changed between the tool's run and storing; read it again.
+class FileChangedError : public FileError
+{
+public:
+    using FileError::FileError;
+};
+
+// One file as a scan reads it away from the catalogue's thread: the tool's
+// output, and the file's hash, date and size taken after the tool ran.
+class ExtractedBase;
+
+struct BadgingRead
+{
+    QStringList Lines;
+    // A bundle's base that the lines were read from, and the icon is taken from.
+    std::shared_ptr<const ExtractedBase> Base;
+    FileStamp Stamp; // the file's stamp before the tool ran
+    QString Hash;
+    QString Date;     // FileDateText, or the current time when the file has none
+    qint64 Size = 0;
+
+    // Takes hash, date and size of the file now; throws FileError when it cannot be read.
+    static BadgingRead Of(const QString &filePath, const QStringList &lines, const FileStamp &stamp);
+};
+
+class Catalogue
+{
+public:
+    static constexpr int DbVersion = 47;
+
+    // Opens or creates FileInfo.db3 in the folder (the current directory by
+    // default), brings its schema up to date, fills ProgramVersion and marks
+    // every catalogued file present or not. Throws with a message naming the
+    // file when it cannot be opened; a file that is not a database is left as it is.
+    explicit Catalogue(const QString &folder = QString());
+
+    QString DatabaseFile() const { return m_conn.FileName(); }
+    Sqlite::Connection &connection() { return m_conn; }
+
+    // The icon store that GetAppList reads and StoreBadging fills; none by default.
+    void SetIconStore(IconStore *icons) { m_icons = icons; }
+    // The store details that GetAppList copies into each row; none by default.
+    void SetPlayStore(StoreFieldsSource *play) { m_play = play; }
+
+    void ExecSql(const QString &sql);
+
+    // True when a present row of the file's own path has its size and date
+    // (and, with useMD5, its hash).
+    bool IsFileUnchanged(const QString &filePath, bool useMD5);
+    // withIcons false leaves every Icon null, for a caller that shows none.
+    AppRows GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall, bool withIcons = true);
+    // True when every listed file has exactly one present row, of its size and
+    // date, and no present row in the folder names a file that is not listed.
+    bool IsFolderUnchanged(const QString &folder, bool includeSubfolders);
+    // Never replaces a file: a taken name gets "_1", "_1_2", ... before the
+    // extension. The file's own path counts as free, so a file reached before any
+    // free name stays where it is (true, newPath its own path). False for a target
+    // without a file name. newPath, when given, receives the path the file went to.
+    bool RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath, QString *newPath = nullptr);
+    bool DeleteAppFile(qint64 id);
+    // A row is present when its file is at its path with the recorded size and
+    // date, and no other row fits that file too. Writes only what changes.
+    void RefreshFileExists();
+    // Stores one file's badging output (non-empty) in its row and hands its
+    // icon to the icon store; every other row of the same path is marked not
+    // present. The row is the file's own (same path and bytes), else one of the
+    // same bytes whose file has left its place (a moved file), else a new one.
+    // One transaction. With readStamp, the stamp the file had when the tool
+    // read it: a file changed since then throws FileChangedError, storing nothing.
+    // The tool, when set, helps draw icons that the package holds as compiled XML.
+    void StoreBadging(const QString &filePath, const QStringList &lines,
+                      const std::optional<FileStamp> &readStamp = std::nullopt, const AaptTool &tool = {});
+    // The same for a file read ahead; throws FileChangedError, storing
+    // nothing, when the file's stamp is no longer read.Stamp.
+    void StoreBadging(const QString &filePath, const BadgingRead &read, const AaptTool &tool = {});
+
+    // While a store batch is open, the stores of a scan share transactions on
+    // the catalogue and the icon store: each file is still all or nothing (a
+    // savepoint), and CommitStoreBatch makes what is stored durable. A crash
+    // loses at most the files stored since the last commit.
+    void BeginStoreBatch();
+    void CommitStoreBatch();
+    void EndStoreBatch();
+
+    // Every regular *.apk file and split-APK bundle (*.apks, *.xapk, *.apkm;
+    // any letter case; a link counts by its target) of
+    // the folder, the folder's own files first, then each subfolder in turn when
+    // subfolders are included. Linked subfolders are followed, each real folder
+    // once. Names that are not valid UTF-8 are left out; skipped, when given,
+    // receives one line for each, the name escaped, with the reason.
+    static QStringList ListApkFiles(const QString &folder, bool includeSubfolders, QStringList *skipped = nullptr);
+    static int CountApkFiles(const QString &folder, bool includeSubfolders);
+    // Last-write time in local time, seconds rounded down to even, 19 characters;
+    // empty when the file has no time.
+    static QString FileDateText(const QString &filePath);
+    static QString FileDateText(const QFileInfo &file);
+    // The absolute folder text ending with the separator.
+    static QString FolderText(const QString &folder);
+    // The statement that GetAppList runs for a folder.
+    static QString AppListQuery(const QString &folder, bool includeSubfolders);
+
+private:
+    struct PresenceChange
+    {
+        qint64 Id;
+        bool Exists;
+    };
+    // The rows whose presence flag no longer matches the file system.
+    QVector<PresenceChange> PresenceChanges();
+    // The row StoreBadging writes for a file, or -1 for a new one.
+    qint64 FindRowForFile(const QString &folderText, const QString &fileName, const QString &hash);
+    // Marks every present row of the path but row id not present.
+    void RetireOtherRows(const QString &folderText, const QString &fileName, qint64 id);
+    void CheckSchema();
+    void CreateSchema();
+    void StoreRead(const QString &filePath, const BadgingRead &read, const AaptTool &tool);
+    // The SQL condition that limits FilePath to the folder, and its subfolders
+    // when they are included. column is the column to test ("FilePath" or
+    // "+FilePath", the latter keeps the planner off the path index).
+    static QString FolderScope(const QString &column, const QString &folderText, bool includeSubfolders);
+    // Seams for the store details and the icon of a listed package.
+    void FillStoreFields(AppRow &app);
+    void FillIcon(AppRow &app, bool gridSizeSmall);
+
+    Sqlite::Connection m_conn;
+    IconStore *m_icons = nullptr;
+    StoreFieldsSource *m_play = nullptr;
+};

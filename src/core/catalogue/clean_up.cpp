@@ -1,0 +1,106 @@
+#include "catalogue/clean_up.h"
+
+#include "catalogue/catalogue.h"
+
+#include <QDir>
+#include <QHash>
+
+bool IsSurplus(const AppRow &app)
+{
+    return IsOldVersion(app) || IsDesignatedDuplicate(app);
+}
+
+bool IsInSurplusFolder(const AppRow &app, const QString &folder)
+{
+    const QString relative = QDir(Catalogue::FolderText(folder)).relativeFilePath(app.FilePath);
+    if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")))
+        return false;
+    return relative.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(QLatin1String(SurplusFolderName));
+}
+
+namespace {
+
+struct SurplusRow
+{
+    bool old = false;
+    bool duplicate = false;
+};
+
+// The list's marks, kept only where a file that stays outside the surplus folders backs them.
+QList<SurplusRow> SurplusMarks(const AppRows &apps, const QString &folder)
+{
+    QList<bool> outside;
+    QHash<QString, QList<qsizetype>> byPackage;
+    outside.reserve(apps.size());
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        outside << !IsInSurplusFolder(apps.at(i), folder);
+        if (outside.last())
+            byPackage[apps.at(i).PackageName] << i;
+    }
+    QList<SurplusRow> marks(apps.size());
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        const AppRow &app = apps.at(i);
+        if (!outside.at(i) || !IsSurplus(app))
+            continue;
+        bool newer = false;
+        bool partner = false;
+        for (const qsizetype j : byPackage.value(app.PackageName)) {
+            if (j == i)
+                continue;
+            newer |= apps.at(j).Revision > app.Revision;
+            partner |= apps.at(j).Revision == app.Revision;
+        }
+        marks[i].old = IsOldVersion(app) && newer;
+        marks[i].duplicate = IsDesignatedDuplicate(app) && partner;
+    }
+    return marks;
+}
+
+} // namespace
+
+AppRows SurplusFiles(const AppRows &apps, const QString &folder)
+{
+    const QList<SurplusRow> marks = SurplusMarks(apps, folder);
+    AppRows surplus;
+    for (qsizetype i = 0; i < apps.size(); ++i)
+        if (marks.at(i).old || marks.at(i).duplicate)
+            surplus << apps.at(i);
+    return surplus;
+}
+
+CleanUpCounts CountSurplus(const AppRows &apps, const QString &folder)
+{
+    CleanUpCounts counts;
+    for (const SurplusRow &mark : SurplusMarks(apps, folder)) {
+        if (mark.old)
+            ++counts.OldVersions;
+        if (mark.duplicate)
+            ++counts.Duplicates;
+    }
+    return counts;
+}
+
+QStringList CleanUpCountLines(const CleanUpCounts &counts)
+{
+    return {QString::number(counts.OldVersions) + QStringLiteral(" old file version(s) found."),
+            QString::number(counts.Duplicates) + QStringLiteral(" duplicate file(s) found.")};
+}
+
+QString SurplusFolder(const QString &folder)
+{
+    return Catalogue::FolderText(folder) + QLatin1String(SurplusFolderName) + QDir::separator();
+}
+
+QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder)
+{
+    QList<CleanUpMove> moves;
+    const QString surplus = SurplusFolder(folder);
+    // RenameAppFile makes the folder; a failure there shows as files not moved.
+    for (const AppRow &app : SurplusFiles(apps, folder)) {
+        CleanUpMove move{app.FilePath + app.FileName, QString()};
+        if (!catalogue.RenameAppFile(app.Id, move.From, surplus + app.FileName, &move.To))
+            move.To.clear();
+        moves.append(move);
+    }
+    return moves;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "catalogue/badging.h"
+#include "common/sqlite_db.h"
+#include "common/store_seams.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QMap>
+#include <QString>
+
+// The icon entries that a package's badging names.
+struct IconChoice
+{
+    QString Location;                 // of the application line
+    QMap<int, QString> ByDensity;     // of the application-icon-NNN lines
+};
+
+// The icon store, IconCache.db3: one icon per package, unscaled and fitted to 16 and 32 pixels.
+class IconStore : public PackageIconStore
+{
+public:
+    static constexpr int DbVersion = 47;
+    // A larger icon entry is not taken out of a package: no real icon comes near it.
+    static constexpr qint64 MaxIconEntrySize = 16 * 1024 * 1024;
+    // An icon held as XML is drawn this large: 48 dp on the densest screens (640 dpi).
+    static constexpr int DrawnIconSize = 192;
+
+    // Opens or creates IconCache.db3 in the folder (the current directory by default).
+    explicit IconStore(const QString &folder = QString());
+
+    QString DatabaseFile() const { return m_conn.FileName(); }
+    Sqlite::Connection &connection() { return m_conn; }
+
+    // column is "PackageName" or "IconHash".
+    bool IconExists(const QString &column, const QString &value);
+    bool HasIcon(const QString &packageName) override;
+    // Takes the named entry out of the package and stores it; an entry that is
+    // missing, too large or not an image stores nothing.
+    void StoreIconFromApk(const QString &apkFile, const QString &iconLocation, const QString &packageName);
+    // Stores the sharpest icon the package offers: the densest raster of the
+    // choice's densities, else its location's image; an icon held as compiled XML
+    // (adaptive or vector) is drawn with aapt's help, else the densest raster of
+    // the same name in another folder is taken. Nothing is stored when none of
+    // these gives a picture. Throws FileError when the file is no ZIP archive.
+    void StoreIconFromApk(const QString &apkFile, const IconChoice &choice, const QString &packageName,
+                          const AaptTool &aapt = {});
+    // Stores an icon when the bytes hold a recognised, decodable image.
+    void StoreIcon(const QString &packageName, QByteArray bytes) override;
+    // Null images when the package has no icon.
+    QImage LoadIcon16(const QString &packageName);
+    QImage LoadIcon32(const QString &packageName);
+    QImage LoadIcon(const QString &packageName, bool forceScale, int boxWidth, int boxHeight);
+
+private:
+    // StoreIcon; whether the bytes were stored.
+    bool StoreIconBytes(const QString &packageName, QByteArray bytes);
+    void CheckSchema();
+    void CreateSchema();
+
+    Sqlite::Connection m_conn;
+};

@@ -1,0 +1,309 @@
+#include "catalogue/scan_worker.h"
+
+#include "catalogue/badging.h"
+#include "catalogue/bundle.h"
+#include "catalogue/catalogue.h"
+#include "common/errors.h"
+#include "common/sqlite_db.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <exception>
+#include <future>
+#include <memory>
+
+namespace {
+
+const int MaxReadsOfChangingFile = 3;
+// Stores are made durable at least this often; a crash loses no more.
+const qint64 BatchCommitMs = 250;
+// Reports of unchanged files are handed over together, at least this often.
+const qint64 ReportBatchMs = 50;
+const int MaxReportBatch = 1000;
+
+// Ends the store batch when Execute is left by an error: what was stored stays.
+struct BatchGuard
+{
+    explicit BatchGuard(Catalogue &catalogue) : m_catalogue(catalogue) { m_catalogue.BeginStoreBatch(); }
+    ~BatchGuard()
+    {
+        if (m_ended)
+            return;
+        try {
+            m_catalogue.EndStoreBatch();
+        } catch (...) {
+            // The error that left Execute is the one reported.
+        }
+    }
+    void End()
+    {
+        m_ended = true;
+        m_catalogue.EndStoreBatch();
+    }
+    Catalogue &m_catalogue;
+    bool m_ended = false;
+};
+
+} // namespace
+
+// One file as a helper thread read it.
+struct ScanWorker::FileRead
+{
+    std::optional<BadgingRead> Badging; // none: the tool printed nothing, or its run was cancelled
+    std::exception_ptr Error;            // what reading threw, thrown again when the file is stored
+};
+
+ScanWorker::ScanWorker(const QString &folder, bool recurse, Catalogue &catalogue,
+                               const QString &aaptLocation, bool useMD5, int aaptTimeout, int jobs, QObject *parent)
+    : WorkerThread(parent), m_folder(folder), m_recurse(recurse), m_catalogue(catalogue),
+      m_aaptLocation(aaptLocation), m_useMD5(useMD5), m_aaptTimeout(aaptTimeout), m_jobs(std::max(1, jobs))
+{
+}
+
+void ScanWorker::ReportProgress(bool flush)
+{
+    if (!m_batchReports) {
+        emit OnProgress(m_index, m_total, m_currentFile, m_failed);
+        return;
+    }
+    m_reports.append({m_index, m_total, m_currentFile, m_failed, m_failReason});
+    // Reports wait at most a moment, so that progress still moves while the
+    // unchanged files go by.
+    if (flush || m_sinceFlush.elapsed() >= ReportBatchMs || m_reports.size() >= MaxReportBatch)
+        FlushReports();
+}
+
+void ScanWorker::FlushReports()
+{
+    if (m_reports.isEmpty())
+        return;
+    emit OnProgressBatch(m_reports);
+    m_reports.clear();
+    m_sinceFlush.restart();
+}
+
+void ScanWorker::Execute()
+{
+    if (!QFileInfo(m_folder).isDir())
+        return;
+    QStringList files = Catalogue::ListApkFiles(m_folder, m_recurse, &m_skippedFiles);
+    // Made for every scan: making it also removes what a crashed scan left.
+    // Without it only the bundles fail; the plain packages are still read.
+    try {
+        m_scratch = std::make_unique<BundleScratch>();
+    } catch (const QuillboxError &e) {
+        m_scratchError = e.message();
+    }
+    // Whatever way the scan ends, the bases copied out go with their folder.
+    struct DropScratch
+    {
+        std::unique_ptr<BundleScratch> &Scratch;
+        ~DropScratch() { Scratch.reset(); }
+    } dropScratch{m_scratch};
+    m_total = int(files.size());
+    m_listed = true;
+    m_batchReports = isSignalConnected(QMetaMethod::fromSignal(&ScanWorker::OnProgressBatch));
+    m_sinceFlush.start();
+    ReportProgress();
+    BatchGuard batch(m_catalogue);
+    QElapsedTimer sinceCommit;
+    sinceCommit.start();
+    const auto commitBatch = [&] {
+        m_catalogue.CommitStoreBatch();
+        sinceCommit.restart();
+    };
+    const auto finishFile = [&](int index, bool read) {
+        m_currentFile = files.at(index);
+        // A file that was read took long enough for its report to go at once.
+        ReportProgress(read);
+        ++m_index;
+        if (sinceCommit.elapsed() >= BatchCommitMs)
+            commitBatch();
+    };
+
+    if (m_jobs == 1) {
+        while (!Terminated() && m_index < files.size()) {
+            const QString &file = files.at(m_index);
+            std::optional<FileRead> read;
+            if (!m_catalogue.IsFileUnchanged(file, m_useMD5)) {
+                // Nothing is left uncommitted or unreported while the tool runs, however long it takes.
+                commitBatch();
+                FlushReports();
+                read = ReadFile(file, {});
+            }
+            const bool wasRead = read.has_value();
+            ProcessFile(file, std::move(read));
+            finishFile(m_index, wasRead);
+        }
+    } else {
+        struct ReadJob
+        {
+            std::promise<FileRead> Promise;
+            std::future<FileRead> Result = Promise.get_future();
+        };
+        struct Pending
+        {
+            int Index;
+            std::shared_ptr<ReadJob> Job; // none: the file is unchanged
+        };
+        std::atomic<bool> abandoned{false};
+        const CancelCheck abandon = [&abandoned] { return abandoned.load(); };
+        QThreadPool pool;
+        pool.setMaxThreadCount(m_jobs);
+        // Left in any way, the runs ahead are ended and waited for: no tool outlives the scan.
+        struct EndRuns
+        {
+            std::atomic<bool> &Abandoned;
+            QThreadPool &Pool;
+            ~EndRuns()
+            {
+                Abandoned = true;
+                Pool.waitForDone();
+            }
+        } endRuns{abandoned, pool};
+        std::deque<Pending> pending;
+        // Unchanged files ahead cost a line each; the bound keeps a long run of them short.
+        const size_t lookahead = size_t(std::max(64, 4 * m_jobs));
+        int next = 0;
+        int reading = 0; // jobs started and not yet stored: never more than m_jobs
+        while (!Terminated() && m_index < files.size()) {
+            while (next < files.size() && reading < m_jobs && pending.size() < lookahead && !Terminated()) {
+                const QString &file = files.at(next);
+                if (m_catalogue.IsFileUnchanged(file, m_useMD5)) {
+                    pending.push_back({next++, nullptr});
+                    continue;
+                }
+                auto job = std::make_shared<ReadJob>();
+                pool.start([this, job, file, abandon] {
+                    try {
+                        job->Promise.set_value(ReadFile(file, abandon));
+                    } catch (...) {
+                        job->Promise.set_exception(std::current_exception());
+                    }
+                });
+                ++reading;
+                pending.push_back({next++, job});
+            }
+            const Pending head = pending.front();
+            pending.pop_front();
+            std::optional<FileRead> read;
+            if (head.Job) {
+                // Nothing is left uncommitted while the worker waits for a tool.
+                if (head.Job->Result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                    commitBatch();
+                    FlushReports();
+                }
+                read = head.Job->Result.get();
+                --reading;
+            }
+            const bool wasRead = read.has_value();
+            ProcessFile(files.at(head.Index), std::move(read));
+            finishFile(head.Index, wasRead);
+        }
+    }
+    batch.End();
+    // Files removed or renamed since the catalogue opened are no longer
+    // present, so the list after the scan never shows a file that is gone.
+    m_catalogue.RefreshFileExists();
+}
+
+void ScanWorker::Ended()
+{
+    // The closing report, also after an error; a folder that is not there gets none.
+    if (m_listed)
+        ReportProgress();
+    FlushReports();
+}
+
+ScanWorker::FileRead ScanWorker::ReadFile(const QString &filePath, const CancelCheck &abandon) const
+{
+    FileRead read;
+    try {
+        const FileStamp stamp = FileStamp::Of(filePath);
+        std::shared_ptr<ExtractedBase> base;
+        QStringList lines;
+        if (IsBundleFile(filePath)) {
+            if (!m_scratch)
+                throw FileError(m_scratchError);
+            // Cancelled while copied out: not read.
+            base = m_scratch->ExtractBase(filePath, m_aaptLocation, m_aaptTimeout, InterruptionCheck(), abandon);
+            if (!base)
+                return read;
+            lines = base->Lines ? *base->Lines
+                                : RunBadging(m_aaptLocation, base->Path(), m_aaptTimeout, InterruptionCheck(), abandon);
+        } else {
+            lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout, InterruptionCheck(), abandon);
+        }
+        if (!lines.isEmpty()) {
+            read.Badging = BadgingRead::Of(filePath, lines, stamp);
+            read.Badging->Base = std::move(base);
+        }
+    } catch (...) {
+        read.Error = std::current_exception();
+    }
+    return read;
+}
+
+void ScanWorker::ProcessFile(const QString &filePath, std::optional<FileRead> read)
+{
+    m_failReason.clear();
+    if (!read) {
+        m_failed = false;
+        return;
+    }
+    // A problem of this one file makes it a failed file and the scan goes on;
+    // an error of the catalogue itself (or of starting the tool) ends the scan.
+    const auto fail = [this](const QString &reason) {
+        m_failed = true;
+        m_failReason = reason;
+    };
+    // A file that keeps changing under the tool (still being written) is
+    // failed after a few reads; the next scan takes it.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            if (attempt > 1)
+                read = ReadFile(filePath, {});
+            if (read->Error)
+                std::rethrow_exception(read->Error);
+            if (!read->Badging) {
+                // A file whose tool run was cancelled is not a failed file: it was not read.
+                if (Terminated())
+                    m_failed = false;
+                else
+                    fail(QStringLiteral("aapt printed nothing: not a package it can read"));
+                return;
+            }
+            m_catalogue.StoreBadging(filePath, *read->Badging, {m_aaptLocation, m_aaptTimeout, InterruptionCheck()});
+        } catch (const FileChangedError &e) {
+            // Cancelled before it was read again: not read, so not failed.
+            if (Terminated()) {
+                m_failed = false;
+                return;
+            }
+            if (attempt < MaxReadsOfChangingFile && QFileInfo::exists(filePath))
+                continue;
+            fail(e.message());
+            return;
+        } catch (const FileError &e) {
+            fail(e.message());
+            return;
+        } catch (const Sqlite::SqliteError &) {
+            throw;
+        } catch (const QuillboxError &) {
+            // A file removed while it was being read is a failed file, not the end of the scan.
+            if (QFileInfo::exists(filePath))
+                throw;
+            fail(QStringLiteral("the file was removed while it was read"));
+            return;
+        }
+        m_failed = false;
+        return;
+    }
+}

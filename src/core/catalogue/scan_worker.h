@@ -1,0 +1,102 @@
+#pragma once
+
+#include "catalogue/bundle.h"
+#include "common/worker_thread.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class Catalogue;
+
+// One progress report, as OnProgress carries it, with the reason of a failed file.
+struct ProgressReport
+{
+    int Index = 0;
+    int Total = 0;
+    QString FileName;
+    bool Failed = false;
+    QString FailReason;
+};
+
+// Brings the catalogue up to date with one folder on a worker thread. Reports
+// progress through OnProgress (connect it blocking-queued, so the worker waits
+// for the handler), reads the interruption request between files (a running
+// aapt gets a few seconds' grace), and deletes itself after its finished()
+// signal has been delivered.
+//
+// With jobs above 1, up to that many files are read (aapt and the hash) on
+// helper threads ahead of the file being stored; the worker alone writes the
+// catalogue, and stores and reports the files strictly in listing order, so
+// reports, failures and rows are those of a one-by-one scan. A stop ends the
+// runs ahead of the file in hand: they are neither stored nor reported.
+
+
+class ScanWorker : public WorkerThread
+{
+    Q_OBJECT
+
+public:
+    // aaptTimeout: seconds one aapt run may take before its file counts as failed
+    // (0: no limit). jobs: files read at once (1: one after the other).
+    ScanWorker(const QString &folder, bool recurse, Catalogue &catalogue, const QString &aaptLocation,
+                   bool useMD5, int aaptTimeout = 0, int jobs = 1, QObject *parent = nullptr);
+
+    // Valid during a report and in the end notification.
+    const QString &Folder() const { return m_folder; }
+    const QString &CurrentFile() const { return m_currentFile; }
+    bool Recurse() const { return m_recurse; }
+    int Index() const { return m_index; }
+    int Total() const { return m_total; }
+    bool Failed() const { return m_failed; }
+    // Why the last file handled failed; empty when it did not.
+    const QString &FailReason() const { return m_failReason; }
+    // One line per name the listing left out (escaped, with the reason); the
+    // closing report is the one to show them with.
+    const QStringList &SkippedFiles() const { return m_skippedFiles; }
+
+signals:
+    void OnProgress(int index, int total, const QString &fileName, bool failed);
+    // The same reports in the same order, several per call: while a run of
+    // unchanged files goes by, one wait on the handler instead of one per file.
+    // When a handler is connected to it at the start, OnProgress is not emitted.
+    void OnProgressBatch(const QList<ProgressReport> &reports);
+
+protected:
+    void Execute() override;
+    void Ended() override;
+
+private:
+    struct FileRead;
+    // Reads a file as far as it can be read away from the catalogue.
+    FileRead ReadFile(const QString &filePath, const CancelCheck &abandon) const;
+    // Stores the file read ahead (none: the catalogue has it unchanged).
+    void ProcessFile(const QString &filePath, std::optional<FileRead> read);
+    // flush: hand over the gathered reports now (else they may wait a moment).
+    void ReportProgress(bool flush = true);
+    void FlushReports();
+
+    const QString m_folder;
+    QString m_currentFile;
+    const bool m_recurse;
+    int m_index = 0;
+    int m_total = 0;
+    bool m_failed = false;
+    QString m_failReason;
+    QStringList m_skippedFiles;
+    bool m_listed = false;
+    bool m_batchReports = false;
+    QList<ProgressReport> m_reports; // gathered, not yet handed over
+    QElapsedTimer m_sinceFlush;
+    Catalogue &m_catalogue;
+    const QString m_aaptLocation;
+    const bool m_useMD5;
+    const int m_aaptTimeout;
+    const int m_jobs;
+    std::unique_ptr<BundleScratch> m_scratch; // where bundles' bases are copied, while a scan runs
+    QString m_scratchError;                    // why there is none
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "common/unit_globals.h"
+
+#include <QList>
+#include <QString>
+
+// Rename patterns: text with the tokens %filename%, %apkname%, %apkversion%,
+// %apkrevision%, %apkpackage%, %googlename%, %googlemaincat% and %googlesubcat%.
+// "/" and "\" in a pattern make subfolders. Nothing here reads the disk or the clock;
+// only PlanRename reads the current directory, for a relative destination.
+
+// The full path the app's file is to get: the destination folder (or the file's own
+// folder when the destination is empty) followed by the expanded pattern. Results use
+// "/" only and always lie inside that folder; an empty expansion gives the folder alone.
+QString GetRenameTarget(const AppRow &app, const QString &pattern, const QString &destination,
+                        bool removeNonASCII);
+
+// The relative name (subfolders, name, ".apk") for the app, or empty text when the
+// pattern gives no file name (nothing, or nothing before ".apk" once cleaned): such an app
+// has no new name. A split-APK bundle gets its own extension (".apks", ".xapk", ".apkm",
+// in lower case) in place of ".apk". Never begins with "/" and has no "." or ".." level.
+// The expansion is cut at 32768 characters, as values may hold further tokens.
+QString ApplyRenamePattern(const AppRow &app, const QString &pattern, bool removeNonASCII);
+
+// Deletes every control character (C0, DEL, C1), '"', '\'', '*', ':', '?' and '|', then trims
+// every character of code 32 or less from both ends.
+QString CleanFileName(const QString &text);
+
+// Deletes every character below 32 or above 127 and every '?'; 127 itself stays.
+QString RemoveNonASCII(const QString &text);
+
+// One file of a rename run.
+struct RenameStep
+{
+    enum StepKind {
+        Move,       // To differs from From
+        Settled,    // the file is at its target already
+        NoName      // the pattern gives no file name for it: it keeps its name
+    };
+    StepKind Kind = Move;
+    qint64 Id = 0;
+    QString From;   // the file's current path
+    QString To;     // the normalised target; empty for NoName
+};
+
+// The steps of renaming every app of the list by the pattern, in list order. Targets are
+// normalised (a relative destination counts from the current directory), so that a file
+// already in place through an untidy destination is Settled and a repeated run moves nothing.
+QList<RenameStep> PlanRename(const AppRows &apps, const QString &pattern, const QString &destination,
+                              bool removeNonASCII);

@@ -1,0 +1,98 @@
+#include "store/fetch_worker.h"
+
+#include "common/store_seams.h"
+#include "store/store_details.h"
+#include "store/http_client.h"
+#include "store/store_page.h"
+
+FetchWorker::FetchWorker(const QStringList &packageList, bool refetchExisting,
+                                             StoreDetails &play, PackageIconStore &icons,
+                                             const QString &storeHost, const QString &caFile, QObject *parent)
+    : WorkerThread(parent), m_packageList(packageList), m_refetchExisting(refetchExisting), m_play(play),
+      m_icons(icons), m_storeHost(storeHost), m_caFile(caFile)
+{
+}
+
+void FetchWorker::Execute()
+{
+    m_packageCount = int(m_packageList.size());
+    while (!Terminated() && m_currentIndex < m_packageCount) {
+        m_currentPackage = m_packageList.at(m_currentIndex);
+        emit OnProgress(m_currentIndex, m_packageCount, m_currentPackage);
+        ProcessPackage(m_currentPackage);
+        ++m_currentIndex;
+    }
+}
+
+bool FetchWorker::ProcessPackage(const QString &packageName)
+{
+    if (!m_refetchExisting && m_play.HasStoreInfo(packageName))
+        return false;
+    const CancelCheck cancel = InterruptionCheck();
+    HttpClient http(m_storeHost, m_caFile);
+    const QString url = http.StoreUrl(QStringLiteral("/store/apps/details?id=") + PercentEncode(packageName));
+    QList<QByteArray> lines;
+    bool fetched = false;
+    QString reason;
+    // A cancelled transfer gets no further attempt.
+    for (int attempt = 0; attempt < 3 && !fetched && !Terminated(); ++attempt) {
+        try {
+            if (!http.GetText(url, lines, cancel)) {
+                reason = http.LastError();
+            } else if (http.LastStatus() < 200 || http.LastStatus() > 299) {
+                // An error or redirect page is no details page, whatever it holds.
+                reason = QStringLiteral("the store answered with HTTP status %1").arg(http.LastStatus());
+                lines.clear();
+            } else {
+                fetched = true;
+            }
+        } catch (const std::exception &e) {
+            reason = QString::fromLocal8Bit(e.what());
+        }
+    }
+    // A package whose fetch was cancelled was not read: nothing is stored and nothing failed.
+    if (Terminated())
+        return false;
+    if (!fetched) {
+        Fail(packageName, reason);
+        return false;
+    }
+    // The store's page for a package it does not list: nothing to store, and nothing failed.
+    if (!IsValidStorePage(lines))
+        return false;
+    // Another layout would store blank details over good ones.
+    if (!IsRecognisedStorePage(lines)) {
+        Fail(packageName, QStringLiteral("page not recognised"));
+        return false;
+    }
+
+    StoreInfo info = StorePageToInfo(packageName, lines, [this](const QString &value) {
+        return m_play.GetCategoryIdByValue(value);
+    });
+    QStringList links;
+    ParseScreenshotLinks(lines, links);
+    lines.clear();
+
+    // The icon is downloaded before anything is stored, so that a cancel during
+    // its transfer leaves the package as it was.
+    QByteArray icon;
+    bool iconFetched = false;
+    if (!m_icons.HasIcon(packageName) && !info.LargeIcon.isEmpty()) {
+        for (int attempt = 0; attempt < 3 && !iconFetched && !Terminated(); ++attempt)
+            iconFetched = http.GetBytes(info.LargeIcon, icon, HttpClient::MaxImageSize, cancel);
+    }
+    if (Terminated())
+        return false;
+
+    m_play.SaveStoreInfo(info);
+    m_play.SaveScreenshotLinks(packageName, links);
+    if (iconFetched)
+        m_icons.StoreIcon(packageName, icon);
+    return true;
+}
+
+void FetchWorker::Fail(const QString &packageName, const QString &reason)
+{
+    m_failures.append({packageName, reason});
+    emit OnError(QStringLiteral("An error occured: \r\n") + packageName + QStringLiteral(": ") + reason);
+}

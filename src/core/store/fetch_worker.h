@@ -1,0 +1,62 @@
+#pragma once
+
+#include "common/worker_thread.h"
+
+#include <QString>
+#include <QStringList>
+
+class StoreDetails;
+class PackageIconStore;
+
+// Fetches the store details page of each package on a worker thread, stores
+// the details, the screenshot links and, for a package without one, the icon.
+// OnProgress and OnError must be connected blocking-queued: the worker waits
+// for them. The interruption request ends a transfer in hand at once; the
+// package in hand is then neither stored nor failed. The object deletes itself
+// after its finished() signal.
+class FetchWorker : public WorkerThread
+{
+    Q_OBJECT
+
+public:
+    FetchWorker(const QStringList &packageList, bool refetchExisting, StoreDetails &play,
+                          PackageIconStore &icons, const QString &storeHost, const QString &caFile,
+                          QObject *parent = nullptr);
+
+    int CurrentIndex() const { return m_currentIndex; }
+    int PackageCount() const { return m_packageCount; }
+    const QString &CurrentPackage() const { return m_currentPackage; }
+
+    struct FetchFailure
+    {
+        QString PackageName;
+        QString Reason;   // the last attempt's cause, or "page not recognised"
+    };
+    // The packages whose page could not be fetched, in run order; their stored rows are untouched.
+    // Read it after the run has ended.
+    const QList<FetchFailure> &Failures() const { return m_failures; }
+
+signals:
+    void OnProgress(int position, int total, const QString &packageName);
+    // One per package that could not be fetched: "An error occured: ", CR LF, the package and the
+    // cause. The run goes on with the next package once it has been shown.
+    void OnError(const QString &message);
+
+protected:
+    void Execute() override;
+
+private:
+    bool ProcessPackage(const QString &packageName);
+    void Fail(const QString &packageName, const QString &reason);
+
+    const QStringList m_packageList;
+    int m_currentIndex = 0;
+    int m_packageCount = 0;
+    QString m_currentPackage;
+    const bool m_refetchExisting;
+    QList<FetchFailure> m_failures;
+    StoreDetails &m_play;
+    PackageIconStore &m_icons;
+    const QString m_storeHost;
+    const QString m_caFile;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "common/sqlite_db.h"
+#include "common/store_seams.h"
+#include "common/unit_globals.h"
+#include "store/store_info.h"
+
+#include <QString>
+#include <QStringList>
+
+// The store details, screenshot links and store categories, GooglePlayInfo.db3.
+class StoreDetails : public StoreFieldsSource
+{
+public:
+    static constexpr int DbVersion = 47;
+
+    // Opens or creates GooglePlayInfo.db3 in the folder (the current directory by default).
+    explicit StoreDetails(const QString &folder = QString());
+
+    QString DatabaseFile() const { return m_conn.FileName(); }
+    Sqlite::Connection &connection() { return m_conn; }
+
+    qint32 GetCategoryIdByValue(const QString &value);
+    QString GetMainCategoryDescription(qint32 id);
+    QString GetCategoryDescription(qint32 id);
+    bool HasStoreInfo(const QString &packageName);
+    bool HasScreenshotLinks(const QString &packageName);
+    QString GetStoreInfoDescription(const QString &packageName);
+    // Replaces the package's earlier row in the same transaction when asked,
+    // so a failure keeps the old details.
+    void SaveStoreInfo(const StoreInfo &info);
+    // Adds the links not stored yet, each once; leaves in the caller's list only those added.
+    void SaveScreenshotLinks(const QString &packageName, QStringList &links);
+    QStringList LoadScreenshotLinks(const QString &packageName);
+    // Set the output only when exactly one distinct stored link (one package) ends with the
+    // file name; a link stored for several packages counts once, with no single package.
+    bool FindScreenshotLink(const QString &fileName, QString &link);
+    bool FindScreenshotPackage(const QString &fileName, QString &packageName);
+    // Copies the package's store details into the view; leaves it as it was without any.
+    void FillStoreFields(const QString &packageName, AppRow &view) override;
+    void BeginListRead() override { m_conn.BeginRead(); }
+    void EndListRead() override { m_conn.EndRead(); }
+
+private:
+    void OpenStoreDatabase(const QString &fileName);
+    void CreateSchema();
+    bool FindUniqueByLinkEnd(const QString &column, const QString &fileName, QString &out);
+
+    Sqlite::Connection m_conn;
+};

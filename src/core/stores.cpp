@@ -1,0 +1,48 @@
+#include "stores.h"
+
+#include "common/errors.h"
+
+Stores::Stores(const QString &workDir) : Stores(workDir, Options())
+{
+}
+
+Stores::Stores(const QString &workDir, const Options &options)
+    : m_catalogue(workDir), m_icons(workDir), m_play(workDir)
+{
+    m_catalogue.SetIconStore(&m_icons);
+    m_catalogue.SetPlayStore(&m_play);
+    if (options.Screenshots)
+        m_screenshots.emplace(m_play, workDir, options.CaFile);
+    if (options.Settings)
+        m_settings.emplace(workDir);
+}
+
+ScreenshotStore &Stores::screenshots()
+{
+    if (!m_screenshots)
+        throw QuillboxError(QStringLiteral("The screenshot store is not open"));
+    return *m_screenshots;
+}
+
+Settings &Stores::settings()
+{
+    if (!m_settings)
+        throw QuillboxError(QStringLiteral("The settings store is not open"));
+    return *m_settings;
+}
+
+QStringList PackagesToFetch(QStringList names)
+{
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}
+
+QStringList PackagesToFetch(Catalogue &catalogue, const QString &folder, bool includeSubfolders)
+{
+    QStringList names;
+    for (const AppRow &app : catalogue.GetAppList(folder, includeSubfolders, false))
+        if (!app.PackageName.isEmpty())
+            names << app.PackageName;
+    return PackagesToFetch(names);
+}
