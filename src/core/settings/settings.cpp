@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -114,6 +115,61 @@ QString unescapeValue(const QString &text)
     return out;
 }
 
+enum class SettingType {
+    Text,
+    Flag,
+    Number, // below Minimum reads as the default, above Maximum as Maximum
+    Choice, // outside Minimum..Maximum reads as the default and is never written
+};
+
+// One row of the table: the attribute General/Section/@Attribute of settings.xml.
+struct Setting
+{
+    Settings::Key Key;
+    QStringView Section;
+    QStringView Attribute;
+    SettingType Type;
+    QVariant Default;
+    int Minimum = 0;
+    int Maximum = 0;
+};
+
+const Setting &settingOf(Settings::Key key)
+{
+    using Key = Settings::Key;
+    using enum SettingType;
+    constexpr int Azure = int(RibbonTheme::Azure);
+    constexpr int Silver = int(RibbonTheme::Silver);
+    static const Setting table[] = {
+        // key                           section                        attribute          type    default
+        {Key::AppFilePath,               u"AppFilePath",               u"FilePath",       Text,   QString()},
+        {Key::RecurseSubdirs,            u"AppFilePath",               u"RecurseSubdirs", Flag,   false},
+        {Key::AaptLocation,              u"AaptLocation",              u"Value",          Text,   QString()},
+        {Key::AaptTimeout,               u"AaptTimeout",               u"Value",          Number,
+         Settings::DefaultAaptTimeout, 0, Settings::MaxAaptTimeout},
+        {Key::ScanJobs,                  u"ScanJobs",                  u"Value",          Number,
+         Settings::DefaultScanJobs(), 1, Settings::MaxScanJobs},
+        {Key::UseMD5,                    u"UseMD5",                    u"Value",          Flag,   false},
+        {Key::ConfirmExit,               u"ConfirmExit",               u"Value",          Flag,   false},
+        {Key::RememberWinPos,            u"RememberWinPos",            u"Value",          Flag,   false},
+        {Key::AlternateRowColors,        u"AlternateRowColors",        u"Value",          Flag,   false},
+        {Key::RibbonInterface,           u"RibbonInterface",           u"Value",          Flag,   true},
+        {Key::RibbonTheme,               u"RibbonTheme",               u"Value",          Choice, Silver, Azure, Silver},
+        {Key::GridSizeSmall,             u"GridSizeSmall",             u"Value",          Flag,   false},
+        {Key::AppInfoDisplayQR,          u"AppInfoDisplayQR",          u"Value",          Flag,   false},
+        {Key::SingleFileRenamePattern,   u"SingleFileRenamePattern",   u"Value",          Text,   QString()},
+        {Key::SingleFileMoveDestination, u"SingleFileMoveDestination", u"Value",          Text,   QString()},
+        {Key::SingleMoveFiles,           u"SingleMoveFiles",           u"Value",          Flag,   false},
+        {Key::MultiFileRenamePattern,    u"MultiFileRenamePattern",    u"Value",          Text,   QString()},
+        {Key::MultiFileMoveDestination,  u"MultiFileMoveDestination",  u"Value",          Text,   QString()},
+        {Key::MultiMoveFiles,            u"MultiMoveFiles",            u"Value",          Flag,   false},
+    };
+    static_assert(std::size(table) == Settings::KeyCount, "one row for every key");
+    const Setting &setting = table[int(key)];
+    Q_ASSERT_X(setting.Key == key, "settingOf", "the rows are in the order of the keys");
+    return setting;
+}
+
 QString columnElementName(int number)
 {
     return QStringLiteral("Column") + QString::number(number);
@@ -180,7 +236,7 @@ QDomElement Settings::ensureElement(const QStringList &path)
     return element;
 }
 
-QString Settings::readValue(const QStringList &path, const QString &key, bool *found) const
+QString Settings::readAttribute(const QStringList &path, const QString &key, bool *found) const
 {
     const QDomElement element = findElement(path);
     const bool present = !element.isNull() && element.hasAttribute(key);
@@ -192,10 +248,10 @@ QString Settings::readValue(const QStringList &path, const QString &key, bool *f
     return element.attribute(escapedMarker(key)) == QLatin1String("True") ? unescapeValue(text) : text;
 }
 
-void Settings::setValue(const QStringList &path, const QString &key, const QString &value)
+void Settings::writeAttribute(const QStringList &path, const QString &key, const QString &value)
 {
     QDomElement element = ensureElement(path);
-    if (element.hasAttribute(key) && readValue(path, key) == value)
+    if (element.hasAttribute(key) && readAttribute(path, key) == value)
         return;
     // A value that XML cannot carry is written escaped and marked, so that it
     // reads back as it was and the file stays readable.
@@ -209,17 +265,17 @@ void Settings::setValue(const QStringList &path, const QString &key, const QStri
     m_modified = true;
 }
 
-int Settings::readIntValue(const QStringList &path, const QString &key, int defaultValue) const
+int Settings::readIntAttribute(const QStringList &path, const QString &key, int defaultValue) const
 {
     bool found = false;
-    const QString text = readValue(path, key, &found);
+    const QString text = readAttribute(path, key, &found);
     return found ? textToInt(text, defaultValue) : defaultValue;
 }
 
-bool Settings::readBoolValue(const QStringList &path, const QString &key, bool defaultValue) const
+bool Settings::readBoolAttribute(const QStringList &path, const QString &key, bool defaultValue) const
 {
     bool found = false;
-    const QString text = readValue(path, key, &found);
+    const QString text = readAttribute(path, key, &found);
     return found ? textToBool(text, defaultValue) : defaultValue;
 }
 
@@ -259,75 +315,35 @@ void Settings::save()
 
 QString Settings::ReadString(const QString &section, const QString &key) const
 {
-    return readValue({GeneralName, section}, key);
+    return readAttribute({GeneralName, section}, key);
 }
 
 int Settings::ReadInteger(const QString &section, const QString &key, int defaultValue) const
 {
-    return readIntValue({GeneralName, section}, key, defaultValue);
+    return readIntAttribute({GeneralName, section}, key, defaultValue);
 }
 
 bool Settings::ReadBool(const QString &section, const QString &key, bool defaultValue) const
 {
-    return readBoolValue({GeneralName, section}, key, defaultValue);
+    return readBoolAttribute({GeneralName, section}, key, defaultValue);
 }
 
 void Settings::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    setValue({GeneralName, section}, key, value);
+    writeAttribute({GeneralName, section}, key, value);
     save();
 }
 
 void Settings::WriteInteger(const QString &section, const QString &key, int value)
 {
-    setValue({GeneralName, section}, key, QString::number(value));
+    writeAttribute({GeneralName, section}, key, QString::number(value));
     save();
 }
 
 void Settings::WriteBool(const QString &section, const QString &key, bool value)
 {
-    setValue({GeneralName, section}, key, boolToText(value));
+    writeAttribute({GeneralName, section}, key, boolToText(value));
     save();
-}
-
-QString Settings::GetAppFilePath() const
-{
-    return ReadString(QStringLiteral("AppFilePath"), QStringLiteral("FilePath"));
-}
-
-void Settings::SetAppFilePath(const QString &value)
-{
-    WriteString(QStringLiteral("AppFilePath"), QStringLiteral("FilePath"), value);
-}
-
-bool Settings::GetRecurseSubdirs() const
-{
-    return ReadBool(QStringLiteral("AppFilePath"), QStringLiteral("RecurseSubdirs"), false);
-}
-
-void Settings::SetRecurseSubdirs(bool value)
-{
-    WriteBool(QStringLiteral("AppFilePath"), QStringLiteral("RecurseSubdirs"), value);
-}
-
-QString Settings::GetAaptLocation() const
-{
-    return ReadString(QStringLiteral("AaptLocation"), ValueKey);
-}
-
-void Settings::SetAaptLocation(const QString &value)
-{
-    WriteString(QStringLiteral("AaptLocation"), ValueKey, value);
-}
-
-int Settings::GetAaptTimeout() const
-{
-    return ReadInteger(QStringLiteral("AaptTimeout"), ValueKey, DefaultAaptTimeout);
-}
-
-void Settings::SetAaptTimeout(int seconds)
-{
-    WriteInteger(QStringLiteral("AaptTimeout"), ValueKey, seconds);
 }
 
 int Settings::DefaultScanJobs()
@@ -336,159 +352,54 @@ int Settings::DefaultScanJobs()
     return std::clamp(QThread::idealThreadCount(), 1, MaxScanJobs);
 }
 
-int Settings::GetScanJobs() const
+QVariant Settings::Value(Key key) const
 {
-    const int jobs = ReadInteger(QStringLiteral("ScanJobs"), ValueKey, 0);
-    return jobs < 1 ? DefaultScanJobs() : std::min(jobs, MaxScanJobs);
+    const Setting &setting = settingOf(key);
+    bool found = false;
+    const QString text = readAttribute({GeneralName, setting.Section.toString()}, setting.Attribute.toString(), &found);
+    if (!found)
+        return setting.Default;
+    switch (setting.Type) {
+    case SettingType::Text:
+        return text;
+    case SettingType::Flag:
+        return textToBool(text, setting.Default.toBool());
+    case SettingType::Number:
+    case SettingType::Choice:
+        break;
+    }
+    const int number = textToInt(text, setting.Default.toInt());
+    if (number < setting.Minimum)
+        return setting.Default;
+    if (number > setting.Maximum)
+        return setting.Type == SettingType::Number ? setting.Maximum : setting.Default.toInt();
+    return number;
 }
 
-void Settings::SetScanJobs(int jobs)
+void Settings::SetValue(Key key, const QVariant &value)
 {
-    WriteInteger(QStringLiteral("ScanJobs"), ValueKey, jobs);
-}
-
-bool Settings::GetUseMD5() const
-{
-    return ReadBool(QStringLiteral("UseMD5"), ValueKey, false);
-}
-
-void Settings::SetUseMD5(bool value)
-{
-    WriteBool(QStringLiteral("UseMD5"), ValueKey, value);
-}
-
-bool Settings::GetConfirmExit() const
-{
-    return ReadBool(QStringLiteral("ConfirmExit"), ValueKey, false);
-}
-
-void Settings::SetConfirmExit(bool value)
-{
-    WriteBool(QStringLiteral("ConfirmExit"), ValueKey, value);
-}
-
-bool Settings::GetRememberWinPos() const
-{
-    return ReadBool(QStringLiteral("RememberWinPos"), ValueKey, false);
-}
-
-void Settings::SetRememberWinPos(bool value)
-{
-    WriteBool(QStringLiteral("RememberWinPos"), ValueKey, value);
-}
-
-bool Settings::GetAlternateRowColors() const
-{
-    return ReadBool(QStringLiteral("AlternateRowColors"), ValueKey, false);
-}
-
-void Settings::SetAlternateRowColors(bool value)
-{
-    WriteBool(QStringLiteral("AlternateRowColors"), ValueKey, value);
-}
-
-bool Settings::GetRibbonInterface() const
-{
-    return ReadBool(QStringLiteral("RibbonInterface"), ValueKey, true);
-}
-
-void Settings::SetRibbonInterface(bool value)
-{
-    WriteBool(QStringLiteral("RibbonInterface"), ValueKey, value);
-}
-
-RibbonTheme Settings::GetRibbonTheme() const
-{
-    const int stored = ReadInteger(QStringLiteral("RibbonTheme"), ValueKey, int(RibbonTheme::Silver));
-    // An unknown number (a newer program, a hand edit) falls back to the default theme.
-    return stored == int(RibbonTheme::Azure) ? RibbonTheme::Azure : RibbonTheme::Silver;
-}
-
-void Settings::SetRibbonTheme(RibbonTheme value)
-{
-    if (value != RibbonTheme::Azure && value != RibbonTheme::Silver)
-        return;
-    WriteInteger(QStringLiteral("RibbonTheme"), ValueKey, int(value));
-}
-
-bool Settings::GetGridSizeSmall() const
-{
-    return ReadBool(QStringLiteral("GridSizeSmall"), ValueKey, false);
-}
-
-void Settings::SetGridSizeSmall(bool value)
-{
-    WriteBool(QStringLiteral("GridSizeSmall"), ValueKey, value);
-}
-
-bool Settings::GetAppInfoDisplayQR() const
-{
-    return ReadBool(QStringLiteral("AppInfoDisplayQR"), ValueKey, false);
-}
-
-void Settings::SetAppInfoDisplayQR(bool value)
-{
-    WriteBool(QStringLiteral("AppInfoDisplayQR"), ValueKey, value);
-}
-
-QString Settings::GetSingleFileRenamePattern() const
-{
-    return ReadString(QStringLiteral("SingleFileRenamePattern"), ValueKey);
-}
-
-void Settings::SetSingleFileRenamePattern(const QString &value)
-{
-    WriteString(QStringLiteral("SingleFileRenamePattern"), ValueKey, value);
-}
-
-QString Settings::GetSingleFileMoveDestination() const
-{
-    return ReadString(QStringLiteral("SingleFileMoveDestination"), ValueKey);
-}
-
-void Settings::SetSingleFileMoveDestination(const QString &value)
-{
-    WriteString(QStringLiteral("SingleFileMoveDestination"), ValueKey, value);
-}
-
-bool Settings::GetSingleMoveFiles() const
-{
-    return ReadBool(QStringLiteral("SingleMoveFiles"), ValueKey, false);
-}
-
-void Settings::SetSingleMoveFiles(bool value)
-{
-    WriteBool(QStringLiteral("SingleMoveFiles"), ValueKey, value);
-}
-
-QString Settings::GetMultiFileRenamePattern() const
-{
-    return ReadString(QStringLiteral("MultiFileRenamePattern"), ValueKey);
-}
-
-void Settings::SetMultiFileRenamePattern(const QString &value)
-{
-    WriteString(QStringLiteral("MultiFileRenamePattern"), ValueKey, value);
-}
-
-QString Settings::GetMultiFileMoveDestination() const
-{
-    return ReadString(QStringLiteral("MultiFileMoveDestination"), ValueKey);
-}
-
-void Settings::SetMultiFileMoveDestination(const QString &value)
-{
-    WriteString(QStringLiteral("MultiFileMoveDestination"), ValueKey, value);
-}
-
-bool Settings::GetMultiMoveFiles() const
-{
-    return ReadBool(QStringLiteral("MultiMoveFiles"), ValueKey, false);
-}
-
-void Settings::SetMultiMoveFiles(bool value)
-{
-    WriteBool(QStringLiteral("MultiMoveFiles"), ValueKey, value);
+    const Setting &setting = settingOf(key);
+    Q_ASSERT_X(value.metaType() == setting.Default.metaType(), "Settings::SetValue", "value of another type");
+    QString text;
+    switch (setting.Type) {
+    case SettingType::Text:
+        text = value.toString();
+        break;
+    case SettingType::Flag:
+        text = boolToText(value.toBool());
+        break;
+    case SettingType::Number:
+        text = QString::number(value.toInt());
+        break;
+    case SettingType::Choice:
+        // A choice the program does not know would only read back as the default.
+        if (value.toInt() < setting.Minimum || value.toInt() > setting.Maximum)
+            return;
+        text = QString::number(value.toInt());
+        break;
+    }
+    writeAttribute({GeneralName, setting.Section.toString()}, setting.Attribute.toString(), text);
+    save();
 }
 
 WindowPosition Settings::ReadWindowPosition(const QString &name, int defaultWidth,
@@ -499,22 +410,22 @@ WindowPosition Settings::ReadWindowPosition(const QString &name, int defaultWidt
 
     // Left and Top default to centring the size just read, so the order matters.
     WindowPosition position;
-    position.Width = readIntValue(path, QStringLiteral("Width"), defaultWidth);
-    position.Height = readIntValue(path, QStringLiteral("Height"), defaultHeight);
-    position.Left = readIntValue(path, QStringLiteral("Left"), screen.width() / 2 - position.Width / 2);
-    position.Top = readIntValue(path, QStringLiteral("Top"), screen.height() / 2 - position.Height / 2);
-    position.Maximized = readBoolValue(path, QStringLiteral("Maximized"), false);
+    position.Width = readIntAttribute(path, QStringLiteral("Width"), defaultWidth);
+    position.Height = readIntAttribute(path, QStringLiteral("Height"), defaultHeight);
+    position.Left = readIntAttribute(path, QStringLiteral("Left"), screen.width() / 2 - position.Width / 2);
+    position.Top = readIntAttribute(path, QStringLiteral("Top"), screen.height() / 2 - position.Height / 2);
+    position.Maximized = readBoolAttribute(path, QStringLiteral("Maximized"), false);
     return position;
 }
 
 void Settings::WriteWindowPosition(const QString &name, const WindowPosition &position)
 {
     const QStringList path{WindowPositionsName, name};
-    setValue(path, QStringLiteral("Width"), QString::number(position.Width));
-    setValue(path, QStringLiteral("Height"), QString::number(position.Height));
-    setValue(path, QStringLiteral("Left"), QString::number(position.Left));
-    setValue(path, QStringLiteral("Top"), QString::number(position.Top));
-    setValue(path, QStringLiteral("Maximized"), boolToText(position.Maximized));
+    writeAttribute(path, QStringLiteral("Width"), QString::number(position.Width));
+    writeAttribute(path, QStringLiteral("Height"), QString::number(position.Height));
+    writeAttribute(path, QStringLiteral("Left"), QString::number(position.Left));
+    writeAttribute(path, QStringLiteral("Top"), QString::number(position.Top));
+    writeAttribute(path, QStringLiteral("Maximized"), boolToText(position.Maximized));
     save();
 }
 
@@ -565,12 +476,12 @@ ColumnInfoList Settings::ReadColumns() const
     ColumnInfoList columns;
     // The list has ColumnCount columns; a larger count (a damaged or hand-edited file) would
     // otherwise make millions of empty entries.
-    const int count = qMin(readIntValue({ColumnsName, QStringLiteral("Count")}, ValueKey, 0), ColumnCount);
+    const int count = qMin(readIntAttribute({ColumnsName, QStringLiteral("Count")}, ValueKey, 0), ColumnCount);
     for (int number = 1; number <= count; ++number) {
         const QStringList path{ColumnsName, columnElementName(number)};
         ColumnInfo column;
-        column.Width = readIntValue(path, QStringLiteral("Width"), 0);
-        column.Name = readValue(path, QStringLiteral("Name"));
+        column.Width = readIntAttribute(path, QStringLiteral("Width"), 0);
+        column.Name = readAttribute(path, QStringLiteral("Name"));
         columns.append(column);
     }
     return columns;
@@ -585,11 +496,11 @@ void Settings::WriteColumns(const ColumnInfoList &columns)
     }
     save();
 
-    setValue({ColumnsName, QStringLiteral("Count")}, ValueKey, QString::number(columns.size()));
+    writeAttribute({ColumnsName, QStringLiteral("Count")}, ValueKey, QString::number(columns.size()));
     for (int i = 0; i < columns.size(); ++i) {
         const QStringList path{ColumnsName, columnElementName(i + 1)};
-        setValue(path, QStringLiteral("Width"), QString::number(columns.at(i).Width));
-        setValue(path, QStringLiteral("Name"), columns.at(i).Name);
+        writeAttribute(path, QStringLiteral("Width"), QString::number(columns.at(i).Width));
+        writeAttribute(path, QStringLiteral("Name"), columns.at(i).Name);
     }
     save();
 }

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 // The saved settings of one shown app-list column.
@@ -36,6 +37,7 @@ public:
 
     QString FileName() const { return m_fileName; }
 
+    // Any attribute of General/section, outside the table: a key's raw text.
     QString ReadString(const QString &section, const QString &key) const;
     int ReadInteger(const QString &section, const QString &key, int defaultValue) const;
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
@@ -43,50 +45,84 @@ public:
     void WriteInteger(const QString &section, const QString &key, int value);
     void WriteBool(const QString &section, const QString &key, bool value);
 
-    QString GetAppFilePath() const;
-    void SetAppFilePath(const QString &value);
-    bool GetRecurseSubdirs() const;
-    void SetRecurseSubdirs(bool value);
-    QString GetAaptLocation() const;
-    void SetAaptLocation(const QString &value);
-    // Seconds one aapt run may take before its file counts as failed.
+    // Every preference that is one attribute under General; each is in the table in
+    // settings.cpp once, with its place in the file, its type and its default.
+    enum class Key {
+        AppFilePath,
+        RecurseSubdirs,
+        AaptLocation,
+        AaptTimeout,
+        ScanJobs,
+        UseMD5,
+        ConfirmExit,
+        RememberWinPos,
+        AlternateRowColors,
+        RibbonInterface,
+        RibbonTheme,
+        GridSizeSmall,
+        AppInfoDisplayQR,
+        SingleFileRenamePattern,
+        SingleFileMoveDestination,
+        SingleMoveFiles,
+        MultiFileRenamePattern,
+        MultiFileMoveDestination,
+        MultiMoveFiles, // keep last: KeyCount follows it
+    };
+    static constexpr int KeyCount = int(Key::MultiMoveFiles) + 1;
+
+    // A QString, bool or int as the key's type says. A value that is missing,
+    // not of that type, or outside the key's range reads as the default.
+    QVariant Value(Key key) const;
+    // value must be of the key's type; a choice outside its range is not written.
+    void SetValue(Key key, const QVariant &value);
+
+    // Seconds one aapt run may take before its file counts as failed; 0: no limit.
+    // A negative number counts as the default, one past a day as a day.
     static constexpr int DefaultAaptTimeout = 120;
-    int GetAaptTimeout() const;
-    void SetAaptTimeout(int seconds);
+    static constexpr int MaxAaptTimeout = 24 * 60 * 60;
     // Files a scan reads at once: 1 reads them one after the other; a value
     // that is not a whole number of at least 1 counts as the default.
     static int DefaultScanJobs();
     static constexpr int MaxScanJobs = 256;
-    int GetScanJobs() const;
-    void SetScanJobs(int jobs);
-    bool GetUseMD5() const;
-    void SetUseMD5(bool value);
-    bool GetConfirmExit() const;
-    void SetConfirmExit(bool value);
-    bool GetRememberWinPos() const;
-    void SetRememberWinPos(bool value);
-    bool GetAlternateRowColors() const;
-    void SetAlternateRowColors(bool value);
-    bool GetRibbonInterface() const;
-    void SetRibbonInterface(bool value);
-    RibbonTheme GetRibbonTheme() const;
-    void SetRibbonTheme(RibbonTheme value);
-    bool GetGridSizeSmall() const;
-    void SetGridSizeSmall(bool value);
-    bool GetAppInfoDisplayQR() const;
-    void SetAppInfoDisplayQR(bool value);
-    QString GetSingleFileRenamePattern() const;
-    void SetSingleFileRenamePattern(const QString &value);
-    QString GetSingleFileMoveDestination() const;
-    void SetSingleFileMoveDestination(const QString &value);
-    bool GetSingleMoveFiles() const;
-    void SetSingleMoveFiles(bool value);
-    QString GetMultiFileRenamePattern() const;
-    void SetMultiFileRenamePattern(const QString &value);
-    QString GetMultiFileMoveDestination() const;
-    void SetMultiFileMoveDestination(const QString &value);
-    bool GetMultiMoveFiles() const;
-    void SetMultiMoveFiles(bool value);
+
+    QString GetAppFilePath() const { return Value(Key::AppFilePath).toString(); }
+    void SetAppFilePath(const QString &value) { SetValue(Key::AppFilePath, value); }
+    bool GetRecurseSubdirs() const { return Value(Key::RecurseSubdirs).toBool(); }
+    void SetRecurseSubdirs(bool value) { SetValue(Key::RecurseSubdirs, value); }
+    QString GetAaptLocation() const { return Value(Key::AaptLocation).toString(); }
+    void SetAaptLocation(const QString &value) { SetValue(Key::AaptLocation, value); }
+    int GetAaptTimeout() const { return Value(Key::AaptTimeout).toInt(); }
+    void SetAaptTimeout(int seconds) { SetValue(Key::AaptTimeout, seconds); }
+    int GetScanJobs() const { return Value(Key::ScanJobs).toInt(); }
+    void SetScanJobs(int jobs) { SetValue(Key::ScanJobs, jobs); }
+    bool GetUseMD5() const { return Value(Key::UseMD5).toBool(); }
+    void SetUseMD5(bool value) { SetValue(Key::UseMD5, value); }
+    bool GetConfirmExit() const { return Value(Key::ConfirmExit).toBool(); }
+    void SetConfirmExit(bool value) { SetValue(Key::ConfirmExit, value); }
+    bool GetRememberWinPos() const { return Value(Key::RememberWinPos).toBool(); }
+    void SetRememberWinPos(bool value) { SetValue(Key::RememberWinPos, value); }
+    bool GetAlternateRowColors() const { return Value(Key::AlternateRowColors).toBool(); }
+    void SetAlternateRowColors(bool value) { SetValue(Key::AlternateRowColors, value); }
+    bool GetRibbonInterface() const { return Value(Key::RibbonInterface).toBool(); }
+    void SetRibbonInterface(bool value) { SetValue(Key::RibbonInterface, value); }
+    RibbonTheme GetRibbonTheme() const { return static_cast<RibbonTheme>(Value(Key::RibbonTheme).toInt()); }
+    void SetRibbonTheme(RibbonTheme value) { SetValue(Key::RibbonTheme, int(value)); }
+    bool GetGridSizeSmall() const { return Value(Key::GridSizeSmall).toBool(); }
+    void SetGridSizeSmall(bool value) { SetValue(Key::GridSizeSmall, value); }
+    bool GetAppInfoDisplayQR() const { return Value(Key::AppInfoDisplayQR).toBool(); }
+    void SetAppInfoDisplayQR(bool value) { SetValue(Key::AppInfoDisplayQR, value); }
+    QString GetSingleFileRenamePattern() const { return Value(Key::SingleFileRenamePattern).toString(); }
+    void SetSingleFileRenamePattern(const QString &value) { SetValue(Key::SingleFileRenamePattern, value); }
+    QString GetSingleFileMoveDestination() const { return Value(Key::SingleFileMoveDestination).toString(); }
+    void SetSingleFileMoveDestination(const QString &value) { SetValue(Key::SingleFileMoveDestination, value); }
+    bool GetSingleMoveFiles() const { return Value(Key::SingleMoveFiles).toBool(); }
+    void SetSingleMoveFiles(bool value) { SetValue(Key::SingleMoveFiles, value); }
+    QString GetMultiFileRenamePattern() const { return Value(Key::MultiFileRenamePattern).toString(); }
+    void SetMultiFileRenamePattern(const QString &value) { SetValue(Key::MultiFileRenamePattern, value); }
+    QString GetMultiFileMoveDestination() const { return Value(Key::MultiFileMoveDestination).toString(); }
+    void SetMultiFileMoveDestination(const QString &value) { SetValue(Key::MultiFileMoveDestination, value); }
+    bool GetMultiMoveFiles() const { return Value(Key::MultiMoveFiles).toBool(); }
+    void SetMultiMoveFiles(bool value) { SetValue(Key::MultiMoveFiles, value); }
 
     // screenSize: the primary screen in pixels, which only the front end can know
     // (an empty size centres on 0, 0); an unsaved position is centred on it.
@@ -109,11 +145,11 @@ public:
 private:
     QDomElement findElement(const QStringList &path) const;
     QDomElement ensureElement(const QStringList &path);
-    QString readValue(const QStringList &path, const QString &key, bool *found = nullptr) const;
-    int readIntValue(const QStringList &path, const QString &key, int defaultValue) const;
-    bool readBoolValue(const QStringList &path, const QString &key, bool defaultValue) const;
+    QString readAttribute(const QStringList &path, const QString &name, bool *found = nullptr) const;
+    int readIntAttribute(const QStringList &path, const QString &name, int defaultValue) const;
+    bool readBoolAttribute(const QStringList &path, const QString &name, bool defaultValue) const;
     // Changes the document only; the caller saves.
-    void setValue(const QStringList &path, const QString &key, const QString &value);
+    void writeAttribute(const QStringList &path, const QString &name, const QString &value);
     // Writes the file when anything changed since the last save; throws when it cannot.
     void save();
 
