@@ -236,46 +236,46 @@ QDomElement Settings::ensureElement(const QStringList &path)
     return element;
 }
 
-QString Settings::readAttribute(const QStringList &path, const QString &key, bool *found) const
+QString Settings::readAttribute(const QStringList &path, const QString &name, bool *found) const
 {
     const QDomElement element = findElement(path);
-    const bool present = !element.isNull() && element.hasAttribute(key);
+    const bool present = !element.isNull() && element.hasAttribute(name);
     if (found)
         *found = present;
     if (!present)
         return QString();
-    const QString text = element.attribute(key);
-    return element.attribute(escapedMarker(key)) == QLatin1String("True") ? unescapeValue(text) : text;
+    const QString text = element.attribute(name);
+    return element.attribute(escapedMarker(name)) == QLatin1String("True") ? unescapeValue(text) : text;
 }
 
-void Settings::writeAttribute(const QStringList &path, const QString &key, const QString &value)
+void Settings::writeAttribute(const QStringList &path, const QString &name, const QString &value)
 {
     QDomElement element = ensureElement(path);
-    if (element.hasAttribute(key) && readAttribute(path, key) == value)
+    if (element.hasAttribute(name) && readAttribute(path, name) == value)
         return;
     // A value that XML cannot carry is written escaped and marked, so that it
     // reads back as it was and the file stays readable.
     if (xmlCanHold(value)) {
-        element.setAttribute(key, value);
-        element.removeAttribute(escapedMarker(key));
+        element.setAttribute(name, value);
+        element.removeAttribute(escapedMarker(name));
     } else {
-        element.setAttribute(key, escapeValue(value));
-        element.setAttribute(escapedMarker(key), QStringLiteral("True"));
+        element.setAttribute(name, escapeValue(value));
+        element.setAttribute(escapedMarker(name), QStringLiteral("True"));
     }
     m_modified = true;
 }
 
-int Settings::readIntAttribute(const QStringList &path, const QString &key, int defaultValue) const
+int Settings::readIntAttribute(const QStringList &path, const QString &name, int defaultValue) const
 {
     bool found = false;
-    const QString text = readAttribute(path, key, &found);
+    const QString text = readAttribute(path, name, &found);
     return found ? textToInt(text, defaultValue) : defaultValue;
 }
 
-bool Settings::readBoolAttribute(const QStringList &path, const QString &key, bool defaultValue) const
+bool Settings::readBoolAttribute(const QStringList &path, const QString &name, bool defaultValue) const
 {
     bool found = false;
-    const QString text = readAttribute(path, key, &found);
+    const QString text = readAttribute(path, name, &found);
     return found ? textToBool(text, defaultValue) : defaultValue;
 }
 

@@ -37,7 +37,7 @@ public:
 
     QString FileName() const { return m_fileName; }
 
-    // Any attribute of General/section, outside the table: a key's raw text.
+    // Any attribute of General/section by name, as text, without the table's types and ranges.
     QString ReadString(const QString &section, const QString &key) const;
     int ReadInteger(const QString &section, const QString &key, int defaultValue) const;
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
@@ -70,8 +70,8 @@ public:
     };
     static constexpr int KeyCount = int(Key::MultiMoveFiles) + 1;
 
-    // A QString, bool or int as the key's type says. A value that is missing,
-    // not of that type, or outside the key's range reads as the default.
+    // A QString, bool or int as the key's type says. A stored text that is missing or
+    // not of that type reads as the default, a number outside its range as its row says.
     QVariant Value(Key key) const;
     // value must be of the key's type; a choice outside its range is not written.
     void SetValue(Key key, const QVariant &value);
@@ -81,7 +81,8 @@ public:
     static constexpr int DefaultAaptTimeout = 120;
     static constexpr int MaxAaptTimeout = 24 * 60 * 60;
     // Files a scan reads at once: 1 reads them one after the other; a value
-    // that is not a whole number of at least 1 counts as the default.
+    // that is not a whole number of at least 1 counts as the default, one past
+    // MaxScanJobs as MaxScanJobs.
     static int DefaultScanJobs();
     static constexpr int MaxScanJobs = 256;
 
