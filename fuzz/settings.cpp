@@ -1,4 +1,4 @@
-// settings.xml as the user may have edited it: reading it and every getter. Nothing is written.
+// settings.xml as the user may have edited it: reading it and every value. Nothing is written.
 #include "fuzz_app.h"
 
 #include "common/errors.h"
@@ -35,24 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)s.ReadString(QStringLiteral("AppFilePath"), QStringLiteral("FilePath"));
         (void)s.ReadInteger(QStringLiteral("RibbonTheme"), QStringLiteral("Value"), 7);
         (void)s.ReadBool(QStringLiteral("UseMD5"), QStringLiteral("Value"), true);
-        (void)s.GetAppFilePath();
-        (void)s.GetRecurseSubdirs();
-        (void)s.GetAaptLocation();
-        (void)s.GetAaptTimeout();
-        (void)s.GetUseMD5();
-        (void)s.GetConfirmExit();
-        (void)s.GetRememberWinPos();
-        (void)s.GetAlternateRowColors();
-        (void)s.GetRibbonInterface();
+        for (int key = 0; key < Settings::KeyCount; ++key)
+            (void)s.Value(Settings::Key(key));
         (void)s.GetRibbonTheme();
-        (void)s.GetGridSizeSmall();
-        (void)s.GetAppInfoDisplayQR();
-        (void)s.GetSingleFileRenamePattern();
-        (void)s.GetSingleFileMoveDestination();
-        (void)s.GetSingleMoveFiles();
-        (void)s.GetMultiFileRenamePattern();
-        (void)s.GetMultiFileMoveDestination();
-        (void)s.GetMultiMoveFiles();
         (void)s.ReadWindowPosition(QStringLiteral("Main"), 780, 500, screen);
         (void)s.LoadMainPosition(screen);
         (void)s.LoadAppInfoPosition(screen);

@@ -7,6 +7,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 Q_DECLARE_METATYPE(WindowPosition)
 Q_DECLARE_METATYPE(ColumnInfo)
+Q_DECLARE_METATYPE(Settings::Key)
 
 bool operator==(const WindowPosition &a, const WindowPosition &b)
 {
@@ -157,6 +159,47 @@ void checkEverything(const Settings &s)
     QCOMPARE(s.ReadColumns(), SomeColumns);
 }
 
+// Each key's own place, default and a value away from it, written out here rather than
+// taken from the table, so that a wrong row shows.
+struct KeyCase
+{
+    QString Path;
+    QVariant Default;
+    QVariant Sample;
+    QString SampleText; // the attribute's text after writing Sample
+};
+
+QHash<Settings::Key, KeyCase> keyCases()
+{
+    using Key = Settings::Key;
+    const QString pattern = QStringLiteral("%name% %version%");
+    const QString yes = QStringLiteral("True");
+    const auto at = [](const char *section) {
+        return QStringLiteral("General/%1/@Value").arg(QLatin1String(section));
+    };
+    return {
+        {Key::AppFilePath, {QStringLiteral("General/AppFilePath/@FilePath"), QString(), AppPath, AppPath}},
+        {Key::RecurseSubdirs, {QStringLiteral("General/AppFilePath/@RecurseSubdirs"), false, true, yes}},
+        {Key::AaptLocation, {at("AaptLocation"), QString(), QStringLiteral("/opt/aapt"), QStringLiteral("/opt/aapt")}},
+        {Key::AaptTimeout, {at("AaptTimeout"), 120, 0, QStringLiteral("0")}},
+        {Key::ScanJobs, {at("ScanJobs"), Settings::DefaultScanJobs(), Settings::MaxScanJobs, QStringLiteral("256")}},
+        {Key::UseMD5, {at("UseMD5"), false, true, yes}},
+        {Key::ConfirmExit, {at("ConfirmExit"), false, true, yes}},
+        {Key::RememberWinPos, {at("RememberWinPos"), false, true, yes}},
+        {Key::AlternateRowColors, {at("AlternateRowColors"), false, true, yes}},
+        {Key::RibbonInterface, {at("RibbonInterface"), true, false, QStringLiteral("False")}},
+        {Key::RibbonTheme, {at("RibbonTheme"), int(RibbonTheme::Silver), int(RibbonTheme::Azure), QStringLiteral("0")}},
+        {Key::GridSizeSmall, {at("GridSizeSmall"), false, true, yes}},
+        {Key::AppInfoDisplayQR, {at("AppInfoDisplayQR"), false, true, yes}},
+        {Key::SingleFileRenamePattern, {at("SingleFileRenamePattern"), QString(), pattern, pattern}},
+        {Key::SingleFileMoveDestination, {at("SingleFileMoveDestination"), QString(), AppPath, AppPath}},
+        {Key::SingleMoveFiles, {at("SingleMoveFiles"), false, true, yes}},
+        {Key::MultiFileRenamePattern, {at("MultiFileRenamePattern"), QString(), pattern, pattern}},
+        {Key::MultiFileMoveDestination, {at("MultiFileMoveDestination"), QString(), AppPath, AppPath}},
+        {Key::MultiMoveFiles, {at("MultiMoveFiles"), false, true, yes}},
+    };
+}
+
 } // namespace
 
 class TestSettings : public QObject
@@ -176,8 +219,10 @@ private slots:
     void booleans();
     void integers_data();
     void integers();
-    void scanJobs_data();
-    void scanJobs();
+    void everyKey_data();
+    void everyKey();
+    void numberRanges_data();
+    void numberRanges();
     void ribbonTheme_data();
     void ribbonTheme();
     void refusedFiles_data();
@@ -395,40 +440,91 @@ void TestSettings::integers()
     QCOMPARE(s.ReadInteger(QStringLiteral("Number"), QStringLiteral("Value"), 5), expected);
 }
 
-void TestSettings::scanJobs_data()
+void TestSettings::everyKey_data()
 {
-    QTest::addColumn<QString>("stored"); // empty: not written
-    QTest::addColumn<int>("expected");   // 0: the default, one per core
-
-    QTest::newRow("not set") << "" << 0;
-    QTest::newRow("one after the other") << "1" << 1;
-    QTest::newRow("four") << "4" << 4;
-    QTest::newRow("zero") << "0" << 0;
-    QTest::newRow("negative") << "-3" << 0;
-    QTest::newRow("letters") << "many" << 0;
-    QTest::newRow("past the bound") << "100000" << Settings::MaxScanJobs;
+    QTest::addColumn<Settings::Key>("key");
+    // Every key of the enumeration; one without a case above fails below.
+    const QHash<Settings::Key, KeyCase> cases = keyCases();
+    for (int k = 0; k < Settings::KeyCount; ++k) {
+        const auto key = Settings::Key(k);
+        const QString name = cases.contains(key) ? cases.value(key).Path : QStringLiteral("key %1").arg(k);
+        QTest::newRow(qPrintable(name)) << key;
+    }
 }
 
-void TestSettings::scanJobs()
+void TestSettings::everyKey()
 {
+    QFETCH(Settings::Key, key);
+    const QHash<Settings::Key, KeyCase> cases = keyCases();
+    QVERIFY2(cases.contains(key), "a key without a case in this test");
+    const KeyCase c = cases.value(key);
+
+    {
+        Settings s(m_dir->path());
+        const QVariant read = s.Value(key);
+        QCOMPARE(read.metaType(), c.Default.metaType());
+        QCOMPARE(read, c.Default);
+        s.SetValue(key, c.Sample);
+    }
+
+    // The one attribute written is the key's own, at its exact place.
+    const QDomDocument doc = parseFile(settingsFile());
+    QCOMPARE(xmlValue(doc, c.Path), c.SampleText);
+    const QDomElement general = doc.documentElement().firstChildElement(QStringLiteral("General"));
+    QCOMPARE(general.childNodes().size(), 1);
+    QCOMPARE(general.firstChildElement().attributes().size(), 1);
+
+    const QVariant read = Settings(m_dir->path()).Value(key);
+    QCOMPARE(read.metaType(), c.Sample.metaType());
+    QCOMPARE(read, c.Sample);
+}
+
+void TestSettings::numberRanges_data()
+{
+    QTest::addColumn<Settings::Key>("key");
+    QTest::addColumn<QString>("stored"); // null: not written
+    QTest::addColumn<int>("expected");
+
+    // Each number's attribute is General/<the key's name>/@Value.
+    const auto jobs = Settings::Key::ScanJobs;
+    const int perCore = Settings::DefaultScanJobs();
+    QVERIFY(perCore >= 1 && perCore <= Settings::MaxScanJobs);
+    QTest::newRow("jobs not set") << jobs << QString() << perCore;
+    QTest::newRow("jobs one after the other") << jobs << "1" << 1;
+    QTest::newRow("jobs four") << jobs << "4" << 4;
+    QTest::newRow("jobs zero") << jobs << "0" << perCore;
+    QTest::newRow("jobs negative") << jobs << "-3" << perCore;
+    QTest::newRow("jobs letters") << jobs << "many" << perCore;
+    QTest::newRow("jobs at the bound") << jobs << "256" << Settings::MaxScanJobs;
+    QTest::newRow("jobs past the bound") << jobs << "100000" << Settings::MaxScanJobs;
+
+    const auto timeout = Settings::Key::AaptTimeout;
+    const int day = 24 * 60 * 60;
+    QTest::newRow("timeout not set") << timeout << QString() << 120;
+    QTest::newRow("timeout no limit") << timeout << "0" << 0;
+    QTest::newRow("timeout seconds") << timeout << "30" << 30;
+    QTest::newRow("timeout negative") << timeout << "-1" << 120;
+    QTest::newRow("timeout letters") << timeout << "2m" << 120;
+    QTest::newRow("timeout a day") << timeout << QString::number(day) << day;
+    // Its milliseconds would no longer fit an int.
+    QTest::newRow("timeout past a day") << timeout << "3000000" << day;
+    QTest::newRow("timeout too large for an int") << timeout << "99999999999" << 120;
+}
+
+void TestSettings::numberRanges()
+{
+    QFETCH(Settings::Key, key);
     QFETCH(QString, stored);
     QFETCH(int, expected);
-    if (!stored.isEmpty()) {
+    if (!stored.isNull()) {
         Settings writer(m_dir->path());
-        writer.WriteString(QStringLiteral("ScanJobs"), QStringLiteral("Value"), stored);
+        const bool jobs = key == Settings::Key::ScanJobs;
+        writer.WriteString(jobs ? QStringLiteral("ScanJobs") : QStringLiteral("AaptTimeout"), QStringLiteral("Value"),
+                           stored);
     }
     const Settings s(m_dir->path());
-    const int jobs = s.GetScanJobs();
-    if (expected == 0) {
-        QCOMPARE(jobs, Settings::DefaultScanJobs());
-        QVERIFY(jobs >= 1);
-    } else {
-        QCOMPARE(jobs, expected);
-    }
-    // Stored under General as the other settings are.
-    Settings writer(m_dir->path());
-    writer.SetScanJobs(2);
-    QCOMPARE(Settings(m_dir->path()).ReadInteger(QStringLiteral("ScanJobs"), QStringLiteral("Value"), 0), 2);
+    QCOMPARE(s.Value(key), QVariant(expected));
+    QCOMPARE(key == Settings::Key::ScanJobs ? s.GetScanJobs() : s.GetAaptTimeout(), expected);
 }
 
 void TestSettings::ribbonTheme_data()

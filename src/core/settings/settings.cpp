@@ -141,7 +141,7 @@ const Setting &settingOf(Settings::Key key)
     constexpr int Azure = int(RibbonTheme::Azure);
     constexpr int Silver = int(RibbonTheme::Silver);
     static const Setting table[] = {
-        // key                           section                        attribute          type    default
+        // key                           section                       attribute          type    default, range
         {Key::AppFilePath,               u"AppFilePath",               u"FilePath",       Text,   QString()},
         {Key::RecurseSubdirs,            u"AppFilePath",               u"RecurseSubdirs", Flag,   false},
         {Key::AaptLocation,              u"AaptLocation",              u"Value",          Text,   QString()},
@@ -356,7 +356,8 @@ QVariant Settings::Value(Key key) const
 {
     const Setting &setting = settingOf(key);
     bool found = false;
-    const QString text = readAttribute({GeneralName, setting.Section.toString()}, setting.Attribute.toString(), &found);
+    const QString text =
+        readAttribute({GeneralName, setting.Section.toString()}, setting.Attribute.toString(), &found);
     if (!found)
         return setting.Default;
     switch (setting.Type) {
