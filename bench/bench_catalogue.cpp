@@ -218,13 +218,13 @@ int main(int argc, char **argv)
         Out(QStringLiteral("startup_ms %1").arg(Ms(double(t.nsecsElapsed()) / 1e6)));
 
         qsizetype listed = 0;
-        const double listMs = BestOf3([&] { listed = dm->GetAppList(apkFolder, false, false).size(); });
+        const double listMs = BestOf3([&] { listed = dm->GetAppList({.Folder = apkFolder}).size(); });
         Out(QStringLiteral("getapplist_rows %1").arg(listed));
         Out(QStringLiteral("getapplist_ms %1").arg(Ms(listMs)));
 
         qsizetype listedRecurse = 0;
         const double recurseMs =
-            BestOf3([&] { listedRecurse = dm->GetAppList(apkFolder, true, false).size(); });
+            BestOf3([&] { listedRecurse = dm->GetAppList({.Folder = apkFolder, .IncludeSubfolders = true}).size(); });
         Out(QStringLiteral("getapplist_recurse_rows %1").arg(listedRecurse));
         Out(QStringLiteral("getapplist_recurse_ms %1").arg(Ms(recurseMs)));
 
@@ -234,7 +234,7 @@ int main(int argc, char **argv)
             StoreDetails play(workFolder);
             dm->SetIconStore(&icons);
             dm->SetPlayStore(&play);
-            const double storesMs = BestOf3([&] { dm->GetAppList(apkFolder, false, false); });
+            const double storesMs = BestOf3([&] { dm->GetAppList({.Folder = apkFolder}); });
             Out(QStringLiteral("getapplist_with_stores_ms %1").arg(Ms(storesMs)));
             dm->SetIconStore(nullptr);
             dm->SetPlayStore(nullptr);
@@ -255,7 +255,7 @@ int main(int argc, char **argv)
         if (!QFile::copy(dbFile, copy))
             Die(QStringLiteral("cannot copy %1").arg(dbFile));
         RunShell({copy, QStringLiteral("ANALYZE;")});
-        const QString query = Catalogue::AppListQuery(apkFolder, false);
+        const QString query = Catalogue::AppListQuery({.Folder = apkFolder});
         // One untimed run checks that the shell lists the same rows.
         const qsizetype shellRows = RunShell({copy, query}, true).count('\n');
         const double floorMs = BestOf3([&] { RunShell({copy, query}); });

@@ -171,8 +171,8 @@ int RunStart(int argc, char **argv, const QString &workFolder)
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
         t.start();
-        const bool unchanged = stores.catalogue().IsFolderUnchanged(folder, false);
-        const qsizetype rows = stores.catalogue().GetAppList(folder, false, false).size();
+        const bool unchanged = stores.catalogue().IsFolderUnchanged({.Folder = folder});
+        const qsizetype rows = stores.catalogue().GetAppList({.Folder = folder}).size();
         floorMs = std::min(floorMs, double(t.nsecsElapsed()) / 1e6);
         if (!unchanged || rows != listed)
             Die(QStringLiteral("the catalogue does not match its folder"));
@@ -181,13 +181,13 @@ int RunStart(int argc, char **argv, const QString &workFolder)
     {
         QElapsedTimer t;
         t.start();
-        (void)stores.catalogue().IsFolderUnchanged(folder, false);
+        (void)stores.catalogue().IsFolderUnchanged({.Folder = folder});
         Out(QStringLiteral("part_is_folder_unchanged_ms %1").arg(Ms(double(t.nsecsElapsed()) / 1e6)));
         t.restart();
-        (void)Catalogue::CountApkFiles(folder, false);
+        (void)Catalogue::CountApkFiles({.Folder = folder});
         Out(QStringLiteral("part_count_apk_files_ms %1").arg(Ms(double(t.nsecsElapsed()) / 1e6)));
         t.restart();
-        (void)stores.catalogue().GetAppList(folder, false, false);
+        (void)stores.catalogue().GetAppList({.Folder = folder});
         Out(QStringLiteral("part_get_app_list_ms %1").arg(Ms(double(t.nsecsElapsed()) / 1e6)));
     }
     Out(QStringLiteral("ratio %1").arg(floorMs > 0 ? paintMs / floorMs : 0.0, 0, 'f', 2));

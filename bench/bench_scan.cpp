@@ -340,7 +340,7 @@ int main(int argc, char **argv)
         Out(QStringLiteral("files %1").arg(small));
         Out(QStringLiteral("generate_threads %1").arg(builders));
         Out(QStringLiteral("generate_ms %1").arg(Ms(MsSince(t))));
-        const QStringList files = Catalogue::ListApkFiles(apks, false);
+        const QStringList files = Catalogue::ListApkFiles({.Folder = apks});
         check(files.size() == small, QStringLiteral("%1 packages listed, %2 built").arg(files.size()).arg(small));
 
         // First scans into empty catalogues: one file after the other, and the default.
@@ -464,7 +464,7 @@ int main(int argc, char **argv)
         Out(QStringLiteral("rescan_md5_ratio_hash %1").arg(Ratio(rescanMd5Ms, hashFloor, "none, for information")));
 
         // Where a rescan's time goes: the same checks called directly, without worker or reports.
-        double listMs = Best([&] { Catalogue::ListApkFiles(apks, false); });
+        double listMs = Best([&] { Catalogue::ListApkFiles({.Folder = apks}); });
         double checkMs = Best([&] {
             for (const QString &file : files)
                 work.catalogue.IsFileUnchanged(file, false);
@@ -497,8 +497,8 @@ int main(int argc, char **argv)
             Out(QStringLiteral("rescan_large_part_presence_us_per_file %1").arg(Us(MsSince(r), large)));
         }
         const double largeStatFloor = Best([&] { ListAndStat(copies); });
-        const QStringList largeFiles = Catalogue::ListApkFiles(copies, false);
-        listMs = Best([&] { Catalogue::ListApkFiles(copies, false); });
+        const QStringList largeFiles = Catalogue::ListApkFiles({.Folder = copies});
+        listMs = Best([&] { Catalogue::ListApkFiles({.Folder = copies}); });
         checkMs = Best([&] {
             for (const QString &file : largeFiles)
                 big.catalogue.IsFileUnchanged(file, false);

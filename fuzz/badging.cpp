@@ -4,7 +4,7 @@
 
 #include "catalogue/badging.h"
 #include "common/errors.h"
-#include "common/unit_globals.h"
+#include "common/text.h"
 
 #include <QString>
 #include <QStringList>

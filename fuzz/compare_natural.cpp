@@ -2,7 +2,7 @@
 // itself and swapping the texts swaps the answer. The input is split at its first line break.
 #include "fuzz_app.h"
 
-#include "common/unit_globals.h"
+#include "common/natural_compare.h"
 
 #include <QString>
 

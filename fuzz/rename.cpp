@@ -6,7 +6,7 @@
 // empty, asks for non-ASCII removal.
 #include "fuzz_app.h"
 
-#include "common/unit_globals.h"
+#include "catalogue/app_row.h"
 #include "common/rename_pattern.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // request helpers, over lines cut as the HTTP client cuts them.
 #include "fuzz_app.h"
 
-#include "common/unit_globals.h"
+#include "common/text.h"
 #include "store/http_client.h"
 #include "store/store_page.h"
 

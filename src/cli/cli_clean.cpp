@@ -24,7 +24,7 @@ int RunClean(const QString &workDir, const CommandArgs &args, QTextStream &out, 
 {
     const QString folder = ExistingFolder(args.Folder());
     Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
-    const AppRows apps = stores.catalogue().GetAppList(folder, args.Has("recurse"), false);
+    const AppRows apps = stores.catalogue().GetAppList({.Folder = folder, .IncludeSubfolders = args.Has("recurse")});
     const CleanUpCounts counts = CountSurplus(apps, folder);
     if (counts.IsEmpty()) {
         out << "Nothing to clean up.\n";

@@ -4,7 +4,7 @@
 #include "cli_command.h"
 
 #include "common/errors.h"
-#include "common/unit_globals.h"
+#include "common/text.h"
 #include "common/program_version.h"
 
 #include <QDir>

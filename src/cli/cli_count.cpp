@@ -7,7 +7,7 @@ namespace {
 int RunCount(const QString &, const CommandArgs &args, QTextStream &out, QTextStream &)
 {
     const QString folder = ExistingFolder(args.Folder());
-    out << Catalogue::CountApkFiles(folder, args.Has("recurse")) << "\n";
+    out << Catalogue::CountApkFiles({.Folder = folder, .IncludeSubfolders = args.Has("recurse")}) << "\n";
     return CliOk;
 }
 

@@ -1,11 +1,22 @@
 #include "cli_args.h"
 #include "cli_output.h"
 
-#include "catalogue/bundle.h"
-#include "common/unit_globals.h"
+#include "catalogue/app_columns.h"
+#include "catalogue/app_row.h"
+#include "catalogue/package_files.h"
 #include "stores.h"
 
 namespace {
+
+// The list's columns that have a text (every one but "Icon"), in table order.
+QList<AppColumn> TextColumns()
+{
+    QList<AppColumn> columns;
+    for (const AppColumnInfo &column : AppColumns)
+        if (column.HasText)
+            columns << column.Id;
+    return columns;
+}
 
 int RunList(const QString &workDir, const CommandArgs &args, QTextStream &out, QTextStream &)
 {
@@ -14,24 +25,28 @@ int RunList(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
         throw UsageError{QStringLiteral("list: unknown format '%1' (use tsv or json)").arg(format)};
     const QString folder = ExistingFolder(args.Folder());
     Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
-    const AppRows apps = stores.catalogue().GetAppList(folder, args.Has("recurse"), false, false);
-    const QStringList titles = TextColumnTitles();
+    const AppRows apps = stores.catalogue().GetAppList({.Folder = folder, .IncludeSubfolders = args.Has("recurse")});
+    const QList<AppColumn> columns = TextColumns();
     if (format == QLatin1String("json")) {
         out << "[";
         for (int i = 0; i < apps.size(); ++i) {
             const AppRow &app = apps.at(i);
             out << (i ? ",\n " : "\n ") << "{\"#\": " << app.RowNo << ", \"Id\": " << app.Id;
-            for (const QString &title : titles)
-                out << ", " << JsonString(title) << ": " << JsonString(ColumnCellText(app, title));
+            // Scripting output: the English titles, numbers in the C locale.
+            for (const AppColumn column : columns)
+                out << ", " << JsonString(AppColumnTitle(column)) << ": " << JsonString(AppCellText(app, column));
             out << ", \"Kind\": " << JsonString(PackageFileKind(app.FileName)) << "}";
         }
         out << (apps.isEmpty() ? "]\n" : "\n]\n");
     } else {
-        out << "#\tId\t" << titles.join(QLatin1Char('\t')) << "\tKind\n";
+        out << "#\tId";
+        for (const AppColumn column : columns)
+            out << "\t" << AppColumnTitle(column);
+        out << "\tKind\n";
         for (const AppRow &app : apps) {
             out << app.RowNo << "\t" << app.Id;
-            for (const QString &title : titles)
-                out << "\t" << TsvField(ColumnCellText(app, title));
+            for (const AppColumn column : columns)
+                out << "\t" << TsvField(AppCellText(app, column));
             out << "\t" << PackageFileKind(app.FileName) << "\n";
         }
     }

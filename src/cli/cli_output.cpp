@@ -1,7 +1,7 @@
 #include "cli_output.h"
 
 #include "cli_commands.h"
-#include "common/unit_globals.h"
+#include "common/text.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -34,16 +34,6 @@ QString JsonString(const QString &text)
             out += c;
     }
     return out;
-}
-
-QStringList TextColumnTitles()
-{
-    QStringList titles;
-    for (const char *title : ColumnTitles) {
-        if (QLatin1String(title) != QLatin1String("Icon"))
-            titles << QString::fromLatin1(title);
-    }
-    return titles;
 }
 
 int WorkerExitCode(const WorkerEnd &end, const char *what, QTextStream &err)

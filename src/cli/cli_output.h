@@ -13,7 +13,5 @@
 QString TsvField(QString text);
 // The text as a JSON string, quotes included; DEL and C1 are escaped too.
 QString JsonString(const QString &text);
-// The list's titles without "Icon", which has no text.
-QStringList TextColumnTitles();
 // The exit code of a worker's run, with its message on standard error.
 int WorkerExitCode(const WorkerEnd &end, const char *what, QTextStream &err);

@@ -12,7 +12,7 @@ int RunRename(const QString &workDir, const CommandArgs &args, QTextStream &out,
         throw UsageError{QStringLiteral("rename: --pattern is needed and may not be empty")};
     const QString folder = ExistingFolder(args.Folder());
     Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
-    const AppRows apps = stores.catalogue().GetAppList(folder, args.Has("recurse"), false);
+    const AppRows apps = stores.catalogue().GetAppList({.Folder = folder, .IncludeSubfolders = args.Has("recurse")});
     const bool dryRun = args.Has("dry-run");
     int failed = 0;
     for (const RenameStep &step : PlanRename(apps, pattern, args.Value("dest"), args.Has("ascii"))) {

@@ -4,7 +4,7 @@
 
 #include "catalogue/scan_worker.h"
 #include "common/errors.h"
-#include "common/unit_globals.h"
+#include "common/text.h"
 #include "settings/settings.h"
 #include "stores.h"
 

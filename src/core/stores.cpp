@@ -41,7 +41,7 @@ QStringList PackagesToFetch(QStringList names)
 QStringList PackagesToFetch(Catalogue &catalogue, const QString &folder, bool includeSubfolders)
 {
     QStringList names;
-    for (const AppRow &app : catalogue.GetAppList(folder, includeSubfolders, false))
+    for (const AppRow &app : catalogue.GetAppList({.Folder = folder, .IncludeSubfolders = includeSubfolders}))
         if (!app.PackageName.isEmpty())
             names << app.PackageName;
     return PackagesToFetch(names);

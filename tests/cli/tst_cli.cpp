@@ -1,4 +1,5 @@
 #include "catalogue/catalogue.h"
+#include "common/sql_quoting.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/cli_runner.h"
 #include "fixtures/fake_tool.h"

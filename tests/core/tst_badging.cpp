@@ -2,7 +2,7 @@
 #include "catalogue/icon_store.h"
 #include "catalogue/catalogue.h"
 #include "common/errors.h"
-#include "common/unit_globals.h"
+#include "common/text.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/fake_tool.h"
 

@@ -1,4 +1,7 @@
 #include "catalogue/catalogue.h"
+#include "catalogue/app_columns.h"
+#include "common/sql_quoting.h"
+#include "common/hashing.h"
 #include "catalogue/clean_up.h"
 #include "common/file_utils.h"
 #include "common/program_version.h"
@@ -200,21 +203,21 @@ void TestCatalogue::listApkFiles()
     fx.WriteFile(QStringLiteral("apps/sub/deep/three.apk"), 1);
     fx.WriteFile(QStringLiteral("apps/sub/four.apk"), 1);
 
-    QStringList flat = Catalogue::ListApkFiles(fx.apps, false);
+    QStringList flat = Catalogue::ListApkFiles({.Folder = fx.apps});
     flat.sort();
     QCOMPARE(flat, QStringList({fx.apps + QStringLiteral(".hidden.Apk"), fx.apps + QStringLiteral("TWO.APK"),
                                 fx.apps + QStringLiteral("b.apks"), fx.apps + QStringLiteral("c.XApk"),
                                 fx.apps + QStringLiteral("d.APKM"), fx.apps + QStringLiteral("one.apk")}));
 
-    const QStringList deep = Catalogue::ListApkFiles(fx.apps, true);
+    const QStringList deep = Catalogue::ListApkFiles({.Folder = fx.apps, .IncludeSubfolders = true});
     QCOMPARE(deep.size(), 8);
     // A folder's own files come before those of its subfolders.
     QCOMPARE(deep.indexOf(fx.apps + QStringLiteral("sub/four.apk")) < deep.indexOf(fx.apps + QStringLiteral("sub/deep/three.apk")), true);
     for (int i = 0; i < 6; ++i)
         QVERIFY(!deep.at(i).contains(QStringLiteral("/sub/")));
 
-    QCOMPARE(Catalogue::CountApkFiles(fx.apps, true), 8);
-    QCOMPARE(Catalogue::CountApkFiles(fx.Path(QStringLiteral("missing")), true), 0);
+    QCOMPARE(Catalogue::CountApkFiles({.Folder = fx.apps, .IncludeSubfolders = true}), 8);
+    QCOMPARE(Catalogue::CountApkFiles({.Folder = fx.Path(QStringLiteral("missing")), .IncludeSubfolders = true}), 0);
     QCOMPARE(Catalogue::FolderText(fx.apps.chopped(1)), fx.apps);
 }
 
@@ -286,7 +289,7 @@ void TestCatalogue::listingTakesWhatCanBeOpened()
     }
 
     QStringList skippedLines;
-    QStringList files = Catalogue::ListApkFiles(fx.apps, true, &skippedLines);
+    QStringList files = Catalogue::ListApkFiles({.Folder = fx.apps, .IncludeSubfolders = true}, &skippedLines);
     for (QString &file : files) {
         QVERIFY(file.startsWith(fx.apps));
         file = file.mid(fx.apps.size());
@@ -298,7 +301,7 @@ void TestCatalogue::listingTakesWhatCanBeOpened()
         line = line.mid(fx.apps.size());
     }
     QCOMPARE(skippedLines, skipped);
-    QCOMPARE(Catalogue::CountApkFiles(fx.apps, true), int(listed.size()));
+    QCOMPARE(Catalogue::CountApkFiles({.Folder = fx.apps, .IncludeSubfolders = true}), int(listed.size()));
 }
 
 void TestCatalogue::fileDateText()
@@ -334,7 +337,7 @@ void TestCatalogue::marksOldAndDuplicates()
     const qint64 sub = InsertRow(*db, {QStringLiteral("com.p"), 7, fx.apps + QStringLiteral("sub/p7.apk")});
     InsertRow(*db, {QStringLiteral("com.q"), 9, fx.apps + QStringLiteral("q9.apk"), 10, QString(), false});
 
-    const AppRows list = db->GetAppList(fx.apps, includeSubfolders, false);
+    const AppRows list = db->GetAppList({.Folder = fx.apps, .IncludeSubfolders = includeSubfolders});
     QCOMPARE(list.size(), includeSubfolders ? 5 : 4);
     for (int i = 0; i < list.size(); ++i)
         QCOMPARE(list.at(i).RowNo, i + 1);
@@ -348,14 +351,14 @@ void TestCatalogue::marksOldAndDuplicates()
     QCOMPARE(Find(list, v3)->HasDuplicates, 0);
     QCOMPARE(Find(list, v3)->HasNewerVersion, true);
     QCOMPARE(Find(list, other)->HasNewerVersion, false);
-    QCOMPARE(AppStatusText(*Find(list, v3)), QStringLiteral("Old"));
+    QCOMPARE(AppStatusText(Find(list, v3)->Status()), QStringLiteral("Old"));
     QCOMPARE(a->HasNewerVersion, includeSubfolders);
     QCOMPARE(b->HasNewerVersion, includeSubfolders);
     if (includeSubfolders) {
-        QCOMPARE(AppStatusText(*Find(list, sub)), QStringLiteral("Latest"));
+        QCOMPARE(AppStatusText(Find(list, sub)->Status()), QStringLiteral("Latest"));
     } else {
         QVERIFY(!Find(list, sub));
-        QStringList statuses{AppStatusText(*a), AppStatusText(*b)};
+        QStringList statuses{AppStatusText(a->Status()), AppStatusText(b->Status())};
         statuses.sort();
         QCOMPARE(statuses, QStringList({QStringLiteral("Duplicate"), QStringLiteral("Latest")}));
     }
@@ -387,7 +390,7 @@ void TestCatalogue::folderScopeIsExact()
     InsertRow(*db, {QStringLiteral("com.z"), 2, theirs + QStringLiteral("sub/z.apk")});
 
     for (bool sub : {false, true}) {
-        const AppRows list = db->GetAppList(fx.Path(folder), sub, false);
+        const AppRows list = db->GetAppList({.Folder = fx.Path(folder), .IncludeSubfolders = sub});
         QCOMPARE(list.size(), sub ? 2 : 1);
         const AppRow *p = Find(list, own);
         QVERIFY(p);
@@ -407,19 +410,18 @@ void TestCatalogue::appListFields()
     const qint64 big = qint64(3) * 1073741824 + 5;
     const qint64 id = InsertRow(*db, {QStringLiteral("com.big"), 12, path, big, QString(), true, QStringLiteral("Big's")});
     db->ExecSql(QStringLiteral("UPDATE Apps SET Widget = 1, Wallpaper = 0, DateCreated = '2020-01-02 03:04:05' WHERE Id = %1").arg(id));
-    const AppRows list = db->GetAppList(fx.apps, false, true);
+    const AppRows list = db->GetAppList({.Folder = fx.apps});
     QCOMPARE(list.size(), 1);
     const AppRow &a = list.first();
     QCOMPARE(a.Label, QStringLiteral("Big's"));
     QCOMPARE(a.FileName, QStringLiteral("big.apk"));
     QCOMPARE(a.FilePath, fx.apps);
-    QCOMPARE(a.FileSizeText, QStringLiteral("3 GiB"));
-    QCOMPARE(a.FileSize, qint32(big)); // cut to 32 bits, as the list sorts on it
+    QCOMPARE(a.FileSize, big); // all 64 bits: the list sorts on it
+    QCOMPARE(AppCellText(a, AppColumn::FileSize), QStringLiteral("3 GiB"));
     QCOMPARE(a.Revision, 12);
     QCOMPARE(a.Widget, true);
     QCOMPARE(a.Wallpaper, false);
     QCOMPARE(a.DateCreated, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
-    QVERIFY(a.Icon.isNull());
     QVERIFY(a.PlayLabel.isEmpty());
 }
 
@@ -468,26 +470,26 @@ void TestCatalogue::isFolderUnchanged()
     const QString a = fx.WriteFile(QStringLiteral("apps/a.apk"), 10);
     const QString b = fx.WriteFile(QStringLiteral("apps/sub/b.apk"), 10);
     InsertRow(*db, {QStringLiteral("com.a"), 1, a});
-    QVERIFY(db->IsFolderUnchanged(fx.apps, false));
-    QVERIFY(!db->IsFolderUnchanged(fx.apps, true)); // b.apk is not catalogued
+    QVERIFY(db->IsFolderUnchanged({.Folder = fx.apps}));
+    QVERIFY(!db->IsFolderUnchanged({.Folder = fx.apps, .IncludeSubfolders = true})); // b.apk is not catalogued
     const qint64 bId = InsertRow(*db, {QStringLiteral("com.b"), 1, b});
-    QVERIFY(db->IsFolderUnchanged(fx.apps, true));
+    QVERIFY(db->IsFolderUnchanged({.Folder = fx.apps, .IncludeSubfolders = true}));
     // Two present rows for one file: which one is right is not known.
     const qint64 second = InsertRow(*db, {QStringLiteral("com.b"), 2, b, 10, QStringLiteral("B").repeated(32)});
-    QVERIFY(!db->IsFolderUnchanged(fx.apps, true));
+    QVERIFY(!db->IsFolderUnchanged({.Folder = fx.apps, .IncludeSubfolders = true}));
     db->ExecSql(QStringLiteral("DELETE FROM Apps WHERE Id = %1").arg(second));
     // A present row of a file that is gone.
     InsertRow(*db, {QStringLiteral("com.c"), 1, fx.apps + QStringLiteral("sub/gone.apk")});
-    QVERIFY(!db->IsFolderUnchanged(fx.apps, true));
+    QVERIFY(!db->IsFolderUnchanged({.Folder = fx.apps, .IncludeSubfolders = true}));
     db->ExecSql(QStringLiteral("DELETE FROM Apps WHERE Id <> %1 AND PackageName = 'com.c'").arg(bId));
-    QVERIFY(db->IsFolderUnchanged(fx.apps, true));
+    QVERIFY(db->IsFolderUnchanged({.Folder = fx.apps, .IncludeSubfolders = true}));
 
     QFile f(a);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
     f.close();
-    QVERIFY(!db->IsFolderUnchanged(fx.apps, false));
-    QVERIFY(!db->IsFolderUnchanged(fx.Path(QStringLiteral("missing")), false));
+    QVERIFY(!db->IsFolderUnchanged({.Folder = fx.apps}));
+    QVERIFY(!db->IsFolderUnchanged({.Folder = fx.Path(QStringLiteral("missing"))}));
 }
 
 void TestCatalogue::refreshFileExists()
@@ -693,7 +695,7 @@ void TestCatalogue::cleanUpMovesSurplusFiles()
     InsertRow(*db, {QStringLiteral("com.p"), 5, p5b, 12});
     InsertRow(*db, {QStringLiteral("com.q"), 1, q, 13});
 
-    const AppRows before = db->GetAppList(fx.apps, false, false);
+    const AppRows before = db->GetAppList({.Folder = fx.apps});
     const CleanUpCounts counts = CountSurplus(before, fx.apps);
     QCOMPARE(counts.OldVersions, 1);
     QCOMPARE(counts.Duplicates, 1);
@@ -711,7 +713,7 @@ void TestCatalogue::cleanUpMovesSurplusFiles()
     QVERIFY(QFile::exists(q));
 
     // The list of the folder no longer shows them; their rows moved along.
-    const AppRows after = db->GetAppList(fx.apps, false, false);
+    const AppRows after = db->GetAppList({.Folder = fx.apps});
     QCOMPARE(after.size(), 2);
     QVERIFY(CountSurplus(after, fx.apps).IsEmpty());
     QCOMPARE(Count(*db, QStringLiteral("FilePath = %1").arg(QuoteSql(surplus))), qint64(2));
@@ -735,7 +737,7 @@ void TestCatalogue::cleanUpWithSubfoldersSettles()
                     QString(), true, QStringLiteral("zz")});
     const QString surplus = fx.apps + QStringLiteral("surplus_files/");
 
-    const AppRows first = db->GetAppList(fx.apps, true, false);
+    const AppRows first = db->GetAppList({.Folder = fx.apps, .IncludeSubfolders = true});
     QCOMPARE(first.size(), 7);
     QCOMPARE(first.last().FilePath, surplus);
     const CleanUpCounts counts = CountSurplus(first, fx.apps);
@@ -755,7 +757,7 @@ void TestCatalogue::cleanUpWithSubfoldersSettles()
     QVERIFY(!QFileInfo::exists(surplus + QStringLiteral("surplus_files")));
 
     // A second run finds nothing more to move.
-    const AppRows second = db->GetAppList(fx.apps, true, false);
+    const AppRows second = db->GetAppList({.Folder = fx.apps, .IncludeSubfolders = true});
     QVERIFY(CountSurplus(second, fx.apps).IsEmpty());
     QVERIFY(CleanUpFiles(*db, second, fx.apps).isEmpty());
     QCOMPARE(QDir(surplus).entryList(QDir::Files).size(), 4);
@@ -766,7 +768,7 @@ void TestCatalogue::cleanUpNothingToDo()
     Fixture fx;
     auto db = fx.Open();
     InsertRow(*db, {QStringLiteral("com.a"), 1, fx.WriteFile(QStringLiteral("apps/a.apk"), 10)});
-    const AppRows list = db->GetAppList(fx.apps, false, false);
+    const AppRows list = db->GetAppList({.Folder = fx.apps});
     QVERIFY(CountSurplus(list, fx.apps).IsEmpty());
     QVERIFY(CleanUpFiles(*db, list, fx.apps).isEmpty());
     QVERIFY(!QFileInfo::exists(fx.apps + QStringLiteral("surplus_files")));

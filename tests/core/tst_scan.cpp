@@ -1,4 +1,6 @@
 #include "catalogue/icon_store.h"
+#include "common/sql_quoting.h"
+#include "common/hashing.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/clean_up.h"
 #include "catalogue/scan_worker.h"
@@ -344,7 +346,7 @@ void TestScan::unchangedFilesAreReportedNotRead()
     const QString failing = fx.FakeAapt(QStringLiteral("exit 1\n"));
     for (bool useMD5 : {false, true}) {
         QVERIFY(fx.Scan(failing, false, useMD5));
-        const QStringList files = Catalogue::ListApkFiles(fx.apps, false);
+        const QStringList files = Catalogue::ListApkFiles({.Folder = fx.apps});
         QCOMPARE(fx.reports, QList<ScanReport>({{0, 3, QString(), false},
                                              {0, 3, files.at(0), false},
                                              {1, 3, files.at(1), false},
@@ -358,7 +360,7 @@ void TestScan::cancelDuringSecondOfFive()
     ScanFixture fx;
     for (int i = 1; i <= 5; ++i)
         fx.Apk(QStringLiteral("f%1.apk").arg(i), Recipe(QStringLiteral("com.f%1").arg(i), i));
-    const QStringList files = Catalogue::ListApkFiles(fx.apps, false);
+    const QStringList files = Catalogue::ListApkFiles({.Folder = fx.apps});
     const QString mark = fx.tmp.filePath(QStringLiteral("mark"));
     const QString go = fx.tmp.filePath(QStringLiteral("go"));
     // The second file waits in the tool until the test has asked the scan to stop.
@@ -443,23 +445,26 @@ void TestScan::scanOfRealPackages()
     QCOMPARE(QImage::fromData(icon.Blob(0)).size(), QSize(16, 8));
     QCOMPARE(QImage::fromData(icon.Blob(1)).size(), QSize(32, 16));
 
-    // The list carries the statuses and the icons at the chosen size.
-    for (bool small : {true, false}) {
-        const AppRows list = fx.catalogue.GetAppList(fx.apps, false, small);
-        QCOMPARE(list.size(), 6);
-        QMap<QString, QString> status;
-        for (const AppRow &app : list) {
-            status.insert(app.FileName, AppStatusText(app));
-            if (app.PackageName == QLatin1String("com.p"))
-                QCOMPARE(app.Icon.size(), small ? QSize(16, 16) : QSize(32, 32));
-            if (app.PackageName == QLatin1String("com.xml"))
-                QVERIFY(app.Icon.isNull());
-        }
-        QCOMPARE(status.value(QStringLiteral("p3.apk")), QStringLiteral("Old"));
-        QStringList fives{status.value(QStringLiteral("p5a.apk")), status.value(QStringLiteral("P5B.APK"))};
-        fives.sort();
-        QCOMPARE(fives, QStringList({QStringLiteral("Duplicate"), QStringLiteral("Latest")}));
-        QCOMPARE(status.value(QStringLiteral("none.apk")), QStringLiteral("Latest"));
+    // The list carries the statuses; its icons come from the icon store at the chosen size.
+    const AppRows list = fx.catalogue.GetAppList({.Folder = fx.apps});
+    QCOMPARE(list.size(), 6);
+    QMap<QString, QString> status;
+    QStringList packages;
+    for (const AppRow &app : list) {
+        status.insert(app.FileName, AppStatusText(app.Status()));
+        packages << app.PackageName;
+    }
+    QCOMPARE(status.value(QStringLiteral("p3.apk")), QStringLiteral("Old"));
+    QStringList fives{status.value(QStringLiteral("p5a.apk")), status.value(QStringLiteral("P5B.APK"))};
+    fives.sort();
+    QCOMPARE(fives, QStringList({QStringLiteral("Duplicate"), QStringLiteral("Latest")}));
+    QCOMPARE(status.value(QStringLiteral("none.apk")), QStringLiteral("Latest"));
+    for (const int pixels : {16, 32}) {
+        const QHash<QString, QImage> icons = fx.icons.LoadListIcons(packages, pixels);
+        QCOMPARE(icons.value(QStringLiteral("com.p")).size(), QSize(pixels, pixels));
+        QCOMPARE(icons.value(QStringLiteral("com.jpeg")).size(), QSize(pixels, pixels / 2));
+        QVERIFY(!icons.contains(QStringLiteral("com.xml")));
+        QVERIFY(!icons.contains(QStringLiteral("com.none")));
     }
     Q_UNUSED(p5a);
     Q_UNUSED(p5b);
@@ -494,16 +499,16 @@ void TestScan::replacedInPlaceKeepsOneRow()
     QCOMPARE(QFileInfo(app).size() == oldSize, sameSize);
     if (restart)
         Catalogue reopened(fx.tmp.path());
-    QVERIFY(!fx.catalogue.IsFolderUnchanged(fx.apps, false));
+    QVERIFY(!fx.catalogue.IsFolderUnchanged({.Folder = fx.apps}));
     QVERIFY(fx.Scan());
 
     QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0")), qint64(1));
     QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND Revision = 4 AND FileHash = '%1'").arg(Md5Hex(app))), qint64(1));
-    QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
-    const AppRows list = fx.catalogue.GetAppList(fx.apps, false, false);
+    QVERIFY(fx.catalogue.IsFolderUnchanged({.Folder = fx.apps}));
+    const AppRows list = fx.catalogue.GetAppList({.Folder = fx.apps});
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.first().Version, QStringLiteral("1.4"));
-    QCOMPARE(AppStatusText(list.first()), QStringLiteral("Latest"));
+    QCOMPARE(AppStatusText(list.first().Status()), QStringLiteral("Latest"));
     // The clean-up finds nothing to move, so the new build stays.
     QVERIFY(CleanUpFiles(fx.catalogue, list, fx.apps).isEmpty());
     QVERIFY(QFile::exists(app));
@@ -511,8 +516,8 @@ void TestScan::replacedInPlaceKeepsOneRow()
     // The next start keeps the one row of the new build.
     {
         Catalogue reopened(fx.tmp.path());
-        QCOMPARE(reopened.GetAppList(fx.apps, false, false).size(), 1);
-        QVERIFY(reopened.IsFolderUnchanged(fx.apps, false));
+        QCOMPARE(reopened.GetAppList({.Folder = fx.apps}).size(), 1);
+        QVERIFY(reopened.IsFolderUnchanged({.Folder = fx.apps}));
     }
 }
 
@@ -538,11 +543,11 @@ void TestScan::twinFilesAreTwoRows()
     QVERIFY(fx.Scan(AaptPath(), false, useMD5));
     QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0")), qint64(2));
     QStringList names;
-    for (const AppRow &app : fx.catalogue.GetAppList(fx.apps, false, false))
+    for (const AppRow &app : fx.catalogue.GetAppList({.Folder = fx.apps}))
         names << app.FileName;
     names.sort();
     QCOMPARE(names, QStringList({QStringLiteral("a.apk"), QStringLiteral("copy.apk")}));
-    QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
+    QVERIFY(fx.catalogue.IsFolderUnchanged({.Folder = fx.apps}));
 
     // A tool that fails every file proves that neither twin is read again.
     QVERIFY(fx.Scan(fx.FakeAapt(QStringLiteral("exit 1\n")), false, useMD5));
@@ -574,7 +579,7 @@ void TestScan::folderCheckAfterChange()
     const QString a = fx.Apk(QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
     fx.Apk(QStringLiteral("b.apk"), Recipe(QStringLiteral("com.b"), 1));
     QVERIFY(fx.Scan());
-    QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
+    QVERIFY(fx.catalogue.IsFolderUnchanged({.Folder = fx.apps}));
 
     if (change == QLatin1String("renamed")) {
         QVERIFY(QFile::rename(a, fx.apps + QStringLiteral("renamed.apk")));
@@ -594,17 +599,17 @@ void TestScan::folderCheckAfterChange()
     } else {
         QVERIFY(QFile::copy(a, fx.apps + QStringLiteral("twin.apk")));
     }
-    QVERIFY(!fx.catalogue.IsFolderUnchanged(fx.apps, false));
+    QVERIFY(!fx.catalogue.IsFolderUnchanged({.Folder = fx.apps}));
 
     // The scan that the check asks for settles it, and the list shows exactly the files.
     QVERIFY(fx.Scan());
     QVERIFY(fx.error.isEmpty());
-    QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
+    QVERIFY(fx.catalogue.IsFolderUnchanged({.Folder = fx.apps}));
     QStringList listed;
-    for (const QString &file : Catalogue::ListApkFiles(fx.apps, false))
+    for (const QString &file : Catalogue::ListApkFiles({.Folder = fx.apps}))
         listed << QFileInfo(file).fileName();
     QStringList shown;
-    for (const AppRow &app : fx.catalogue.GetAppList(fx.apps, false, false))
+    for (const AppRow &app : fx.catalogue.GetAppList({.Folder = fx.apps}))
         shown << app.FileName;
     listed.sort();
     shown.sort();
@@ -818,7 +823,7 @@ void TestScan::cancelDuringParallelScan()
     ScanFixture fx;
     for (int i = 0; i < 8; ++i)
         fx.Apk(QStringLiteral("f%1.apk").arg(i), Recipe(QStringLiteral("com.f%1").arg(i), i + 1));
-    const QStringList files = Catalogue::ListApkFiles(fx.apps, false);
+    const QStringList files = Catalogue::ListApkFiles({.Folder = fx.apps});
     const QString pids = fx.tmp.filePath(QStringLiteral("pids"));
     const QString mark = fx.tmp.filePath(QStringLiteral("mark"));
     const QString go = fx.tmp.filePath(QStringLiteral("go"));
@@ -866,7 +871,7 @@ void TestScan::hangingToolAmongFastOnesTimesOut()
     ScanFixture fx;
     for (int i = 0; i < 6; ++i)
         fx.Apk(QStringLiteral("f%1.apk").arg(i), Recipe(QStringLiteral("com.f%1").arg(i), i + 1));
-    const QStringList files = Catalogue::ListApkFiles(fx.apps, false);
+    const QStringList files = Catalogue::ListApkFiles({.Folder = fx.apps});
     const QString hanging = files.at(2);
     const QString aapt = fx.FakeAapt(QStringLiteral("if [ \"$3\" = '%1' ]; then exec sleep 600; fi\n"
                                                     "exec '%2' \"$@\"\n")
@@ -937,10 +942,10 @@ void TestScan::bundleIsReadThroughItsBase()
                               .arg(Md5Hex(bundle), Catalogue::FileDateText(bundle))),
                  qint64(1));
         QVERIFY(fx.icons.HasIcon(QStringLiteral("com.b")));
-        QVERIFY(fx.catalogue.IsFolderUnchanged(fx.apps, false));
+        QVERIFY(fx.catalogue.IsFolderUnchanged({.Folder = fx.apps}));
         QMap<QString, QString> status;
-        for (const AppRow &app : fx.catalogue.GetAppList(fx.apps, false, false))
-            status.insert(app.FileName, AppStatusText(app));
+        for (const AppRow &app : fx.catalogue.GetAppList({.Folder = fx.apps}))
+            status.insert(app.FileName, AppStatusText(app.Status()));
         QCOMPARE(status.value(name), QStringLiteral("Latest"));
         QCOMPARE(status.value(QStringLiteral("older.apk")), QStringLiteral("Old"));
     }
@@ -956,8 +961,8 @@ void TestScan::bundleStatusesAndCleanUp()
     QVERIFY(fx.Scan());
     QVERIFY(fx.reasons.isEmpty());
     QStringList statuses;
-    for (const AppRow &app : fx.catalogue.GetAppList(fx.apps, false, false))
-        statuses << AppStatusText(app);
+    for (const AppRow &app : fx.catalogue.GetAppList({.Folder = fx.apps}))
+        statuses << AppStatusText(app.Status());
     statuses.sort();
     QCOMPARE(statuses, QStringList({QStringLiteral("Duplicate"), QStringLiteral("Latest")}));
 
@@ -965,10 +970,10 @@ void TestScan::bundleStatusesAndCleanUp()
     QVERIFY(QFile::remove(fx.apps + QStringLiteral("same.apk")));
     fx.Apk(QStringLiteral("newer.apk"), Recipe(QStringLiteral("com.b"), 26));
     QVERIFY(fx.Scan());
-    const AppRows list = fx.catalogue.GetAppList(fx.apps, false, false);
+    const AppRows list = fx.catalogue.GetAppList({.Folder = fx.apps});
     QMap<QString, QString> status;
     for (const AppRow &app : list)
-        status.insert(app.FileName, AppStatusText(app));
+        status.insert(app.FileName, AppStatusText(app.Status()));
     QCOMPARE(status.value(QStringLiteral("b.apks")), QStringLiteral("Old"));
     const QList<CleanUpMove> moved = CleanUpFiles(fx.catalogue, list, fx.apps);
     QCOMPARE(moved.size(), 1);

@@ -1,5 +1,5 @@
 #include "common/errors.h"
-#include "common/unit_globals.h"
+#include "catalogue/app_columns.h"
 #include "settings/settings.h"
 
 #include <QDateTime>
@@ -747,7 +747,7 @@ void TestSettings::readColumns_data()
         << ColumnInfoList{{10, QStringLiteral("Name")}, {0, QString()}, {0, QString()}};
     // A damaged count must not make millions of entries; the list has fifteen columns.
     ColumnInfoList capped{{10, QStringLiteral("Name")}};
-    for (int i = 1; i < ColumnCount; ++i)
+    for (int i = 1; i < AppColumnCount; ++i)
         capped.append(ColumnInfo{0, QString()});
     QTest::newRow("huge count") << "<Columns><Count Value=\"2000000000\"/>" + one + "</Columns>" << capped;
     QTest::newRow("bad width, missing name")

@@ -1,4 +1,6 @@
 #include "catalogue/icon_store.h"
+#include "common/sql_quoting.h"
+#include "catalogue/app_columns.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/mute_server.h"
 #include "fixtures/store_server.h"
@@ -260,13 +262,13 @@ void TestStore::fetchRunOverThreePackages()
     fx.play.FillStoreFields(QStringLiteral("com.new"), view);
     QCOMPARE(view.PlayLabel, QStringLiteral("Pad & Paper"));
     QCOMPARE(view.PlayPrice, QStringLiteral("0"));
-    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating (PS)")), QStringLiteral("4.3"));
-    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating Votes (PS)")), QStringLiteral("1234"));
+    QCOMPARE(AppCellText(view, AppColumn::Rating), QStringLiteral("4.3"));
+    QCOMPARE(AppCellText(view, AppColumn::RatingVotes), QStringLiteral("1234"));
     QCOMPARE(view.PlayCurrentVersion, QStringLiteral("1.2.3"));
     QCOMPARE(view.PlayInstalls, QStringLiteral("1,000 - 5,000"));
     QCOMPARE(view.PlayMainCategory, QStringLiteral("Games"));
     QCOMPARE(view.PlaySubCategory, QStringLiteral("Action"));
-    QCOMPARE(view.PlayDescription, QStringLiteral("Draw <b>things</b>."));
+    QCOMPARE(fx.play.GetStoreInfoDescription(QStringLiteral("com.new")), QStringLiteral("Draw <b>things</b>."));
     // The page shows one screenshot twice: it is stored once.
     QCOMPARE(fx.play.LoadScreenshotLinks(QStringLiteral("com.new")), page.screenshots.mid(0, 2));
 
@@ -358,8 +360,8 @@ void TestStore::refetchReplacesTheRow()
     AppRow view;
     fx.play.FillStoreFields(QStringLiteral("com.refetch"), view);
     QCOMPARE(view.PlayLabel, QStringLiteral("New"));
-    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating (PS)")), QString());
-    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating Votes (PS)")), QString());
+    QCOMPARE(AppCellText(view, AppColumn::Rating), QString());
+    QCOMPARE(AppCellText(view, AppColumn::RatingVotes), QString());
 }
 
 void TestStore::packageWithIconGetsNoDownload()

@@ -1,6 +1,7 @@
 #include "catalogue/catalogue.h"
 #include "common/sqlite_db.h"
-#include "common/unit_globals.h"
+#include "common/sql_quoting.h"
+#include "catalogue/app_columns.h"
 #include "store/store_details.h"
 
 #include <QDir>
@@ -263,8 +264,8 @@ void TestStoreDetails::ratingTexts()
     AppRow view;
     play->FillStoreFields(QStringLiteral("com.a"), view);
     QCOMPARE(view.PlayLabel, QStringLiteral("New"));
-    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating (PS)")), shownValue);
-    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating Votes (PS)")), shownCount);
+    QCOMPARE(AppCellText(view, AppColumn::Rating), shownValue);
+    QCOMPARE(AppCellText(view, AppColumn::RatingVotes), shownCount);
     QCOMPARE(fx.Value(QStringLiteral("SELECT typeof(RatingValue) FROM GooglePlayInfo")).toString(),
              shownValue.isEmpty() ? QStringLiteral("null") : QStringLiteral("real"));
     QCOMPARE(fx.Value(QStringLiteral("SELECT typeof(RatingCount) FROM GooglePlayInfo")).toString(),
@@ -397,9 +398,10 @@ void TestStoreDetails::fillStoreFields()
     QCOMPARE(view.PlayCurrentVersion, info.CurrentVersion);
     QCOMPARE(view.PlayInstalls, info.Installs);
     QCOMPARE(view.PlayPrice, info.Price);
-    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating Votes (PS)")), QStringLiteral("77"));
-    QCOMPARE(ColumnCellText(view, QStringLiteral("Rating (PS)")), QStringLiteral("3.9"));
-    QCOMPARE(view.PlayDescription, info.Description);
+    QCOMPARE(AppCellText(view, AppColumn::RatingVotes), QStringLiteral("77"));
+    QCOMPARE(AppCellText(view, AppColumn::Rating), QStringLiteral("3.9"));
+    // The description is the details window's, read on its own: no row carries it.
+    QCOMPARE(play->GetStoreInfoDescription(QStringLiteral("com.a")), info.Description);
     QCOMPARE(view.PlayMainCategory, QStringLiteral("Applications"));
     QCOMPARE(view.PlaySubCategory, QStringLiteral("Tools"));
     QCOMPARE(view.Label, QStringLiteral("kept"));
@@ -445,24 +447,23 @@ void TestStoreDetails::appListThroughCatalogue()
                               QuoteSql(QString(32, QLatin1Char('0')) + package)));
     }
 
-    const AppRows list = main.GetAppList(folder, false, true);
+    const AppRows list = main.GetAppList({.Folder = folder});
     QCOMPARE(list.size(), 3);
     const AppRow &a = list.at(0);
     QCOMPARE(a.PackageName, QStringLiteral("com.a"));
     QCOMPARE(a.PlayLabel, QStringLiteral("Store A"));
     QCOMPARE(a.PlayCurrentVersion, info.CurrentVersion);
     QCOMPARE(a.PlayInstalls, info.Installs);
-    QCOMPARE(ColumnCellText(a, QStringLiteral("Rating (PS)")), QStringLiteral("4.5"));
-    QCOMPARE(ColumnCellText(a, QStringLiteral("Rating Votes (PS)")), QStringLiteral("10"));
-    QCOMPARE(a.PlayDescription, info.Description);
-    QCOMPARE(ColumnCellText(a, QStringLiteral("Price (PS)")), QStringLiteral("Free"));
-    QCOMPARE(ColumnCellText(a, QStringLiteral("Category (PS)")), QStringLiteral("Games - Action"));
+    QCOMPARE(AppCellText(a, AppColumn::Rating), QStringLiteral("4.5"));
+    QCOMPARE(AppCellText(a, AppColumn::RatingVotes), QStringLiteral("10"));
+    QCOMPARE(AppCellText(a, AppColumn::Price), QStringLiteral("Free"));
+    QCOMPARE(AppCellText(a, AppColumn::Category), QStringLiteral("Games - Action"));
 
     const AppRow &b = list.at(1);
     QCOMPARE(b.PlayLabel, QStringLiteral("Store B"));
-    QCOMPARE(ColumnCellText(b, QStringLiteral("Price (PS)")), QStringLiteral("$1.99"));
+    QCOMPARE(AppCellText(b, AppColumn::Price), QStringLiteral("$1.99"));
     // A top-level category has no main category, so the cell stays empty.
-    QCOMPARE(ColumnCellText(b, QStringLiteral("Category (PS)")), QString());
+    QCOMPARE(AppCellText(b, AppColumn::Category), QString());
 
     const AppRow &c = list.at(2);
     QVERIFY(c.PlayLabel.isEmpty());

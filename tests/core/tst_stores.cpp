@@ -37,9 +37,10 @@ void TestStores::rowsCarryIconsAndStoreFields()
     info.RatingValue = QStringLiteral("4.3");
     stores.storeDetails().SaveStoreInfo(info);
 
-    const AppRows rows = stores.catalogue().GetAppList(apps, false, false);
+    const AppRows rows = stores.catalogue().GetAppList({.Folder = apps});
     QCOMPARE(rows.size(), 1);
-    QVERIFY(!rows.first().Icon.isNull());
+    // The icon store the catalogue filled gives the list its icon.
+    QVERIFY(stores.icons().LoadListIcons({rows.first().PackageName}, 16).contains(recipe.package));
     QCOMPARE(rows.first().PlayLabel, QStringLiteral("Pad Pro"));
     QCOMPARE(rows.first().PlayRatingValue, std::optional<double>(4.3));
     QVERIFY(stores.HasScreenshots() && stores.HasSettings());
@@ -92,7 +93,7 @@ void TestStores::packagesToFetch()
     WriteBytes(apps + QStringLiteral("nameless.apk"), "PK");
     stores.catalogue().StoreBadging(apps + QStringLiteral("nameless.apk"),
                                     {QStringLiteral("application-label:'Nameless'")});
-    QCOMPARE(stores.catalogue().GetAppList(apps, false, false).size(), 4);
+    QCOMPARE(stores.catalogue().GetAppList({.Folder = apps}).size(), 4);
     QCOMPARE(PackagesToFetch(stores.catalogue(), apps, false), QStringList({QStringLiteral("com.a"), QStringLiteral("com.z")}));
     QCOMPARE(PackagesToFetch(stores.catalogue(), apps, true),
              QStringList({QStringLiteral("com.a"), QStringLiteral("com.m"), QStringLiteral("com.z")}));

@@ -1,6 +1,10 @@
 #include "mainwindow/app_list_model.h"
 #include "mainwindow/app_list_view.h"
+#include "catalogue/app_columns.h"
+#include "catalogue/icon_store.h"
 #include "settings/settings.h"
+
+#include <QBuffer>
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -19,7 +23,7 @@ namespace {
 using Ids = QList<qint32>;
 
 AppRow App(qint32 id, const QString &label, const QString &version = QStringLiteral("1.0"),
-                 qint32 size = 1000, const QString &package = QString())
+                 qint64 size = 1000, const QString &package = QString())
 {
     AppRow app;
     app.Id = id;
@@ -29,7 +33,6 @@ AppRow App(qint32 id, const QString &label, const QString &version = QStringLite
     app.FileName = label + QStringLiteral(".apk");
     app.FilePath = QStringLiteral("/apks/");
     app.FileSize = size;
-    app.FileSizeText = FileSizeToText(static_cast<quint32>(size));
     return app;
 }
 
@@ -92,13 +95,30 @@ QPoint RowPoint(const AppListView &view, int proxyRow)
     return view.visualRect(view.Proxy()->index(proxyRow, AppListModel::NumberColumn)).center();
 }
 
+// Icons chosen by the test, by package: as the icon store hands them over, whatever the size.
+struct FixedIcons : ListIconSource
+{
+    QHash<QString, QImage> icons;
+    QList<int> sizesAsked;
+    QHash<QString, QImage> LoadListIcons(const QStringList &packageNames, int pixels) override
+    {
+        sizesAsked << pixels;
+        QHash<QString, QImage> found;
+        for (const QString &name : packageNames)
+            if (icons.contains(name))
+                found.insert(name, icons.value(name));
+        return found;
+    }
+};
+
 // A shown grid, wide enough for every column.
 struct ShownView
 {
     AppListView view;
-    explicit ShownView(AppRows apps = ThreeApps())
+    explicit ShownView(AppRows apps = ThreeApps(), ListIconSource *icons = nullptr)
     {
         view.resize(1600, 400);
+        view.Model()->SetIconSource(icons);
         view.SetApps(std::move(apps));
         view.show();
     }
@@ -138,6 +158,7 @@ private slots:
     void filterMatchesNamesPackagesAndFiles();
     void updateAppInListTakesFileAndStoreFields();
     void iconDrawnCrispAtPixelRatio();
+    void iconsComeFromTheIconStoreAtTheGridSize();
 };
 
 void TestAppList::modelsPassTheTester()
@@ -149,8 +170,10 @@ void TestAppList::modelsPassTheTester()
     QAbstractItemModelTester proxyTester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     AppRows apps = ThreeApps();
-    apps[0].Icon = QImage(48, 48, QImage::Format_ARGB32);
-    apps[0].Icon.fill(Qt::red);
+    FixedIcons icons;
+    icons.icons.insert(apps[0].PackageName, QImage(48, 48, QImage::Format_ARGB32));
+    icons.icons[apps[0].PackageName].fill(Qt::red);
+    model.SetIconSource(&icons);
     model.SetApps(apps);
     proxy.sort(Column("App Name"));
     proxy.SetFilterText(QStringLiteral("a"));
@@ -162,7 +185,7 @@ void TestAppList::modelsPassTheTester()
     proxy.sort(Column("File Size"), Qt::DescendingOrder);
     model.SetApps({});
     QCOMPARE(proxy.rowCount(), 0);
-    QCOMPARE(model.columnCount(), ColumnCount + 1);
+    QCOMPARE(model.columnCount(), AppColumnCount + 1);
 }
 
 void TestAppList::statusTextAndColour_data()
@@ -291,13 +314,13 @@ void TestAppList::titleClickSortsByRawValue_data()
     QTest::addColumn<AppRows>("apps");
     QTest::addColumn<Ids>("ascending");
 
-    // The record cuts sizes to 32 bits; a 3 GiB file still sorts after the small ones.
-    const auto threeGiB = static_cast<qint32>(qint64(3) << 30);
+    // Sizes beyond 32 bits keep their order: 5 GiB after 3 GiB after the small ones.
     QTest::newRow("file size by bytes")
         << QByteArray("File Size")
-        << Numbered({App(1, QStringLiteral("A"), {}, 1024), App(2, QStringLiteral("B"), {}, threeGiB),
-                     App(3, QStringLiteral("C"), {}, 900), App(4, QStringLiteral("D"), {}, 2000000)})
-        << Ids{3, 1, 4, 2};
+        << Numbered({App(1, QStringLiteral("A"), {}, 1024), App(2, QStringLiteral("B"), {}, qint64(5) << 30),
+                     App(3, QStringLiteral("C"), {}, 900), App(4, QStringLiteral("D"), {}, 2000000),
+                     App(5, QStringLiteral("E"), {}, qint64(3) << 30)})
+        << Ids{3, 1, 4, 5, 2};
     QTest::newRow("version naturally")
         << QByteArray("Version")
         << Numbered({App(1, QStringLiteral("A"), QStringLiteral("1.10")), App(2, QStringLiteral("B"), QStringLiteral("1.9")),
@@ -526,9 +549,8 @@ void TestAppList::columnsRoundTripThroughSettings()
     restarted.RestoreColumns(Settings(dir.path()).ReadColumns());
     QCOMPARE(restarted.ShownColumnTitles(), shownBefore);
     QCOMPARE(restarted.ColumnInsertIndex(), 1);
-    for (int tag = 0; tag < ColumnCount; ++tag)
-        QCOMPARE(ColumnAction(restarted, ColumnTitles[tag])->isChecked(),
-                 shownBefore.contains(QLatin1String(ColumnTitles[tag])));
+    for (const AppColumnInfo &column : AppColumns)
+        QCOMPARE(ColumnAction(restarted, column.Title)->isChecked(), shownBefore.contains(QLatin1String(column.Title)));
 }
 
 void TestAppList::restoreSkipsUnknownNames_data()
@@ -726,8 +748,9 @@ void TestAppList::iconDrawnCrispAtPixelRatio()
         for (int y = 0; y < 32; ++y)
             stripes.setPixelColor(x, y, x % 2 ? Qt::white : Qt::black);
     AppRow app = App(1, QStringLiteral("Alpha"));
-    app.Icon = stripes;
-    ShownView shown({app, App(2, QStringLiteral("Bravo"))});
+    FixedIcons icons;
+    icons.icons.insert(app.PackageName, stripes);
+    ShownView shown({app, App(2, QStringLiteral("Bravo"))}, &icons);
     AppListView &view = shown.view;
     view.SetIconSize(16);
     QCOMPARE(view.rowHeight(0), 20);
@@ -755,6 +778,34 @@ void TestAppList::iconDrawnCrispAtPixelRatio()
     for (int y = 0; y < plain.height(); ++y)
         for (int x = 0; x < plain.width(); ++x)
             QCOMPARE(plain.pixelColor(x, y), plain.pixelColor(0, 0));
+}
+
+void TestAppList::iconsComeFromTheIconStoreAtTheGridSize()
+{
+    QTemporaryDir dir;
+    IconStore store(dir.path());
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(picture.save(&buffer, "PNG"));
+    const AppRows apps = ThreeApps();
+    store.StoreIcon(apps[0].PackageName, png);
+
+    AppListModel model;
+    model.SetIconSource(&store);
+    const int icon = AppListModel::ColumnOf(AppColumn::Icon);
+    for (const int pixels : {16, 32, 16}) {
+        model.SetIconSize(pixels);
+        model.SetApps(apps);
+        const QImage shown = model.index(0, icon).data(Qt::DecorationRole).value<QImage>();
+        QCOMPARE(shown.size(), QSize(pixels, pixels));
+        QCOMPARE(shown.pixelColor(pixels / 2, pixels / 2), QColor(Qt::blue));
+        // A package without an icon shows none, and no other cell shows one.
+        QVERIFY(!model.index(1, icon).data(Qt::DecorationRole).isValid());
+        QVERIFY(!model.index(0, AppListModel::ColumnOf(AppColumn::AppName)).data(Qt::DecorationRole).isValid());
+    }
 }
 
 QTEST_MAIN(TestAppList)

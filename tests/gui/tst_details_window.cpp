@@ -34,7 +34,7 @@ AppRow App(const QString &package, qint32 id)
     app.Revision = 7;
     app.FileName = package + QStringLiteral(".apk");
     app.FilePath = QStringLiteral("/apks/");
-    app.FileSizeText = QStringLiteral("1.5 MiB");
+    app.FileSize = 1572864;
     return app;
 }
 
@@ -185,7 +185,7 @@ void TestDetailsWindow::fields()
     QCOMPARE(edit("EditAppRevision"), QStringLiteral("7"));
     QCOMPARE(edit("EditFileName"), app.FileName);
     QCOMPARE(edit("EditFilePath"), app.FilePath);
-    QCOMPARE(edit("EditFileSize"), app.FileSizeText);
+    QCOMPARE(edit("EditFileSize"), QStringLiteral("1.5 MiB"));
     QCOMPARE(edit("EditAppPlayLabel"), app.PlayLabel);
     QCOMPARE(edit("EditAppPlayInstalls"), app.PlayInstalls);
 }

@@ -627,7 +627,7 @@ void TestMainWindow::f2RenamesTheSelectedApp()
     QVERIFY(RowOf(newName) >= 0);
     QCOMPARE(grid->SelectedApp()->Id, id);
     QCOMPARE(grid->SelectedApp()->FileName, newName);
-    QCOMPARE(m_stores->catalogue().GetAppList(ApkFolder(), false, false).size(), 4);
+    QCOMPARE(m_stores->catalogue().GetAppList({.Folder = ApkFolder()}).size(), 4);
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 

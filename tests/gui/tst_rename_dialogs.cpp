@@ -1,5 +1,6 @@
 #include "catalogue/badging.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/package_files.h"
 #include "common/app_selection.h"
 #include "common/prompt.h"
 #include "renaming/rename_dialog.h"
@@ -77,7 +78,7 @@ struct Fixture
         catalogue.StoreBadging(path, RunBadging(AaptPath(), path));
         return path;
     }
-    AppRows List() { return catalogue.GetAppList(apps, true, true); }
+    AppRows List() { return catalogue.GetAppList({.Folder = apps, .IncludeSubfolders = true}); }
     QStringList Files(const QString &folder = QString())
     {
         return QDir(folder.isEmpty() ? apps : folder).entryList(QDir::Files, QDir::Name);
@@ -398,7 +399,7 @@ void TestRenameDialogs::singleMoveIntoCategoryFolder()
     QVERIFY(fx.Files().isEmpty());
     QCOMPARE(app.FilePath, sorted + QStringLiteral("/Games/Word/"));
     QCOMPARE(selection.List.first().FilePath + selection.List.first().FileName, target);
-    const AppRows stored = fx.catalogue.GetAppList(sorted, true, true);
+    const AppRows stored = fx.catalogue.GetAppList({.Folder = sorted, .IncludeSubfolders = true});
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.first().FilePath + stored.first().FileName, target);
     QCOMPARE(fx.settings.GetSingleFileMoveDestination(), sorted);

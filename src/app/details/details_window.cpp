@@ -1,5 +1,6 @@
 #include "details/details_window.h"
 
+#include "catalogue/app_columns.h"
 #include "catalogue/icon_store.h"
 #include "common/app_selection.h"
 #include "common/guard.h"
@@ -316,7 +317,7 @@ void DetailsWindow::FillControls()
     m_checkBoxWallpaper->setChecked(m_app.Wallpaper);
     m_editFileName->setText(m_app.FileName);
     m_editFilePath->setText(m_app.FilePath);
-    m_editFileSize->setText(m_app.FileSizeText);
+    m_editFileSize->setText(FileSizeToText(m_app.FileSize));
     m_editAppPlayLabel->setText(m_app.PlayLabel);
     m_editAppPlayVersion->setText(m_app.PlayCurrentVersion);
     m_editAppPlayInstalls->setText(m_app.PlayInstalls);

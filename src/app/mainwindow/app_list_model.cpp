@@ -5,13 +5,6 @@
 
 namespace {
 
-enum {
-    StatusTag = 0, IconTag = 1, AppNameTag = 2, PackageNameTag = 4, FileNameTag = 5, FileSizeTag = 7,
-    RatingTag = 13, RatingVotesTag = 14
-};
-
-const QString &TitleOfTag(int tag);
-
 QString AppToolTip(const AppRow &app)
 {
     const QString apkLabel = QStringLiteral("APK Label: ") + app.Label + QLatin1Char(' ') + app.Version;
@@ -23,27 +16,20 @@ QString AppToolTip(const AppRow &app)
                        package,
                        QStringLiteral("Category: ") + app.PlayMainCategory + QStringLiteral(" - ") + app.PlaySubCategory,
                        QStringLiteral("Price: ") + PriceText(app.PlayPrice),
-                       QStringLiteral("Rating: ") + ColumnCellText(app, TitleOfTag(RatingTag), QLocale())
-                           + QStringLiteral(" (") + ColumnCellText(app, TitleOfTag(RatingVotesTag), QLocale())
+                       QStringLiteral("Rating: ") + AppCellText(app, AppColumn::Rating, QLocale())
+                           + QStringLiteral(" (") + AppCellText(app, AppColumn::RatingVotes, QLocale())
                            + QLatin1Char(')')}
         .join(QLatin1Char('\n'));
 }
 
-// The titles as QStrings once, not once per cell.
-const QString &TitleOfTag(int tag)
-{
-    static const QStringList titles = [] {
-        QStringList list;
-        for (const char *title : ColumnTitles)
-            list.append(QLatin1String(title));
-        return list;
-    }();
-    return titles.at(tag);
-}
-
 bool IsCentred(int column)
 {
-    return column == AppListModel::NumberColumn || column == AppListModel::ColumnOfTag(StatusTag);
+    return column == AppListModel::NumberColumn || column == AppListModel::ColumnOf(AppColumn::Status);
+}
+
+bool IsTag(int tag)
+{
+    return tag >= 0 && tag < AppColumnCount;
 }
 
 } // namespace
@@ -61,10 +47,8 @@ int AppListModel::ColumnOfTitle(const QString &title)
 {
     if (title == QLatin1String("#"))
         return NumberColumn;
-    for (int tag = 0; tag < ColumnCount; ++tag)
-        if (title == QLatin1String(ColumnTitles[tag]))
-            return ColumnOfTag(tag);
-    return -1;
+    const std::optional<AppColumn> column = AppColumnOfTitle(title);
+    return column ? ColumnOf(*column) : -1;
 }
 
 QString AppListModel::ColumnTitle(int column)
@@ -72,7 +56,7 @@ QString AppListModel::ColumnTitle(int column)
     if (column == NumberColumn)
         return QStringLiteral("#");
     const int tag = TagOfColumn(column);
-    return tag >= 0 && tag < ColumnCount ? TitleOfTag(tag) : QString();
+    return IsTag(tag) ? AppColumnTitle(AppColumn(tag)) : QString();
 }
 
 AppListModel::AppListModel(QObject *parent)
@@ -87,7 +71,7 @@ int AppListModel::rowCount(const QModelIndex &parent) const
 
 int AppListModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount + 1;
+    return parent.isValid() ? 0 : AppColumnCount + 1;
 }
 
 QVariant AppListModel::data(const QModelIndex &index, int role) const
@@ -96,36 +80,28 @@ QVariant AppListModel::data(const QModelIndex &index, int role) const
         return {};
     const AppRow &app = m_apps.at(index.row());
     const int column = index.column();
-    const int tag = TagOfColumn(column);
+    const AppColumn tag = AppColumn(TagOfColumn(column));
     switch (role) {
     case Qt::DisplayRole:
         if (column == NumberColumn)
             return QString::number(index.row() + 1);
-        if (tag == IconTag)
+        if (!AppColumnOf(tag).HasText)
             return {};
         // On screen numbers follow the user's locale.
-        return ColumnCellText(app, TitleOfTag(tag), QLocale());
+        return AppCellText(app, tag, QLocale());
     case SortRole:
         if (column == NumberColumn)
             return index.row() + 1;
-        if (tag == FileSizeTag)
-            // The record keeps the size cut to 32 bits; sizes never are negative, so
-            // reading it unsigned orders files of 2 to 4 GiB right.
-            return qint64(static_cast<quint32>(app.FileSize));
-        if (tag == RatingTag)
-            return app.PlayRatingValue.value_or(-1.0);
-        if (tag == RatingVotesTag)
-            return app.PlayRatingCount.value_or(-1);
-        if (tag == IconTag)
-            return QString();
-        return ColumnCellText(app, TitleOfTag(tag));
+        return AppCellSortValue(app, tag);
     case Qt::DecorationRole:
-        if (tag == IconTag && !app.Icon.isNull())
-            return app.Icon;
+        if (tag == AppColumn::Icon) {
+            if (const auto icon = m_icons.constFind(app.PackageName); icon != m_icons.cend())
+                return *icon;
+        }
         return {};
     case Qt::ForegroundRole:
-        if (tag == StatusTag)
-            return QBrush(StatusColor(AppStatusText(app), false));
+        if (tag == AppColumn::Status)
+            return QBrush(StatusColor(AppStatusText(app.Status()), false));
         return {};
     case Qt::TextAlignmentRole:
         return IsCentred(column) ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
@@ -140,7 +116,7 @@ QVariant AppListModel::data(const QModelIndex &index, int role) const
 
 QVariant AppListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section > ColumnCount)
+    if (orientation != Qt::Horizontal || section < 0 || section > AppColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (role) {
     case Qt::DisplayRole:
@@ -164,8 +140,18 @@ Qt::ItemFlags AppListModel::flags(const QModelIndex &index) const
 
 void AppListModel::SetApps(AppRows apps)
 {
+    // Read before the reset: a failed read leaves the list whole.
+    QHash<QString, QImage> icons;
+    if (m_iconSource) {
+        QStringList packages;
+        packages.reserve(apps.size());
+        for (const AppRow &app : apps)
+            packages << app.PackageName;
+        icons = m_iconSource->LoadListIcons(packages, m_iconSize);
+    }
     beginResetModel();
     m_apps = std::move(apps);
+    m_icons = std::move(icons);
     endResetModel();
 }
 
@@ -179,7 +165,7 @@ int AppListModel::RowOfId(qint32 id) const
 
 void AppListModel::UpdateApp(const AppRow &app)
 {
-    const int last = ColumnCount;
+    const int last = AppColumnCount;
     for (int row = 0; row < m_apps.size(); ++row) {
         AppRow &item = m_apps[row];
         bool changed = false;
@@ -189,8 +175,7 @@ void AppListModel::UpdateApp(const AppRow &app)
             item.Revision = app.Revision;
             item.FileName = app.FileName;
             item.FilePath = app.FilePath;
-            item.FileSizeText = app.FileSizeText;
-            item.FileSize = app.FileSize; // keeps the size sort in step with the text
+            item.FileSize = app.FileSize;
             item.DateCreated = app.DateCreated;
             changed = true;
         }
@@ -209,7 +194,7 @@ void AppListModel::SetIconSize(int pixels)
         return;
     m_iconSize = pixels;
     if (!m_apps.isEmpty()) {
-        const int column = ColumnOfTag(IconTag);
+        const int column = ColumnOf(AppColumn::Icon);
         emit dataChanged(index(0, column), index(int(m_apps.size()) - 1, column),
                          {Qt::DecorationRole, Qt::SizeHintRole});
     }

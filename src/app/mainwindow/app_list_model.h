@@ -1,18 +1,23 @@
 #pragma once
 
-#include "common/unit_globals.h"
+#include "catalogue/app_columns.h"
+#include "catalogue/app_row.h"
+#include "common/natural_compare.h"
+#include "common/store_seams.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QSortFilterProxyModel>
 
 // The status colour of a row's "Status" text; selected rows take the light variant.
 QColor StatusColor(const QString &status, bool selected);
 
 // The app list as a table: logical column 0 is "#" (the row's 1-based position
-// in the list as loaded), columns 1..15 are ColumnTitles in their table order
-// (logical column = tag + 1), so a column's identity never depends on where
-// the user dragged it.
+// in the list as loaded), columns 1..15 are the AppColumns table in its order
+// (logical column = tag + 1, the tag being the AppColumn), so a column's
+// identity never depends on where the user dragged it.
 class AppListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -24,6 +29,7 @@ public:
     };
     static constexpr int NumberColumn = 0;
     static constexpr int ColumnOfTag(int tag) { return tag + 1; }
+    static constexpr int ColumnOf(AppColumn column) { return ColumnOfTag(int(column)); }
     static constexpr int TagOfColumn(int column) { return column - 1; }
     // The logical column of a title ("#" included); -1 for an unknown title.
     static int ColumnOfTitle(const QString &title);
@@ -37,6 +43,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Where SetApps takes the icons from; none shows no icons.
+    void SetIconSource(ListIconSource *icons) { m_iconSource = icons; }
+    // Takes the rows and their icons, at the icon size set now. Throws when the
+    // icons cannot be read; the list is then left as it was.
     void SetApps(AppRows apps);
     const AppRows &Apps() const { return m_apps; }
     const AppRow &AppAt(int sourceRow) const { return m_apps.at(sourceRow); }
@@ -45,12 +55,16 @@ public:
     // fields, every row of the same package the store fields.
     void UpdateApp(const AppRow &app);
 
-    // 16 or 32: the square an icon is drawn into.
+    // 16 or 32: the square an icon is drawn into, and the size of the icons the
+    // next SetApps reads.
     void SetIconSize(int pixels);
     int IconSize() const { return m_iconSize; }
 
 private:
     AppRows m_apps;
+    // By package: the files of one package share one image.
+    QHash<QString, QImage> m_icons;
+    ListIconSource *m_iconSource = nullptr;
     int m_iconSize = 16;
 };
 

@@ -1,5 +1,7 @@
 #include "mainwindow/app_list_view.h"
 
+#include "common/image_scaling.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -17,9 +19,7 @@
 
 namespace {
 
-constexpr int StatusTag = 0;
-constexpr int IconTag = 1;
-constexpr int FirstStoreTag = 8;
+constexpr int IconColumn = AppListModel::ColumnOf(AppColumn::Icon);
 
 // Draws the "Icon" cell itself, so that the icon is scaled once per size and
 // screen pixel ratio (crisp on high-density screens), and gives "Status" text
@@ -35,7 +35,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (index.column() != AppListModel::ColumnOfTag(IconTag)) {
+        if (index.column() != IconColumn) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
@@ -65,7 +65,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (index.column() == AppListModel::ColumnOfTag(IconTag))
+        if (index.column() == IconColumn)
             return QSize(m_model->IconSize() + 8, m_model->IconSize() + 4);
         return QStyledItemDelegate::sizeHint(option, index);
     }
@@ -74,7 +74,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (index.column() == AppListModel::ColumnOfTag(StatusTag) && (option->state & QStyle::State_Selected))
+        if (index.column() == AppListModel::ColumnOf(AppColumn::Status) && (option->state & QStyle::State_Selected))
             option->palette.setColor(QPalette::HighlightedText, StatusColor(option->text, true));
     }
 
@@ -95,10 +95,13 @@ private:
     const AppListModel *m_model;
 };
 
-// Status, Icon, App Name, Version, File Name, File Path, File Size.
 QList<int> DefaultTags()
 {
-    return {0, 1, 2, 3, 5, 6, 7};
+    QList<int> tags;
+    for (const AppColumn column : {AppColumn::Status, AppColumn::Icon, AppColumn::AppName, AppColumn::Version,
+                                   AppColumn::FileName, AppColumn::FilePath, AppColumn::FileSize})
+        tags << int(column);
+    return tags;
 }
 
 QString MenuEntryName(const char *title)
@@ -152,14 +155,16 @@ AppListView::AppListView(QWidget *parent)
 
     m_columnsMenu->setObjectName(QStringLiteral("MenuGridColumns"));
     QMenu *storeMenu = nullptr;
-    for (int tag = 0; tag < ColumnCount; ++tag) {
-        if (tag == FirstStoreTag) {
+    for (const AppColumnInfo &column : AppColumns) {
+        const int tag = int(column.Id);
+        // The store's columns come last in the table and go into their own submenu.
+        if (column.FromStore && !storeMenu) {
             storeMenu = m_columnsMenu->addMenu(QStringLiteral("Play Store (PS)"));
             storeMenu->setObjectName(QStringLiteral("MenuGridColumnsPlayStore"));
         }
-        QMenu *menu = tag >= FirstStoreTag ? storeMenu : m_columnsMenu;
-        QAction *action = menu->addAction(QLatin1String(ColumnTitles[tag]));
-        action->setObjectName(MenuEntryName(ColumnTitles[tag]));
+        QMenu *menu = column.FromStore ? storeMenu : m_columnsMenu;
+        QAction *action = menu->addAction(QLatin1String(column.Title));
+        action->setObjectName(MenuEntryName(column.Title));
         action->setCheckable(true);
         action->setData(tag);
         connect(action, &QAction::triggered, this, [this, tag](bool checked) { SetColumnShown(tag, checked); });
@@ -202,9 +207,8 @@ void AppListView::SetIconSize(int pixels)
 {
     m_model->SetIconSize(pixels);
     verticalHeader()->setDefaultSectionSize(pixels <= 16 ? 20 : 36);
-    const int column = AppListModel::ColumnOfTag(IconTag);
-    if (!horizontalHeader()->isSectionHidden(column))
-        resizeColumnToContents(column);
+    if (!horizontalHeader()->isSectionHidden(IconColumn))
+        resizeColumnToContents(IconColumn);
 }
 
 void AppListView::SetListColors(const QColor &background, const QColor &alternate, const QColor &text)
@@ -291,7 +295,7 @@ void AppListView::SetColumnInsertIndex(int index)
 
 void AppListView::SetColumnShown(int tag, bool shown)
 {
-    if (tag < 0 || tag >= ColumnCount)
+    if (tag < 0 || tag >= AppColumnCount)
         return;
     QHeaderView *header = horizontalHeader();
     const int logical = AppListModel::ColumnOfTag(tag);
@@ -321,7 +325,7 @@ void AppListView::SetColumnShown(int tag, bool shown)
 
 bool AppListView::IsColumnShown(int tag) const
 {
-    return tag >= 0 && tag < ColumnCount && !horizontalHeader()->isSectionHidden(AppListModel::ColumnOfTag(tag));
+    return tag >= 0 && tag < AppColumnCount && !horizontalHeader()->isSectionHidden(AppListModel::ColumnOfTag(tag));
 }
 
 QStringList AppListView::ShownColumnTitles() const
@@ -349,7 +353,7 @@ void AppListView::RestoreColumns(const ColumnInfoList &columns)
     if (tags.isEmpty())
         tags = DefaultTags();
     QHeaderView *header = horizontalHeader();
-    for (int logical = 1; logical <= ColumnCount; ++logical)
+    for (int logical = 1; logical <= AppColumnCount; ++logical)
         header->hideSection(logical);
     for (int i = 0; i < tags.size(); ++i) {
         m_columnInsertIndex = i + 1;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "common/unit_globals.h"
+#include "catalogue/app_columns.h"
+#include "catalogue/app_row.h"
 #include "mainwindow/app_list_model.h"
 #include "settings/settings.h"
 
@@ -30,7 +31,8 @@ public:
     void SetApps(AppRows apps);
     // Takes over a renamed record without reloading; the selection stays.
     void UpdateAppInList(const AppRow &app);
-    // 16 (rows 20 pixels high) or 32 (rows 36 pixels high).
+    // 16 (rows 20 pixels high) or 32 (rows 36 pixels high); the icons of that size
+    // come with the next SetApps.
     void SetIconSize(int pixels);
     // The theme's list colours (background, alternate rows), with the text
     // colour that goes with them (none keeps the palette's).
@@ -57,7 +59,7 @@ public:
     // always within 1 to the count of shown columns.
     int ColumnInsertIndex() const { return m_columnInsertIndex; }
     void SetColumnInsertIndex(int index);
-    // Shows (at ColumnInsertIndex) or hides the column of a ColumnTitles tag.
+    // Shows (at ColumnInsertIndex) or hides the column of a tag (an AppColumn).
     void SetColumnShown(int tag, bool shown);
     bool IsColumnShown(int tag) const;
     // Titles of the shown columns in display order, "#" included.

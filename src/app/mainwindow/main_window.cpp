@@ -3,7 +3,7 @@
 #include "stores.h"
 
 #include "catalogue/scan_dialog.h"
-#include "catalogue/bundle.h"
+#include "catalogue/package_files.h"
 #include "catalogue/clean_up.h"
 #include "common/guard.h"
 #include "common/prompt.h"
@@ -288,6 +288,7 @@ void MainWindow::BuildSurface()
     // The list, with the notice of an empty list over its centre.
     m_grid = new AppListView(central);
     m_grid->setObjectName(QStringLiteral("GridMain"));
+    m_grid->Model()->SetIconSource(&m_stores.icons());
     m_grid->installEventFilter(this);
     m_grid->addAction(m_actions.AcDeleteFile);
     outer->addWidget(m_grid, 1);
@@ -563,7 +564,7 @@ void MainWindow::RefreshFolder()
     }
     m_currentDir = folder;
     m_includeSubdirs = recurse;
-    if (!m_stores.catalogue().IsFolderUnchanged(m_currentDir, m_includeSubdirs))
+    if (!m_stores.catalogue().IsFolderUnchanged({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs}))
         RunScan(false);
     FillGrid(true);
     UpdateCounts();
@@ -574,7 +575,7 @@ void MainWindow::RefreshFolder()
 
 void MainWindow::UpdateCounts()
 {
-    const int inDir = Catalogue::CountApkFiles(m_currentDir, m_includeSubdirs);
+    const int inDir = Catalogue::CountApkFiles({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
     m_dirCount = inDir;
     m_labelApkDirCount->setText(DirCountText(inDir));
     const qsizetype inList = m_grid->Model()->Apps().size();
@@ -589,7 +590,7 @@ void MainWindow::FillGrid(bool reload)
     if (reload) {
         AppRows apps;
         if (IsExistingFolder(m_currentDir))
-            apps = m_stores.catalogue().GetAppList(m_currentDir, m_includeSubdirs, m_gridSmall);
+            apps = m_stores.catalogue().GetAppList({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
         m_grid->SetApps(std::move(apps));
     } else {
         m_grid->SetApps(m_grid->Model()->Apps());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/app_selection.h"
-#include "common/unit_globals.h"
+#include "catalogue/app_row.h"
 #include "mainwindow/main_actions.h"
 #include "store/http_client.h"
 

@@ -1,6 +1,7 @@
 #include "renaming/mass_rename_dialog.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/package_files.h"
 #include "common/app_selection.h"
 #include "common/guard.h"
 #include "common/rename_pattern.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/unit_globals.h"
+#include "catalogue/app_row.h"
 
 #include <QDialog>
 

@@ -1,6 +1,5 @@
 #include "renaming/rename_fields.h"
 
-#include "catalogue/bundle.h"
 #include "catalogue/catalogue.h"
 #include "common/prompt.h"
 #include "common/rename_pattern.h"
@@ -92,11 +91,6 @@ QString ManualFileName(const QString &name, const QString &extension)
     return name + extension;
 }
 
-QString PackageFileExtension(const QString &fileName)
-{
-    const QString kind = PackageFileKind(fileName);
-    return QLatin1Char('.') + (kind.isEmpty() ? QStringLiteral("apk") : kind);
-}
 
 PatternField::PatternField(Hints hints, QWidget *parent)
     : QWidget(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/unit_globals.h"
+#include "catalogue/app_row.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,8 +34,6 @@ void SetAppPath(AppRow &app, const QString &newPath);
 QString ManualFileNameError(const QString &name, const QString &extension = QStringLiteral(".apk"));
 // The typed name as the file gets it: the file's extension appended when it lacks it.
 QString ManualFileName(const QString &name, const QString &extension = QStringLiteral(".apk"));
-// The extension a rename keeps for a file: its kind's, in lower case.
-QString PackageFileExtension(const QString &fileName);
 
 // The pattern box (`cbRenamePattern`) with the presets and the token button
 // (`ButtonAddPattern`, `PopupMenuAddPattern`). A token goes in at the caret

@@ -1,5 +1,7 @@
 #include "renaming/rename_grid_model.h"
 
+#include "common/natural_compare.h"
+
 #include <QBrush>
 #include <QGuiApplication>
 #include <QPalette>

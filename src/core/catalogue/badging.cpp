@@ -2,7 +2,7 @@
 
 #include "common/errors.h"
 #include "common/tool_runner.h"
-#include "common/unit_globals.h"
+#include "common/text.h"
 
 #include <QRegularExpression>
 

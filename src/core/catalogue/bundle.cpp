@@ -146,23 +146,6 @@ void RemoveStaleScratch(int parentFd, const QByteArray &name)
 
 } // namespace
 
-QString PackageFileKind(const QString &fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    if (dot < 0)
-        return {};
-    const QString ext = fileName.mid(dot + 1).toLower();
-    if (ext == u"apk" || ext == u"apks" || ext == u"xapk" || ext == u"apkm")
-        return ext;
-    return {};
-}
-
-bool IsBundleFile(const QString &fileName)
-{
-    const QString kind = PackageFileKind(fileName);
-    return !kind.isEmpty() && kind != u"apk";
-}
-
 ExtractedBase::~ExtractedBase()
 {
     QFile::remove(m_path);

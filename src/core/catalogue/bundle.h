@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/package_files.h"
 #include "common/cancel_check.h"
 
 #include <QString>
@@ -12,11 +13,6 @@
 // Split-APK bundles (.apks, .xapk, .apkm): ZIP archives that hold a base APK
 // and its splits. A bundle is read through its base, copied out to a private
 // temporary file.
-
-// "apk", "apks", "xapk" or "apkm" by the file name's extension (any letter
-// case); empty for any other name.
-QString PackageFileKind(const QString &fileName);
-bool IsBundleFile(const QString &fileName);
 
 // The largest base APK copied out of a bundle.
 inline constexpr qint64 MaxBundleBaseBytes = qint64(1) << 30;

@@ -4,12 +4,16 @@
 #include "catalogue/bundle.h"
 #include "catalogue/icon_store.h"
 #include "common/file_utils.h"
+#include "common/hashing.h"
 #include "common/program_version.h"
+#include "common/sql_quoting.h"
+#include "common/text.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -47,8 +51,8 @@ bool IsApkName(const QByteArray &name)
     const qsizetype dot = name.lastIndexOf('.');
     if (dot < 0)
         return false;
-    const QByteArray ext = name.mid(dot).toLower();
-    return ext == ".apk" || ext == ".apks" || ext == ".xapk" || ext == ".apkm";
+    const QByteArray ext = name.mid(dot + 1).toLower();
+    return std::any_of(PackageFileKinds.cbegin(), PackageFileKinds.cend(), [&](const char *kind) { return ext == kind; });
 }
 
 // The folders already listed, by device and inode, so that a linked folder
@@ -198,8 +202,10 @@ QString Catalogue::FolderScope(const QString &column, const QString &folderText,
     return QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(column, QuoteSql(folderText), QuoteSql(upper));
 }
 
-QStringList Catalogue::ListApkFiles(const QString &folder, bool includeSubfolders, QStringList *skipped)
+QStringList Catalogue::ListApkFiles(const FolderOptions &options, QStringList *skipped)
 {
+    const QString &folder = options.Folder;
+    const bool includeSubfolders = options.IncludeSubfolders;
     QStringList files;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return files;
@@ -212,9 +218,9 @@ QStringList Catalogue::ListApkFiles(const QString &folder, bool includeSubfolder
     return files;
 }
 
-int Catalogue::CountApkFiles(const QString &folder, bool includeSubfolders)
+int Catalogue::CountApkFiles(const FolderOptions &options)
 {
-    return int(ListApkFiles(folder, includeSubfolders).size());
+    return int(ListApkFiles(options).size());
 }
 
 QString Catalogue::FileDateText(const QString &filePath)
@@ -265,8 +271,10 @@ bool Catalogue::IsFileUnchanged(const QString &filePath, bool useMD5)
     }
 }
 
-QString Catalogue::AppListQuery(const QString &folder, bool includeSubfolders)
+QString Catalogue::AppListQuery(const FolderOptions &options)
 {
+    const QString &folder = options.Folder;
+    const bool includeSubfolders = options.IncludeSubfolders;
     const QString p = FolderText(folder);
     const QString scope = QStringLiteral(" AND ") + FolderScope(QStringLiteral("FilePath"), p, includeSubfolders);
     // In the sub-selects the unary "+" keeps the planner on the package index;
@@ -288,25 +296,19 @@ QString Catalogue::AppListQuery(const QString &folder, bool includeSubfolders)
     return sql;
 }
 
-AppRows Catalogue::GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall,
-                                            bool withIcons)
+AppRows Catalogue::GetAppList(const FolderOptions &options)
 {
     m_conn.CommitIfActive();
     AppRows list;
-    // The files of one package share one icon image: loaded and decoded once,
-    // held once in memory.
-    QHash<QString, QImage> icons;
     QHash<QString, AppRow> storeFields;
     // Each database is read in one transaction: a statement outside one takes
     // and drops the file's locks, two system calls each, for every row.
     struct ListRead
     {
-        ListRead(Sqlite::Connection &main, IconStore *iconStore, StoreFieldsSource *play)
-            : m_main(main), m_icons(iconStore), m_play(play)
+        ListRead(Sqlite::Connection &main, StoreFieldsSource *play)
+            : m_main(main), m_play(play)
         {
             m_main.BeginRead();
-            if (m_icons)
-                m_icons->connection().BeginRead();
             if (m_play)
                 m_play->BeginListRead();
         }
@@ -315,18 +317,15 @@ AppRows Catalogue::GetAppList(const QString &folder, bool includeSubfolders, boo
             try {
                 if (m_play)
                     m_play->EndListRead();
-                if (m_icons)
-                    m_icons->connection().EndRead();
                 m_main.EndRead();
             } catch (...) {
                 // Ending a read cannot lose anything; the next statement reports a broken connection.
             }
         }
         Sqlite::Connection &m_main;
-        IconStore *m_icons;
         StoreFieldsSource *m_play;
-    } listRead(m_conn, withIcons ? m_icons : nullptr, m_play);
-    Sqlite::Statement st = m_conn.Prepare(AppListQuery(folder, includeSubfolders));
+    } listRead(m_conn, m_play);
+    Sqlite::Statement st = m_conn.Prepare(AppListQuery(options));
     while (st.Step()) {
         AppRow app;
         app.RowNo = qint32(list.size() + 1);
@@ -337,9 +336,7 @@ AppRows Catalogue::GetAppList(const QString &folder, bool includeSubfolders, boo
         app.Revision = qint32(st.Int(4));
         app.FileName = st.Text(6);
         app.FilePath = st.Text(7);
-        const qint64 size = st.Int(8);
-        app.FileSizeText = FileSizeToText(size);
-        app.FileSize = qint32(size);
+        app.FileSize = st.Int(8);
         app.DateCreated = SqliteTimestamp(st.Text(9));
         app.Widget = st.Int(10) != 0;
         app.Wallpaper = st.Int(11) != 0;
@@ -352,14 +349,6 @@ AppRows Catalogue::GetAppList(const QString &folder, bool includeSubfolders, boo
             FillStoreFields(app);
             storeFields.insert(app.PackageName, app);
         }
-        if (withIcons) {
-            if (const auto known = icons.constFind(app.PackageName); known != icons.cend()) {
-                app.Icon = *known;
-            } else {
-                FillIcon(app, gridSizeSmall);
-                icons.insert(app.PackageName, app.Icon);
-            }
-        }
         list.append(std::move(app));
     }
     return list;
@@ -371,19 +360,13 @@ void Catalogue::FillStoreFields(AppRow &app)
         m_play->FillStoreFields(app.PackageName, app);
 }
 
-void Catalogue::FillIcon(AppRow &app, bool gridSizeSmall)
+bool Catalogue::IsFolderUnchanged(const FolderOptions &options)
 {
-    // The loads give a null image for a package without an icon, so no
-    // separate presence query is needed per row.
-    if (m_icons)
-        app.Icon = gridSizeSmall ? m_icons->LoadIcon16(app.PackageName) : m_icons->LoadIcon32(app.PackageName);
-}
-
-bool Catalogue::IsFolderUnchanged(const QString &folder, bool includeSubfolders)
-{
+    const QString &folder = options.Folder;
+    const bool includeSubfolders = options.IncludeSubfolders;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
-    const QStringList files = ListApkFiles(folder, includeSubfolders);
+    const QStringList files = ListApkFiles(options);
     // Each listed file needs exactly one present row that matches it.
     QHash<QString, int> rowsOf;
     for (const QString &file : files)

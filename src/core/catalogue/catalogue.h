@@ -1,11 +1,11 @@
 #pragma once
 
+#include "catalogue/app_row.h"
 #include "catalogue/badging.h"
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "common/sqlite_db.h"
 #include "common/store_seams.h"
-#include "common/unit_globals.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -43,6 +43,13 @@ struct BadgingRead
     static BadgingRead Of(const QString &filePath, const QStringList &lines, const FileStamp &stamp);
 };
 
+// The part of the collection a call covers: a folder, with or without its subfolders.
+struct FolderOptions
+{
+    QString Folder;
+    bool IncludeSubfolders = false;
+};
+
 class Catalogue
 {
 public:
@@ -57,7 +64,7 @@ public:
     QString DatabaseFile() const { return m_conn.FileName(); }
     Sqlite::Connection &connection() { return m_conn; }
 
-    // The icon store that GetAppList reads and StoreBadging fills; none by default.
+    // The icon store that StoreBadging fills; none by default.
     void SetIconStore(IconStore *icons) { m_icons = icons; }
     // The store details that GetAppList copies into each row; none by default.
     void SetPlayStore(StoreFieldsSource *play) { m_play = play; }
@@ -67,11 +74,11 @@ public:
     // True when a present row of the file's own path has its size and date
     // (and, with useMD5, its hash).
     bool IsFileUnchanged(const QString &filePath, bool useMD5);
-    // withIcons false leaves every Icon null, for a caller that shows none.
-    AppRows GetAppList(const QString &folder, bool includeSubfolders, bool gridSizeSmall, bool withIcons = true);
+    // The present rows of the files in scope, by label and revision; the icons are the icon store's.
+    AppRows GetAppList(const FolderOptions &options);
     // True when every listed file has exactly one present row, of its size and
     // date, and no present row in the folder names a file that is not listed.
-    bool IsFolderUnchanged(const QString &folder, bool includeSubfolders);
+    bool IsFolderUnchanged(const FolderOptions &options);
     // Never replaces a file: a taken name gets "_1", "_1_2", ... before the
     // extension. The file's own path counts as free, so a file reached before any
     // free name stays where it is (true, newPath its own path). False for a target
@@ -108,8 +115,8 @@ public:
     // subfolders are included. Linked subfolders are followed, each real folder
     // once. Names that are not valid UTF-8 are left out; skipped, when given,
     // receives one line for each, the name escaped, with the reason.
-    static QStringList ListApkFiles(const QString &folder, bool includeSubfolders, QStringList *skipped = nullptr);
-    static int CountApkFiles(const QString &folder, bool includeSubfolders);
+    static QStringList ListApkFiles(const FolderOptions &options, QStringList *skipped = nullptr);
+    static int CountApkFiles(const FolderOptions &options);
     // Last-write time in local time, seconds rounded down to even, 19 characters;
     // empty when the file has no time.
     static QString FileDateText(const QString &filePath);
@@ -117,7 +124,7 @@ public:
     // The absolute folder text ending with the separator.
     static QString FolderText(const QString &folder);
     // The statement that GetAppList runs for a folder.
-    static QString AppListQuery(const QString &folder, bool includeSubfolders);
+    static QString AppListQuery(const FolderOptions &options);
 
 private:
     struct PresenceChange
@@ -138,9 +145,8 @@ private:
     // when they are included. column is the column to test ("FilePath" or
     // "+FilePath", the latter keeps the planner off the path index).
     static QString FolderScope(const QString &column, const QString &folderText, bool includeSubfolders);
-    // Seams for the store details and the icon of a listed package.
+    // The seam for the store details of a listed package.
     void FillStoreFields(AppRow &app);
-    void FillIcon(AppRow &app, bool gridSizeSmall);
 
     Sqlite::Connection m_conn;
     IconStore *m_icons = nullptr;

@@ -7,7 +7,7 @@
 
 bool IsSurplus(const AppRow &app)
 {
-    return IsOldVersion(app) || IsDesignatedDuplicate(app);
+    return app.Status() != AppStatus::Latest;
 }
 
 bool IsInSurplusFolder(const AppRow &app, const QString &folder)
@@ -50,8 +50,8 @@ QList<SurplusRow> SurplusMarks(const AppRows &apps, const QString &folder)
             newer |= apps.at(j).Revision > app.Revision;
             partner |= apps.at(j).Revision == app.Revision;
         }
-        marks[i].old = IsOldVersion(app) && newer;
-        marks[i].duplicate = IsDesignatedDuplicate(app) && partner;
+        marks[i].old = app.IsOldVersion() && newer;
+        marks[i].duplicate = app.IsDesignatedDuplicate() && partner;
     }
     return marks;
 }

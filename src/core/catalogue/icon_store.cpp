@@ -4,7 +4,9 @@
 #include "common/errors.h"
 #include "common/image_type.h"
 #include "common/tool_runner.h"
-#include "common/unit_globals.h"
+#include "common/hashing.h"
+#include "common/image_scaling.h"
+#include "common/sql_quoting.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -305,6 +307,32 @@ QImage IconStore::LoadIcon16(const QString &packageName)
     Sqlite::CachedStatement st(m_conn, QStringLiteral("SELECT Icon16x16 FROM Icons WHERE PackageName = ?"));
     st->Bind(1, packageName);
     return st->Step() ? DecodeImage(st->Blob(0)) : QImage();
+}
+
+QHash<QString, QImage> IconStore::LoadListIcons(const QStringList &packageNames, int pixels)
+{
+    QHash<QString, QImage> icons;
+    // A statement outside a transaction takes and drops the file's locks for every package.
+    m_conn.BeginRead();
+    try {
+        for (const QString &name : packageNames) {
+            if (icons.contains(name))
+                continue;
+            // A null image for a package without an icon: no separate presence query.
+            QImage icon = pixels <= 16 ? LoadIcon16(name) : LoadIcon32(name);
+            if (!icon.isNull())
+                icons.insert(name, std::move(icon));
+        }
+    } catch (...) {
+        try {
+            m_conn.EndRead();
+        } catch (...) {
+            // The load's own error is the one to report.
+        }
+        throw;
+    }
+    m_conn.EndRead();
+    return icons;
 }
 
 QImage IconStore::LoadIcon32(const QString &packageName)

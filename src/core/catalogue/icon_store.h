@@ -17,7 +17,7 @@ struct IconChoice
 };
 
 // The icon store, IconCache.db3: one icon per package, unscaled and fitted to 16 and 32 pixels.
-class IconStore : public PackageIconStore
+class IconStore : public PackageIconStore, public ListIconSource
 {
 public:
     static constexpr int DbVersion = 47;
@@ -51,6 +51,8 @@ public:
     QImage LoadIcon16(const QString &packageName);
     QImage LoadIcon32(const QString &packageName);
     QImage LoadIcon(const QString &packageName, bool forceScale, int boxWidth, int boxHeight);
+    // Read in one transaction, each package's icon decoded once.
+    QHash<QString, QImage> LoadListIcons(const QStringList &packageNames, int pixels) override;
 
 private:
     // StoreIcon; whether the bytes were stored.

@@ -93,7 +93,7 @@ void ScanWorker::Execute()
 {
     if (!QFileInfo(m_folder).isDir())
         return;
-    QStringList files = Catalogue::ListApkFiles(m_folder, m_recurse, &m_skippedFiles);
+    QStringList files = Catalogue::ListApkFiles({.Folder = m_folder, .IncludeSubfolders = m_recurse}, &m_skippedFiles);
     // Made for every scan: making it also removes what a crashed scan left.
     // Without it only the bundles fail; the plain packages are still read.
     try {

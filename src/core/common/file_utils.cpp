@@ -1,6 +1,6 @@
 #include "common/file_utils.h"
 
-#include "common/unit_globals.h"
+#include "common/text.h"
 
 #include <QFile>
 #include <QFileInfo>

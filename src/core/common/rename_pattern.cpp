@@ -1,5 +1,8 @@
 #include "common/rename_pattern.h"
 
+#include "catalogue/app_columns.h"
+#include "catalogue/package_files.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -9,19 +12,6 @@
 namespace {
 
 const QString FallbackCategory = QStringLiteral("Uncategorized");
-const QString Extension = QStringLiteral(".apk");
-
-// A split-APK bundle keeps its kind: renamed to ".apk" it would no longer be read as a bundle.
-QString ExtensionFor(const QString &fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        const QString ext = fileName.mid(dot).toLower();
-        if (ext == u".apks" || ext == u".xapk" || ext == u".apkm")
-            return ext;
-    }
-    return Extension;
-}
 
 // A value from a package or the store must not choose a folder of its own.
 QString WithoutSeparators(QString value)
@@ -129,8 +119,9 @@ QString ApplyRenamePattern(const AppRow &app, const QString &pattern, bool remov
 
     // The fallback is decided before non-ASCII removal, so a store name made only of
     // such characters expands to nothing rather than to the package's label.
-    QString playLabel = app.PlayLabel.isEmpty() ? app.Label : app.PlayLabel;
-    QString label = app.Label;
+    const QString storeName = AppCellText(app, AppColumn::StoreName);
+    QString label = AppCellText(app, AppColumn::AppName);
+    QString playLabel = storeName.isEmpty() ? label : storeName;
     if (removeNonASCII) {
         playLabel = RemoveNonASCII(playLabel);
         label = RemoveNonASCII(label);
@@ -143,9 +134,9 @@ QString ApplyRenamePattern(const AppRow &app, const QString &pattern, bool remov
     const std::pair<const char *, QString> tokens[] = {
         {"%filename%", baseName},
         {"%apkname%", label},
-        {"%apkversion%", app.Version},
+        {"%apkversion%", AppCellText(app, AppColumn::Version)},
         {"%apkrevision%", QString::number(app.Revision)},
-        {"%apkpackage%", app.PackageName},
+        {"%apkpackage%", AppCellText(app, AppColumn::PackageName)},
         {"%googlename%", playLabel},
         {"%googlemaincat%", mainCategory},
         {"%googlesubcat%", subCategory},
@@ -157,7 +148,8 @@ QString ApplyRenamePattern(const AppRow &app, const QString &pattern, bool remov
     text = CollapseRuns(text, QLatin1Char(' '));
     if (text.isEmpty())
         return {};
-    const QString extension = ExtensionFor(app.FileName);
+    // A split-APK bundle keeps its kind: renamed to ".apk" it would no longer be read as a bundle.
+    const QString extension = PackageFileExtension(app.FileName);
     const QString name = ConfineRelativeName(CleanFileName(text) + extension);
     // A file name that is only the extension is no name: the file would turn hidden or lose its
     // name to suffixes, so the pattern gives nothing for this app.

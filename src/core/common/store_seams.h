@@ -1,9 +1,12 @@
 #pragma once
 
-#include "common/unit_globals.h"
+#include "catalogue/app_row.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QImage>
 #include <QString>
+#include <QStringList>
 
 // The two places where the catalogue and the store information meet. Each
 // subsystem knows the other only through these, so neither includes the other;
@@ -20,6 +23,15 @@ public:
     // Around the lookups of one list, so that they share one read transaction.
     virtual void BeginListRead() {}
     virtual void EndListRead() {}
+};
+
+// Where the app list on screen takes the icons of its packages from.
+class ListIconSource
+{
+public:
+    virtual ~ListIconSource() = default;
+    // The icon, fitted to 16 or 32 pixels, of each named package that has one.
+    virtual QHash<QString, QImage> LoadListIcons(const QStringList &packageNames, int pixels) = 0;
 };
 
 // Where the store fetch puts the store's icon of a package without one.

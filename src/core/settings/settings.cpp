@@ -1,7 +1,7 @@
 #include "settings/settings.h"
 
 #include "common/errors.h"
-#include "common/unit_globals.h"
+#include "catalogue/app_columns.h"
 
 #include <QDir>
 #include <QFile>
@@ -475,9 +475,9 @@ void Settings::SaveMultiRenamePosition(const WindowPosition &position)
 ColumnInfoList Settings::ReadColumns() const
 {
     ColumnInfoList columns;
-    // The list has ColumnCount columns; a larger count (a damaged or hand-edited file) would
+    // The list has AppColumnCount columns; a larger count (a damaged or hand-edited file) would
     // otherwise make millions of empty entries.
-    const int count = qMin(readIntAttribute({ColumnsName, QStringLiteral("Count")}, ValueKey, 0), ColumnCount);
+    const int count = qMin(readIntAttribute({ColumnsName, QStringLiteral("Count")}, ValueKey, 0), AppColumnCount);
     for (int number = 1; number <= count; ++number) {
         const QStringList path{ColumnsName, columnElementName(number)};
         ColumnInfo column;

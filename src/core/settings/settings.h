@@ -139,7 +139,7 @@ public:
     WindowPosition LoadMultiRenamePosition(QSize screenSize) const;
     void SaveMultiRenamePosition(const WindowPosition &position);
 
-    // At most ColumnCount entries, whatever count the file gives.
+    // At most AppColumnCount entries, whatever count the file gives.
     ColumnInfoList ReadColumns() const;
     void WriteColumns(const ColumnInfoList &columns);
 

@@ -1,6 +1,6 @@
 #include "store/http_client.h"
 
-#include "common/unit_globals.h"
+#include "common/text.h"
 
 #include <curl/curl.h>
 

@@ -3,7 +3,8 @@
 #include "common/file_utils.h"
 #include "common/image_type.h"
 #include "common/tool_runner.h"
-#include "common/unit_globals.h"
+#include "common/image_scaling.h"
+#include "common/sql_quoting.h"
 #include "store/store_details.h"
 
 #include <QDir>

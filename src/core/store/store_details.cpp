@@ -1,5 +1,7 @@
 #include "store/store_details.h"
 
+#include "common/sql_quoting.h"
+
 #include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
@@ -264,7 +266,7 @@ void StoreDetails::FillStoreFields(const QString &packageName, AppRow &view)
 {
     // Runs once per row of the app list, so the statement is prepared once.
     Sqlite::CachedStatement st(m_conn, QStringLiteral(
-        "SELECT Label, CurrentVersion, Installs, Price, RatingCount, RatingValue, Description, Category "
+        "SELECT Label, CurrentVersion, Installs, Price, RatingCount, RatingValue, Category "
         "FROM GooglePlayInfo WHERE PackageName = ?"));
     st->Bind(1, packageName);
     if (!st->Step())
@@ -275,8 +277,7 @@ void StoreDetails::FillStoreFields(const QString &packageName, AppRow &view)
     view.PlayPrice = st->Text(3);
     view.PlayRatingCount = st->IsNull(4) ? std::nullopt : std::optional<qint64>(st->Int(4));
     view.PlayRatingValue = st->IsNull(5) ? std::nullopt : std::optional<double>(st->Real(5));
-    view.PlayDescription = st->Text(6);
-    const qint32 category = st->IsNull(7) ? -1 : qint32(st->Int(7));
+    const qint32 category = st->IsNull(6) ? -1 : qint32(st->Int(6));
     view.PlayMainCategory = GetMainCategoryDescription(category);
     view.PlaySubCategory = GetCategoryDescription(category);
 }

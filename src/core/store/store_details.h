@@ -2,7 +2,7 @@
 
 #include "common/sqlite_db.h"
 #include "common/store_seams.h"
-#include "common/unit_globals.h"
+#include "catalogue/app_row.h"
 #include "store/store_info.h"
 
 #include <QString>

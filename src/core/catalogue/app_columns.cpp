@@ -1,0 +1,120 @@
+#include "catalogue/app_columns.h"
+
+#include <cmath>
+
+namespace {
+
+using Text = QString (*)(const AppRow &, const QLocale &);
+using Sort = QVariant (*)(const AppRow &);
+
+// Text columns sort by their scripting text.
+template <Text text>
+QVariant SortByText(const AppRow &app)
+{
+    return text(app, QLocale::c());
+}
+
+QString StatusText(const AppRow &app, const QLocale &) { return AppStatusText(app.Status()); }
+QString NoText(const AppRow &, const QLocale &) { return {}; }
+QVariant NoSortValue(const AppRow &) { return QString(); }
+QString LabelText(const AppRow &app, const QLocale &) { return app.Label; }
+QString VersionText(const AppRow &app, const QLocale &) { return app.Version; }
+QString PackageText(const AppRow &app, const QLocale &) { return app.PackageName; }
+QString FileNameText(const AppRow &app, const QLocale &) { return app.FileName; }
+QString FilePathText(const AppRow &app, const QLocale &) { return app.FilePath; }
+QString SizeText(const AppRow &app, const QLocale &) { return FileSizeToText(app.FileSize); }
+QVariant SizeSortValue(const AppRow &app) { return app.FileSize; }
+QString StoreNameText(const AppRow &app, const QLocale &) { return app.PlayLabel; }
+QString StoreVersionText(const AppRow &app, const QLocale &) { return app.PlayCurrentVersion; }
+QString PriceCellText(const AppRow &app, const QLocale &) { return PriceText(app.PlayPrice); }
+QString CategoryText(const AppRow &app, const QLocale &)
+{
+    if (!app.PlayMainCategory.isEmpty() && !app.PlaySubCategory.isEmpty())
+        return app.PlayMainCategory + QStringLiteral(" - ") + app.PlaySubCategory;
+    return {};
+}
+QString InstallsText(const AppRow &app, const QLocale &) { return app.PlayInstalls; }
+QString RatingText(const AppRow &app, const QLocale &locale)
+{
+    return app.PlayRatingValue ? locale.toString(*app.PlayRatingValue, 'g', 15) : QString();
+}
+// A row without a rating sorts before every rated one.
+QVariant RatingSortValue(const AppRow &app) { return app.PlayRatingValue.value_or(-1.0); }
+QString VotesText(const AppRow &app, const QLocale &locale)
+{
+    return app.PlayRatingCount ? locale.toString(*app.PlayRatingCount) : QString();
+}
+QVariant VotesSortValue(const AppRow &app) { return app.PlayRatingCount.value_or(-1); }
+
+constexpr bool InOrder(const std::array<AppColumnInfo, AppColumnCount> &table)
+{
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (std::size_t(table[i].Id) != i)
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern constexpr std::array<AppColumnInfo, AppColumnCount> AppColumns = {{
+    {AppColumn::Status, QT_TRANSLATE_NOOP("AppColumns", "Status"), true, false, StatusText, SortByText<StatusText>},
+    {AppColumn::Icon, QT_TRANSLATE_NOOP("AppColumns", "Icon"), false, false, NoText, NoSortValue},
+    {AppColumn::AppName, QT_TRANSLATE_NOOP("AppColumns", "App Name"), true, false, LabelText, SortByText<LabelText>},
+    {AppColumn::Version, QT_TRANSLATE_NOOP("AppColumns", "Version"), true, false, VersionText, SortByText<VersionText>},
+    {AppColumn::PackageName, QT_TRANSLATE_NOOP("AppColumns", "Package Name"), true, false, PackageText,
+     SortByText<PackageText>},
+    {AppColumn::FileName, QT_TRANSLATE_NOOP("AppColumns", "File Name"), true, false, FileNameText,
+     SortByText<FileNameText>},
+    {AppColumn::FilePath, QT_TRANSLATE_NOOP("AppColumns", "File Path"), true, false, FilePathText,
+     SortByText<FilePathText>},
+    {AppColumn::FileSize, QT_TRANSLATE_NOOP("AppColumns", "File Size"), true, false, SizeText, SizeSortValue},
+    {AppColumn::StoreName, QT_TRANSLATE_NOOP("AppColumns", "App Name (PS)"), true, true, StoreNameText,
+     SortByText<StoreNameText>},
+    {AppColumn::StoreVersion, QT_TRANSLATE_NOOP("AppColumns", "Current Version (PS)"), true, true, StoreVersionText,
+     SortByText<StoreVersionText>},
+    {AppColumn::Price, QT_TRANSLATE_NOOP("AppColumns", "Price (PS)"), true, true, PriceCellText,
+     SortByText<PriceCellText>},
+    {AppColumn::Category, QT_TRANSLATE_NOOP("AppColumns", "Category (PS)"), true, true, CategoryText,
+     SortByText<CategoryText>},
+    {AppColumn::Installs, QT_TRANSLATE_NOOP("AppColumns", "Installs (PS)"), true, true, InstallsText,
+     SortByText<InstallsText>},
+    {AppColumn::Rating, QT_TRANSLATE_NOOP("AppColumns", "Rating (PS)"), true, true, RatingText, RatingSortValue},
+    {AppColumn::RatingVotes, QT_TRANSLATE_NOOP("AppColumns", "Rating Votes (PS)"), true, true, VotesText,
+     VotesSortValue},
+}};
+static_assert(InOrder(AppColumns), "AppColumns is indexed by AppColumn");
+
+std::optional<AppColumn> AppColumnOfTitle(QStringView title)
+{
+    for (const AppColumnInfo &column : AppColumns)
+        if (title == QLatin1String(column.Title))
+            return column.Id;
+    return std::nullopt;
+}
+
+QString FileSizeToText(qint64 size)
+{
+    if (size < 1024)
+        return QString::number(size) + QStringLiteral(" b");
+    double quotient;
+    const char *unit;
+    if (size < 1048576) {
+        quotient = double(size) / 1024.0;
+        unit = " KiB";
+    } else if (size < 1073741824) {
+        quotient = double(size) / 1048576.0;
+        unit = " MiB";
+    } else {
+        quotient = double(size) / 1073741824.0;
+        unit = " GiB";
+    }
+    // Two decimals, ties to even (the default rounding mode of nearbyint).
+    const double rounded = std::nearbyint(quotient / 0.01) * 0.01;
+    // QString::number never uses the locale, so the point is always ".".
+    return QString::number(rounded, 'g', 15) + QLatin1String(unit);
+}
+
+QString PriceText(const QString &playPrice)
+{
+    return playPrice == QLatin1String("0") ? QStringLiteral("Free") : playPrice;
+}

@@ -1,0 +1,22 @@
+#include "common/image_scaling.h"
+
+QImage ScaleBitmapToFit(int boxWidth, int boxHeight, const QImage &source)
+{
+    const qint64 w = source.width();
+    const qint64 h = source.height();
+    if (w <= 0 || h <= 0 || boxWidth <= 0 || boxHeight <= 0)
+        return {};
+    qint64 newW, newH;
+    if (h * boxWidth > w * boxHeight) {
+        newH = boxHeight;
+        newW = w * boxHeight / h;
+    } else {
+        newW = boxWidth;
+        newH = h * boxWidth / w;
+    }
+    // A very wide or tall image would round its short side to nothing.
+    newW = qMax<qint64>(newW, 1);
+    newH = qMax<qint64>(newH, 1);
+    return source.convertToFormat(QImage::Format_ARGB32)
+        .scaled(int(newW), int(newH), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}

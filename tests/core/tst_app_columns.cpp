@@ -1,0 +1,157 @@
+#include "catalogue/app_columns.h"
+
+#include <QLocale>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestAppColumns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileSizeToText_data();
+    void fileSizeToText();
+    void fileSizeToTextIgnoresLocale();
+    void statusAndCells_data();
+    void statusAndCells();
+    void numberCellsInLocale();
+    void titlesAndIdentifiers();
+    void sortValues();
+};
+
+void TestAppColumns::fileSizeToText_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0 b";
+    QTest::newRow("1023") << qint64(1023) << "1023 b";
+    QTest::newRow("negative") << qint64(-5) << "-5 b";
+    QTest::newRow("1 KiB") << qint64(1024) << "1 KiB";
+    QTest::newRow("1.5 KiB") << qint64(1536) << "1.5 KiB";
+    QTest::newRow("tie to even") << qint64(1152) << "1.12 KiB";
+    QTest::newRow("just below MiB") << qint64(1048575) << "1024 KiB";
+    QTest::newRow("1 MiB") << qint64(1048576) << "1 MiB";
+    QTest::newRow("1 GiB") << qint64(1073741824) << "1 GiB";
+    QTest::newRow("3 GiB keeps 64 bits") << qint64(3) * 1073741824 << "3 GiB";
+}
+
+void TestAppColumns::fileSizeToText()
+{
+    QFETCH(qint64, size);
+    QFETCH(QString, text);
+    QCOMPARE(FileSizeToText(size), text);
+}
+
+void TestAppColumns::fileSizeToTextIgnoresLocale()
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString text = FileSizeToText(1536);
+    QLocale::setDefault(saved);
+    QCOMPARE(text, QStringLiteral("1.5 KiB"));
+}
+
+void TestAppColumns::statusAndCells_data()
+{
+    QTest::addColumn<bool>("newer");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("duplicates");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("latest") << false << 7 << 0 << "Latest";
+    QTest::newRow("designated duplicate") << false << 7 << 7 << "Duplicate";
+    QTest::newRow("other member of the group") << false << 8 << 7 << "Latest";
+    QTest::newRow("old and duplicate shows old") << true << 7 << 7 << "Old";
+    QTest::newRow("old") << true << 7 << 0 << "Old";
+}
+
+void TestAppColumns::statusAndCells()
+{
+    QFETCH(bool, newer);
+    QFETCH(int, id);
+    QFETCH(int, duplicates);
+    QFETCH(QString, status);
+    AppRow app;
+    app.HasNewerVersion = newer;
+    app.Id = id;
+    app.HasDuplicates = duplicates;
+    app.Label = QStringLiteral("Label");
+    app.PlayPrice = QStringLiteral("0");
+    app.PlayMainCategory = QStringLiteral("Games");
+    app.PlaySubCategory = QStringLiteral("Puzzle");
+    QCOMPARE(AppStatusText(app.Status()), status);
+    QCOMPARE(AppCellText(app, AppColumn::Status), status);
+    QCOMPARE(AppCellText(app, AppColumn::AppName), QStringLiteral("Label"));
+    QCOMPARE(AppCellText(app, AppColumn::Price), QStringLiteral("Free"));
+    QCOMPARE(AppCellText(app, AppColumn::Category), QStringLiteral("Games - Puzzle"));
+    QCOMPARE(AppCellText(app, AppColumn::Icon), QString());
+    app.PlayPrice = QStringLiteral("1,99 €");
+    app.PlayMainCategory.clear();
+    QCOMPARE(AppCellText(app, AppColumn::Price), QStringLiteral("1,99 €"));
+    QCOMPARE(AppCellText(app, AppColumn::Category), QString());
+    app.PlayPrice.clear();
+    QCOMPARE(AppCellText(app, AppColumn::Price), QString());
+}
+
+void TestAppColumns::numberCellsInLocale()
+{
+    AppRow app;
+    QCOMPARE(AppCellText(app, AppColumn::Rating), QString());
+    QCOMPARE(AppCellText(app, AppColumn::RatingVotes), QString());
+    app.PlayRatingValue = 4.3;
+    app.PlayRatingCount = 12345;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale saved;
+    QLocale::setDefault(german);
+    const QString rating = AppCellText(app, AppColumn::Rating);
+    const QString votes = AppCellText(app, AppColumn::RatingVotes);
+    QLocale::setDefault(saved);
+    // Scripting output is the same whatever the user's locale.
+    QCOMPARE(rating, QStringLiteral("4.3"));
+    QCOMPARE(votes, QStringLiteral("12345"));
+    // A view on screen passes the user's.
+    QCOMPARE(AppCellText(app, AppColumn::Rating, german), QStringLiteral("4,3"));
+    QCOMPARE(AppCellText(app, AppColumn::RatingVotes, german), QStringLiteral("12.345"));
+}
+
+void TestAppColumns::titlesAndIdentifiers()
+{
+    // The titles are the scripting header and the saved column names: their English text is fixed.
+    QStringList titles;
+    for (const AppColumnInfo &column : AppColumns) {
+        titles << AppColumnTitle(column.Id);
+        QCOMPARE(AppColumnOfTitle(AppColumnTitle(column.Id)), std::optional<AppColumn>(column.Id));
+    }
+    QCOMPARE(titles, (QStringList{u"Status"_s, u"Icon"_s, u"App Name"_s, u"Version"_s, u"Package Name"_s, u"File Name"_s, u"File Path"_s,
+                                  u"File Size"_s, u"App Name (PS)"_s, u"Current Version (PS)"_s, u"Price (PS)"_s, u"Category (PS)"_s,
+                                  u"Installs (PS)"_s, u"Rating (PS)"_s, u"Rating Votes (PS)"_s}));
+    QCOMPARE(AppColumnOfTitle(u"No such column"), std::nullopt);
+    QCOMPARE(AppColumnOfTitle(u"app name"), std::nullopt); // saved names match exactly
+    for (const AppColumnInfo &column : AppColumns)
+        QCOMPARE(column.FromStore, AppColumnTitle(column.Id).endsWith(QLatin1String(" (PS)")));
+}
+
+void TestAppColumns::sortValues()
+{
+    AppRow small;
+    small.FileSize = 2000;
+    AppRow huge;
+    huge.FileSize = qint64(5) * 1073741824; // beyond 32 bits
+    huge.PlayRatingValue = 4.5;
+    huge.PlayRatingCount = 10;
+    huge.PlayPrice = QStringLiteral("0");
+    QCOMPARE(AppCellSortValue(huge, AppColumn::FileSize).toLongLong(), huge.FileSize);
+    QVERIFY(AppCellSortValue(small, AppColumn::FileSize).toLongLong() < AppCellSortValue(huge, AppColumn::FileSize).toLongLong());
+    // Numbers sort as numbers; a row without a rating before every rated one.
+    QCOMPARE(AppCellSortValue(huge, AppColumn::Rating), QVariant(4.5));
+    QCOMPARE(AppCellSortValue(small, AppColumn::Rating), QVariant(-1.0));
+    QCOMPARE(AppCellSortValue(huge, AppColumn::RatingVotes), QVariant(qint64(10)));
+    QCOMPARE(AppCellSortValue(small, AppColumn::RatingVotes), QVariant(qint64(-1)));
+    // Text columns sort by their text, whatever the locale on screen.
+    QCOMPARE(AppCellSortValue(huge, AppColumn::Price), QVariant(QStringLiteral("Free")));
+    QCOMPARE(AppCellSortValue(huge, AppColumn::Status), QVariant(QStringLiteral("Latest")));
+    QCOMPARE(AppCellSortValue(huge, AppColumn::Icon), QVariant(QString()));
+}
+
+QTEST_GUILESS_MAIN(TestAppColumns)
+#include "tst_app_columns.moc"
