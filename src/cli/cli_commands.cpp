@@ -4,8 +4,8 @@
 #include "cli_command.h"
 
 #include "common/errors.h"
-#include "common/text.h"
 #include "common/program_version.h"
+#include "common/text.h"
 
 #include <QDir>
 #include <QFileInfo>

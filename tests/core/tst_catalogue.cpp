@@ -1,10 +1,10 @@
-#include "catalogue/catalogue.h"
 #include "catalogue/app_columns.h"
-#include "common/sql_quoting.h"
+#include "catalogue/catalogue.h"
 #include "common/hashing.h"
 #include "catalogue/clean_up.h"
 #include "common/file_utils.h"
 #include "common/program_version.h"
+#include "common/sql_quoting.h"
 
 #include <QDir>
 #include <QScopeGuard>

@@ -1,9 +1,9 @@
 #include "catalogue/icon_store.h"
-#include "common/sql_quoting.h"
 #include "common/hashing.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/clean_up.h"
 #include "catalogue/scan_worker.h"
+#include "common/sql_quoting.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/fake_tool.h"
 

@@ -1,7 +1,7 @@
 #include "store/screenshot_store.h"
 
-#include "common/sqlite_db.h"
 #include "common/sql_quoting.h"
+#include "common/sqlite_db.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/image_bytes.h"
 #include "fixtures/store_server.h"

@@ -1,5 +1,5 @@
-#include "common/errors.h"
 #include "catalogue/app_columns.h"
+#include "common/errors.h"
 #include "settings/settings.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
+#include "catalogue/app_columns.h"
 #include "catalogue/icon_store.h"
 #include "common/sql_quoting.h"
-#include "catalogue/app_columns.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/mute_server.h"
 #include "fixtures/store_server.h"

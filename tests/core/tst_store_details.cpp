@@ -1,7 +1,7 @@
-#include "catalogue/catalogue.h"
-#include "common/sqlite_db.h"
-#include "common/sql_quoting.h"
 #include "catalogue/app_columns.h"
+#include "catalogue/catalogue.h"
+#include "common/sql_quoting.h"
+#include "common/sqlite_db.h"
 #include "store/store_details.h"
 
 #include <QDir>

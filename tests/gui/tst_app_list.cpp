@@ -1,6 +1,6 @@
+#include "catalogue/app_columns.h"
 #include "mainwindow/app_list_model.h"
 #include "mainwindow/app_list_view.h"
-#include "catalogue/app_columns.h"
 #include "catalogue/icon_store.h"
 #include "settings/settings.h"
 

@@ -2,8 +2,8 @@
 
 #include "stores.h"
 
-#include "catalogue/scan_dialog.h"
 #include "catalogue/package_files.h"
+#include "catalogue/scan_dialog.h"
 #include "catalogue/clean_up.h"
 #include "common/guard.h"
 #include "common/prompt.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/app_selection.h"
 #include "catalogue/app_row.h"
+#include "common/app_selection.h"
 #include "mainwindow/main_actions.h"
 #include "store/http_client.h"
 

@@ -1,8 +1,8 @@
 #include "catalogue/badging.h"
 
 #include "common/errors.h"
-#include "common/tool_runner.h"
 #include "common/text.h"
+#include "common/tool_runner.h"
 
 #include <QRegularExpression>
 

@@ -2,11 +2,11 @@
 
 #include "catalogue/icon_xml.h"
 #include "common/errors.h"
-#include "common/image_type.h"
-#include "common/tool_runner.h"
 #include "common/hashing.h"
 #include "common/image_scaling.h"
+#include "common/image_type.h"
 #include "common/sql_quoting.h"
+#include "common/tool_runner.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

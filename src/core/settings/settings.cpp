@@ -1,7 +1,7 @@
 #include "settings/settings.h"
 
-#include "common/errors.h"
 #include "catalogue/app_columns.h"
+#include "common/errors.h"
 
 #include <QDir>
 #include <QFile>

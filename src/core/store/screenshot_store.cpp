@@ -1,10 +1,10 @@
 #include "store/screenshot_store.h"
 
 #include "common/file_utils.h"
-#include "common/image_type.h"
-#include "common/tool_runner.h"
 #include "common/image_scaling.h"
+#include "common/image_type.h"
 #include "common/sql_quoting.h"
+#include "common/tool_runner.h"
 #include "store/store_details.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "catalogue/app_row.h"
 #include "common/sqlite_db.h"
 #include "common/store_seams.h"
-#include "catalogue/app_row.h"
 #include "store/store_info.h"
 
 #include <QString>
