@@ -3,6 +3,8 @@
 #include <QList>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace {
 
 // A tag name read as Qt's HTML reader reads it: up to a blank, '<', '>', '=', or a '/' before '>'.
