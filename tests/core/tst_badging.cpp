@@ -83,6 +83,8 @@ private slots:
     void getBadgingValue();
     void splitTextLines_data();
     void splitTextLines();
+    void splitBadgingLines_data();
+    void splitBadgingLines();
     void parseRealOutput_data();
     void parseRealOutput();
     void parseLines_data();
@@ -173,6 +175,29 @@ void TestBadging::splitTextLines()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
     QCOMPARE(SplitTextLines(bytes), lines);
+}
+
+void TestBadging::splitBadgingLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+
+    const QStringList ab{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("LF") << QByteArray("a\nb\n") << ab;
+    QTest::newRow("CR LF") << QByteArray("a\r\nb") << ab;
+    QTest::newRow("lone CR is text") << QByteArray("label='a\rpackage: b'\n")
+                                     << QStringList{QStringLiteral("label='a\rpackage: b'")};
+    QTest::newRow("LF CR") << QByteArray("a\n\rb") << QStringList{QStringLiteral("a"), QStringLiteral("\rb")};
+    QTest::newRow("empty lines kept") << QByteArray("a\n\n\r\nb") << QStringList{QStringLiteral("a"), QString(), QString(), QStringLiteral("b")};
+    QTest::newRow("UTF-8") << QByteArray("label='\xc3\xa9'") << QStringList{QStringLiteral("label='\u00e9'")};
+    QTest::newRow("nothing") << QByteArray() << QStringList();
+}
+
+void TestBadging::splitBadgingLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QCOMPARE(SplitBadgingLines(bytes), lines);
 }
 
 void TestBadging::parseRealOutput_data()

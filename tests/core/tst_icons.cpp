@@ -1,10 +1,12 @@
 #include "catalogue/badging.h"
 #include "catalogue/icon_store.h"
+#include "catalogue/icon_xml.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/scan_worker.h"
 #include "common/sqlite_db.h"
 
 #include "fixtures/apk_builder.h"
+#include "fixtures/fake_tool.h"
 #include "fixtures/image_bytes.h"
 
 #include <QBuffer>
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -20,6 +23,8 @@
 #include <zip.h>
 
 #include <array>
+#include <atomic>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -206,6 +211,79 @@ QVariantList Versions(const QString &file)
     return Column(file, QStringLiteral("SELECT Version FROM DbVersion ORDER BY rowid"));
 }
 
+// An adaptive icon whose layer is a list of 9,000 items that each name one 4096x4096 picture:
+// a small package whose icon would take many minutes to draw.
+ApkRecipe HugeLayerList(bool withRaster)
+{
+    QByteArray items;
+    for (int i = 0; i < 9000; ++i)
+        items += "  <item android:drawable=\"@drawable/big\"/>\n";
+    ApkRecipe recipe;
+    recipe.icon = ApkRecipe::NoIcon;
+    recipe.iconRef = QStringLiteral("@mipmap/ic_launcher");
+    recipe.resFiles = {{QStringLiteral("mipmap-anydpi-v26/ic_launcher.xml"),
+                        Xml("<adaptive-icon xmlns:android=\"http://schemas.android.com/apk/res/android\">\n"
+                            "  <foreground android:drawable=\"@drawable/layers\"/>\n</adaptive-icon>\n")},
+                       {QStringLiteral("drawable/layers.xml"),
+                        Xml("<layer-list xmlns:android=\"http://schemas.android.com/apk/res/android\">\n") + items
+                            + "</layer-list>\n"},
+                       {QStringLiteral("drawable-nodpi/big.png"), Png(4096, 4096, Qt::red)}};
+    if (withRaster)
+        recipe.resFiles.append({QStringLiteral("mipmap-xxhdpi/ic_launcher.png"), Png(144, 144, Qt::green)});
+    return recipe;
+}
+
+// What the drawing reads, straight from a package and aapt.
+class PackageSource : public DrawableSource
+{
+public:
+    explicit PackageSource(const QString &apk) : m_apk(apk)
+    {
+        m_resources = ResourceTable::Parse(Aapt({QStringLiteral("dump"), QStringLiteral("--values"),
+                                                 QStringLiteral("resources"), apk}));
+    }
+
+    QByteArray Entry(const QString &path) override
+    {
+        int error = 0;
+        zip_t *za = zip_open(QFile::encodeName(m_apk).constData(), ZIP_RDONLY, &error);
+        zip_stat_t st;
+        zip_file_t *file = za && zip_stat(za, path.toUtf8().constData(), 0, &st) == 0
+                               ? zip_fopen(za, path.toUtf8().constData(), 0) : nullptr;
+        QByteArray bytes;
+        if (file) {
+            bytes.resize(qsizetype(st.size));
+            if (zip_fread(file, bytes.data(), st.size) != zip_int64_t(st.size))
+                bytes.clear();
+            zip_fclose(file);
+        }
+        if (za)
+            zip_discard(za);
+        if (path.endsWith(QLatin1String(".png")))
+            ++PicturesRead;
+        return bytes;
+    }
+    QString XmlTree(const QString &path) override
+    {
+        return Aapt({QStringLiteral("dump"), QStringLiteral("xmltree"), m_apk, path});
+    }
+    const ResourceTable &Resources() override { return m_resources; }
+
+    std::atomic<int> PicturesRead{0};
+
+private:
+    static QString Aapt(const QStringList &arguments)
+    {
+        QProcess aapt;
+        aapt.start(AaptPath(), arguments);
+        aapt.waitForFinished(60000);
+        return QString::fromUtf8(aapt.readAllStandardOutput());
+    }
+
+    QString m_apk;
+    ResourceTable m_resources;
+};
+
 } // namespace
 
 class TestIcons : public QObject
@@ -229,6 +307,9 @@ private slots:
     void storeIconOfBadging_data();
     void storeIconOfBadging();
     void scanDrawsXmlIcons();
+    void hugeLayerListEndsTheScan_data();
+    void hugeLayerListEndsTheScan();
+    void cancelEndsUnboundedDrawing();
     void storeIconFromZip_data();
     void storeIconFromZip();
     void notAZipThrows_data();
@@ -699,6 +780,86 @@ void TestIcons::scanDrawsXmlIcons()
     QCOMPARE(drawn.size(), QSize(IconStore::DrawnIconSize, IconStore::DrawnIconSize));
     const QString failure = ProbeFailure(drawn, {{{0.5, 0.25}, QColor(255, 0, 255)}, {{0.75, 0.75}, QColor(0, 0, 0, 0)}}, 8);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+void TestIcons::hugeLayerListEndsTheScan_data()
+{
+    QTest::addColumn<bool>("withRaster");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("beyond the budget, left out") << false << false;
+    QTest::newRow("beyond the budget, raster instead") << true << false;
+    QTest::newRow("cancelled while drawing") << true << true;
+}
+
+// An icon beyond the drawing's budget costs its file the icon, never the scan.
+void TestIcons::hugeLayerListEndsTheScan()
+{
+    QFETCH(bool, withRaster);
+    QFETCH(bool, cancel);
+    if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
+        QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
+    Fixture fx;
+    const QString apps = fx.Path(QStringLiteral("apps/"));
+    BuildApk(apps + QStringLiteral("huge.apk"), HugeLayerList(withRaster));
+    // The drawing is under way once it reads the icon's XML.
+    const QString drawing = fx.Path(QStringLiteral("drawing"));
+    const QString aapt = FakeAapt(fx.tmp.path(), QStringLiteral("[ \"$2\" = xmltree ] && touch '%1'\nexec '%2' \"$@\"\n")
+                                                     .arg(drawing, AaptPath()));
+
+    Catalogue catalogue;
+    auto icons = fx.Open();
+    catalogue.SetIconStore(icons.get());
+    QStringList failed;
+    bool ended = false;
+    QPointer<ScanWorker> worker = new ScanWorker(apps, false, catalogue, aapt, false, 60);
+    QObject::connect(worker, &ScanWorker::OnProgress, worker,
+                     [&](int, int, const QString &file, bool fileFailed) {
+                         if (fileFailed)
+                             failed << file;
+                     },
+                     Qt::BlockingQueuedConnection);
+    QObject::connect(worker, &QThread::finished, worker, [&] { ended = true; });
+    worker->start();
+    if (cancel) {
+        QVERIFY(QTest::qWaitFor([&] { return ended || QFile::exists(drawing); }, 120000));
+        if (worker)
+            worker->requestInterruption();
+    }
+    // No time is asserted: a drawing that is not bounded holds the suite past its time-out.
+    QVERIFY(QTest::qWaitFor([&] { return ended && worker.isNull(); }, 600000));
+    QVERIFY(QFile::exists(drawing));
+
+    QCOMPARE(failed, QStringList());
+    QCOMPARE(catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE PackageName = '%1'")
+                                                   .arg(Pkg)).toLongLong(), 1);
+    const QImage icon = icons->LoadIcon(Pkg, false, 0, 0);
+    if (!withRaster) {
+        QVERIFY(icon.isNull());
+        return;
+    }
+    QCOMPARE(icon.size(), QSize(144, 144));
+    QCOMPARE(icon.pixelColor(72, 72), QColor(Qt::green));
+}
+
+// With no budget to stop it, the drawing still ends once the scan is cancelled.
+void TestIcons::cancelEndsUnboundedDrawing()
+{
+    if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
+        QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
+    Fixture fx;
+    const QString apk = fx.Path(QStringLiteral("huge.apk"));
+    BuildApk(apk, HugeLayerList(false));
+    PackageSource source(apk);
+    IconDrawBudget unbounded;
+    unbounded.MaxDrawables = std::numeric_limits<int>::max();
+    unbounded.MaxDecodedPixels = std::numeric_limits<qint64>::max();
+    unbounded.MaxMilliseconds = std::numeric_limits<int>::max();
+    // Cancelled once the second layer has been read.
+    const CancelCheck cancel = [&source] { return source.PicturesRead >= 2; };
+    const QImage icon = DrawXmlIcon(QStringLiteral("res/mipmap-anydpi-v26/ic_launcher.xml"), source,
+                                    IconStore::DrawnIconSize, cancel, unbounded);
+    QVERIFY(icon.isNull());
+    QCOMPARE(source.PicturesRead.load(), 2);
 }
 
 void TestIcons::storeIconFromZip_data()

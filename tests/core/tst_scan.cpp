@@ -298,6 +298,7 @@ private slots:
     void fileSwappedAfterTheToolRan();
     void badFileFailsAndTheScanGoesOn_data();
     void badFileFailsAndTheScanGoesOn();
+    void labelCannotNameAnotherPackage();
     void fifoWithUseMD5DoesNotHang();
     void parallelScanEqualsSequential_data();
     void parallelScanEqualsSequential();
@@ -724,6 +725,42 @@ void TestScan::badFileFailsAndTheScanGoesOn()
         QCOMPARE(fx.Count(QStringLiteral("FileName = 'b.apk'")), qint64(0));
     }
     QCOMPARE(fx.icons.HasIcon(QStringLiteral("com.b")), icon);
+}
+
+// aapt prints a CR of a label as it is: what follows it in the label is no line of its own, and
+// no line after the first package line names the package.
+void TestScan::labelCannotNameAnotherPackage()
+{
+    ScanFixture fx;
+    const QString bank = fx.Apk(QStringLiteral("bank.apk"), Recipe(QStringLiteral("com.victim.bank"), 5));
+    const QString innocent = fx.Apk(QStringLiteral("innocent.apk"), Recipe(QStringLiteral("com.innocent.app"), 1));
+    const QByteArray forged = "package: name='com.victim.bank' versionCode='99' versionName='99.0'";
+    const QString printed = fx.tmp.filePath(QStringLiteral("printed.txt"));
+    WriteBytes(printed, "package: name='com.innocent.app' versionCode='1' versionName='1.1'\n"
+                        "application-label:'Innocent\r" + forged + "'\n"
+                        "application: label='Innocent\r" + forged + "' icon='res/drawable/icon.png'\n"
+                        + forged + "\n");
+    const QString aapt = fx.FakeAapt(QStringLiteral("if [ \"$3\" = '%1' ]; then cat '%2'; exit 0; fi\nexec '%3' \"$@\"\n")
+                                         .arg(innocent, printed, AaptPath()));
+    QVERIFY(fx.Scan(aapt));
+    QVERIFY(fx.reasons.isEmpty());
+
+    const AppRows list = fx.catalogue.GetAppList({.Folder = fx.apps});
+    QCOMPARE(list.size(), 2);
+    for (const AppRow &app : list) {
+        if (app.FileName == QLatin1String("innocent.apk")) {
+            QCOMPARE(app.PackageName, QStringLiteral("com.innocent.app"));
+            QCOMPARE(app.Version, QStringLiteral("1.1"));
+            QCOMPARE(app.Revision, 1);
+            QVERIFY2(app.Label.startsWith(QStringLiteral("Innocent\rpackage: ")), qPrintable(app.Label));
+        } else {
+            QCOMPARE(app.PackageName, QStringLiteral("com.victim.bank"));
+        }
+        QCOMPARE(app.Status(), AppStatus::Latest);
+    }
+    QVERIFY(CleanUpFiles(fx.catalogue, list, fx.apps).isEmpty());
+    QVERIFY(QFile::exists(bank));
+    QVERIFY(QFile::exists(innocent));
 }
 
 void TestScan::fifoWithUseMD5DoesNotHang()

@@ -83,6 +83,8 @@ private slots:
     void descriptionLinks_data();
     void descriptionLinks();
     void descriptionLoadsNothing();
+    void descriptionBeyondBoundsShownAsText_data();
+    void descriptionBeyondBoundsShownAsText();
     void descriptionMenu();
     void storeLink();
     void qrCodeDecodesToMarketLink();
@@ -369,6 +371,40 @@ void TestDetailsWindow::descriptionLoadsNothing()
     QCOMPARE(m_prompt->OpenedUrls(), QStringList());
     // A request would have been logged by now: the server answers before the client reads.
     QCOMPARE(server.Requests(), QStringList());
+}
+
+void TestDetailsWindow::descriptionBeyondBoundsShownAsText_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("text");
+    const QString deepTables = QStringLiteral("<table><tr><td>").repeated(26) + QStringLiteral("Deep &amp; wide")
+                               + QStringLiteral("</td></tr></table>").repeated(26);
+    QTest::newRow("26 nested tables") << deepTables << QStringLiteral("Deep & wide");
+    QTest::newRow("50,000 nested lists") << QStringLiteral("<ul><li>").repeated(50000) + QStringLiteral("Item")
+                                         << QStringLiteral("Item");
+    // Tags as the layout reads them, 26 tables deep each: a blank after '<', a character
+    // reference in a name, closing tags whose names run on and so close nothing.
+    QTest::newRow("blank after '<'") << QStringLiteral("< table>< tr>< td>").repeated(26) + QStringLiteral("Odd")
+                                     << QStringLiteral("Odd");
+    QTest::newRow("reference in a name") << QStringLiteral("<tab&#108;e><tr><td>").repeated(26) + QStringLiteral("Odd")
+                                         << QStringLiteral("Odd");
+    QTest::newRow("closing tags that close nothing")
+        << QStringLiteral("<table><tr><td></td/x></tr/x></table/x>").repeated(26) + QStringLiteral("Odd")
+        << QStringLiteral("Odd");
+}
+
+// Markup whose layout would take hours is shown as its text, and the window that shows it returns.
+void TestDetailsWindow::descriptionBeyondBoundsShownAsText()
+{
+    QFETCH(QString, markup);
+    QFETCH(QString, text);
+    ShowWithDescription(QStringLiteral("<p>Shown first</p>"));
+    auto *view = m_form->findChild<DescriptionView *>(QStringLiteral("AppDescription"));
+    QCOMPARE(view->toPlainText(), QStringLiteral("Shown first"));
+
+    ShowWithDescription(markup);
+    m_form->grab();
+    QCOMPARE(view->toPlainText(), text);
 }
 
 void TestDetailsWindow::descriptionMenu()

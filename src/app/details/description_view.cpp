@@ -1,5 +1,7 @@
 #include "details/description_view.h"
 
+#include "details/description_markup.h"
+
 #include <QContextMenuEvent>
 #include <QTextDocument>
 
@@ -33,6 +35,16 @@ DescriptionView::DescriptionView(QWidget *parent) : QTextBrowser(parent)
             [this](const QUrl &url) { emit LinkActivated(WithoutNul(url.toString())); });
     connect(this, qOverload<const QUrl &>(&QTextBrowser::highlighted), this,
             [this](const QUrl &url) { emit LinkHovered(WithoutNul(url.toString())); });
+}
+
+void DescriptionView::ShowDescription(const QString &markup)
+{
+    const DescriptionContent content = BoundedDescription(markup);
+    clear();
+    if (content.Rich)
+        setHtml(content.Text);
+    else
+        setPlainText(content.Text);
 }
 
 QVariant DescriptionView::loadResource(int, const QUrl &)

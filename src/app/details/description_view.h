@@ -13,6 +13,10 @@ class DescriptionView : public QTextBrowser
 public:
     explicit DescriptionView(QWidget *parent = nullptr);
 
+    // Shows a store description: its markup as rich text within the bounds of
+    // BoundedDescription, else its text, so no markup can hold up the layout.
+    void ShowDescription(const QString &markup);
+
     QVariant loadResource(int type, const QUrl &name) override;
     // The link's target under the point of the viewport, NUL characters removed; empty off a link.
     QString LinkAt(const QPoint &viewportPos) const;

@@ -339,8 +339,7 @@ void DetailsWindow::FillControls()
         description = DecodeHtmlEntities(m_play.GetStoreInfoDescription(m_app.PackageName));
         icon = m_icons.LoadIcon(m_app.PackageName, false, IconFitSize, IconFitSize);
     });
-    m_appDescription->clear();
-    m_appDescription->setHtml(description);
+    m_appDescription->ShowDescription(description);
     m_icon = icon;
     ShowIconOrQr();
 }

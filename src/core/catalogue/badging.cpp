@@ -33,7 +33,25 @@ QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int
         break;
     }
     // The exit code is not looked at: the output alone tells what was read.
-    return SplitTextLines(run.Output);
+    return SplitBadgingLines(run.Output);
+}
+
+QStringList SplitBadgingLines(const QByteArray &output)
+{
+    QStringList lines;
+    const QByteArrayView bytes(output);
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0)
+            end = bytes.size();
+        else if (end > start && bytes.at(end - 1) == '\r')
+            --end;
+        lines << QString::fromUtf8(bytes.sliced(start, end - start));
+        start = next;
+    }
+    return lines;
 }
 
 namespace {
@@ -80,6 +98,8 @@ BadgingInfo ParseBadgingLines(const QStringList &lines)
         // Only "package:" is the package line: aapt also prints lines such as
         // package-verifier: name='...', whose name is not the package's.
         if (line.startsWith(QLatin1String("package:"))) {
+            if (info.PackageName)
+                continue;
             info.PackageName = GetBadgingValue(QStringLiteral("name"), line);
             info.Version = GetBadgingValue(QStringLiteral("versionName"), line);
             info.Revision = GetBadgingValue(QStringLiteral("versionCode"), line);

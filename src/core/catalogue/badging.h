@@ -29,6 +29,11 @@ struct AaptTool
 QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds = 0,
                        const CancelCheck &cancelRequested = {}, const CancelCheck &abandon = {});
 
+// aapt's output as lines, split at LF only: aapt escapes a line feed inside a value but
+// prints a label's other control characters as they are, so a lone CR is text of the line.
+// A CR right before an LF is part of the line end; a final line break adds no empty line.
+QStringList SplitBadgingLines(const QByteArray &output);
+
 // The value of key in a badging line: written as a blank, the key, "=" and a
 // quoted value. The value ends at the quote that ends the line or that is
 // followed by a blank and the next key, so a quote inside a label stays in it.
@@ -49,6 +54,8 @@ struct BadgingInfo
     bool Wallpaper = false;
 };
 
+// Only the first "package:" line names the package: aapt prints it first, and a later one
+// can only come from a value that holds a line break of its own.
 BadgingInfo ParseBadgingLines(const QStringList &lines);
 
 // A version code as a strict decimal integer; throws FileError on anything else.

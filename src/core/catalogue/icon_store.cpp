@@ -247,7 +247,8 @@ void IconStore::StoreIconFromApk(const QString &apkFile, const IconChoice &choic
     if (choice.Location.isEmpty() || !IsCompiledXml(apk.Read(choice.Location, MaxIconEntrySize)))
         return;
     ApkDrawableSource source(apk, apkFile, aapt);
-    const QImage drawn = DrawXmlIcon(choice.Location, source, DrawnIconSize);
+    // Beyond its budget, or cancelled, the drawing gives nothing and a raster is looked for.
+    const QImage drawn = DrawXmlIcon(choice.Location, source, DrawnIconSize, aapt.Cancel);
     if (!drawn.isNull() && StoreIconBytes(packageName, EncodeImage(drawn, "PNG")))
         return;
     // XML that is neither an adaptive icon nor a vector, or that could not be drawn.

@@ -40,8 +40,9 @@ public:
     void StoreIconFromApk(const QString &apkFile, const QString &iconLocation, const QString &packageName);
     // Stores the sharpest icon the package offers: the densest raster of the
     // choice's densities, else its location's image; an icon held as compiled XML
-    // (adaptive or vector) is drawn with aapt's help, else the densest raster of
-    // the same name in another folder is taken. Nothing is stored when none of
+    // (adaptive or vector) is drawn with aapt's help, within IconDrawBudget and
+    // until aapt.Cancel answers true, else the densest raster of the same name in
+    // another folder is taken. Nothing is stored when none of
     // these gives a picture. Throws FileError when the file is no ZIP archive.
     void StoreIconFromApk(const QString &apkFile, const IconChoice &choice, const QString &packageName,
                           const AaptTool &aapt = {});

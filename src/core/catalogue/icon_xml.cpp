@@ -2,6 +2,7 @@
 
 #include "common/image_type.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -82,7 +83,11 @@ QString ColorText(QRgb argb)
 class Drawer
 {
 public:
-    explicit Drawer(DrawableSource &source) : m_source(source) {}
+    Drawer(DrawableSource &source, const CancelCheck &cancel, const IconDrawBudget &budget)
+        : m_source(source), m_cancel(cancel), m_budget(budget)
+    {
+        m_clock.start();
+    }
 
     QImage DrawIcon(const QString &path, int size)
     {
@@ -113,15 +118,24 @@ public:
                 drawn = DrawVector(*tree, painter, FitVector(*tree, QRectF(0, 0, size, size)));
             }
         }
-        if (!drawn)
+        if (!drawn || m_stopped)
             return {};
         return image.convertToFormat(QImage::Format_ARGB32);
     }
 
 private:
+    // Whether the drawing may take one more step; once it may not, nothing more is drawn.
+    bool Step()
+    {
+        if (!m_stopped)
+            m_stopped = ++m_drawables > m_budget.MaxDrawables || m_pixels > m_budget.MaxDecodedPixels
+                        || m_clock.hasExpired(m_budget.MaxMilliseconds) || IsCancelled(m_cancel);
+        return !m_stopped;
+    }
+
     std::optional<XmlNode> Tree(const QString &path)
     {
-        if (++m_files > MaxXmlFiles)
+        if (m_stopped || ++m_files > MaxXmlFiles)
             return std::nullopt;
         return ParseXmlTree(m_source.XmlTree(path));
     }
@@ -247,7 +261,7 @@ private:
 
     bool DrawValue(const XmlValue &attribute, QPainter &painter, const QRectF &rect, int depth)
     {
-        if (depth > MaxDrawableDepth)
+        if (depth > MaxDrawableDepth || !Step())
             return false;
         const XmlValue v = Resolve(attribute);
         if (v.Kind == XmlValue::Typed && v.Type >= ResTypeFirstColor && v.Type <= ResTypeLastColor) {
@@ -270,13 +284,16 @@ private:
         const QImage image = DecodeImage(bytes);
         if (image.isNull())
             return false;
+        m_pixels += qint64(image.width()) * image.height();
+        if (!Step())
+            return false;
         painter.drawImage(rect, image);
         return true;
     }
 
     bool DrawElement(const XmlNode &node, QPainter &painter, const QRectF &rect, int depth)
     {
-        if (depth > MaxDrawableDepth)
+        if (depth > MaxDrawableDepth || !Step())
             return false;
         if (node.Name == QLatin1String("vector"))
             return DrawVector(node, painter, rect);
@@ -421,7 +438,13 @@ private:
     }
 
     DrawableSource &m_source;
+    const CancelCheck &m_cancel;
+    const IconDrawBudget m_budget;
+    QElapsedTimer m_clock;
     int m_files = 0;
+    int m_drawables = 0;
+    qint64 m_pixels = 0;
+    bool m_stopped = false;
 };
 
 } // namespace
@@ -595,9 +618,10 @@ bool IsCompiledXml(const QByteArray &bytes)
     return bytes.startsWith(QByteArrayView("\x03\x00\x08\x00", 4));
 }
 
-QImage DrawXmlIcon(const QString &path, DrawableSource &source, int size)
+QImage DrawXmlIcon(const QString &path, DrawableSource &source, int size, const CancelCheck &cancel,
+                   const IconDrawBudget &budget)
 {
     if (size <= 0 || size > 4096)
         return {};
-    return Drawer(source).DrawIcon(path, size);
+    return Drawer(source, cancel, budget).DrawIcon(path, size);
 }

@@ -3,6 +3,8 @@
 // Icons held as compiled XML (adaptive icons and vector drawables), drawn from
 // what "aapt dump xmltree" and "aapt dump --values resources" print about them.
 
+#include "common/cancel_check.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
@@ -97,7 +99,18 @@ public:
 // Whether the bytes are compiled (binary) XML, as a package holds its XML files.
 bool IsCompiledXml(const QByteArray &bytes);
 
+// What one icon's drawing may cost. A package can name one huge picture in thousands of
+// layers; real icons stay far below every bound.
+struct IconDrawBudget
+{
+    int MaxDrawables = 256;                       // layers, items and pictures drawn
+    qint64 MaxDecodedPixels = 64LL * 1024 * 1024; // over every picture decoded
+    int MaxMilliseconds = 5000;
+};
+
 // The icon of the compiled XML entry path, drawn at size x size pixels with alpha:
 // an adaptive icon from its layers (108 units, the middle 72 shown), a vector
-// drawable fitted in. Null for any other XML or when a part cannot be drawn.
-QImage DrawXmlIcon(const QString &path, DrawableSource &source, int size);
+// drawable fitted in. Null for any other XML, when a part cannot be drawn, when the
+// drawing would go beyond the budget, and once cancel answers true (asked between steps).
+QImage DrawXmlIcon(const QString &path, DrawableSource &source, int size, const CancelCheck &cancel = {},
+                   const IconDrawBudget &budget = {});
