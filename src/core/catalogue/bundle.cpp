@@ -40,18 +40,25 @@ std::atomic<quint64> NextBaseNumber{0};
 using Zip = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 using ZipFile = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
 
-// The text of a libzip error; sysError is errno as the failed call left it.
-QString ZipErrorText(int code, int sysError = 0)
+// The archive at path; throws FileError with libzip's reason when it cannot be opened.
+Zip OpenZip(const QString &path)
 {
+    // The reason is taken from the error libzip fills in, not from errno later:
+    // by then another call may have set it, and a process out of descriptors
+    // would read as a missing file.
     zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
-    // The code alone does not tell why the file could not be opened (a missing
-    // file and a process out of descriptors read the same).
-    if (code == ZIP_ER_OPEN && sysError != 0)
-        ze.sys_err = sysError;
-    const QString text = QString::fromUtf8(zip_error_strerror(&ze));
+    zip_error_init(&ze);
+    zip_source_t *source = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &ze);
+    zip_t *za = source ? zip_open_from_source(source, ZIP_RDONLY, &ze) : nullptr;
+    if (!za) {
+        if (source)
+            zip_source_free(source);
+        const QString reason = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        throw FileError(QStringLiteral("%1 cannot be opened as a ZIP archive: %2").arg(path, reason));
+    }
     zip_error_fini(&ze);
-    return text;
+    return Zip(za, &zip_discard);
 }
 
 // The declared size of an entry; throws when it is unknown or past the limit.
@@ -306,13 +313,7 @@ std::shared_ptr<ExtractedBase> BundleScratch::ExtractBase(const QString &bundle,
                                                             const CancelCheck &abandon, int order,
                                                             const BundleLimits &limits)
 {
-    int code = 0;
-    Zip za(zip_open(QFile::encodeName(bundle).constData(), ZIP_RDONLY, &code), &zip_discard);
-    if (!za) {
-        const int sysError = errno;
-        throw FileError(
-            QStringLiteral("%1 cannot be opened as a ZIP archive: %2").arg(bundle, ZipErrorText(code, sysError)));
-    }
+    Zip za = OpenZip(bundle);
 
     m_room->Enter(order);
     struct LeaveRoom
