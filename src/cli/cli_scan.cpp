@@ -52,6 +52,7 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
     }
     Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
     // A setting past the limit is taken as the limit; so large a value can only mean "very long".
+    static_assert(Settings::MaxAaptTimeout == MaxAaptTimeoutSeconds);
     int timeout = std::clamp(settings.GetAaptTimeout(), 0, MaxAaptTimeoutSeconds);
     if (args.Has("aapt-timeout")) {
         bool ok = false;
