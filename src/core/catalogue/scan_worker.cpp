@@ -6,10 +6,10 @@
 #include "common/errors.h"
 #include "common/sqlite_db.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaMethod>
-#include <QDir>
 #include <QThreadPool>
 
 #include <algorithm>
