@@ -2,6 +2,7 @@
 #include "cli_interrupt.h"
 #include "cli_output.h"
 
+#include "catalogue/badging.h"
 #include "catalogue/scan_worker.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -49,12 +51,16 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
                                   .arg(Settings::MaxScanJobs)};
     }
     Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
-    int timeout = settings.GetAaptTimeout();
+    // A setting past the limit is taken as the limit; so large a value can only mean "very long".
+    static_assert(Settings::MaxAaptTimeout == MaxAaptTimeoutSeconds);
+    int timeout = std::clamp(settings.GetAaptTimeout(), 0, MaxAaptTimeoutSeconds);
     if (args.Has("aapt-timeout")) {
         bool ok = false;
         timeout = args.Value("aapt-timeout").toInt(&ok);
-        if (!ok || timeout < 0)
-            throw UsageError{QStringLiteral("scan: --aapt-timeout needs a whole number of seconds (0: no limit)")};
+        if (!ok || timeout < 0 || timeout > MaxAaptTimeoutSeconds)
+            throw UsageError{QStringLiteral("scan: --aapt-timeout needs a whole number of seconds from 0 to %1 "
+                                            "(0: no limit)")
+                                 .arg(MaxAaptTimeoutSeconds)};
     }
     auto *worker = new ScanWorker(folder, args.Has("recurse"), stores.catalogue(), aapt, settings.GetUseMD5(),
                                       timeout, jobs);
@@ -106,8 +112,9 @@ Command ScanCommand()
             "  --recurse    include the files of all subfolders\n"
             "  --aapt PATH  the aapt executable (default: the AaptLocation setting, else aapt on the PATH)\n"
             "  --aapt-timeout SECONDS  a file whose aapt run takes longer counts as failed\n"
-            "               (default: the AaptTimeout setting, 120; 0: no limit)\n"
+            "               (default: the AaptTimeout setting, 120; 0: no limit; at most 86400)\n"
             "  --jobs N     read up to N files at once; 1 reads them one after the other\n"
+            "               (fewer when the limit of open files allows no more)\n"
             "               (default: the ScanJobs setting, else one per core)\n"
             "\n"
             "Exit codes: 0 the scan ran to its end, 1 an error ended it, 2 usage error, 130 cancelled.\n",

@@ -269,6 +269,13 @@ void TestCli::scanErrors()
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(QStringLiteral("--jobs")), qPrintable(r.err));
     }
+    // A time-out past the limit is refused, not wrapped around to a short one.
+    for (const QString &seconds : {QStringLiteral("4294968"), QStringLiteral("86401")}) {
+        r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt-timeout"), seconds}, tmp.path());
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("--aapt-timeout needs a whole number of seconds from 0 to 86400")),
+                 qPrintable(r.err));
+    }
 
     // A bad file is a failed file, with its reason; the scan itself succeeds.
     const QString bad = FakeAapt(tmp.path(), QStringLiteral("echo \"package: name='com.a' versionCode='' versionName='1'\"\n"));

@@ -64,6 +64,7 @@ private slots:
     void readOnlyWorkFolder();
     void secondCommandWaitsForTheFirst();
     void hangingAaptTimesOut();
+    void manyJobsWithinTheOpenFileLimit();
     void hangingAaptCanBeCancelled();
     void hangingFetchCanBeCancelled();
     void fileVanishingWhileReadIsFailed();
@@ -245,6 +246,22 @@ void TestFaults::hangingAaptTimesOut()
     QCOMPARE(r.code, 0);
     QVERIFY(r.out.startsWith(QStringLiteral("The following file(s) failed to process: \n")));
     QCOMPARE(r.out.count(QLatin1Char('\n')), 3);
+}
+
+void TestFaults::manyJobsWithinTheOpenFileLimit()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApps(apps, 24);
+    // Slow enough that, unchecked, every file would be in hand at once.
+    const QString slow = FakeAapt(tmp.path(), QStringLiteral("sleep 0.3\nexec '%1' \"$@\"\n").arg(AaptPath()));
+    // Far too few descriptors for 256 tools at once, enough for a few.
+    const CliRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), slow, QStringLiteral("--jobs"),
+                             QStringLiteral("256")},
+                            tmp.path(), {QStringLiteral("prlimit"), QStringLiteral("--nofile=96:96"), QStringLiteral("--")});
+    QVERIFY2(r.code == 0, qPrintable(r.err.right(2000)));
+    QVERIFY2(!r.out.contains(QStringLiteral("failed")), qPrintable(r.out));
+    QCOMPARE(RunCli({QStringLiteral("count"), apps}, tmp.path()).out, QStringLiteral("24\n"));
 }
 
 void TestFaults::hangingAaptCanBeCancelled()

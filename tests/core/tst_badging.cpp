@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -96,6 +99,9 @@ private slots:
     void toolThatCannotStartThrows_data();
     void toolThatCannotStartThrows();
     void toolOutputIgnoresStandardError();
+    void hugeTimeOutIsNoShortOne_data();
+    void hugeTimeOutIsNoShortOne();
+    void toolWithoutFileDescriptorsFailsTheFile();
     void endedRunTakesItsChildren_data();
     void endedRunTakesItsChildren();
     void storeFillsRowAndIcon();
@@ -377,6 +383,53 @@ void TestBadging::toolOutputIgnoresStandardError()
     const QString apk = fx.Path(QStringLiteral("my app é.apk"));
     WriteBytes(apk, "x");
     QCOMPARE(RunBadging(tool, apk), (QStringList{QStringLiteral("dump"), QStringLiteral("badging"), apk, QStringLiteral("last")}));
+}
+
+void TestBadging::hugeTimeOutIsNoShortOne_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("past 32 bits in milliseconds") << 4294968;
+    QTest::newRow("largest int") << INT_MAX;
+    QTest::newRow("just past the limit") << MaxAaptTimeoutSeconds + 1;
+}
+
+void TestBadging::hugeTimeOutIsNoShortOne()
+{
+    QFETCH(int, seconds);
+    Fixture fx;
+    // Slower than the time-out a wrapped-around value gives.
+    const QString tool = fx.FakeAapt("sleep 1\necho \"package: name='com.slow'\"\n");
+    const QString apk = fx.Path(QStringLiteral("app.apk"));
+    WriteBytes(apk, "x");
+    QCOMPARE(RunBadging(tool, apk, seconds), QStringList{QStringLiteral("package: name='com.slow'")});
+}
+
+void TestBadging::toolWithoutFileDescriptorsFailsTheFile()
+{
+    Fixture fx;
+    const QString apk = fx.Apk(QStringLiteral("app.apk"), ApkRecipe());
+    rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const qsizetype open =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    // A few descriptors left: fewer than starting the tool takes.
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(open + 2);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    QString error;
+    bool otherError = false;
+    try {
+        RunBadging(AaptPath(), apk);
+    } catch (const FileError &e) {
+        error = e.message();
+    } catch (...) {
+        otherError = true;
+    }
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY(!otherError);
+    QVERIFY2(error.contains(QStringLiteral("too many open files (the limit is %1)").arg(open + 2)), qPrintable(error));
+    // The shortage was of that moment.
+    QVERIFY(!Badging(apk).isEmpty());
 }
 
 void TestBadging::endedRunTakesItsChildren_data()

@@ -10,6 +10,7 @@
 #include "common/errors.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -276,6 +277,66 @@ void DeclareSize(const QString &zipPath, const QByteArray &entry, quint32 size)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
+// A ZIP archive whose central directory has count entries ("a000.apk" and on)
+// that all point at its one deflated entry, as a bomb of overlapping entries does.
+void WriteOverlappingZip(const QString &path, int count, const QByteArray &bytes)
+{
+    WriteZip(path, {{QStringLiteral("a000.apk"), bytes}});
+    const QByteArray zip = ReadBytes(path);
+    const qsizetype central = zip.indexOf("PK\x01\x02");
+    const qsizetype end = zip.lastIndexOf("PK\x05\x06");
+    QVERIFY(central > 0 && end > central);
+    const QByteArray record = zip.mid(central, end - central);
+    QCOMPARE(Le(record, 28, 2), quint32(8));
+    QByteArray directory;
+    for (int i = 0; i < count; ++i)
+        directory += QByteArray(record).replace(46, 8, QStringLiteral("a%1.apk").arg(i, 3, 10, QLatin1Char('0')).toLatin1());
+    QByteArray eocd = zip.mid(end);
+    qToLittleEndian<quint16>(quint16(count), eocd.data() + 8);
+    qToLittleEndian<quint16>(quint16(count), eocd.data() + 10);
+    qToLittleEndian<quint32>(quint32(directory.size()), eocd.data() + 12);
+    WriteBytes(path, zip.left(central) + directory + eocd);
+}
+
+// A tmpfs of its own for one test, unmounted after it; mounting takes root.
+struct Tmpfs
+{
+    explicit Tmpfs(const QString &options)
+    {
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              options, QStringLiteral("tmpfs"), dir.path()});
+        mounted = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+        why = QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
+    }
+    ~Tmpfs()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {dir.path()});
+    }
+    QTemporaryDir dir; // made before the mount, removed after it
+    bool mounted = false;
+    QString why;
+};
+
+// TMPDIR pointed elsewhere while this lives.
+struct TempDirAt
+{
+    explicit TempDirAt(const QString &path) : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_saved(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(path));
+    }
+    ~TempDirAt()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_saved);
+        else
+            qunsetenv("TMPDIR");
+    }
+    bool m_had;
+    QByteArray m_saved;
+};
+
 } // namespace
 
 class TestScan : public QObject
@@ -314,6 +375,10 @@ private slots:
     void withoutTemporaryFolderOnlyBundlesFail();
     void cancelledBundleScanLeavesNoBase_data();
     void cancelledBundleScanLeavesNoBase();
+    void bundleWorkIsBounded_data();
+    void bundleWorkIsBounded();
+    void scratchSpaceIsBounded_data();
+    void scratchSpaceIsBounded();
 };
 
 void TestScan::initTestCase()
@@ -933,6 +998,7 @@ void TestScan::bundleIsReadThroughItsBase_data()
     QTest::newRow("apks: base.apk") << QStringLiteral("b.apks") << 0;
     QTest::newRow("xapk: base named in manifest.json") << QStringLiteral("b.XAPK") << 1;
     QTest::newRow("apkm: the one APK without a split attribute") << QStringLiteral("b.apkm") << 2;
+    QTest::newRow("xapk: manifest.json too large to be one, base by its badging") << QStringLiteral("b.xapk") << 3;
 }
 
 void TestScan::bundleIsReadThroughItsBase()
@@ -955,6 +1021,13 @@ void TestScan::bundleIsReadThroughItsBase()
                           {QStringLiteral("config.fr.apk"), parts.fr},
                           {QStringLiteral("com.b.apk"), parts.base},
                           {QStringLiteral("Android/obb/com.b/main.25.com.b.obb"), QByteArray(4096, 'o')}});
+    } else if (layout == 3) {
+        // Names a split as base, but past the size of any manifest: not read.
+        const QByteArray manifest = "{\"split_apks\":[{\"file\":\"fr.apk\",\"id\":\"base\"}]}"
+                                    + QByteArray((1 << 20) + 1, ' ');
+        WriteZip(bundle, {{QStringLiteral("manifest.json"), manifest},
+                          {QStringLiteral("fr.apk"), parts.fr},
+                          {QStringLiteral("app.apk"), parts.base}});
     } else {
         WriteZip(bundle, {{QStringLiteral("info.json"), "{}"},
                           {QStringLiteral("fr.apk"), parts.fr},
@@ -1157,6 +1230,110 @@ void TestScan::cancelledBundleScanLeavesNoBase()
     for (const QByteArray &base : bases)
         QVERIFY(!QFile::exists(QString::fromUtf8(base)));
     QCOMPARE(fx.Count(QStringLiteral("1")), qint64(0));
+}
+
+void TestScan::bundleWorkIsBounded_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("overlapping");
+    QTest::addColumn<qint64>("maxCopied");
+    QTest::addColumn<int>("maxTried");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("runs");
+    const qint64 copied = MaxBundleCopiedBytes;
+    const int tried = MaxBundleApksTried;
+    QTest::newRow("30 central entries on one deflated entry")
+        << 30 << true << copied << tried << QStringLiteral("holds no base APK") << 1;
+    QTest::newRow("more APKs than are tried") << 5 << false << copied << 3 << QStringLiteral("holds more than 3 APKs") << 3;
+    QTest::newRow("more bytes than are copied out")
+        << 5 << false << qint64(5 << 20) / 2 << tried << QStringLiteral("would copy out more than 2621440 bytes") << 2;
+}
+
+void TestScan::bundleWorkIsBounded()
+{
+    QFETCH(int, entries);
+    QFETCH(bool, overlapping);
+    QFETCH(qint64, maxCopied);
+    QFETCH(int, maxTried);
+    QFETCH(QString, reason);
+    QFETCH(int, runs);
+    QTemporaryDir tmp;
+    const QString bundle = tmp.filePath(QStringLiteral("bomb.apkm"));
+    // Entries of a MiB that deflate to almost nothing.
+    if (overlapping) {
+        WriteOverlappingZip(bundle, entries, QByteArray(1 << 20, 'a'));
+    } else {
+        QList<QPair<QString, QByteArray>> list;
+        for (int i = 0; i < entries; ++i)
+            list.append({QStringLiteral("a%1.apk").arg(i), QByteArray(1 << 20, char('a' + i))});
+        WriteZip(bundle, list);
+    }
+    const QString seen = tmp.filePath(QStringLiteral("seen"));
+    // No entry is a package: every one is tried.
+    const QString aapt = FakeAapt(tmp.path(), QStringLiteral("echo \"$3\" >> '%1'\n").arg(seen));
+    BundleScratch scratch(tmp.path());
+    QString error;
+    try {
+        scratch.ExtractBase(bundle, aapt, 0, {}, {}, 0, {MaxBundleBaseBytes, maxCopied, maxTried});
+    } catch (const FileError &e) {
+        error = e.message();
+    }
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QCOMPARE(ReadBytes(seen).count('\n'), runs);
+    QCOMPARE(QDir(scratch.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestScan::scratchSpaceIsBounded_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<int>("bundles");
+    QTest::addColumn<int>("baseKiB");
+    QTest::addColumn<QString>("reason"); // of every bundle; empty: all are stored
+    QTest::newRow("no room for the base's file")
+        << QStringLiteral("size=4m,nr_inodes=2") << 1 << 100 << QStringLiteral("No space left on device");
+    QTest::newRow("base larger than its share of the free space")
+        << QStringLiteral("size=4m") << 1 << 2500 << QStringLiteral("in the temporary folder");
+    QTest::newRow("bases that do not fit together wait for their turn") << QStringLiteral("size=4m") << 4 << 1500 << QString();
+}
+
+void TestScan::scratchSpaceIsBounded()
+{
+    QFETCH(QString, options);
+    QFETCH(int, bundles);
+    QFETCH(int, baseKiB);
+    QFETCH(QString, reason);
+    Tmpfs tmpfs(options + QStringLiteral(",mode=0700"));
+    if (!tmpfs.mounted)
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1)").arg(tmpfs.why)));
+    ScanFixture fx;
+    ApkRecipe recipe = Recipe(QStringLiteral("com.big"), 1);
+    // Random bytes: neither the package nor the bundle makes them smaller.
+    recipe.asset.resize(baseKiB * 1024);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(recipe.asset.data()), recipe.asset.size() / 4);
+    const QString apk = fx.tmp.filePath(QStringLiteral("big.apk"));
+    BuildApk(apk, recipe);
+    const QByteArray base = ReadBytes(apk);
+    QStringList names;
+    for (int i = 0; i < bundles; ++i) {
+        names << fx.apps + QStringLiteral("b%1.apks").arg(i);
+        WriteZip(names.last(), {{QStringLiteral("base.apk"), base}, {QStringLiteral("n.txt"), QByteArray::number(i)}});
+    }
+    fx.Apk(QStringLiteral("good.apk"), Recipe(QStringLiteral("com.good"), 1));
+    {
+        const TempDirAt temp(tmpfs.dir.path());
+        QVERIFY(fx.Scan(AaptPath(), false, false, 4));
+    }
+    QVERIFY2(fx.error.isEmpty(), qPrintable(fx.error));
+    QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND FileName = 'good.apk'")), qint64(1));
+    if (reason.isEmpty()) {
+        QVERIFY2(fx.reasons.isEmpty(), qPrintable(fx.reasons.values().join(u'\n')));
+        QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND PackageName = 'com.big'")), qint64(bundles));
+    } else {
+        QCOMPARE(fx.reasons.keys(), names);
+        for (const QString &name : std::as_const(names))
+            QVERIFY2(fx.reasons.value(name).contains(reason), qPrintable(fx.reasons.value(name)));
+    }
+    QCOMPARE(QDir(tmpfs.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestScan::withoutTemporaryFolderOnlyBundlesFail()

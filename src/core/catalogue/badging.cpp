@@ -6,13 +6,16 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds,
                        const CancelCheck &cancelRequested, const CancelCheck &abandon)
 {
     ToolOptions options;
     options.captureOutput = true;
     options.outputLimit = MaxBadgingOutput;
-    options.timeoutMs = timeoutSeconds * 1000;
+    timeoutSeconds = std::clamp(timeoutSeconds, 0, MaxAaptTimeoutSeconds);
+    options.timeoutMs = qint64(timeoutSeconds) * 1000;
     // A tool that hangs must neither keep the scan from being cancelled nor
     // stop it for good. A cancelled run still gets a moment to finish its file.
     options.cancel = cancelRequested;
@@ -22,6 +25,9 @@ QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int
     switch (run.End) {
     case ToolRun::NotStarted:
         throw QuillboxError(QStringLiteral("Cannot run aapt (%1): %2").arg(aaptLocation, run.Error));
+    case ToolRun::OutOfFiles:
+        // A shortage of this moment, not a missing tool: this file fails, the scan goes on.
+        throw FileError(QStringLiteral("aapt could not be started: %1").arg(run.Error));
     case ToolRun::OutputTooLarge:
         throw FileError(QStringLiteral("aapt printed more than %1 MiB for this file")
                              .arg(MaxBadgingOutput / (1024 * 1024)));

@@ -11,19 +11,23 @@
 // More output than this for one file is no badging: the run is ended.
 inline constexpr qint64 MaxBadgingOutput = 16 * 1024 * 1024;
 
+// The longest time-out of one aapt run; a longer one is taken as this.
+inline constexpr int MaxAaptTimeoutSeconds = 24 * 60 * 60;
+
 // The aapt that a scan runs, for whatever else it reads from a package.
 struct AaptTool
 {
     QString Location;       // empty: the tool is not run
-    int TimeoutSeconds = 0; // 0: no limit
+    int TimeoutSeconds = 0; // 0: no limit; at most MaxAaptTimeoutSeconds
     CancelCheck Cancel;
 };
 
 // Runs "aapt dump badging FILE" and gives its standard output as lines
 // (empty when it printed nothing). Throws QuillboxError when the tool cannot
-// be started. A run that prints more than MaxBadgingOutput, or takes longer
-// than timeoutSeconds (0: no limit), is ended with its process group and
-// throws FileError; one still running a few seconds after cancelRequested
+// be started, and FileError when this process has too few file descriptors
+// left to start it. A run that prints more than MaxBadgingOutput, or takes longer
+// than timeoutSeconds (0: no limit; capped at MaxAaptTimeoutSeconds), is ended
+// with its process group and throws FileError; one still running a few seconds after cancelRequested
 // answered true is ended the same way and gives no lines; so is one at once
 // when abandon answers true (a run whose result is no longer wanted).
 QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int timeoutSeconds = 0,

@@ -13,11 +13,19 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <tuple>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -32,13 +40,25 @@ std::atomic<quint64> NextBaseNumber{0};
 using Zip = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 using ZipFile = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
 
-QString ZipErrorText(int code)
+// The archive at path; throws FileError with libzip's reason when it cannot be opened.
+Zip OpenZip(const QString &path)
 {
+    // The reason is taken from the error libzip fills in, not from errno later:
+    // by then another call may have set it, and a process out of descriptors
+    // would read as a missing file.
     zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&ze));
+    zip_error_init(&ze);
+    zip_source_t *source = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &ze);
+    zip_t *za = source ? zip_open_from_source(source, ZIP_RDONLY, &ze) : nullptr;
+    if (!za) {
+        if (source)
+            zip_source_free(source);
+        const QString reason = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        throw FileError(QStringLiteral("%1 cannot be opened as a ZIP archive: %2").arg(path, reason));
+    }
     zip_error_fini(&ze);
-    return text;
+    return Zip(za, &zip_discard);
 }
 
 // The declared size of an entry; throws when it is unknown or past the limit.
@@ -53,16 +73,20 @@ zip_uint64_t DeclaredSize(zip_t *za, zip_uint64_t index, qint64 maxBytes, const 
     return st.size;
 }
 
-QByteArray ReadSmallEntry(zip_t *za, zip_uint64_t index, const QString &what)
+// The bytes of a small entry; none when it is larger than maxBytes or of unknown size.
+std::optional<QByteArray> ReadSmallEntry(zip_t *za, zip_uint64_t index, qint64 maxBytes, const QString &what)
 {
-    const zip_uint64_t size = DeclaredSize(za, index, MaxManifestBytes, what);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(maxBytes))
+        return std::nullopt;
     ZipFile zf(zip_fopen_index(za, index, 0), &zip_fclose);
     if (!zf)
         throw FileError(QStringLiteral("%1 cannot be read").arg(what));
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
     zip_uint64_t done = 0;
-    while (done < size) {
-        const zip_int64_t n = zip_fread(zf.get(), bytes.data() + done, size - done);
+    while (done < st.size) {
+        const zip_int64_t n = zip_fread(zf.get(), bytes.data() + done, st.size - done);
         if (n <= 0)
             throw FileError(QStringLiteral("%1 cannot be read").arg(what));
         done += zip_uint64_t(n);
@@ -146,9 +170,109 @@ void RemoveStaleScratch(int parentFd, const QByteArray &name)
 
 } // namespace
 
+// The room that the bases of one scan take in their folder, shared by the
+// threads that copy them out.
+class ScratchRoom
+{
+public:
+    explicit ScratchRoom(const QString &path) : m_path(path) {}
+
+    // Takes room for a base of bytes for the file at order, waiting while it does
+    // not fit beside the others. The earliest file in hand never waits: what
+    // holds the room are bases of later files, given back only after it is stored.
+    // False when stopped while waiting; throws FileError when it would not fit alone.
+    bool Take(qint64 bytes, int order, const QString &what, const std::function<bool()> &stopped)
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            const qint64 room = Room();
+            if (bytes > room)
+                throw FileError(QStringLiteral("%1 needs %2 bytes in the temporary folder %3, which has room for %4")
+                                    .arg(what)
+                                    .arg(bytes)
+                                    .arg(m_path)
+                                    .arg(room));
+            const bool earliest = m_inHand.empty() || order <= *m_inHand.begin();
+            if (m_taken + bytes <= room || earliest) {
+                m_taken += bytes;
+                m_inHand.insert(order);
+                return true;
+            }
+            if (stopped())
+                return false;
+            m_changed.wait_for(lock, std::chrono::milliseconds(100));
+        }
+    }
+
+    void Give(qint64 bytes, qint64 written, int order)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_taken -= bytes;
+            m_written -= written;
+            Forget(order);
+        }
+        m_changed.notify_all();
+    }
+
+    void Written(qint64 bytes)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_written += bytes;
+    }
+
+    // A file whose base is being looked for: later files wait for it.
+    void Enter(int order)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_inHand.insert(order);
+    }
+
+    void Leave(int order)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            Forget(order);
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    // Half of what is free, counting what the bases hold as free: the rest is
+    // left to the tools and to everyone else who uses the folder.
+    qint64 Room() const
+    {
+        struct statvfs st;
+        if (::statvfs(QFile::encodeName(m_path).constData(), &st) != 0)
+            return MaxScratchBytes;
+        const qint64 free = qint64(st.f_bavail) * qint64(st.f_frsize);
+        return std::min(MaxScratchBytes, (free + m_written) / 2);
+    }
+
+    void Forget(int order)
+    {
+        if (const auto it = m_inHand.find(order); it != m_inHand.end())
+            m_inHand.erase(it);
+    }
+
+    const QString m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::multiset<int> m_inHand; // the files being looked at and those holding a base, by order
+    qint64 m_taken = 0;          // room given to the bases
+    qint64 m_written = 0;        // bytes the bases have on disk
+};
+
+ExtractedBase::ExtractedBase(const QString &path, std::shared_ptr<ScratchRoom> room, qint64 bytes, int order)
+    : m_path(path), m_room(std::move(room)), m_bytes(bytes), m_order(order)
+{
+}
+
 ExtractedBase::~ExtractedBase()
 {
     QFile::remove(m_path);
+    if (m_room)
+        m_room->Give(m_bytes, m_written, m_order);
 }
 
 QString BundleScratch::FolderPrefix()
@@ -179,31 +303,48 @@ BundleScratch::BundleScratch(const QString &parent)
     if (!m_dir->isValid())
         throw QuillboxError(QStringLiteral("Cannot make a temporary folder in %1: %2").arg(where, m_dir->errorString()));
     m_path = m_dir->path();
+    m_room = std::make_shared<ScratchRoom>(m_path);
 }
 
 BundleScratch::~BundleScratch() = default;
 
 std::shared_ptr<ExtractedBase> BundleScratch::ExtractBase(const QString &bundle, const QString &aaptLocation,
                                                             int aaptTimeout, const CancelCheck &cancel,
-                                                            const CancelCheck &abandon, qint64 maxBytes)
+                                                            const CancelCheck &abandon, int order,
+                                                            const BundleLimits &limits)
 {
-    int code = 0;
-    Zip za(zip_open(QFile::encodeName(bundle).constData(), ZIP_RDONLY, &code), &zip_discard);
-    if (!za)
-        throw FileError(QStringLiteral("%1 cannot be opened as a ZIP archive: %2").arg(bundle, ZipErrorText(code)));
+    Zip za = OpenZip(bundle);
+
+    m_room->Enter(order);
+    struct LeaveRoom
+    {
+        ScratchRoom &Room;
+        int Order;
+        ~LeaveRoom() { Room.Leave(Order); }
+    } leaveRoom{*m_room, order};
 
     const auto stopped = [&] { return IsCancelled(cancel) || IsCancelled(abandon); };
+    qint64 copied = 0; // by all the entries copied out of this bundle
     const auto copyOut = [&](zip_uint64_t index, const QString &entry) -> std::shared_ptr<ExtractedBase> {
         const QString what = QStringLiteral("The base %1 of %2").arg(entry, bundle);
-        const zip_uint64_t size = DeclaredSize(za.get(), index, maxBytes, what);
+        const zip_uint64_t size = DeclaredSize(za.get(), index, limits.MaxBaseBytes, what);
+        if (copied + qint64(size) > limits.MaxCopiedBytes)
+            throw FileError(QStringLiteral("Looking for the base of %1 would copy out more than %2 bytes")
+                                .arg(bundle)
+                                .arg(limits.MaxCopiedBytes));
         ZipFile zf(zip_fopen_index(za.get(), index, 0), &zip_fclose);
         if (!zf)
             throw FileError(QStringLiteral("%1 cannot be read: %2").arg(what, QString::fromUtf8(zip_strerror(za.get()))));
+        if (!m_room->Take(qint64(size), order, what, stopped))
+            return nullptr;
+        copied += qint64(size);
         auto base = std::make_shared<ExtractedBase>(
-            QDir(m_path).filePath(QStringLiteral("base-%1.apk").arg(NextBaseNumber.fetch_add(1))));
+            QDir(m_path).filePath(QStringLiteral("base-%1.apk").arg(NextBaseNumber.fetch_add(1))), m_room,
+            qint64(size), order);
+        // A base that cannot be written (a full disk) fails its bundle; the scan goes on.
         QFile out(base->Path());
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw QuillboxError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
+            throw FileError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QByteArray chunk(qsizetype(CopyChunk), Qt::Uninitialized);
         // Counted as it comes: an entry that holds more than it declares is refused.
@@ -217,15 +358,18 @@ std::shared_ptr<ExtractedBase> BundleScratch::ExtractBase(const QString &bundle,
             if (n == 0)
                 break;
             done += zip_uint64_t(n);
-            if (done > size || done > zip_uint64_t(maxBytes))
+            if (done > size || done > zip_uint64_t(limits.MaxBaseBytes))
                 throw FileError(QStringLiteral("%1 holds more than it declares").arg(what));
+            // Counted before the write: a part written before a failure is on disk too.
+            base->m_written += n;
+            m_room->Written(n);
             if (out.write(chunk.constData(), n) != n)
-                throw QuillboxError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
+                throw FileError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
         }
         if (done != size)
             throw FileError(QStringLiteral("%1 is cut off").arg(what));
         if (!out.flush())
-            throw QuillboxError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
+            throw FileError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
         return base;
     };
 
@@ -236,8 +380,10 @@ std::shared_ptr<ExtractedBase> BundleScratch::ExtractBase(const QString &bundle,
     if (const zip_int64_t index = locate(QStringLiteral("base.apk")); index >= 0)
         return copyOut(zip_uint64_t(index), QStringLiteral("base.apk"));
     if (const zip_int64_t index = locate(QStringLiteral("manifest.json")); index >= 0) {
-        const QString named = ManifestBase(
-            ReadSmallEntry(za.get(), zip_uint64_t(index), QStringLiteral("manifest.json of %1").arg(bundle)));
+        // A large one is no manifest: the base is then found by its badging.
+        const std::optional<QByteArray> manifest = ReadSmallEntry(
+            za.get(), zip_uint64_t(index), MaxManifestBytes, QStringLiteral("manifest.json of %1").arg(bundle));
+        const QString named = manifest ? ManifestBase(*manifest) : QString();
         if (!named.isEmpty()) {
             const zip_int64_t baseIndex = locate(named);
             if (baseIndex < 0)
@@ -248,12 +394,26 @@ std::shared_ptr<ExtractedBase> BundleScratch::ExtractBase(const QString &bundle,
     // Else the one APK that is not a split.
     std::shared_ptr<ExtractedBase> found;
     int apks = 0;
+    int tried = 0;
+    // Entries of the same size and CRC hold the same bytes (several central
+    // entries may point at one): each is read once.
+    std::set<std::tuple<zip_uint64_t, zip_uint32_t>> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char *raw = zip_get_name(za.get(), zip_uint64_t(i), 0);
         const QString name = raw ? QString::fromUtf8(raw) : QString();
         if (!name.endsWith(u".apk", Qt::CaseInsensitive))
             continue;
         ++apks;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za.get(), zip_uint64_t(i), 0, &st) == 0
+            && (st.valid & (ZIP_STAT_SIZE | ZIP_STAT_CRC)) == (ZIP_STAT_SIZE | ZIP_STAT_CRC)
+            && !seen.insert({st.size, st.crc}).second)
+            continue;
+        if (++tried > limits.MaxApksTried)
+            throw FileError(QStringLiteral("%1 holds more than %2 APKs: too many to look for its base among")
+                                .arg(bundle)
+                                .arg(limits.MaxApksTried));
         std::shared_ptr<ExtractedBase> candidate = copyOut(zip_uint64_t(i), name);
         if (!candidate)
             return nullptr;

@@ -16,12 +16,30 @@
 
 // The largest base APK copied out of a bundle.
 inline constexpr qint64 MaxBundleBaseBytes = qint64(1) << 30;
+// The most copied out of one bundle in all, while its base is looked for.
+inline constexpr qint64 MaxBundleCopiedBytes = 2 * MaxBundleBaseBytes;
+// The most APKs of one bundle copied out and read while its base is looked for.
+inline constexpr int MaxBundleApksTried = 256;
+// The most that the bases of one scan take at once in the temporary folder;
+// they also take no more than half of what is free there.
+inline constexpr qint64 MaxScratchBytes = 2 * MaxBundleBaseBytes;
 
-// A base copied out of a bundle; the file is removed with this.
+// What looking for the base of one bundle may cost; past it the bundle fails.
+struct BundleLimits
+{
+    qint64 MaxBaseBytes = MaxBundleBaseBytes;
+    qint64 MaxCopiedBytes = MaxBundleCopiedBytes;
+    int MaxApksTried = MaxBundleApksTried;
+};
+
+class ScratchRoom;
+
+// A base copied out of a bundle; the file is removed with this, and the room
+// it took in the temporary folder given back.
 class ExtractedBase
 {
 public:
-    explicit ExtractedBase(const QString &path) : m_path(path) {}
+    ExtractedBase(const QString &path, std::shared_ptr<ScratchRoom> room, qint64 bytes, int order);
     ~ExtractedBase();
     ExtractedBase(const ExtractedBase &) = delete;
     ExtractedBase &operator=(const ExtractedBase &) = delete;
@@ -30,7 +48,12 @@ public:
     std::optional<QStringList> Lines;
 
 private:
+    friend class BundleScratch;
     QString m_path;
+    std::shared_ptr<ScratchRoom> m_room;
+    qint64 m_bytes; // the room taken
+    int m_order;
+    qint64 m_written = 0;
 };
 
 // The private folder (mode 0700) that the bases of one scan are copied to,
@@ -50,14 +73,22 @@ public:
     // Copies the bundle's base APK into the folder: the entry "base.apk", else
     // the split that manifest.json names as base, else the one APK whose badging
     // has no split attribute. Throws FileError with the reason when the bundle
-    // has no base that can be read; nullptr when cancelled or abandoned.
+    // has no base that can be read, or it cannot be copied out; nullptr when
+    // cancelled or abandoned. Safe to call from several threads at once.
+    //
+    // The bases in the folder take no more than their share of its free space:
+    // a base that does not fit beside the others waits for room, and one that
+    // would not fit alone fails. order is the file's place in the scan (files
+    // are stored in that order, which gives their bases' room back): the base of
+    // the earliest file in hand never waits for room held by later ones.
     std::shared_ptr<ExtractedBase> ExtractBase(const QString &bundle, const QString &aaptLocation, int aaptTimeout,
-                                                const CancelCheck &cancel, const CancelCheck &abandon,
-                                                qint64 maxBytes = MaxBundleBaseBytes);
+                                                const CancelCheck &cancel, const CancelCheck &abandon, int order = 0,
+                                                const BundleLimits &limits = {});
 
     static QString FolderPrefix();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
+    std::shared_ptr<ScratchRoom> m_room; // shared with the bases, which may outlive this
 };

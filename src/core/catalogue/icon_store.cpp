@@ -119,7 +119,7 @@ private:
         ToolOptions options;
         options.captureOutput = true;
         options.outputLimit = MaxBadgingOutput;
-        options.timeoutMs = m_aapt.TimeoutSeconds * 1000;
+        options.timeoutMs = qint64(m_aapt.TimeoutSeconds) * 1000;
         // A cancelled scan still stores the file in hand, so its icon gets the
         // same moment to finish as its badging did; it is not read again later.
         options.cancel = m_aapt.Cancel;

@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/sqlite_db.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -19,6 +20,8 @@
 #include <future>
 #include <memory>
 
+#include <sys/resource.h>
+
 namespace {
 
 const int MaxReadsOfChangingFile = 3;
@@ -27,6 +30,26 @@ const qint64 BatchCommitMs = 250;
 // Reports of unchanged files are handed over together, at least this often.
 const qint64 ReportBatchMs = 50;
 const int MaxReportBatch = 1000;
+
+// The descriptors one file read at once may hold: the tool's channels and
+// pipes, its thread's wakeup, the bundle, its copied-out base and the hash.
+const int FilesPerJob = 12;
+// Left over for everything else: databases and their journals, new threads.
+const int SpareFiles = 32;
+
+// The files that can be read at once within the limit of open files: more
+// would fail files for want of descriptors, or end the process (a thread's
+// event loop that cannot make its wakeup aborts).
+int JobsForOpenFiles(int jobs)
+{
+    rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return jobs;
+    const qint64 open =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    const qint64 left = qint64(limit.rlim_cur) - open - SpareFiles;
+    return int(std::clamp<qint64>(left / FilesPerJob, 1, jobs));
+}
 
 // Ends the store batch when Execute is left by an error: what was stored stays.
 struct BatchGuard
@@ -63,7 +86,8 @@ struct ScanWorker::FileRead
 ScanWorker::ScanWorker(const QString &folder, bool recurse, Catalogue &catalogue,
                                const QString &aaptLocation, bool useMD5, int aaptTimeout, int jobs, QObject *parent)
     : WorkerThread(parent), m_folder(folder), m_recurse(recurse), m_catalogue(catalogue),
-      m_aaptLocation(aaptLocation), m_useMD5(useMD5), m_aaptTimeout(aaptTimeout), m_jobs(std::max(1, jobs))
+      m_aaptLocation(aaptLocation), m_useMD5(useMD5), m_aaptTimeout(std::clamp(aaptTimeout, 0, MaxAaptTimeoutSeconds)),
+      m_jobs(std::max(1, jobs))
 {
 }
 
@@ -128,7 +152,9 @@ void ScanWorker::Execute()
             commitBatch();
     };
 
-    if (m_jobs == 1) {
+    // Taken now: the descriptors open are those of the scan about to run.
+    const int jobs = JobsForOpenFiles(m_jobs);
+    if (jobs == 1) {
         while (!Terminated() && m_index < files.size()) {
             const QString &file = files.at(m_index);
             std::optional<FileRead> read;
@@ -136,7 +162,7 @@ void ScanWorker::Execute()
                 // Nothing is left uncommitted or unreported while the tool runs, however long it takes.
                 commitBatch();
                 FlushReports();
-                read = ReadFile(file, {});
+                read = ReadFile(file, m_index, {});
             }
             const bool wasRead = read.has_value();
             ProcessFile(file, std::move(read));
@@ -156,7 +182,7 @@ void ScanWorker::Execute()
         std::atomic<bool> abandoned{false};
         const CancelCheck abandon = [&abandoned] { return abandoned.load(); };
         QThreadPool pool;
-        pool.setMaxThreadCount(m_jobs);
+        pool.setMaxThreadCount(jobs);
         // Left in any way, the runs ahead are ended and waited for: no tool outlives the scan.
         struct EndRuns
         {
@@ -170,20 +196,20 @@ void ScanWorker::Execute()
         } endRuns{abandoned, pool};
         std::deque<Pending> pending;
         // Unchanged files ahead cost a line each; the bound keeps a long run of them short.
-        const size_t lookahead = size_t(std::max(64, 4 * m_jobs));
+        const size_t lookahead = size_t(std::max(64, 4 * jobs));
         int next = 0;
-        int reading = 0; // jobs started and not yet stored: never more than m_jobs
+        int reading = 0; // jobs started and not yet stored: never more than jobs
         while (!Terminated() && m_index < files.size()) {
-            while (next < files.size() && reading < m_jobs && pending.size() < lookahead && !Terminated()) {
+            while (next < files.size() && reading < jobs && pending.size() < lookahead && !Terminated()) {
                 const QString &file = files.at(next);
                 if (m_catalogue.IsFileUnchanged(file, m_useMD5)) {
                     pending.push_back({next++, nullptr});
                     continue;
                 }
                 auto job = std::make_shared<ReadJob>();
-                pool.start([this, job, file, abandon] {
+                pool.start([this, job, file, order = next, abandon] {
                     try {
-                        job->Promise.set_value(ReadFile(file, abandon));
+                        job->Promise.set_value(ReadFile(file, order, abandon));
                     } catch (...) {
                         job->Promise.set_exception(std::current_exception());
                     }
@@ -222,7 +248,7 @@ void ScanWorker::Ended()
     FlushReports();
 }
 
-ScanWorker::FileRead ScanWorker::ReadFile(const QString &filePath, const CancelCheck &abandon) const
+ScanWorker::FileRead ScanWorker::ReadFile(const QString &filePath, int order, const CancelCheck &abandon) const
 {
     FileRead read;
     try {
@@ -233,7 +259,7 @@ ScanWorker::FileRead ScanWorker::ReadFile(const QString &filePath, const CancelC
             if (!m_scratch)
                 throw FileError(m_scratchError);
             // Cancelled while copied out: not read.
-            base = m_scratch->ExtractBase(filePath, m_aaptLocation, m_aaptTimeout, InterruptionCheck(), abandon);
+            base = m_scratch->ExtractBase(filePath, m_aaptLocation, m_aaptTimeout, InterruptionCheck(), abandon, order);
             if (!base)
                 return read;
             lines = base->Lines ? *base->Lines
@@ -269,7 +295,7 @@ void ScanWorker::ProcessFile(const QString &filePath, std::optional<FileRead> re
     for (int attempt = 1;; ++attempt) {
         try {
             if (attempt > 1)
-                read = ReadFile(filePath, {});
+                read = ReadFile(filePath, m_index, {});
             if (read->Error)
                 std::rethrow_exception(read->Error);
             if (!read->Badging) {

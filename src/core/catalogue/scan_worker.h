@@ -42,7 +42,8 @@ class ScanWorker : public WorkerThread
 
 public:
     // aaptTimeout: seconds one aapt run may take before its file counts as failed
-    // (0: no limit). jobs: files read at once (1: one after the other).
+    // (0: no limit; at most MaxAaptTimeoutSeconds). jobs: files read at once (1: one
+    // after the other; fewer when the limit of open files allows no more).
     ScanWorker(const QString &folder, bool recurse, Catalogue &catalogue, const QString &aaptLocation,
                    bool useMD5, int aaptTimeout = 0, int jobs = 1, QObject *parent = nullptr);
 
@@ -72,8 +73,9 @@ protected:
 
 private:
     struct FileRead;
-    // Reads a file as far as it can be read away from the catalogue.
-    FileRead ReadFile(const QString &filePath, const CancelCheck &abandon) const;
+    // Reads a file as far as it can be read away from the catalogue; order is
+    // its place in the listing.
+    FileRead ReadFile(const QString &filePath, int order, const CancelCheck &abandon) const;
     // Stores the file read ahead (none: the catalogue has it unchanged).
     void ProcessFile(const QString &filePath, std::optional<FileRead> read);
     // flush: hand over the gathered reports now (else they may wait a moment).

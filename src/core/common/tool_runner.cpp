@@ -4,11 +4,47 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
+
+// The descriptors starting a tool takes at once: its three standard channels,
+// the output and start-up pipes, the child's handle and the thread's wakeup.
+const int FilesToStartTool = 8;
+
+// Whether this process has too few descriptors left to start a tool. The tool
+// is then not started: a failed pipe fails the run, but a thread's event loop
+// that cannot make its wakeup ends the whole process.
+bool FewFileDescriptorsLeft()
+{
+    int fds[FilesToStartTool];
+    int opened = 0;
+    bool few = false;
+    for (; opened < FilesToStartTool; ++opened) {
+        fds[opened] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fds[opened] < 0) {
+            few = errno == EMFILE || errno == ENFILE;
+            break;
+        }
+    }
+    for (int i = 0; i < opened; ++i)
+        ::close(fds[i]);
+    return few;
+}
+
+QString OutOfFilesText()
+{
+    rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return QStringLiteral("too many open files (the limit is %1)").arg(quint64(limit.rlim_cur));
+    return QStringLiteral("too many open files");
+}
 
 // Ends the tool and whatever it started: a wrapper script's children would
 // otherwise live on, holding files and the output pipe.
@@ -26,6 +62,11 @@ void EndProcessGroup(QProcess &process)
 ToolRun RunTool(const QString &program, const QStringList &arguments, const ToolOptions &options)
 {
     ToolRun run;
+    if (FewFileDescriptorsLeft()) {
+        run.End = ToolRun::OutOfFiles;
+        run.Error = OutOfFilesText();
+        return run;
+    }
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -36,9 +77,12 @@ ToolRun RunTool(const QString &program, const QStringList &arguments, const Tool
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
-        run.Error = process.errorString();
+        const bool outOfFiles = FewFileDescriptorsLeft();
+        run.End = outOfFiles ? ToolRun::OutOfFiles : ToolRun::NotStarted;
+        run.Error = outOfFiles ? OutOfFilesText() : process.errorString();
         return run;
     }
+    const qint64 timeoutMs = std::min(options.timeoutMs, MaxToolTimeoutMs);
     QElapsedTimer clock;
     clock.start();
     qint64 cancelledAt = -1;
@@ -74,7 +118,7 @@ ToolRun RunTool(const QString &program, const QStringList &arguments, const Tool
             cancelledAt = clock.elapsed();
         if (cancelledAt >= 0 && clock.elapsed() - cancelledAt >= options.cancelGraceMs)
             return end(ToolRun::Cancelled);
-        if (options.timeoutMs > 0 && clock.elapsed() > options.timeoutMs)
+        if (timeoutMs > 0 && clock.elapsed() > timeoutMs)
             return end(ToolRun::TimedOut);
     }
     if (options.captureOutput && !take())

@@ -6,13 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+// The longest time-out a run can be given; a longer one is taken as this.
+inline constexpr qint64 MaxToolTimeoutMs = qint64(24) * 60 * 60 * 1000;
+
 // How an external tool is run. The tool gets a process group of its own and is
 // ended with it, so a wrapper script's children never outlive it.
 struct ToolOptions
 {
     bool captureOutput = false;   // else standard output goes nowhere
     qint64 outputLimit = 0;       // with captureOutput: more than this ends the run (0: no limit)
-    int timeoutMs = 0;            // longer than this ends the run (0: no limit)
+    qint64 timeoutMs = 0;         // longer than this ends the run (0: no limit; capped at MaxToolTimeoutMs)
     CancelCheck cancel;          // asked every 100 ms while the tool runs
     int cancelGraceMs = 0;        // how long a cancelled run may still go on to finish
     CancelCheck abandon;         // asked with cancel; ends the run at once, without the grace
@@ -23,6 +26,7 @@ struct ToolRun
     enum EndKind {
         Finished,        // the tool ended by itself
         NotStarted,      // it could not be started: Error says why
+        OutOfFiles,      // not started: this process has too few file descriptors left
         TimedOut,
         Cancelled,
         OutputTooLarge,
