@@ -1,6 +1,6 @@
 #include "cli_output.h"
 
-#include "cli_commands.h"
+#include "cli_command.h"
 #include "common/text.h"
 
 #include <QByteArray>

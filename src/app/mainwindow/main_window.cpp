@@ -351,7 +351,7 @@ void MainWindow::ShowInterface(bool ribbon)
 
 void MainWindow::ApplyRibbonTheme(int theme)
 {
-    SetRibbonAppearance(*m_ribbon, theme);
+    m_ribbon->ApplyTheme(theme);
     ApplyListColors();
     const int current = m_ribbon->CurrentTheme();
     if (current == RibbonThemeAzure || current == RibbonThemeSilver)
