@@ -48,6 +48,10 @@ struct Command
     CommandRun run;
 };
 
+// An error's line on standard error: the program's name, then the message on
+// one line with its control characters escaped.
+void WriteError(QTextStream &err, const QString &message);
+
 // One per command, each in its own file.
 Command ListCommand();
 Command CountCommand();

@@ -39,7 +39,7 @@ QString JsonString(const QString &text)
 int WorkerExitCode(const WorkerEnd &end, const char *what, QTextStream &err)
 {
     if (!end.error.isEmpty()) {
-        err << "quillbox-cli: " << EscapeControlText(end.error) << "\n";
+        WriteError(err, end.error);
         return CliFailed;
     }
     if (end.interrupted) {

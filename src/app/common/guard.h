@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 
 #include <exception>
-#include <new>
 #include <utility>
 
 class QWidget;
@@ -17,18 +16,12 @@ class QWidget;
 template <typename F>
 bool Guarded(QWidget *parent, F &&call)
 {
-    QString message;
     try {
         std::forward<F>(call)();
         return true;
-    } catch (const QuillboxError &e) {
-        message = e.message();
-    } catch (const std::bad_alloc &) {
-        message = QStringLiteral("Out of memory.");
     } catch (const std::exception &e) {
-        message = QString::fromLocal8Bit(e.what());
+        CurrentPrompt().Error(parent, QStringLiteral("Error"), MessageOf(e));
     }
-    CurrentPrompt().Error(parent, QStringLiteral("Error"), message);
     return false;
 }
 
