@@ -26,6 +26,8 @@ def layer(rel):
             return 1, 'app/common'
         if sub in ('catalogue', 'store', 'details', 'renaming'):
             return 2, 'app/dialogs'
+        # The ribbon is a view over the main window's actions: part of the window, so
+        # nothing below the window includes it.
         if sub in ('mainwindow', 'ribbon'):
             return 3, 'app/mainwindow'
         return 4, 'app/program'  # main.cpp and what only it uses
