@@ -16,12 +16,15 @@ class QWidget;
 template <typename F>
 bool Guarded(QWidget *parent, F &&call)
 {
+    QString message;
     try {
         std::forward<F>(call)();
         return true;
     } catch (const std::exception &e) {
-        CurrentPrompt().Error(parent, QStringLiteral("Error"), MessageOf(e));
+        message = MessageOf(e);
     }
+    // Shown once the handler is left: the box runs its own event loop.
+    CurrentPrompt().Error(parent, QStringLiteral("Error"), message);
     return false;
 }
 
