@@ -19,7 +19,7 @@ void MigrateOldScreenshots(ScreenshotStore &screenshots)
     if (!screenshots.HasOldScreenshotFolder())
         return;
     CurrentPrompt().Information(nullptr, QStringLiteral("Quillbox"),
-                         QString::fromLatin1(ScreenshotStore::MigrationNoticeText));
+                         ScreenshotStore::MigrationNoticeText());
     const BusyCursor busy;
     screenshots.MigrateScreenshotFolder();
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "cli_commands.h"
-
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
 // What every command of quillbox-cli is made of: its arguments, its usage text and its run.
+
+// Exit codes of quillbox-cli.
+enum CliExit { CliOk = 0, CliFailed = 1, CliUsage = 2, CliCancelled = 130 };
 
 // A usage error: a one-line message and exit code 2.
 struct UsageError
@@ -46,6 +47,10 @@ struct Command
     const char *positionalName;
     CommandRun run;
 };
+
+// An error's line on standard error: the program's name, then the message on
+// one line with its control characters escaped.
+void WriteError(QTextStream &err, const QString &message);
 
 // One per command, each in its own file.
 Command ListCommand();

@@ -4,6 +4,7 @@
 #include "cli_command.h"
 
 #include "common/errors.h"
+#include "common/line_breaks.h"
 #include "common/program_version.h"
 #include "common/text.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 
 #include <map>
-#include <new>
 
 namespace {
 
@@ -86,15 +86,13 @@ int RunCli(const QStringList &argsIn, QTextStream &out, QTextStream &err)
     } catch (const UsageError &e) {
         err << "quillbox-cli: " << e.message << "\n";
         return CliUsage;
-    } catch (const QuillboxError &e) {
-        err << "quillbox-cli: " << EscapeControlText(QString(e.message()).replace(QLatin1Char('\n'), QLatin1Char(' ')))
-            << "\n";
-        return CliFailed;
-    } catch (const std::bad_alloc &) {
-        err << "quillbox-cli: out of memory\n";
-        return CliFailed;
     } catch (const std::exception &e) {
-        err << "quillbox-cli: " << QString::fromLocal8Bit(e.what()) << "\n";
+        WriteError(err, MessageOf(e));
         return CliFailed;
     }
+}
+
+void WriteError(QTextStream &err, const QString &message)
+{
+    err << "quillbox-cli: " << EscapeControlText(OneLine(message)) << "\n";
 }

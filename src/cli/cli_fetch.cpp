@@ -3,6 +3,7 @@
 #include "cli_output.h"
 
 #include "common/errors.h"
+#include "common/line_breaks.h"
 #include "store/http_client.h"
 #include "store/fetch_worker.h"
 #include "stores.h"
@@ -36,10 +37,7 @@ int RunFetch(const QString &workDir, const CommandArgs &args, QTextStream &out, 
     QObject::connect(worker, &FetchWorker::OnError, worker,
                      [&](const QString &message) {
                          // One line per message; the box's line break after ": " becomes nothing.
-                         err << QString(message)
-                                    .replace(QStringLiteral(" \r\n"), QStringLiteral(" "))
-                                    .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
-                             << "\n";
+                         err << OneLine(message) << "\n";
                          err.flush();
                      },
                      Qt::BlockingQueuedConnection);

@@ -1,6 +1,6 @@
 #include "cli_output.h"
 
-#include "cli_commands.h"
+#include "cli_command.h"
 #include "common/text.h"
 
 #include <QByteArray>
@@ -39,7 +39,7 @@ QString JsonString(const QString &text)
 int WorkerExitCode(const WorkerEnd &end, const char *what, QTextStream &err)
 {
     if (!end.error.isEmpty()) {
-        err << "quillbox-cli: " << EscapeControlText(end.error) << "\n";
+        WriteError(err, end.error);
         return CliFailed;
     }
     if (end.interrupted) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fixtures/apk_builder.h"
 #include "mainwindow/main_window.h"
 #include "scripted_prompt.h"
 #include "stores.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 // Counts the modal dialogs (scan and fetch) that open while it lives.
@@ -40,6 +42,9 @@ private:
 class MainWindowFixture
 {
 protected:
+    // Which folder the next start lists.
+    enum class Listing { None, ApkFolder };
+
     void InitFixture()
     {
         m_work = std::make_unique<QTemporaryDir>();
@@ -65,10 +70,27 @@ protected:
         m_form->show();
         if (!started.wait(30000))
             return false;
-        // Keys and focus as a user has them: in the active window (the offscreen
-        // platform does not hand activation back after a dialog).
+        return Activate();
+    }
+
+    // Keys and focus as a user has them: in the active window (the offscreen
+    // platform does not hand activation back after a dialog).
+    bool Activate()
+    {
         m_form->activateWindow();
         return QTest::qWaitForWindowActive(m_form.get());
+    }
+
+    // The settings the next Open() starts with: the real aapt, the APK folder
+    // when listing says so, and whatever more sets.
+    void WriteSettings(Listing listing, const std::function<void(Settings &)> &more = {})
+    {
+        Settings settings(m_work->path());
+        settings.SetAaptLocation(AaptPath());
+        if (listing == Listing::ApkFolder)
+            settings.SetAppFilePath(ApkFolder());
+        if (more)
+            more(settings);
     }
 
     void Close()

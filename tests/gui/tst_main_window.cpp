@@ -114,7 +114,6 @@ private:
     void Build355(const QString &folder);
     // Build355 and one more package, "a-first.apk", listed from the start.
     void BuildFourAndSettle();
-    // Stores and window over the work folder; waits for the first activation.
     QRect RowRect(int proxyRow) const;
     QString StatusOf(const QString &fileName) const;
     QColor StatusColorOf(const QString &fileName) const;
@@ -151,9 +150,7 @@ void TestMainWindow::BuildFourAndSettle()
     other.package = QStringLiteral("org.sample.zeta");
     other.label = QStringLiteral("Zeta");
     BuildApk(QDir(ApkFolder()).filePath(QStringLiteral("a-first.apk")), other);
-    Settings settings(m_work->path());
-    settings.SetAaptLocation(AaptPath());
-    settings.SetAppFilePath(ApkFolder());
+    WriteSettings(Listing::ApkFolder);
 }
 
 QRect TestMainWindow::RowRect(int proxyRow) const
@@ -237,10 +234,7 @@ void TestMainWindow::firstStartWithoutSettings()
 void TestMainWindow::folderTypedInEditorScansOnceWhenFinished()
 {
     Build355(ApkFolder());
-    {
-        Settings settings(m_work->path());
-        settings.SetAaptLocation(AaptPath());
-    }
+    WriteSettings(Listing::None);
     QVERIFY(Open());
     DialogCounter dialogs;
     auto *editor = Child<QLineEdit>("EditDefaultDir");
@@ -279,11 +273,7 @@ void TestMainWindow::folderTypedInEditorScansOnceWhenFinished()
 void TestMainWindow::missingFolderChangesNothing()
 {
     Build355(ApkFolder());
-    {
-        Settings settings(m_work->path());
-        settings.SetAaptLocation(AaptPath());
-        settings.SetAppFilePath(ApkFolder());
-    }
+    WriteSettings(Listing::ApkFolder);
     QVERIFY(Open());
     QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
     DialogCounter dialogs;
@@ -321,11 +311,7 @@ void TestMainWindow::refillKeepsSelectedApp()
     ApkRecipe other;
     other.package = QStringLiteral("org.sample.zeta");
     BuildApk(QDir(ApkFolder()).filePath(QStringLiteral("a-first.apk")), other);
-    {
-        Settings settings(m_work->path());
-        settings.SetAaptLocation(AaptPath());
-        settings.SetAppFilePath(ApkFolder());
-    }
+    WriteSettings(Listing::ApkFolder);
     QVERIFY(Open());
     AppListView *grid = m_form->Grid();
     QCOMPARE(grid->model()->rowCount(), 4);
@@ -346,11 +332,7 @@ void TestMainWindow::alarmFrameForStaleCount()
 {
     Build355(ApkFolder());
     WriteBytes(QDir(ApkFolder()).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a package"));
-    {
-        Settings settings(m_work->path());
-        settings.SetAaptLocation(AaptPath());
-        settings.SetAppFilePath(ApkFolder());
-    }
+    WriteSettings(Listing::ApkFolder);
     // The automatic scan reports the file it could not read.
     m_prompt->ExpectMessage(QStringLiteral("Reading Files..."), QStringLiteral("broken.apk"), QMessageBox::Ok);
     QVERIFY(Open());
@@ -374,11 +356,7 @@ void TestMainWindow::alarmFrameForStaleCount()
 void TestMainWindow::iconSizeIsStoredAndRefills()
 {
     Build355(ApkFolder());
-    {
-        Settings settings(m_work->path());
-        settings.SetAaptLocation(AaptPath());
-        settings.SetAppFilePath(ApkFolder());
-    }
+    WriteSettings(Listing::ApkFolder);
     QVERIFY(Open());
     m_form->Actions().AcGridSize16->trigger();
     QVERIFY(m_stores->settings().GetGridSizeSmall());
@@ -393,12 +371,10 @@ void TestMainWindow::iconSizeIsStoredAndRefills()
 
 void TestMainWindow::quitAnsweredNoKeepsEverything()
 {
-    {
-        Settings settings(m_work->path());
-        settings.SetAaptLocation(AaptPath());
+    WriteSettings(Listing::None, [&](Settings &settings) {
         settings.SetConfirmExit(true);
         settings.SetRememberWinPos(true);
-    }
+    });
     QVERIFY(Open());
     QFile file(m_stores->settings().FileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -424,13 +400,11 @@ void TestMainWindow::quitAnsweredNoKeepsEverything()
 
 void TestMainWindow::windowPositionIsClampedToScreen()
 {
-    {
-        Settings settings(m_work->path());
-        settings.SetAaptLocation(AaptPath());
+    WriteSettings(Listing::None, [&](Settings &settings) {
         settings.SetRememberWinPos(true);
         // Saved on a screen to the right that is no longer there.
         settings.SaveMainPosition(WindowPosition{5000, 3000, 900, 450, false});
-    }
+    });
     QVERIFY(Open());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect placed = m_form->geometry();
@@ -442,11 +416,7 @@ void TestMainWindow::windowPositionIsClampedToScreen()
 void TestMainWindow::fetchQuestionAnsweredNoStartsNothing()
 {
     Build355(ApkFolder());
-    {
-        Settings settings(m_work->path());
-        settings.SetAaptLocation(AaptPath());
-        settings.SetAppFilePath(ApkFolder());
-    }
+    WriteSettings(Listing::ApkFolder);
     QVERIFY(Open());
     DialogCounter dialogs;
     m_prompt->ExpectMessage(QStringLiteral("Get Play Store Information"),
@@ -468,11 +438,7 @@ void TestMainWindow::cleanUpVersions355()
 {
     QFETCH(QMessageBox::StandardButton, answer);
     Build355(ApkFolder());
-    {
-        Settings settings(m_work->path());
-        settings.SetAaptLocation(AaptPath());
-        settings.SetAppFilePath(ApkFolder());
-    }
+    WriteSettings(Listing::ApkFolder);
     QVERIFY(Open());
     QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
     m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"),
@@ -516,11 +482,7 @@ void TestMainWindow::deleteAsksForTheSelectedFile()
 {
     QFETCH(QMessageBox::StandardButton, answer);
     Build355(ApkFolder());
-    {
-        Settings settings(m_work->path());
-        settings.SetAaptLocation(AaptPath());
-        settings.SetAppFilePath(ApkFolder());
-    }
+    WriteSettings(Listing::ApkFolder);
     QVERIFY(Open());
     AppListView *grid = m_form->Grid();
     // Sorted, so that the selected row is not the app at the same index of the list as loaded.
@@ -583,8 +545,7 @@ void TestMainWindow::detailsOpenForTheClickedAppAndFollowTheSelection()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowRect(RowOf(QStringLiteral("v3.apk"))).center());
     QCOMPARE(details->App().FileName, QStringLiteral("v5b.apk"));
     // Enter on the list opens it again, on the selected app; so does the item menu's entry.
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(Activate());
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Return);
     QTRY_VERIFY(details->isVisible());
@@ -655,13 +616,11 @@ void TestMainWindow::viewScreenshotsNeedsLinks()
 
 void TestMainWindow::settingsThroughTheMenu()
 {
-    {
-        Settings settings(m_work->path());
-        settings.SetAaptLocation(AaptPath());
+    WriteSettings(Listing::None, [&](Settings &settings) {
         settings.SetAlternateRowColors(true);
         // The settings dialog belongs to the classic surface's File menu.
         settings.SetRibbonInterface(false);
-    }
+    });
     QVERIFY(Open());
     QVERIFY(ListAlternates(m_form->Grid()));
     QAction *entry = MenuEntry(Child<QMenu>("MenuFile"), QStringLiteral("Settings"));
@@ -704,10 +663,7 @@ void TestMainWindow::settingsThroughTheMenu()
 
 void TestMainWindow::aboutOpensAndCloses()
 {
-    {
-        Settings settings(m_work->path());
-        settings.SetAaptLocation(AaptPath());
-    }
+    WriteSettings(Listing::None);
     QVERIFY(Open());
     QAction *entry = MenuEntry(Child<QMenu>("MenuHelp"), QStringLiteral("About"));
     QVERIFY(entry);

@@ -165,6 +165,24 @@ struct ScanFixture
     int fills = 0;
 };
 
+// A store database and icon store in a temporary working folder, and the main
+// window's refill counted.
+struct FetchFixture
+{
+    FetchFixture() : play(tmp.path()), icons(tmp.path()) {}
+
+    std::function<void()> FillGrid()
+    {
+        return [this] { ++fills; };
+    }
+
+    QTemporaryDir tmp;
+    StoreDetails play;
+    IconStore icons;
+    QWidget owner;
+    int fills = 0;
+};
+
 QByteArray StorePage(const QString &title)
 {
     return QStringLiteral("<html><head>\n"
@@ -430,26 +448,22 @@ void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
     server.SetPage(u"com.a"_qs, StorePage(u"Alpha"_qs));
     server.SetPage(u"com.b"_qs, StorePage(u"Beta"_qs));
     server.SetStatus(u"com.c"_qs, "404 Not Found");
-    QTemporaryDir tmp;
-    StoreDetails play(tmp.path());
-    IconStore icons(tmp.path());
-    int fills = 0;
+    FetchFixture fx;
 
     ScriptedPrompt prompt;
     prompt.ExpectMessage(u"Getting Info..."_qs,
                          u"could not be fetched: \r\ncom.c: the store answered with HTTP status 404"_qs);
-    QWidget owner;
-    FetchDialog dialog(&owner, play, icons, server.Host(), server.CaFile(), [&] { ++fills; });
+    FetchDialog dialog(&fx.owner, fx.play, fx.icons, server.Host(), server.CaFile(), fx.FillGrid());
     // It closes by itself at the end.
     const FetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs}, false);
 
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(fills, 1);
+    QCOMPARE(fx.fills, 1);
     QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
     QCOMPARE(outcome.Failures, QStringList{u"com.c: the store answered with HTTP status 404"_qs});
-    QVERIFY(play.HasStoreInfo(u"com.a"_qs));
-    QVERIFY(play.HasStoreInfo(u"com.b"_qs));
-    QVERIFY(!play.HasStoreInfo(u"com.c"_qs));
+    QVERIFY(fx.play.HasStoreInfo(u"com.a"_qs));
+    QVERIFY(fx.play.HasStoreInfo(u"com.b"_qs));
+    QVERIFY(!fx.play.HasStoreInfo(u"com.c"_qs));
     QCOMPARE(LabelText(dialog, "LabelProgress"), u"2 / 3"_qs);
     QCOMPARE(ItemText(dialog, "LabelCurrentPackage"), u"com.c"_qs);
 }
@@ -466,16 +480,12 @@ void TestProgressDialogs::cancelDuringFetchClosesAfterTheEnd()
 {
     QFETCH(CloseBy, how);
     MuteServer server;
-    QTemporaryDir tmp;
-    StoreDetails play(tmp.path());
-    IconStore icons(tmp.path());
-    int fills = 0;
+    FetchFixture fx;
 
     ScriptedPrompt prompt;
     // The request that was cut off may be listed.
     prompt.AllowMessage(u"Getting Info..."_qs, u"com.a: "_qs);
-    QWidget owner;
-    FetchDialog dialog(&owner, play, icons, server.Host(), QString(), [&] { ++fills; });
+    FetchDialog dialog(&fx.owner, fx.play, fx.icons, server.Host(), QString(), fx.FillGrid());
     CloseWatch watch;
     QPointer<QThread> worker;
     Steps steps;
@@ -497,11 +507,11 @@ void TestProgressDialogs::cancelDuringFetchClosesAfterTheEnd()
     QVERIFY(watch.closed);
     QVERIFY(!watch.runningAtClose);
     QVERIFY(outcome.Cancelled);
-    QCOMPARE(fills, 1);
+    QCOMPARE(fx.fills, 1);
     QCOMPARE(outcome.Position, 0);
     for (const QString &failure : outcome.Failures)
         QVERIFY2(failure.startsWith(u"com.a: "_qs), qPrintable(failure));
-    QVERIFY(!play.HasStoreInfo(u"com.b"_qs));
+    QVERIFY(!fx.play.HasStoreInfo(u"com.b"_qs));
     QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
 }

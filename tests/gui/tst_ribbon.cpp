@@ -74,8 +74,7 @@ private:
 void TestRibbon::init()
 {
     InitFixture();
-    Settings settings(m_work->path());
-    settings.SetAaptLocation(AaptPath());
+    WriteSettings(Listing::None);
 }
 
 void TestRibbon::cleanup()
@@ -139,11 +138,10 @@ void TestRibbon::themeColorsReadBack()
     QFETCH(QColor, listBase);
     QFETCH(QColor, listAlternate);
     QFETCH(QStringList, inSheet);
-    {
-        Settings settings(m_work->path());
+    WriteSettings(Listing::None, [&](Settings &settings) {
         settings.SetRibbonTheme(static_cast<RibbonTheme>(theme));
         settings.SetAlternateRowColors(alternate);
-    }
+    });
     const QPalette desktop = QApplication::palette();
     if (dark)
         QApplication::setPalette(DarkPalette());
@@ -183,11 +181,10 @@ void TestRibbon::themeColorsReadBack()
 
 void TestRibbon::apperanceButtonSwapsAndMenuFollows()
 {
-    {
-        Settings settings(m_work->path());
+    WriteSettings(Listing::None, [&](Settings &settings) {
         settings.SetRibbonTheme(RibbonTheme::Azure);
         settings.SetAlternateRowColors(true);
-    }
+    });
     QVERIFY(Open());
     Ribbon *ribbon = m_form->ribbon();
     ribbon->SelectTab(1);
@@ -248,10 +245,7 @@ void TestRibbon::ribbonButtonAndMenuTwinAreOneAction()
     QFETCH(QString, menu);
     QFETCH(QString, action);
     BuildTwo(ApkFolder());
-    {
-        Settings settings(m_work->path());
-        settings.SetAppFilePath(ApkFolder());
-    }
+    WriteSettings(Listing::ApkFolder);
     QVERIFY(Open());
     auto *ribbonButton = m_form->ribbon()->findChild<QToolButton *>(button);
     auto *classicMenu = m_form->findChild<QMenu *>(menu);
@@ -298,11 +292,9 @@ void TestRibbon::radioButtonsFollowAndRunTheirActions()
 void TestRibbon::switchingInterfacesKeepsFolderAndColumns()
 {
     BuildTwo(ApkFolder());
-    {
-        Settings settings(m_work->path());
-        settings.SetAppFilePath(ApkFolder());
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) {
         settings.SetRecurseSubdirs(true);
-    }
+    });
     QVERIFY(Open());
     Ribbon *ribbon = m_form->ribbon();
     QCOMPARE(ribbon->FolderField()->text(), QDir::toNativeSeparators(ApkFolder()));

@@ -1,6 +1,7 @@
 #include "catalogue/scan_dialog.h"
 
 #include "catalogue/scan_worker.h"
+#include "common/line_breaks.h"
 #include "common/prompt.h"
 #include "settings/settings.h"
 
@@ -50,19 +51,19 @@ ScanOutcome ScanDialog::StartScan(const QString &folder, bool recurse, bool inte
 
 QString ScanDialog::Summary() const
 {
-    const QString crlf = QStringLiteral("\r\n");
+    // Each section is its heading, its lines and an empty line.
     QStringList sections;
     if (m_outcome.FolderMissing)
-        sections << QStringLiteral("The folder does not exist: ") + crlf + m_folder + crlf;
+        sections << JoinLines({u"The folder does not exist: ", m_folder, {}});
     if (!m_outcome.ErrorMessage.isEmpty())
-        sections << QStringLiteral("The scan stopped on an error: ") + crlf + m_outcome.ErrorMessage + crlf;
+        sections << JoinLines({u"The scan stopped on an error: ", m_outcome.ErrorMessage, {}});
     if (!m_outcome.FailedFiles.isEmpty())
-        sections << QStringLiteral("The following file(s) failed to process: ") + crlf
-                        + m_outcome.FailedFiles.join(crlf) + crlf;
+        sections << JoinLines(QStringList{QStringLiteral("The following file(s) failed to process: ")}
+                              + m_outcome.FailedFiles + QStringList{QString()});
     if (!m_outcome.SkippedFiles.isEmpty())
-        sections << QStringLiteral("The following name(s) were left out: ") + crlf
-                        + m_outcome.SkippedFiles.join(crlf) + crlf;
-    return sections.join(crlf);
+        sections << JoinLines(QStringList{QStringLiteral("The following name(s) were left out: ")}
+                              + m_outcome.SkippedFiles + QStringList{QString()});
+    return JoinLines(sections);
 }
 
 bool ScanDialog::WorkerEnded(QThread *worker)

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 
 #include <exception>
-#include <new>
 #include <utility>
 
 class QWidget;
@@ -21,13 +20,10 @@ bool Guarded(QWidget *parent, F &&call)
     try {
         std::forward<F>(call)();
         return true;
-    } catch (const QuillboxError &e) {
-        message = e.message();
-    } catch (const std::bad_alloc &) {
-        message = QStringLiteral("Out of memory.");
     } catch (const std::exception &e) {
-        message = QString::fromLocal8Bit(e.what());
+        message = MessageOf(e);
     }
+    // Shown once the handler is left: the box runs its own event loop.
     CurrentPrompt().Error(parent, QStringLiteral("Error"), message);
     return false;
 }

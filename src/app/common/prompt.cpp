@@ -1,5 +1,7 @@
 #include "common/prompt.h"
 
+#include "common/line_breaks.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -9,11 +11,6 @@
 namespace {
 
 Prompt *g_prompt = nullptr;
-
-QString ShownText(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 } // namespace
 
@@ -54,7 +51,7 @@ QMessageBox::StandardButton WidgetPrompt::Message(QWidget *parent, QMessageBox::
                                                    const QString &text, QMessageBox::StandardButtons buttons,
                                                    QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, caption, ShownText(text), buttons, parent);
+    QMessageBox box(icon, caption, ShownLines(text), buttons, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     // Escape is left to Qt: Cancel, else No, else the only button.

@@ -2,6 +2,7 @@
 
 #include "common/app_selection.h"
 #include "common/guard.h"
+#include "common/line_breaks.h"
 #include "common/prompt.h"
 #include "common/window_position.h"
 #include "settings/settings.h"
@@ -118,11 +119,6 @@ protected:
 };
 
 namespace {
-
-QString Shown(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 QToolButton *GlyphButton(QWidget *parent, const char *name, const QString &glyph, const QString &hint)
 {
@@ -319,7 +315,7 @@ void ScreenshotViewer::ShowScreenshots(const AppRow &app)
     m_thumbs.fill(nullptr, m_names.size());
     m_stripContent->setFixedSize(std::max<int>(1, static_cast<int>(m_names.size()) * ThumbPitch + 5), 100);
     if (m_names.isEmpty()) {
-        ShowWait(QStringLiteral("\r\nNo Screenshots found."));
+        ShowWait(JoinLines({{}, u"No Screenshots found."}));
         UpdateButtons();
         return;
     }
@@ -328,7 +324,7 @@ void ScreenshotViewer::ShowScreenshots(const AppRow &app)
     m_cancelled = false;
     emit LoadingChanged(true);
     setCursor(Qt::BusyCursor);
-    ShowWait(QStringLiteral("Getting images, please wait...\r\n\r\n1 from %1").arg(m_names.size()));
+    ShowWait(JoinLines({u"Getting images, please wait...", {}, u"1 from %1"}).arg(m_names.size()));
     ScreenshotJob job;
     job.Kind = ScreenshotJob::JobKind::Fill;
     job.FileNames = m_names;
@@ -410,7 +406,7 @@ void ScreenshotViewer::OnProgress(int jobId, int index, int count)
 {
     if (jobId != m_acceptedJob)
         return;
-    ShowWait(QStringLiteral("Getting images, please wait...\r\n\r\n%1 from %2").arg(index + 1).arg(count));
+    ShowWait(JoinLines({u"Getting images, please wait...", {}, u"%1 from %2"}).arg(index + 1).arg(count));
     if (!m_cancelled)
         m_labelProgress->setText(QStringLiteral("Getting image %1 from %2").arg(index + 1).arg(count));
     emit FillProgress(index, count);
@@ -432,9 +428,9 @@ void ScreenshotViewer::OnRotated(int jobId, int index, bool ok)
     if (!ok) {
         if (!m_cancelled)
             CurrentPrompt().Warning(this, QStringLiteral("Screenshots"),
-                             QStringLiteral("The screenshot could not be rotated and is kept as it was.\r\n"
-                                            "Either the image cannot be read, or jpegtran (package "
-                                            "libjpeg-turbo-progs) is missing or failed."));
+                             JoinLines({u"The screenshot could not be rotated and is kept as it was.",
+                                        u"Either the image cannot be read, or jpegtran (package "
+                                        u"libjpeg-turbo-progs) is missing or failed."}));
         return;
     }
     if (index == m_selected)
@@ -474,7 +470,7 @@ void ScreenshotViewer::EndFill(bool ran)
     unsetCursor();
     const bool anyThumb = std::any_of(m_thumbs.cbegin(), m_thumbs.cend(), [](const ThumbImage *t) { return t; });
     if (ran && !anyThumb && !m_names.isEmpty() && !m_cancelled)
-        ShowWait(QStringLiteral("\r\nNo Screenshots could be loaded."));
+        ShowWait(JoinLines({{}, u"No Screenshots could be loaded."}));
     else
         m_panelWait->hide();
     UpdateStatus();
@@ -589,7 +585,7 @@ void ScreenshotViewer::UpdateButtons()
 
 void ScreenshotViewer::ShowWait(const QString &text)
 {
-    m_labelWait->setText(Shown(text));
+    m_labelWait->setText(ShownLines(text));
     m_panelWait->show();
     m_panelWait->raise();
 }

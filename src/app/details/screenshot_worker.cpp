@@ -6,7 +6,6 @@
 #include "store/screenshot_store.h"
 
 #include <exception>
-#include <new>
 
 ScreenshotWorker::ScreenshotWorker(const QString &workFolder, const QString &caFile, const ScreenshotJob &job,
                                        QObject *parent)
@@ -28,12 +27,8 @@ void ScreenshotWorker::run()
             emit Rotated(m_job.Id, m_job.Index, ok);
         }
         return;
-    } catch (const QuillboxError &e) {
-        message = e.message();
-    } catch (const std::bad_alloc &) {
-        message = QStringLiteral("Out of memory.");
     } catch (const std::exception &e) {
-        message = QString::fromLocal8Bit(e.what());
+        message = MessageOf(e);
     }
     emit Failed(m_job.Id, message);
 }

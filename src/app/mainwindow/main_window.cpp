@@ -6,6 +6,7 @@
 #include "catalogue/scan_dialog.h"
 #include "catalogue/clean_up.h"
 #include "common/guard.h"
+#include "common/line_breaks.h"
 #include "common/prompt.h"
 #include "common/window_position.h"
 #include "details/details_window.h"
@@ -57,14 +58,9 @@ constexpr int AlarmIntervalMs = 500;
 const QString Caption = QStringLiteral("Quillbox");
 const QString BrowseCaption = QStringLiteral("Browse for Folder containing apk files");
 const QString EmptyListNotice =
-    QStringLiteral("No files displayed.\r\nPlease select a directory\r\nwith .apk files from above.");
+    JoinLines({u"No files displayed.", u"Please select a directory", u"with .apk files from above."});
 const QString MissingFolderText =
     QStringLiteral("The Directory that has been entered does not exist. Please correct the entry.");
-
-QString Shown(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 QString DirCountText(int count)
 {
@@ -292,7 +288,7 @@ void MainWindow::BuildSurface()
     m_grid->installEventFilter(this);
     m_grid->addAction(m_actions.AcDeleteFile);
     outer->addWidget(m_grid, 1);
-    m_labelNoFiles = new QLabel(Shown(EmptyListNotice), m_grid);
+    m_labelNoFiles = new QLabel(ShownLines(EmptyListNotice), m_grid);
     m_labelNoFiles->setObjectName(QStringLiteral("LabelNoFiles"));
     m_labelNoFiles->setTextFormat(Qt::PlainText);
     m_labelNoFiles->setAlignment(Qt::AlignCenter);
@@ -351,7 +347,7 @@ void MainWindow::ShowInterface(bool ribbon)
 
 void MainWindow::ApplyRibbonTheme(int theme)
 {
-    SetRibbonAppearance(*m_ribbon, theme);
+    m_ribbon->ApplyTheme(theme);
     ApplyListColors();
     const int current = m_ribbon->CurrentTheme();
     if (current == RibbonThemeAzure || current == RibbonThemeSilver)
@@ -498,10 +494,9 @@ void MainWindow::CheckAaptLocation()
         return;
     }
     CurrentPrompt().Information(this, QStringLiteral("Action Required"),
-                         QStringLiteral("This app makes use of the aapt executable\r\n"
-                                        "found in the Android SDK.\r\n"
-                                        "A dialog will open to select this file\r\n"
-                                        "when you close this information box."));
+                         JoinLines({u"This app makes use of the aapt executable", u"found in the Android SDK.",
+                                    u"A dialog will open to select this file",
+                                    u"when you close this information box."}));
     const QString chosen = CurrentPrompt().OpenFileName(this, QStringLiteral("Select aapt executable"), QString(),
                                                  QStringLiteral("aapt executable (aapt aapt.exe)"));
     if (!chosen.isEmpty() && QFileInfo(chosen).isFile()) {
@@ -509,8 +504,8 @@ void MainWindow::CheckAaptLocation()
         return;
     }
     CurrentPrompt().Warning(this, QStringLiteral("No file supplied"),
-                     QStringLiteral("A suitable executable that can be used was not specified.\r\n"
-                                    "This program cannot function without it."));
+                     JoinLines({u"A suitable executable that can be used was not specified.",
+                                u"This program cannot function without it."}));
 }
 
 void MainWindow::FolderEditingFinished(QLineEdit *source)
@@ -763,10 +758,8 @@ void MainWindow::GetPlayStoreInfos()
 {
     const QMessageBox::StandardButton answer = CurrentPrompt().Message(
         this, QMessageBox::Information, QStringLiteral("Get Play Store Information"),
-        QStringLiteral("Warning! I'm about to collect information\r\n"
-                       "for the Apps in the list!\r\n"
-                       "This could take a lot of time.\r\n"
-                       "Do you want me to begin?"),
+        JoinLines({u"Warning! I'm about to collect information", u"for the Apps in the list!",
+                   u"This could take a lot of time.", u"Do you want me to begin?"}),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll, QMessageBox::Yes);
     if (answer != QMessageBox::Yes && answer != QMessageBox::YesToAll)
         return;
@@ -796,10 +789,12 @@ void MainWindow::CleanFiles()
         CurrentPrompt().Information(this, caption, QStringLiteral("Nothing to clean up."));
         return;
     }
-    const QString text = CleanUpCountLines(counts).join(QStringLiteral("\r\n"))
-                         + QStringLiteral("\r\n\r\nThese files will be moved to a folder called \"")
-                         + QLatin1String(SurplusFolderName)
-                         + QStringLiteral("\",\r\nso you can check the file(s) and delete as necessary");
+    const QString text = JoinLines(
+        CleanUpCountLines(counts)
+        + QStringList{QString(),
+                      QStringLiteral("These files will be moved to a folder called \"%1\",")
+                          .arg(QLatin1String(SurplusFolderName)),
+                      QStringLiteral("so you can check the file(s) and delete as necessary")});
     if (CurrentPrompt().Message(this, QMessageBox::Information, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
                          QMessageBox::Ok)
         != QMessageBox::Ok)
@@ -816,7 +811,7 @@ void MainWindow::CleanFiles()
     }
     if (!failed.isEmpty())
         CurrentPrompt().Warning(this, caption,
-                         QStringLiteral("The following file(s) could not be moved: \r\n") + failed.join(QStringLiteral("\r\n")));
+                         JoinLines(QStringList{QStringLiteral("The following file(s) could not be moved: ")} + failed));
 }
 
 void MainWindow::DeleteFile()
@@ -827,7 +822,7 @@ void MainWindow::DeleteFile()
     const QString caption = QStringLiteral("Delete File");
     const QString path = QDir::toNativeSeparators(app->FilePath + app->FileName);
     if (CurrentPrompt().Message(this, QMessageBox::Warning, caption,
-                         QStringLiteral("Are you sure want to delete the file?\r\n\r\n") + path,
+                         JoinLines({u"Are you sure want to delete the file?", {}, path}),
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -835,7 +830,7 @@ void MainWindow::DeleteFile()
         const QString reason = QFileInfo::exists(app->FilePath + app->FileName)
                                    ? QStringLiteral("The file could not be removed (is it write-protected?).")
                                    : QStringLiteral("The file is no longer there.");
-        CurrentPrompt().Warning(this, caption, QStringLiteral("Failed to delete file.\r\n") + path + QStringLiteral("\r\n") + reason);
+        CurrentPrompt().Warning(this, caption, JoinLines({u"Failed to delete file.", path, reason}));
         return;
     }
     FillGrid(true);

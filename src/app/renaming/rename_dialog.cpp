@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "common/app_selection.h"
 #include "common/guard.h"
+#include "common/line_breaks.h"
 #include "common/prompt.h"
 #include "common/rename_pattern.h"
 #include "renaming/rename_fields.h"
@@ -143,7 +144,7 @@ void RenameDialog::RenameClicked()
         return;
     if (!renamed) {
         CurrentPrompt().Error(this, QStringLiteral("Error"),
-                       QStringLiteral("Could not rename file.\r\nCheck if file name already exists."));
+                       JoinLines({u"Could not rename file.", u"Check if file name already exists."}));
         done(QDialog::Rejected);
         return;
     }

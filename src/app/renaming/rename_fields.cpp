@@ -1,6 +1,7 @@
 #include "renaming/rename_fields.h"
 
 #include "catalogue/catalogue.h"
+#include "common/line_breaks.h"
 #include "common/prompt.h"
 #include "common/rename_pattern.h"
 
@@ -40,12 +41,7 @@ constexpr TokenItem TokenItems[] = {
 };
 
 const QString StoreNameHint =
-    QStringLiteral("App Name from Google Play Store.\r\nIf empty, the App Name from the apk will be used.");
-
-QString ShownText(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
+    JoinLines({u"App Name from Google Play Store.", u"If empty, the App Name from the apk will be used."});
 
 } // namespace
 
@@ -121,9 +117,9 @@ PatternField::PatternField(Hints hints, QWidget *parent)
         action->setData(++tag);
         const bool storeName = token == QLatin1String("%googlename%");
         if (hints == TokenHints)
-            action->setToolTip(storeName ? ShownText(token + QStringLiteral("\r\n\r\n") + StoreNameHint) : token);
+            action->setToolTip(storeName ? ShownLines(JoinLines({token, {}, StoreNameHint})) : token);
         else if (storeName)
-            action->setToolTip(ShownText(StoreNameHint));
+            action->setToolTip(ShownLines(StoreNameHint));
         connect(action, &QAction::triggered, this, [this, token] { InsertToken(token); });
     }
     connect(m_button, &QToolButton::clicked, this, [this] { m_menu->popup(QCursor::pos()); });

@@ -111,7 +111,7 @@ Ribbon::Ribbon(MainActions &actions, Settings &settings, QMenu *columnsMenu, QWi
     // while its tab is.
     connect(m_tabs, &QTabBar::currentChanged, m_body, &QStackedWidget::setCurrentIndex);
 
-    SetAppearance(MakeRibbonAppearance(RibbonThemeAzure, QApplication::palette()));
+    ApplyTheme(RibbonThemeAzure);
     UpdateThemeMenu();
 }
 
@@ -380,6 +380,13 @@ void Ribbon::StoreOption(QCheckBox *box)
             emit AlternateRowColorsChanged(on);
         }
     });
+}
+
+void Ribbon::ApplyTheme(int theme)
+{
+    m_currentTheme = theme;
+    if (theme == RibbonThemeAzure || theme == RibbonThemeSilver)
+        SetAppearance(MakeRibbonAppearance(theme, QApplication::palette()));
 }
 
 void Ribbon::SetAppearance(const RibbonAppearance &look)

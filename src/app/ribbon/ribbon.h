@@ -46,9 +46,10 @@ public:
 
     // The theme last applied (0 Azure, 1 Silver) and its look.
     int CurrentTheme() const { return m_currentTheme; }
-    void SetCurrentTheme(int theme) { m_currentTheme = theme; }
     const RibbonAppearance &Appearance() const { return m_look; }
-    void SetAppearance(const RibbonAppearance &look);
+    // Records the theme as the current one and, for 0 or 1, takes that theme's
+    // whole look in one repaint. Other numbers change nothing else.
+    void ApplyTheme(int theme);
     // The theme menu's check marks follow CurrentTheme.
     void UpdateThemeMenu();
 
@@ -71,6 +72,7 @@ private:
     void StoreOption(QCheckBox *box);
     void AaptFieldFinished();
     void ChooseAaptLocation();
+    void SetAppearance(const RibbonAppearance &look);
 
     Settings &m_settings;
     QAction *m_chooseFolder;

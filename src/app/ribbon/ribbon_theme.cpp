@@ -1,8 +1,5 @@
 #include "ribbon/ribbon_theme.h"
 
-#include "ribbon/ribbon.h"
-
-#include <QApplication>
 #include <QPalette>
 
 namespace {
@@ -167,12 +164,4 @@ QString RibbonStyleSheet(const RibbonAppearance &a)
                  .arg(Css(a.ElementCaptionFont), Css(a.PaneBorderLight), Css(a.PaneBorderDark), Css(a.HotTrackCaption),
                       Concave(a.HotTrackGradientFrom, a.HotTrackGradientTo));
     return sheet;
-}
-
-void SetRibbonAppearance(Ribbon &ribbon, int theme)
-{
-    ribbon.SetCurrentTheme(theme);
-    if (theme != RibbonThemeAzure && theme != RibbonThemeSilver)
-        return;
-    ribbon.SetAppearance(MakeRibbonAppearance(theme, QApplication::palette()));
 }

@@ -4,7 +4,8 @@
 #include <QString>
 
 class QPalette;
-class Ribbon;
+
+// The ribbon's looks as data: the ribbon reads them, and nothing here knows the ribbon.
 
 // Every colour of one ribbon look: the tab headers and body, the panes, and
 // the buttons and check boxes idle, hot-tracked and pressed.
@@ -31,7 +32,3 @@ RibbonAppearance MakeRibbonAppearance(int theme, const QPalette &desktop);
 // The style sheet that draws an appearance: the concave gradients of tabs,
 // panes and buttons in their three states.
 QString RibbonStyleSheet(const RibbonAppearance &look);
-
-// Records the theme as the ribbon's current one and, for 0 or 1, gives the
-// ribbon that theme's whole look in one repaint. Other numbers change nothing else.
-void SetRibbonAppearance(Ribbon &ribbon, int theme);

@@ -1,6 +1,7 @@
 #include "store/fetch_dialog.h"
 
 #include "catalogue/icon_store.h"
+#include "common/line_breaks.h"
 #include "common/prompt.h"
 #include "store/fetch_worker.h"
 
@@ -30,14 +31,15 @@ FetchOutcome FetchDialog::StartFetch(const QStringList &packageList, bool refetc
 
 QString FetchDialog::Summary() const
 {
-    const QString crlf = QStringLiteral("\r\n");
+    // Each section is its heading, its lines and an empty line.
     QStringList sections;
     if (!m_outcome.ErrorMessage.isEmpty())
-        sections << QStringLiteral("The fetch stopped on an error: ") + crlf + m_outcome.ErrorMessage + crlf;
+        sections << JoinLines({u"The fetch stopped on an error: ", m_outcome.ErrorMessage, {}});
     if (!m_outcome.Failures.isEmpty())
-        sections << QStringLiteral("The store information of the following package(s) could not be fetched: ") + crlf
-                        + m_outcome.Failures.join(crlf) + crlf;
-    return sections.join(crlf);
+        sections << JoinLines(QStringList{QStringLiteral(
+                                  "The store information of the following package(s) could not be fetched: ")}
+                              + m_outcome.Failures + QStringList{QString()});
+    return JoinLines(sections);
 }
 
 bool FetchDialog::WorkerEnded(QThread *worker)
@@ -52,7 +54,7 @@ bool FetchDialog::WorkerEnded(QThread *worker)
     } else {
         // Gone already: its error reports are all there is.
         for (QString message : m_errors)
-            m_outcome.Failures << message.remove(QStringLiteral("An error occured: \r\n"));
+            m_outcome.Failures << message.remove(JoinLines({u"An error occured: ", {}}));
     }
     const QString summary = Summary();
     if (!summary.isEmpty())

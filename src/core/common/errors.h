@@ -8,6 +8,7 @@
 // ends its run and reports it (ErrorMessage(), error signals); a front end
 // runs every call that can throw through its one guard (the CLI's RunCli, the
 // desktop program's guard), so nothing throws out of main() or a Qt slot.
+// Whoever catches one turns it into its message with MessageOf().
 class QuillboxError : public std::runtime_error
 {
 public:
@@ -27,3 +28,8 @@ class FileError : public QuillboxError
 public:
     using QuillboxError::QuillboxError;
 };
+
+// The message a user is shown for an error caught as std::exception: a
+// QuillboxError's own message, a note for memory that ran out, else what() in
+// the local encoding.
+QString MessageOf(const std::exception &error);

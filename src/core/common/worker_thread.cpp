@@ -24,10 +24,8 @@ void WorkerThread::run()
     // An exception must not leave run(): it would end the whole program.
     try {
         Execute();
-    } catch (const QuillboxError &e) {
-        m_errorMessage = e.message();
     } catch (const std::exception &e) {
-        m_errorMessage = QString::fromLocal8Bit(e.what());
+        m_errorMessage = MessageOf(e);
     }
     Ended();
 }

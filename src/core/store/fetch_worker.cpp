@@ -1,5 +1,7 @@
 #include "store/fetch_worker.h"
 
+#include "common/errors.h"
+#include "common/line_breaks.h"
 #include "common/store_seams.h"
 #include "store/store_details.h"
 #include "store/http_client.h"
@@ -47,7 +49,7 @@ bool FetchWorker::ProcessPackage(const QString &packageName)
                 fetched = true;
             }
         } catch (const std::exception &e) {
-            reason = QString::fromLocal8Bit(e.what());
+            reason = MessageOf(e);
         }
     }
     // A package whose fetch was cancelled was not read: nothing is stored and nothing failed.
@@ -94,5 +96,5 @@ bool FetchWorker::ProcessPackage(const QString &packageName)
 void FetchWorker::Fail(const QString &packageName, const QString &reason)
 {
     m_failures.append({packageName, reason});
-    emit OnError(QStringLiteral("An error occured: \r\n") + packageName + QStringLiteral(": ") + reason);
+    emit OnError(JoinLines({u"An error occured: ", QString(packageName + QStringLiteral(": ") + reason)}));
 }

@@ -3,6 +3,7 @@
 #include "common/file_utils.h"
 #include "common/image_scaling.h"
 #include "common/image_type.h"
+#include "common/line_breaks.h"
 #include "common/sql_quoting.h"
 #include "common/tool_runner.h"
 #include "store/store_details.h"
@@ -120,6 +121,13 @@ QByteArray RotatePicture(const QByteArray &bytes, bool clockwise)
 }
 
 } // namespace
+
+QString ScreenshotStore::MigrationNoticeText()
+{
+    return JoinLines({u"The Screenshot images will be migrated to the new database format.",
+                      u"This operation could take a few minutes, depending on the size of the folder.",
+                      u"Press OK to start."});
+}
 
 ScreenshotStore::ScreenshotStore(StoreDetails &play, const QString &folder, const QString &caFile)
     : m_play(play), m_http(QString::fromLatin1(StoreHost), caFile)

@@ -24,10 +24,7 @@ public:
     static constexpr int JpegtranTimeoutMs = 60000;
 
     // Shown by the desktop program before it imports the old folder.
-    static constexpr const char *MigrationNoticeText =
-        "The Screenshot images will be migrated to the new database format.\r\n"
-        "This operation could take a few minutes, depending on the size of the folder.\r\n"
-        "Press OK to start.";
+    static QString MigrationNoticeText();
 
     // Opens or creates Screenshots.db3 in the folder (the current directory by default). The old
     // Screenshots folder beside it is never touched here: importing it is the caller's choice.
