@@ -12,7 +12,7 @@ ScanSettings ScanSettings::From(const Settings &settings)
 }
 
 ScanDialog::ScanDialog(QWidget *owner, Catalogue &catalogue, std::function<void()> fillGrid)
-    : ProgressDialog(owner, QStringLiteral("Reading Files..."), QStringLiteral("Please wait, reading file:"),
+    : ProgressDialog(owner, tr("Reading Files..."), tr("Please wait, reading file:"),
                     QStringLiteral("LabelFileName"), QString(), std::move(fillGrid)),
       m_catalogue(catalogue)
 {
@@ -53,14 +53,14 @@ QString ScanDialog::Summary() const
     const QString crlf = QStringLiteral("\r\n");
     QStringList sections;
     if (m_outcome.FolderMissing)
-        sections << QStringLiteral("The folder does not exist: ") + crlf + m_folder + crlf;
+        sections << tr("The folder does not exist: ") + crlf + m_folder + crlf;
     if (!m_outcome.ErrorMessage.isEmpty())
-        sections << QStringLiteral("The scan stopped on an error: ") + crlf + m_outcome.ErrorMessage + crlf;
+        sections << tr("The scan stopped on an error: ") + crlf + m_outcome.ErrorMessage + crlf;
     if (!m_outcome.FailedFiles.isEmpty())
-        sections << QStringLiteral("The following file(s) failed to process: ") + crlf
+        sections << tr("The following file(s) failed to process: ") + crlf
                         + m_outcome.FailedFiles.join(crlf) + crlf;
     if (!m_outcome.SkippedFiles.isEmpty())
-        sections << QStringLiteral("The following name(s) were left out: ") + crlf
+        sections << tr("The following name(s) were left out: ") + crlf
                         + m_outcome.SkippedFiles.join(crlf) + crlf;
     return sections.join(crlf);
 }
@@ -83,6 +83,6 @@ bool ScanDialog::WorkerEnded(QThread *worker)
     if (!summary.isEmpty())
         CurrentPrompt().Warning(this, windowTitle(), summary);
     else if (m_interactive && Total() == 0)
-        CurrentPrompt().Information(this, windowTitle(), QStringLiteral("No changes detected."));
+        CurrentPrompt().Information(this, windowTitle(), tr("No changes detected."));
     return !m_interactive;
 }

@@ -24,11 +24,11 @@ bool Guarded(QWidget *parent, F &&call)
     } catch (const QuillboxError &e) {
         message = e.message();
     } catch (const std::bad_alloc &) {
-        message = QStringLiteral("Out of memory.");
+        message = QCoreApplication::translate("Guarded", "Out of memory.");
     } catch (const std::exception &e) {
         message = QString::fromLocal8Bit(e.what());
     }
-    CurrentPrompt().Error(parent, QStringLiteral("Error"), message);
+    CurrentPrompt().Error(parent, QCoreApplication::translate("Guarded", "Error"), message);
     return false;
 }
 

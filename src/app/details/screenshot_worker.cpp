@@ -31,7 +31,7 @@ void ScreenshotWorker::run()
     } catch (const QuillboxError &e) {
         message = e.message();
     } catch (const std::bad_alloc &) {
-        message = QStringLiteral("Out of memory.");
+        message = tr("Out of memory.");
     } catch (const std::exception &e) {
         message = QString::fromLocal8Bit(e.what());
     }

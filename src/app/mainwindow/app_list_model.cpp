@@ -1,24 +1,26 @@
 #include "mainwindow/app_list_model.h"
 
 #include <QBrush>
+#include <QCoreApplication>
 #include <QLocale>
 
 namespace {
 
 QString AppToolTip(const AppRow &app)
 {
-    const QString apkLabel = QStringLiteral("APK Label: ") + app.Label + QLatin1Char(' ') + app.Version;
-    const QString package = QStringLiteral("Package: ") + app.PackageName;
+    const QString apkLabel = QCoreApplication::translate("AppListModel", "APK Label: %1 %2").arg(app.Label, app.Version);
+    const QString package = QCoreApplication::translate("AppListModel", "Package: %1").arg(app.PackageName);
     if (app.PlayLabel.isEmpty())
         return apkLabel + QLatin1Char('\n') + package;
     return QStringList{apkLabel,
-                       QStringLiteral("App Label: ") + app.PlayLabel,
+                       QCoreApplication::translate("AppListModel", "App Label: %1").arg(app.PlayLabel),
                        package,
-                       QStringLiteral("Category: ") + app.PlayMainCategory + QStringLiteral(" - ") + app.PlaySubCategory,
-                       QStringLiteral("Price: ") + PriceText(app.PlayPrice),
-                       QStringLiteral("Rating: ") + AppCellText(app, AppColumn::Rating, QLocale())
-                           + QStringLiteral(" (") + AppCellText(app, AppColumn::RatingVotes, QLocale())
-                           + QLatin1Char(')')}
+                       QCoreApplication::translate("AppListModel", "Category: %1 - %2")
+                           .arg(app.PlayMainCategory, app.PlaySubCategory),
+                       QCoreApplication::translate("AppListModel", "Price: %1").arg(PriceText(app.PlayPrice)),
+                       QCoreApplication::translate("AppListModel", "Rating: %1 (%2)")
+                           .arg(AppCellText(app, AppColumn::Rating, QLocale()),
+                                AppCellText(app, AppColumn::RatingVotes, QLocale()))}
         .join(QLatin1Char('\n'));
 }
 

@@ -159,7 +159,7 @@ AppListView::AppListView(QWidget *parent)
         const int tag = int(column.Id);
         // The store's columns come last in the table and go into their own submenu.
         if (column.FromStore && !storeMenu) {
-            storeMenu = m_columnsMenu->addMenu(QStringLiteral("Play Store (PS)"));
+            storeMenu = m_columnsMenu->addMenu(tr("Play Store (PS)"));
             storeMenu->setObjectName(QStringLiteral("MenuGridColumnsPlayStore"));
         }
         QMenu *menu = column.FromStore ? storeMenu : m_columnsMenu;

@@ -6,9 +6,9 @@
 
 FetchDialog::FetchDialog(QWidget *owner, StoreDetails &play, IconStore &icons,
                                  const QString &storeHost, const QString &caFile, std::function<void()> fillGrid)
-    : ProgressDialog(owner, QStringLiteral("Getting Info..."),
-                    QStringLiteral("Please wait, getting file information from Google Play Store on package:"),
-                    QStringLiteral("LabelCurrentPackage"), QStringLiteral("Current Package"), std::move(fillGrid)),
+    : ProgressDialog(owner, tr("Getting Info..."),
+                    tr("Please wait, getting file information from Google Play Store on package:"),
+                    QStringLiteral("LabelCurrentPackage"), tr("Current Package"), std::move(fillGrid)),
       m_play(play), m_icons(icons), m_storeHost(storeHost), m_caFile(caFile)
 {
     setObjectName(QStringLiteral("FormParseStore"));
@@ -33,9 +33,9 @@ QString FetchDialog::Summary() const
     const QString crlf = QStringLiteral("\r\n");
     QStringList sections;
     if (!m_outcome.ErrorMessage.isEmpty())
-        sections << QStringLiteral("The fetch stopped on an error: ") + crlf + m_outcome.ErrorMessage + crlf;
+        sections << tr("The fetch stopped on an error: ") + crlf + m_outcome.ErrorMessage + crlf;
     if (!m_outcome.Failures.isEmpty())
-        sections << QStringLiteral("The store information of the following package(s) could not be fetched: ") + crlf
+        sections << tr("The store information of the following package(s) could not be fetched: ") + crlf
                         + m_outcome.Failures.join(crlf) + crlf;
     return sections.join(crlf);
 }
