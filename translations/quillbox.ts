@@ -20,9 +20,87 @@
     </message>
 </context>
 <context>
+    <name>AppColumns</name>
+    <message>
+        <location filename="../src/core/catalogue/app_columns.cpp" line="+60"/>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Icon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>App Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Package Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>File Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>File Path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>File Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>App Name (PS)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Current Version (PS)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Price (PS)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Category (PS)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Installs (PS)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Rating (PS)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rating Votes (PS)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>AppListModel</name>
     <message>
-        <location filename="../src/app/mainwindow/app_list_model.cpp" line="+18"/>
+        <location filename="../src/app/mainwindow/app_list_model.cpp" line="+11"/>
         <source>APK Label: %1 %2</source>
         <translation type="unfinished"></translation>
     </message>
@@ -55,7 +133,7 @@
 <context>
     <name>AppListView</name>
     <message>
-        <location filename="../src/app/mainwindow/app_list_view.cpp" line="+157"/>
+        <location filename="../src/app/mainwindow/app_list_view.cpp" line="+163"/>
         <source>Play Store (PS)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -63,7 +141,7 @@
 <context>
     <name>DestinationField</name>
     <message>
-        <location filename="../src/app/renaming/rename_fields.cpp" line="+177"/>
+        <location filename="../src/app/renaming/rename_fields.cpp" line="+171"/>
         <source>The destination path you have entered does not exist. Please correct the entry.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -77,7 +155,7 @@
 <context>
     <name>DetailsWindow</name>
     <message>
-        <location filename="../src/app/details/details_window.cpp" line="+98"/>
+        <location filename="../src/app/details/details_window.cpp" line="+99"/>
         <source> (%1 Votes)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -474,7 +552,7 @@ with .apk files from above.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+75"/>
         <source>Show Details</source>
         <translation type="unfinished"></translation>
     </message>
@@ -590,7 +668,7 @@ so you can check the file(s) and delete as necessary</source>
 <context>
     <name>MassRenameDialog</name>
     <message>
-        <location filename="../src/app/renaming/mass_rename_dialog.cpp" line="+47"/>
+        <location filename="../src/app/renaming/mass_rename_dialog.cpp" line="+48"/>
         <source>Move files to Destination</source>
         <translation type="unfinished"></translation>
     </message>
@@ -638,7 +716,7 @@ so you can check the file(s) and delete as necessary</source>
 <context>
     <name>PatternField</name>
     <message>
-        <location filename="../src/app/renaming/rename_fields.cpp" line="-210"/>
+        <location filename="../src/app/renaming/rename_fields.cpp" line="-205"/>
         <source>Original File Name</source>
         <translation type="unfinished"></translation>
     </message>
@@ -684,7 +762,7 @@ If empty, the App Name from the apk will be used.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+69"/>
         <source>Insert a field</source>
         <translation type="unfinished"></translation>
     </message>
@@ -780,7 +858,7 @@ Check if file name already exists.</source>
 <context>
     <name>RenameFields</name>
     <message>
-        <location filename="../src/app/renaming/rename_fields.cpp" line="-43"/>
+        <location filename="../src/app/renaming/rename_fields.cpp" line="-38"/>
         <source>The file name is empty.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -808,7 +886,7 @@ Check if file name already exists.</source>
 <context>
     <name>RenameGridModel</name>
     <message>
-        <location filename="../src/app/renaming/rename_grid_model.cpp" line="+74"/>
+        <location filename="../src/app/renaming/rename_grid_model.cpp" line="+76"/>
         <source>Rename</source>
         <translation type="unfinished"></translation>
     </message>

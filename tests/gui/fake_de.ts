@@ -21,6 +21,13 @@
     </message>
 </context>
 <context>
+    <name>AppColumns</name>
+    <message>
+        <source>App Name</source>
+        <translation>App-Name</translation>
+    </message>
+</context>
+<context>
     <name>RenameFields</name>
     <message>
         <source>The file name is empty.</source>

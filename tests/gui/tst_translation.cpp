@@ -1,3 +1,4 @@
+#include "mainwindow/app_list_model.h"
 #include "mainwindow/main_window.h"
 #include "renaming/rename_fields.h"
 #include "stores.h"
@@ -7,13 +8,15 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
 // The desktop program under a translation compiled from a small German .ts: each
 // way a text reaches the screen (a window's tr(), the actions' tr() without a
-// QObject, a free function's translate() with an argument) shows the German text,
+// QObject, a free function's translate() with an argument, a title from a table of
+// texts marked for translation) shows the German text,
 // and a text the translation lacks stays English.
 class TestTranslation : public QObject
 {
@@ -46,6 +49,13 @@ private slots:
         auto *scan = form.findChild<QAction *>(QStringLiteral("AcScanApkDir"));
         QVERIFY(scan);
         QCOMPARE(scan->text(), QStringLiteral("APK-Ordner einlesen"));
+
+        const auto *grid = form.findChild<QTableView *>(QStringLiteral("GridMain"));
+        QVERIFY(grid);
+        QCOMPARE(grid->model()->headerData(AppListModel::ColumnOf(AppColumn::AppName), Qt::Horizontal).toString(),
+                 QStringLiteral("App-Name"));
+        // The settings keep naming the column in English.
+        QCOMPARE(AppListModel::ColumnTitle(AppListModel::ColumnOf(AppColumn::AppName)), QStringLiteral("App Name"));
 
         auto *refresh = form.findChild<QAction *>(QStringLiteral("AcRefresh"));
         QVERIFY(refresh);

@@ -122,7 +122,10 @@ QVariant AppListModel::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (role) {
     case Qt::DisplayRole:
-        return ColumnTitle(section);
+        // The English title names the column in the settings; the header shows it translated.
+        if (section == NumberColumn)
+            return ColumnTitle(section);
+        return QCoreApplication::translate("AppColumns", AppColumnOf(AppColumn(TagOfColumn(section))).Title);
     case Qt::TextAlignmentRole:
         return IsCentred(section) ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::InitialSortOrderRole:

@@ -3,6 +3,7 @@
 #include "common/image_scaling.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -163,7 +164,7 @@ AppListView::AppListView(QWidget *parent)
             storeMenu->setObjectName(QStringLiteral("MenuGridColumnsPlayStore"));
         }
         QMenu *menu = column.FromStore ? storeMenu : m_columnsMenu;
-        QAction *action = menu->addAction(QLatin1String(column.Title));
+        QAction *action = menu->addAction(QCoreApplication::translate("AppColumns", column.Title));
         action->setObjectName(MenuEntryName(column.Title));
         action->setCheckable(true);
         action->setData(tag);
