@@ -52,7 +52,7 @@ bool SingleInstance::Claim()
             m_server = std::make_unique<QLocalServer>();
             m_server->setSocketOptions(QLocalServer::UserAccessOption);
             if (!m_server->listen(m_socketPath))
-                throw QuillboxError(QStringLiteral("Cannot listen on %1: %2")
+                throw QuillboxError(tr("Cannot listen on %1: %2")
                                          .arg(QDir::toNativeSeparators(m_socketPath), m_server->errorString()));
             connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
                 while (QLocalSocket *socket = m_server->nextPendingConnection()) {
@@ -67,13 +67,13 @@ bool SingleInstance::Claim()
             return true;
         }
         if (m_lock.error() == QLockFile::PermissionError || m_lock.error() == QLockFile::UnknownError)
-            throw QuillboxError(QStringLiteral("Cannot create the lock file %1")
+            throw QuillboxError(tr("Cannot create the lock file %1")
                                      .arg(QDir::toNativeSeparators(m_lockPath)));
         if (TellRunningInstance())
             return false;
         QThread::msleep(100);
     } while (!deadline.hasExpired());
-    throw QuillboxError(QStringLiteral("Another Quillbox holds %1 but does not answer")
+    throw QuillboxError(tr("Another Quillbox holds %1 but does not answer")
                              .arg(QDir::toNativeSeparators(m_lockPath)));
 }
 

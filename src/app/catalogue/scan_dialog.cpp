@@ -13,7 +13,7 @@ ScanSettings ScanSettings::From(const Settings &settings)
 }
 
 ScanDialog::ScanDialog(QWidget *owner, Catalogue &catalogue, std::function<void()> fillGrid)
-    : ProgressDialog(owner, QStringLiteral("Reading Files..."), QStringLiteral("Please wait, reading file:"),
+    : ProgressDialog(owner, tr("Reading Files..."), tr("Please wait, reading file:"),
                     QStringLiteral("LabelFileName"), QString(), std::move(fillGrid)),
       m_catalogue(catalogue)
 {
@@ -54,14 +54,14 @@ QString ScanDialog::Summary() const
     // Each section is its heading, its lines and an empty line.
     QStringList sections;
     if (m_outcome.FolderMissing)
-        sections << JoinLines({u"The folder does not exist: ", m_folder, {}});
+        sections << JoinLines({tr("The folder does not exist: "), m_folder, {}});
     if (!m_outcome.ErrorMessage.isEmpty())
-        sections << JoinLines({u"The scan stopped on an error: ", m_outcome.ErrorMessage, {}});
+        sections << JoinLines({tr("The scan stopped on an error: "), m_outcome.ErrorMessage, {}});
     if (!m_outcome.FailedFiles.isEmpty())
-        sections << JoinLines(QStringList{QStringLiteral("The following file(s) failed to process: ")}
+        sections << JoinLines(QStringList{tr("The following file(s) failed to process: ")}
                               + m_outcome.FailedFiles + QStringList{QString()});
     if (!m_outcome.SkippedFiles.isEmpty())
-        sections << JoinLines(QStringList{QStringLiteral("The following name(s) were left out: ")}
+        sections << JoinLines(QStringList{tr("The following name(s) were left out: ")}
                               + m_outcome.SkippedFiles + QStringList{QString()});
     return JoinLines(sections);
 }
@@ -84,6 +84,6 @@ bool ScanDialog::WorkerEnded(QThread *worker)
     if (!summary.isEmpty())
         CurrentPrompt().Warning(this, windowTitle(), summary);
     else if (m_interactive && Total() == 0)
-        CurrentPrompt().Information(this, windowTitle(), QStringLiteral("No changes detected."));
+        CurrentPrompt().Information(this, windowTitle(), tr("No changes detected."));
     return !m_interactive;
 }

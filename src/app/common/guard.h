@@ -24,7 +24,7 @@ bool Guarded(QWidget *parent, F &&call)
         message = MessageOf(e);
     }
     // Shown once the handler is left: the box runs its own event loop.
-    CurrentPrompt().Error(parent, QStringLiteral("Error"), message);
+    CurrentPrompt().Error(parent, QCoreApplication::translate("Guarded", "Error"), message);
     return false;
 }
 

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -95,7 +96,7 @@ QString RatingText(const AppRow &app)
     const QLocale locale;
     QString text = app.PlayRatingValue ? locale.toString(*app.PlayRatingValue, 'g', 15) : QString();
     if (app.PlayRatingCount && *app.PlayRatingCount > 0)
-        text += QStringLiteral(" (") + locale.toString(*app.PlayRatingCount) + QStringLiteral(" Votes)");
+        text += QCoreApplication::translate("DetailsWindow", " (%1 Votes)").arg(locale.toString(*app.PlayRatingCount));
     return text;
 }
 
@@ -108,7 +109,7 @@ DetailsWindow::DetailsWindow(QWidget *owner, StoreDetails &play, IconStore &icon
     : QDialog(owner), m_play(play), m_icons(icons), m_settings(settings), m_selection(selection)
 {
     setObjectName(QStringLiteral("FormAppInfo"));
-    setWindowTitle(QStringLiteral("App Info"));
+    setWindowTitle(tr("App Info"));
     setModal(false);
     setMinimumSize(767, 368);
     BuildControls();
@@ -122,47 +123,47 @@ DetailsWindow::DetailsWindow(QWidget *owner, StoreDetails &play, IconStore &icon
 
 void DetailsWindow::BuildControls()
 {
-    auto *apkGroup = new QGroupBox(QStringLiteral("APK Information"), this);
+    auto *apkGroup = new QGroupBox(tr("APK Information"), this);
     auto *apkForm = new QFormLayout(apkGroup);
     m_editAppLabel = ReadOnlyEdit(apkGroup, "EditAppLabel");
     m_editAppVersion = ReadOnlyEdit(apkGroup, "EditAppVersion");
     m_editPackageName = ReadOnlyEdit(apkGroup, "EditPackageName");
     m_editAppRevision = ReadOnlyEdit(apkGroup, "EditAppRevision");
-    m_checkBoxWidget = new QCheckBox(QStringLiteral("Widget"), apkGroup);
+    m_checkBoxWidget = new QCheckBox(tr("Widget"), apkGroup);
     m_checkBoxWidget->setObjectName(QStringLiteral("CheckBoxWidget"));
-    m_checkBoxWallpaper = new QCheckBox(QStringLiteral("Wallpaper"), apkGroup);
+    m_checkBoxWallpaper = new QCheckBox(tr("Wallpaper"), apkGroup);
     m_checkBoxWallpaper->setObjectName(QStringLiteral("CheckBoxWallpaper"));
-    apkForm->addRow(QStringLiteral("App Name:"), m_editAppLabel);
-    apkForm->addRow(QStringLiteral("Version:"), m_editAppVersion);
-    apkForm->addRow(QStringLiteral("Package Name:"), m_editPackageName);
-    apkForm->addRow(QStringLiteral("Revision:"), m_editAppRevision);
+    apkForm->addRow(tr("App Name:"), m_editAppLabel);
+    apkForm->addRow(tr("Version:"), m_editAppVersion);
+    apkForm->addRow(tr("Package Name:"), m_editPackageName);
+    apkForm->addRow(tr("Revision:"), m_editAppRevision);
     auto *flags = new QHBoxLayout;
     flags->addWidget(m_checkBoxWidget);
     flags->addWidget(m_checkBoxWallpaper);
     flags->addStretch();
     apkForm->addRow(flags);
 
-    auto *fileGroup = new QGroupBox(QStringLiteral("File Information"), this);
+    auto *fileGroup = new QGroupBox(tr("File Information"), this);
     auto *fileForm = new QFormLayout(fileGroup);
     m_editFileName = ReadOnlyEdit(fileGroup, "EditFileName");
     m_editFilePath = ReadOnlyEdit(fileGroup, "EditFilePath");
     m_editFileSize = ReadOnlyEdit(fileGroup, "EditFileSize");
-    fileForm->addRow(QStringLiteral("File Name:"), m_editFileName);
-    fileForm->addRow(QStringLiteral("File Path:"), m_editFilePath);
-    fileForm->addRow(QStringLiteral("File Size:"), m_editFileSize);
+    fileForm->addRow(tr("File Name:"), m_editFileName);
+    fileForm->addRow(tr("File Path:"), m_editFilePath);
+    fileForm->addRow(tr("File Size:"), m_editFileSize);
 
-    auto *playGroup = new QGroupBox(QStringLiteral("Google Play Store"), this);
+    auto *playGroup = new QGroupBox(tr("Google Play Store"), this);
     auto *playLayout = new QVBoxLayout(playGroup);
-    m_buttonGetPlayInfo = Button(playGroup, "ButtonGetPlayInfo", QStringLiteral("Get Information"));
-    m_buttonScreenshots = Button(playGroup, "ButtonScreenshots", QStringLiteral("Screenshots"));
+    m_buttonGetPlayInfo = Button(playGroup, "ButtonGetPlayInfo", tr("Get Information"));
+    m_buttonScreenshots = Button(playGroup, "ButtonScreenshots", tr("Screenshots"));
     auto *playButtons = new QHBoxLayout;
     playButtons->addWidget(m_buttonGetPlayInfo);
     playButtons->addWidget(m_buttonScreenshots);
     playButtons->addStretch();
     playLayout->addLayout(playButtons);
-    m_labelDate = new QLabel(QStringLiteral("Last Retrieved on:"), playGroup);
+    m_labelDate = new QLabel(tr("Last Retrieved on:"), playGroup);
     m_labelDate->setObjectName(QStringLiteral("LabelDate"));
-    m_labelDateRetrieved = new QLabel(QStringLiteral("Never"), playGroup);
+    m_labelDateRetrieved = new QLabel(tr("Never"), playGroup);
     m_labelDateRetrieved->setObjectName(QStringLiteral("LabelDateRetrieved"));
     m_labelDateRetrieved->setTextFormat(Qt::PlainText);
     auto *dateRow = new QHBoxLayout;
@@ -170,7 +171,7 @@ void DetailsWindow::BuildControls()
     dateRow->addWidget(m_labelDateRetrieved);
     dateRow->addStretch();
     playLayout->addLayout(dateRow);
-    m_labelURL = new LinkLabel(QStringLiteral("Open Google Play Store"), playGroup);
+    m_labelURL = new LinkLabel(tr("Open Google Play Store"), playGroup);
     m_labelURL->setObjectName(QStringLiteral("LabelURL"));
     m_labelURL->setTextFormat(Qt::PlainText);
     m_labelURL->setCursor(Qt::PointingHandCursor);
@@ -179,7 +180,7 @@ void DetailsWindow::BuildControls()
         p.setColor(QPalette::WindowText, p.color(QPalette::Link));
         m_labelURL->setPalette(p);
     }
-    m_displayQR = new QCheckBox(QStringLiteral("Display QR Code"), playGroup);
+    m_displayQR = new QCheckBox(tr("Display QR Code"), playGroup);
     m_displayQR->setObjectName(QStringLiteral("DisplayQR"));
     auto *linkRow = new QHBoxLayout;
     linkRow->addWidget(m_labelURL);
@@ -193,12 +194,12 @@ void DetailsWindow::BuildControls()
     m_editAppPlayPrice = ReadOnlyEdit(playGroup, "EditAppPlayPrice");
     m_editAppPlayInstalls = ReadOnlyEdit(playGroup, "EditAppPlayInstalls");
     m_editAppPlayRating = ReadOnlyEdit(playGroup, "EditAppPlayRating");
-    playForm->addRow(QStringLiteral("App Name:"), m_editAppPlayLabel);
-    playForm->addRow(QStringLiteral("Latest Version:"), m_editAppPlayVersion);
-    playForm->addRow(QStringLiteral("Category:"), m_editAppPlayCategory);
-    playForm->addRow(QStringLiteral("Price:"), m_editAppPlayPrice);
-    playForm->addRow(QStringLiteral("Installs:"), m_editAppPlayInstalls);
-    playForm->addRow(QStringLiteral("Rating:"), m_editAppPlayRating);
+    playForm->addRow(tr("App Name:"), m_editAppPlayLabel);
+    playForm->addRow(tr("Latest Version:"), m_editAppPlayVersion);
+    playForm->addRow(tr("Category:"), m_editAppPlayCategory);
+    playForm->addRow(tr("Price:"), m_editAppPlayPrice);
+    playForm->addRow(tr("Installs:"), m_editAppPlayInstalls);
+    playForm->addRow(tr("Rating:"), m_editAppPlayRating);
     playLayout->addLayout(playForm);
     playLayout->addStretch();
 
@@ -206,11 +207,11 @@ void DetailsWindow::BuildControls()
     m_imageIcon->setObjectName(QStringLiteral("ImageIcon"));
     m_imageIcon->setAlignment(Qt::AlignCenter);
     m_imageIcon->setFixedSize(IconBoxSize, IconBoxSize);
-    m_buttonFirst = Button(this, "ButtonFirst", QStringLiteral("First"));
-    m_buttonPrev = Button(this, "ButtonPrev", QStringLiteral("Prev"));
-    m_buttonNext = Button(this, "ButtonNext", QStringLiteral("Next"));
-    m_buttonLast = Button(this, "ButtonLast", QStringLiteral("Last"));
-    m_buttonRenameFile = Button(this, "ButtonRenameFile", QStringLiteral("Rename"));
+    m_buttonFirst = Button(this, "ButtonFirst", tr("First"));
+    m_buttonPrev = Button(this, "ButtonPrev", tr("Prev"));
+    m_buttonNext = Button(this, "ButtonNext", tr("Next"));
+    m_buttonLast = Button(this, "ButtonLast", tr("Last"));
+    m_buttonRenameFile = Button(this, "ButtonRenameFile", tr("Rename"));
     auto *side = new QVBoxLayout;
     side->addWidget(m_imageIcon, 0, Qt::AlignHCenter);
     side->addSpacing(8);
@@ -219,7 +220,7 @@ void DetailsWindow::BuildControls()
     side->addStretch();
     side->addWidget(m_buttonRenameFile);
 
-    auto *descGroup = new QGroupBox(QStringLiteral("Google Play App Description"), this);
+    auto *descGroup = new QGroupBox(tr("Google Play App Description"), this);
     auto *descLayout = new QVBoxLayout(descGroup);
     m_appDescription = new DescriptionView(descGroup);
     m_appDescription->setObjectName(QStringLiteral("AppDescription"));
@@ -239,13 +240,13 @@ void DetailsWindow::BuildControls()
 
     m_popupMenuLabelURL = new QMenu(this);
     m_popupMenuLabelURL->setObjectName(QStringLiteral("PopupMenuLabelURL"));
-    QAction *linkOpen = m_popupMenuLabelURL->addAction(QStringLiteral("Open in Browser"));
-    QAction *linkCopy = m_popupMenuLabelURL->addAction(QStringLiteral("Copy URL"));
+    QAction *linkOpen = m_popupMenuLabelURL->addAction(tr("Open in Browser"));
+    QAction *linkCopy = m_popupMenuLabelURL->addAction(tr("Copy URL"));
     m_popupMenuAppDescURL = new QMenu(this);
     m_popupMenuAppDescURL->setObjectName(QStringLiteral("PopupMenuAppDescURL"));
-    m_menuDescOpen = m_popupMenuAppDescURL->addAction(QStringLiteral("Open in Browser"));
-    m_menuDescCopyUrl = m_popupMenuAppDescURL->addAction(QStringLiteral("Copy URL"));
-    m_menuDescCopyText = m_popupMenuAppDescURL->addAction(QStringLiteral("Copy Selected Text"));
+    m_menuDescOpen = m_popupMenuAppDescURL->addAction(tr("Open in Browser"));
+    m_menuDescCopyUrl = m_popupMenuAppDescURL->addAction(tr("Copy URL"));
+    m_menuDescCopyText = m_popupMenuAppDescURL->addAction(tr("Copy Selected Text"));
 
     connect(m_buttonFirst, &QPushButton::clicked, this, [this] { Navigate(&AppSelection::SelectFirstApp); });
     connect(m_buttonPrev, &QPushButton::clicked, this, [this] { Navigate(&AppSelection::SelectPreviousApp); });

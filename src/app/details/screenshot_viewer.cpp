@@ -167,7 +167,7 @@ ScreenshotViewer::ScreenshotViewer(QWidget *owner, StoreDetails &play, Screensho
       m_workFolder(QFileInfo(shots.DatabaseFile()).absolutePath()), m_caFile(caFile)
 {
     setObjectName(QStringLiteral("FormScreenshots"));
-    setWindowTitle(QStringLiteral("Screenshots"));
+    setWindowTitle(tr("Screenshots"));
     setModal(false);
     setMinimumSize(255, 248);
     resize(720, 640);
@@ -216,8 +216,8 @@ void ScreenshotViewer::BuildControls()
     auto *rotate = new QWidget(upper);
     auto *rotateLayout = new QHBoxLayout(rotate);
     rotateLayout->setContentsMargins(4, 4, 4, 4);
-    m_buttonRotateCCW = GlyphButton(rotate, "ButtonRotateCCW", QStringLiteral("\u21BA"), QStringLiteral("Rotate counter-clockwise"));
-    m_buttonRotateCW = GlyphButton(rotate, "ButtonRotateCW", QStringLiteral("\u21BB"), QStringLiteral("Rotate clockwise"));
+    m_buttonRotateCCW = GlyphButton(rotate, "ButtonRotateCCW", QStringLiteral("\u21BA"), tr("Rotate counter-clockwise"));
+    m_buttonRotateCW = GlyphButton(rotate, "ButtonRotateCW", QStringLiteral("\u21BB"), tr("Rotate clockwise"));
     rotateLayout->addWidget(m_buttonRotateCCW);
     rotateLayout->addWidget(m_buttonRotateCW);
     grid->addWidget(rotate, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
@@ -225,8 +225,8 @@ void ScreenshotViewer::BuildControls()
     auto *zoom = new QWidget(upper);
     auto *zoomLayout = new QHBoxLayout(zoom);
     zoomLayout->setContentsMargins(4, 4, 4, 4);
-    m_buttonZoomActual = GlyphButton(zoom, "ButtonZoomActual", QStringLiteral("1:1"), QStringLiteral("Actual size"));
-    m_buttonZoomFit = GlyphButton(zoom, "ButtonZoomFit", QStringLiteral("\u2922"), QStringLiteral("Fit to window"));
+    m_buttonZoomActual = GlyphButton(zoom, "ButtonZoomActual", QStringLiteral("1:1"), tr("Actual size"));
+    m_buttonZoomFit = GlyphButton(zoom, "ButtonZoomFit", QStringLiteral("\u2922"), tr("Fit to window"));
     zoomLayout->addWidget(m_buttonZoomActual);
     zoomLayout->addWidget(m_buttonZoomFit);
     grid->addWidget(zoom, 0, 0, Qt::AlignRight | Qt::AlignBottom);
@@ -252,7 +252,7 @@ void ScreenshotViewer::BuildControls()
     m_labelProgress = new QLabel(m_statusBar);
     m_labelProgress->setObjectName(QStringLiteral("LabelProgress"));
     m_labelProgress->setTextFormat(Qt::PlainText);
-    m_buttonCancel = new QPushButton(QStringLiteral("Cancel"), m_statusBar);
+    m_buttonCancel = new QPushButton(tr("Cancel"), m_statusBar);
     m_buttonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     m_buttonCancel->setAutoDefault(false);
     m_buttonCancel->hide();
@@ -298,7 +298,7 @@ void ScreenshotViewer::ShowScreenshots(const AppRow &app)
     if (!isVisible())
         show();
     m_app = app;
-    setWindowTitle(QStringLiteral("Viewing screenshots for ") + app.Label);
+    setWindowTitle(tr("Viewing screenshots for %1").arg(app.Label));
     DropRunningJob();
     ClearStrip();
     // Another app's picture must not stay when this one's first screenshot fails.
@@ -315,7 +315,7 @@ void ScreenshotViewer::ShowScreenshots(const AppRow &app)
     m_thumbs.fill(nullptr, m_names.size());
     m_stripContent->setFixedSize(std::max<int>(1, static_cast<int>(m_names.size()) * ThumbPitch + 5), 100);
     if (m_names.isEmpty()) {
-        ShowWait(JoinLines({{}, u"No Screenshots found."}));
+        ShowWait(JoinLines({{}, tr("No Screenshots found.")}));
         UpdateButtons();
         return;
     }
@@ -324,7 +324,7 @@ void ScreenshotViewer::ShowScreenshots(const AppRow &app)
     m_cancelled = false;
     emit LoadingChanged(true);
     setCursor(Qt::BusyCursor);
-    ShowWait(JoinLines({u"Getting images, please wait...", {}, u"1 from %1"}).arg(m_names.size()));
+    ShowWait(tr("Getting images, please wait...\r\n\r\n1 from %1").arg(m_names.size()));
     ScreenshotJob job;
     job.Kind = ScreenshotJob::JobKind::Fill;
     job.FileNames = m_names;
@@ -398,7 +398,7 @@ void ScreenshotViewer::Cancel()
     }
     if (m_worker)
         m_worker->requestInterruption();
-    m_labelProgress->setText(QStringLiteral("Cancelling..."));
+    m_labelProgress->setText(tr("Cancelling..."));
     UpdateButtons();
 }
 
@@ -406,9 +406,9 @@ void ScreenshotViewer::OnProgress(int jobId, int index, int count)
 {
     if (jobId != m_acceptedJob)
         return;
-    ShowWait(JoinLines({u"Getting images, please wait...", {}, u"%1 from %2"}).arg(index + 1).arg(count));
+    ShowWait(tr("Getting images, please wait...\r\n\r\n%1 from %2").arg(index + 1).arg(count));
     if (!m_cancelled)
-        m_labelProgress->setText(QStringLiteral("Getting image %1 from %2").arg(index + 1).arg(count));
+        m_labelProgress->setText(tr("Getting image %1 from %2").arg(index + 1).arg(count));
     emit FillProgress(index, count);
 }
 
@@ -427,10 +427,10 @@ void ScreenshotViewer::OnRotated(int jobId, int index, bool ok)
         return;
     if (!ok) {
         if (!m_cancelled)
-            CurrentPrompt().Warning(this, QStringLiteral("Screenshots"),
-                             JoinLines({u"The screenshot could not be rotated and is kept as it was.",
-                                        u"Either the image cannot be read, or jpegtran (package "
-                                        u"libjpeg-turbo-progs) is missing or failed."}));
+            CurrentPrompt().Warning(this, tr("Screenshots"),
+                             tr("The screenshot could not be rotated and is kept as it was.\r\n"
+                                            "Either the image cannot be read, or jpegtran (package "
+                                            "libjpeg-turbo-progs) is missing or failed."));
         return;
     }
     if (index == m_selected)
@@ -442,7 +442,7 @@ void ScreenshotViewer::OnRotated(int jobId, int index, bool ok)
 void ScreenshotViewer::OnFailed(int jobId, const QString &message)
 {
     if (jobId == m_acceptedJob)
-        CurrentPrompt().Error(this, QStringLiteral("Error"), message);
+        CurrentPrompt().Error(this, tr("Error"), message);
 }
 
 void ScreenshotViewer::OnWorkerFinished()
@@ -456,7 +456,7 @@ void ScreenshotViewer::OnWorkerFinished()
         if (job.Kind == ScreenshotJob::JobKind::Fill && m_filling)
             EndFill(true);
         m_acceptedJob = 0;
-        m_labelProgress->setText(m_cancelled ? QStringLiteral("Cancelled.") : QString());
+        m_labelProgress->setText(m_cancelled ? tr("Cancelled.") : QString());
     }
     LaunchPending();
     UpdateButtons();
@@ -470,7 +470,7 @@ void ScreenshotViewer::EndFill(bool ran)
     unsetCursor();
     const bool anyThumb = std::any_of(m_thumbs.cbegin(), m_thumbs.cend(), [](const ThumbImage *t) { return t; });
     if (ran && !anyThumb && !m_names.isEmpty() && !m_cancelled)
-        ShowWait(JoinLines({{}, u"No Screenshots could be loaded."}));
+        ShowWait(JoinLines({{}, tr("No Screenshots could be loaded.")}));
     else
         m_panelWait->hide();
     UpdateStatus();
@@ -549,7 +549,7 @@ void ScreenshotViewer::Rotate(bool clockwise)
     job.Index = m_selected;
     job.Clockwise = clockwise;
     m_cancelled = false;
-    m_labelProgress->setText(QStringLiteral("Rotating..."));
+    m_labelProgress->setText(tr("Rotating..."));
     StartJob(job);
 }
 
@@ -567,7 +567,7 @@ void ScreenshotViewer::UpdateStatus()
         m_statusPanel->clear();
         return;
     }
-    m_statusPanel->setText(QStringLiteral("%1 x %2 %3 Image")
+    m_statusPanel->setText(tr("%1 x %2 %3 Image")
                              .arg(image.width())
                              .arg(image.height())
                              .arg(ImageKindText(m_mainBytes)));

@@ -50,9 +50,9 @@ AboutDialog::AboutDialog(QWidget *parent)
     , m_memoLicences(NewMemo(QStringLiteral("MemoLicences"), LicenceText(), m_page))
     , m_memoAcknowledgements(NewMemo(QStringLiteral("MemoAcknowledgements"),
                                      ResourceText(QStringLiteral(":/about/acknowledgements.txt")), m_page))
-    , m_buttonAboutQt(new QPushButton(QStringLiteral("About Qt"), m_page))
+    , m_buttonAboutQt(new QPushButton(tr("About Qt"), m_page))
 {
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setObjectName(QStringLiteral("FormAbout"));
     m_page->setObjectName(QStringLiteral("PageAbout"));
     m_imageIcon->setObjectName(QStringLiteral("ImageIcon"));
@@ -79,7 +79,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     m_labelURL->setForegroundRole(QPalette::Highlight);
     m_labelURL->setCursor(Qt::PointingHandCursor);
     m_labelURL->setFocusPolicy(Qt::TabFocus);
-    m_labelURL->setToolTip(QStringLiteral("Open the home page in the browser"));
+    m_labelURL->setToolTip(tr("Open the home page in the browser"));
     m_labelURL->installEventFilter(this);
 
     // The acknowledgements are centred like the lines above them; the licence

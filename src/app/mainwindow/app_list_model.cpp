@@ -1,24 +1,26 @@
 #include "mainwindow/app_list_model.h"
 
 #include <QBrush>
+#include <QCoreApplication>
 #include <QLocale>
 
 namespace {
 
 QString AppToolTip(const AppRow &app)
 {
-    const QString apkLabel = QStringLiteral("APK Label: ") + app.Label + QLatin1Char(' ') + app.Version;
-    const QString package = QStringLiteral("Package: ") + app.PackageName;
+    const QString apkLabel = QCoreApplication::translate("AppListModel", "APK Label: %1 %2").arg(app.Label, app.Version);
+    const QString package = QCoreApplication::translate("AppListModel", "Package: %1").arg(app.PackageName);
     if (app.PlayLabel.isEmpty())
         return apkLabel + QLatin1Char('\n') + package;
     return QStringList{apkLabel,
-                       QStringLiteral("App Label: ") + app.PlayLabel,
+                       QCoreApplication::translate("AppListModel", "App Label: %1").arg(app.PlayLabel),
                        package,
-                       QStringLiteral("Category: ") + app.PlayMainCategory + QStringLiteral(" - ") + app.PlaySubCategory,
-                       QStringLiteral("Price: ") + PriceText(app.PlayPrice),
-                       QStringLiteral("Rating: ") + AppCellText(app, AppColumn::Rating, QLocale())
-                           + QStringLiteral(" (") + AppCellText(app, AppColumn::RatingVotes, QLocale())
-                           + QLatin1Char(')')}
+                       QCoreApplication::translate("AppListModel", "Category: %1 - %2")
+                           .arg(app.PlayMainCategory, app.PlaySubCategory),
+                       QCoreApplication::translate("AppListModel", "Price: %1").arg(PriceText(app.PlayPrice)),
+                       QCoreApplication::translate("AppListModel", "Rating: %1 (%2)")
+                           .arg(AppCellText(app, AppColumn::Rating, QLocale()),
+                                AppCellText(app, AppColumn::RatingVotes, QLocale()))}
         .join(QLatin1Char('\n'));
 }
 
@@ -120,7 +122,10 @@ QVariant AppListModel::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (role) {
     case Qt::DisplayRole:
-        return ColumnTitle(section);
+        // The English title names the column in the settings; the header shows it translated.
+        if (section == NumberColumn)
+            return ColumnTitle(section);
+        return QCoreApplication::translate("AppColumns", AppColumnOf(AppColumn(TagOfColumn(section))).Title);
     case Qt::TextAlignmentRole:
         return IsCentred(section) ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::InitialSortOrderRole:

@@ -3,6 +3,7 @@
 #include "common/image_scaling.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -159,11 +160,11 @@ AppListView::AppListView(QWidget *parent)
         const int tag = int(column.Id);
         // The store's columns come last in the table and go into their own submenu.
         if (column.FromStore && !storeMenu) {
-            storeMenu = m_columnsMenu->addMenu(QStringLiteral("Play Store (PS)"));
+            storeMenu = m_columnsMenu->addMenu(tr("Play Store (PS)"));
             storeMenu->setObjectName(QStringLiteral("MenuGridColumnsPlayStore"));
         }
         QMenu *menu = column.FromStore ? storeMenu : m_columnsMenu;
-        QAction *action = menu->addAction(QLatin1String(column.Title));
+        QAction *action = menu->addAction(QCoreApplication::translate("AppColumns", column.Title));
         action->setObjectName(MenuEntryName(column.Title));
         action->setCheckable(true);
         action->setData(tag);

@@ -29,38 +29,38 @@ QString ToolTipWithShortcut(const QString &caption, const QKeySequence &shortcut
 }
 
 MainActions::MainActions(QObject *owner)
-    : AcScanApkDir(MakeAction(owner, QStringLiteral("AcScanApkDir"), QStringLiteral("Scan APK Directory"))),
+    : AcScanApkDir(MakeAction(owner, QStringLiteral("AcScanApkDir"), tr("Scan APK Directory"))),
       AcGetPlayStoreInfos(MakeAction(owner, QStringLiteral("AcGetPlayStoreInfos"),
-                                     QStringLiteral("Get Google Play Store Infos"), {},
-                                     QStringLiteral("Get Play Store Infos"))),
+                                     tr("Get Google Play Store Infos"), {},
+                                     tr("Get Play Store Infos"))),
       AcGetPlayStoreInfoSelected(MakeAction(owner, QStringLiteral("AcGetPlayStoreInfoSelected"),
-                                            QStringLiteral("Get Google Play Store Info"))),
-      AcViewDetails(MakeAction(owner, QStringLiteral("AcViewDetails"), QStringLiteral("View Details"))),
-      AcViewScreenshots(MakeAction(owner, QStringLiteral("AcViewScreenshots"), QStringLiteral("View Screenshots"))),
-      AcRenameFile(MakeAction(owner, QStringLiteral("AcRenameFile"), QStringLiteral("Rename File"),
+                                            tr("Get Google Play Store Info"))),
+      AcViewDetails(MakeAction(owner, QStringLiteral("AcViewDetails"), tr("View Details"))),
+      AcViewScreenshots(MakeAction(owner, QStringLiteral("AcViewScreenshots"), tr("View Screenshots"))),
+      AcRenameFile(MakeAction(owner, QStringLiteral("AcRenameFile"), tr("Rename File"),
                               {QKeySequence(Qt::Key_F2)})),
-      AcMassRename(MakeAction(owner, QStringLiteral("AcMassRename"), QStringLiteral("Mass Rename"))),
-      AcCleanFiles(MakeAction(owner, QStringLiteral("AcCleanFiles"), QStringLiteral("Clean Up Files"))),
-      AcDeleteFile(MakeAction(owner, QStringLiteral("AcDeleteFile"), QStringLiteral("Delete File"),
+      AcMassRename(MakeAction(owner, QStringLiteral("AcMassRename"), tr("Mass Rename"))),
+      AcCleanFiles(MakeAction(owner, QStringLiteral("AcCleanFiles"), tr("Clean Up Files"))),
+      AcDeleteFile(MakeAction(owner, QStringLiteral("AcDeleteFile"), tr("Delete File"),
                               {QKeySequence(Qt::Key_Delete)})),
-      AcRefresh(MakeAction(owner, QStringLiteral("AcRefresh"), QStringLiteral("Refresh"),
+      AcRefresh(MakeAction(owner, QStringLiteral("AcRefresh"), tr("Refresh"),
                            {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)})),
-      AcSettings(MakeAction(owner, QStringLiteral("AcSettings"), QStringLiteral("Settings"),
+      AcSettings(MakeAction(owner, QStringLiteral("AcSettings"), tr("Settings"),
                             {QKeySequence(Qt::CTRL | Qt::Key_O)})),
-      AcHelpAbout(MakeAction(owner, QStringLiteral("AcHelpAbout"), QStringLiteral("About"))),
-      AcFileExit(MakeAction(owner, QStringLiteral("AcFileExit"), QStringLiteral("Exit"),
+      AcHelpAbout(MakeAction(owner, QStringLiteral("AcHelpAbout"), tr("About"))),
+      AcFileExit(MakeAction(owner, QStringLiteral("AcFileExit"), tr("Exit"),
                             {QKeySequence(Qt::CTRL | Qt::Key_Q)})),
-      AcChooseApkDir(MakeAction(owner, QStringLiteral("AcChooseApkDir"), QStringLiteral("Choose"))),
-      AcDisplayColumns(MakeAction(owner, QStringLiteral("AcDisplayColumns"), QStringLiteral("Display Columns"))),
-      AcGridSize16(MakeAction(owner, QStringLiteral("AcGridSize16"), QStringLiteral("Small"))),
-      AcGridSize32(MakeAction(owner, QStringLiteral("AcGridSize32"), QStringLiteral("Large"))),
+      AcChooseApkDir(MakeAction(owner, QStringLiteral("AcChooseApkDir"), tr("Choose"))),
+      AcDisplayColumns(MakeAction(owner, QStringLiteral("AcDisplayColumns"), tr("Display Columns"))),
+      AcGridSize16(MakeAction(owner, QStringLiteral("AcGridSize16"), tr("Small"))),
+      AcGridSize32(MakeAction(owner, QStringLiteral("AcGridSize32"), tr("Large"))),
       GridSizeGroup(new QActionGroup(owner)),
       AcSwitchInterfaceToClassic(
-          MakeAction(owner, QStringLiteral("AcSwitchInterfaceToClassic"), QStringLiteral("Classic"))),
-      AcSwitchInterfaceToRibbon(MakeAction(owner, QStringLiteral("AcSwitchInterfaceToRibbon"), QStringLiteral("Ribbon"))),
+          MakeAction(owner, QStringLiteral("AcSwitchInterfaceToClassic"), tr("Classic"))),
+      AcSwitchInterfaceToRibbon(MakeAction(owner, QStringLiteral("AcSwitchInterfaceToRibbon"), tr("Ribbon"))),
       InterfaceGroup(new QActionGroup(owner))
 {
-    AcChooseApkDir->setToolTip(QStringLiteral("Browse for Folder containing apk files"));
+    AcChooseApkDir->setToolTip(tr("Browse for Folder containing apk files"));
     // Del belongs to the list: in the folder editor it deletes text, never a file.
     AcDeleteFile->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     AcGridSize16->setCheckable(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QString>
 
@@ -11,6 +12,9 @@ class QObject;
 // same actions, so a command is enabled, checked and named in one place.
 struct MainActions
 {
+    Q_DECLARE_TR_FUNCTIONS(MainActions)
+
+public:
     explicit MainActions(QObject *owner);
 
     QAction *AcScanApkDir;

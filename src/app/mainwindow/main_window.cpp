@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -56,20 +57,20 @@ constexpr int ButtonPanelHeight = 106;
 constexpr int AlarmIntervalMs = 500;
 
 const QString Caption = QStringLiteral("Quillbox");
-const QString BrowseCaption = QStringLiteral("Browse for Folder containing apk files");
-const QString EmptyListNotice =
-    JoinLines({u"No files displayed.", u"Please select a directory", u"with .apk files from above."});
-const QString MissingFolderText =
-    QStringLiteral("The Directory that has been entered does not exist. Please correct the entry.");
+const char *const BrowseCaption = QT_TRANSLATE_NOOP("MainWindow", "Browse for Folder containing apk files");
+const char *const EmptyListNotice =
+    QT_TRANSLATE_NOOP("MainWindow", "No files displayed.\r\nPlease select a directory\r\nwith .apk files from above.");
+const char *const MissingFolderText =
+    QT_TRANSLATE_NOOP("MainWindow", "The Directory that has been entered does not exist. Please correct the entry.");
 
 QString DirCountText(int count)
 {
-    return QStringLiteral("APK Files in Dir: ") + QString::number(count);
+    return QCoreApplication::translate("MainWindow", "APK Files in Dir: %1").arg(count);
 }
 
 QString ListCountText(qsizetype count)
 {
-    return QStringLiteral("APK Files in List: ") + QString::number(count);
+    return QCoreApplication::translate("MainWindow", "APK Files in List: %1").arg(count);
 }
 
 bool IsExistingFolder(const QString &folder)
@@ -151,17 +152,17 @@ MainWindow::~MainWindow()
 void MainWindow::BuildSurface()
 {
     // The menu bar.
-    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu *fileMenu = menuBar()->addMenu(tr("File"));
     fileMenu->setObjectName(QStringLiteral("MenuFile"));
     fileMenu->addAction(m_actions.AcSettings);
     fileMenu->addAction(m_actions.AcRefresh);
-    QMenu *sizeMenu = fileMenu->addMenu(QStringLiteral("Icon Size"));
+    QMenu *sizeMenu = fileMenu->addMenu(tr("Icon Size"));
     sizeMenu->addAction(m_actions.AcGridSize16);
     sizeMenu->addAction(m_actions.AcGridSize32);
     fileMenu->addSeparator();
     fileMenu->addAction(m_actions.AcFileExit);
 
-    m_operationsMenu = menuBar()->addMenu(QStringLiteral("Operations"));
+    m_operationsMenu = menuBar()->addMenu(tr("Operations"));
     m_operationsMenu->setObjectName(QStringLiteral("MenuOperations"));
     m_operationsMenu->addAction(m_actions.AcScanApkDir);
     m_operationsMenu->addAction(m_actions.AcGetPlayStoreInfos);
@@ -170,11 +171,11 @@ void MainWindow::BuildSurface()
     m_operationsMenu->addSeparator();
     m_operationsMenu->addAction(m_actions.AcViewDetails);
     m_operationsMenu->addAction(m_actions.AcViewScreenshots);
-    m_operationsMenu->addAction(MenuAlias(m_actions.AcRenameFile, QStringLiteral("Rename Selected App"), this));
+    m_operationsMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("Rename Selected App"), this));
     m_operationsMenu->addSeparator();
     m_operationsMenu->addAction(m_actions.AcDeleteFile);
 
-    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu *helpMenu = menuBar()->addMenu(tr("Help"));
     helpMenu->setObjectName(QStringLiteral("MenuHelp"));
     helpMenu->addAction(m_actions.AcHelpAbout);
     // F2 renames from anywhere in the window, also while no button shows the action.
@@ -195,7 +196,7 @@ void MainWindow::BuildSurface()
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(4);
 
-    auto *labelDir = new QLabel(QStringLiteral("Select Directory:"), panel);
+    auto *labelDir = new QLabel(tr("Select Directory:"), panel);
     m_editDefaultDir = new QLineEdit(panel);
     m_editDefaultDir->setObjectName(QStringLiteral("EditDefaultDir"));
     m_editDefaultDir->setClearButtonEnabled(false);
@@ -211,7 +212,7 @@ void MainWindow::BuildSurface()
     dirRow->addWidget(m_editDefaultDir, 1);
     dirRow->addWidget(m_buttonBrowse);
 
-    m_cbInclSubdirs = new QCheckBox(QStringLiteral("Include Subdirectories"), panel);
+    m_cbInclSubdirs = new QCheckBox(tr("Include Subdirectories"), panel);
     m_cbInclSubdirs->setObjectName(QStringLiteral("cbInclSubdirs"));
     // A bar across the window between the panel and the list, shown while
     // the editor names a folder that does not exist.
@@ -225,9 +226,9 @@ void MainWindow::BuildSurface()
     m_labelDirMissing->hide();
 
     // No number until the first folder refresh has counted.
-    m_labelApkDirCount = new QLabel(QStringLiteral("APK Files in Dir:"), panel);
+    m_labelApkDirCount = new QLabel(tr("APK Files in Dir:"), panel);
     m_labelApkDirCount->setObjectName(QStringLiteral("LabelApkDirCount"));
-    m_labelApkListCount = new QLabel(QStringLiteral("APK Files in List:"), panel);
+    m_labelApkListCount = new QLabel(tr("APK Files in List:"), panel);
     m_labelApkListCount->setObjectName(QStringLiteral("LabelApkListCount"));
     for (QLabel *label : {m_labelApkDirCount, m_labelApkListCount})
         label->setAlignment(Qt::AlignCenter);
@@ -288,7 +289,7 @@ void MainWindow::BuildSurface()
     m_grid->installEventFilter(this);
     m_grid->addAction(m_actions.AcDeleteFile);
     outer->addWidget(m_grid, 1);
-    m_labelNoFiles = new QLabel(ShownLines(EmptyListNotice), m_grid);
+    m_labelNoFiles = new QLabel(ShownLines(tr(EmptyListNotice)), m_grid);
     m_labelNoFiles->setObjectName(QStringLiteral("LabelNoFiles"));
     m_labelNoFiles->setTextFormat(Qt::PlainText);
     m_labelNoFiles->setAlignment(Qt::AlignCenter);
@@ -302,8 +303,8 @@ void MainWindow::BuildSurface()
     // The item menu of a data row.
     m_itemMenu = new QMenu(this);
     m_itemMenu->setObjectName(QStringLiteral("MenuItem"));
-    m_itemMenu->addAction(MenuAlias(m_actions.AcViewDetails, QStringLiteral("Show Details"), m_itemMenu));
-    m_itemMenu->addAction(MenuAlias(m_actions.AcRenameFile, QStringLiteral("Rename File..."), m_itemMenu));
+    m_itemMenu->addAction(MenuAlias(m_actions.AcViewDetails, tr("Show Details"), m_itemMenu));
+    m_itemMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("Rename File..."), m_itemMenu));
     m_itemMenu->addAction(m_actions.AcDeleteFile);
     m_itemMenu->addAction(m_actions.AcViewScreenshots);
     m_itemMenu->addAction(m_actions.AcGetPlayStoreInfoSelected);
@@ -493,19 +494,20 @@ void MainWindow::CheckAaptLocation()
         m_stores.settings().SetAaptLocation(onPath);
         return;
     }
-    CurrentPrompt().Information(this, QStringLiteral("Action Required"),
-                         JoinLines({u"This app makes use of the aapt executable", u"found in the Android SDK.",
-                                    u"A dialog will open to select this file",
-                                    u"when you close this information box."}));
-    const QString chosen = CurrentPrompt().OpenFileName(this, QStringLiteral("Select aapt executable"), QString(),
-                                                 QStringLiteral("aapt executable (aapt aapt.exe)"));
+    CurrentPrompt().Information(this, tr("Action Required"),
+                         tr("This app makes use of the aapt executable\r\n"
+                                        "found in the Android SDK.\r\n"
+                                        "A dialog will open to select this file\r\n"
+                                        "when you close this information box."));
+    const QString chosen = CurrentPrompt().OpenFileName(this, tr("Select aapt executable"), QString(),
+                                                 tr("aapt executable (aapt aapt.exe)"));
     if (!chosen.isEmpty() && QFileInfo(chosen).isFile()) {
         m_stores.settings().SetAaptLocation(QFileInfo(chosen).absoluteFilePath());
         return;
     }
-    CurrentPrompt().Warning(this, QStringLiteral("No file supplied"),
-                     JoinLines({u"A suitable executable that can be used was not specified.",
-                                u"This program cannot function without it."}));
+    CurrentPrompt().Warning(this, tr("No file supplied"),
+                     tr("A suitable executable that can be used was not specified.\r\n"
+                                    "This program cannot function without it."));
 }
 
 void MainWindow::FolderEditingFinished(QLineEdit *source)
@@ -527,7 +529,7 @@ void MainWindow::FolderEditingFinished(QLineEdit *source)
 
 void MainWindow::BrowseFolder()
 {
-    const QString chosen = CurrentPrompt().ExistingDirectory(this, BrowseCaption, m_currentDir);
+    const QString chosen = CurrentPrompt().ExistingDirectory(this, tr(BrowseCaption), m_currentDir);
     if (chosen.isEmpty())
         return;
     SetFolderText(chosen);
@@ -543,7 +545,7 @@ void MainWindow::SetFolderText(const QString &folder)
 void MainWindow::ShowMissingFolder(bool missing)
 {
     if (missing)
-        m_labelDirMissing->setText(MissingFolderText);
+        m_labelDirMissing->setText(tr(MissingFolderText));
     m_labelDirMissing->setVisible(missing);
 }
 
@@ -710,7 +712,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     bool confirm = false;
     Guarded(this, [&] { confirm = m_stores.settings().GetConfirmExit(); });
-    if (confirm && !CurrentPrompt().Confirm(this, Caption, QStringLiteral("Quit?"))) {
+    if (confirm && !CurrentPrompt().Confirm(this, Caption, tr("Quit?"))) {
         event->ignore();
         return;
     }
@@ -757,9 +759,11 @@ void MainWindow::RunFetch(const QStringList &packages, bool refetchExisting)
 void MainWindow::GetPlayStoreInfos()
 {
     const QMessageBox::StandardButton answer = CurrentPrompt().Message(
-        this, QMessageBox::Information, QStringLiteral("Get Play Store Information"),
-        JoinLines({u"Warning! I'm about to collect information", u"for the Apps in the list!",
-                   u"This could take a lot of time.", u"Do you want me to begin?"}),
+        this, QMessageBox::Information, tr("Get Play Store Information"),
+        tr("Warning! I'm about to collect information\r\n"
+                       "for the Apps in the list!\r\n"
+                       "This could take a lot of time.\r\n"
+                       "Do you want me to begin?"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll, QMessageBox::Yes);
     if (answer != QMessageBox::Yes && answer != QMessageBox::YesToAll)
         return;
@@ -782,19 +786,19 @@ void MainWindow::GetPlayStoreInfoSelected()
 
 void MainWindow::CleanFiles()
 {
-    const QString caption = QStringLiteral("Clean Up Files");
+    const QString caption = tr("Clean Up Files");
     const AppRows apps = m_grid->Model()->Apps();
     const CleanUpCounts counts = CountSurplus(apps, m_currentDir);
     if (counts.IsEmpty()) {
-        CurrentPrompt().Information(this, caption, QStringLiteral("Nothing to clean up."));
+        CurrentPrompt().Information(this, caption, tr("Nothing to clean up."));
         return;
     }
     const QString text = JoinLines(
         CleanUpCountLines(counts)
         + QStringList{QString(),
-                      QStringLiteral("These files will be moved to a folder called \"%1\",")
-                          .arg(QLatin1String(SurplusFolderName)),
-                      QStringLiteral("so you can check the file(s) and delete as necessary")});
+                      tr("These files will be moved to a folder called \"%1\",\r\n"
+                         "so you can check the file(s) and delete as necessary")
+                          .arg(QLatin1String(SurplusFolderName))});
     if (CurrentPrompt().Message(this, QMessageBox::Information, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
                          QMessageBox::Ok)
         != QMessageBox::Ok)
@@ -811,7 +815,7 @@ void MainWindow::CleanFiles()
     }
     if (!failed.isEmpty())
         CurrentPrompt().Warning(this, caption,
-                         JoinLines(QStringList{QStringLiteral("The following file(s) could not be moved: ")} + failed));
+                         JoinLines(QStringList{tr("The following file(s) could not be moved: ")} + failed));
 }
 
 void MainWindow::DeleteFile()
@@ -819,18 +823,18 @@ void MainWindow::DeleteFile()
     const std::optional<AppRow> app = m_grid->SelectedApp();
     if (!app)
         return;
-    const QString caption = QStringLiteral("Delete File");
+    const QString caption = tr("Delete File");
     const QString path = QDir::toNativeSeparators(app->FilePath + app->FileName);
     if (CurrentPrompt().Message(this, QMessageBox::Warning, caption,
-                         JoinLines({u"Are you sure want to delete the file?", {}, path}),
+                         tr("Are you sure want to delete the file?\r\n\r\n%1").arg(path),
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
     if (!m_stores.catalogue().DeleteAppFile(app->Id)) {
         const QString reason = QFileInfo::exists(app->FilePath + app->FileName)
-                                   ? QStringLiteral("The file could not be removed (is it write-protected?).")
-                                   : QStringLiteral("The file is no longer there.");
-        CurrentPrompt().Warning(this, caption, JoinLines({u"Failed to delete file.", path, reason}));
+                                   ? tr("The file could not be removed (is it write-protected?).")
+                                   : tr("The file is no longer there.");
+        CurrentPrompt().Warning(this, caption, tr("Failed to delete file.\r\n%1\r\n%2").arg(path, reason));
         return;
     }
     FillGrid(true);

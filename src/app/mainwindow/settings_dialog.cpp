@@ -13,19 +13,19 @@
 SettingsDialog::SettingsDialog(Settings &settings, QWidget *parent)
     : QDialog(parent)
     , m_settings(settings)
-    , m_radioGroupInterface(new QGroupBox(QStringLiteral("Interface"), this))
-    , m_radioClassic(new QRadioButton(QStringLiteral("Classic"), m_radioGroupInterface))
-    , m_radioRibbon(new QRadioButton(QStringLiteral("Ribbon"), m_radioGroupInterface))
-    , m_groupBoxGeneral(new QGroupBox(QStringLiteral("General"), this))
-    , m_cbRememberWinPos(new QCheckBox(QStringLiteral("Remember Window Positions"), m_groupBoxGeneral))
-    , m_cbUseMD5(new QCheckBox(QStringLiteral("Use MD5 instead of date for file checking (Slower, more reliable)"),
+    , m_radioGroupInterface(new QGroupBox(tr("Interface"), this))
+    , m_radioClassic(new QRadioButton(tr("Classic"), m_radioGroupInterface))
+    , m_radioRibbon(new QRadioButton(tr("Ribbon"), m_radioGroupInterface))
+    , m_groupBoxGeneral(new QGroupBox(tr("General"), this))
+    , m_cbRememberWinPos(new QCheckBox(tr("Remember Window Positions"), m_groupBoxGeneral))
+    , m_cbUseMD5(new QCheckBox(tr("Use MD5 instead of date for file checking (Slower, more reliable)"),
                                m_groupBoxGeneral))
-    , m_cbConfirmExit(new QCheckBox(QStringLiteral("Confirm Exit"), m_groupBoxGeneral))
-    , m_cbAlternateRowColors(new QCheckBox(QStringLiteral("Alternate Row Colors"), m_groupBoxGeneral))
-    , m_buttonSave(new QPushButton(QStringLiteral("Save"), this))
-    , m_buttonCancel(new QPushButton(QStringLiteral("Cancel"), this))
+    , m_cbConfirmExit(new QCheckBox(tr("Confirm Exit"), m_groupBoxGeneral))
+    , m_cbAlternateRowColors(new QCheckBox(tr("Alternate Row Colors"), m_groupBoxGeneral))
+    , m_buttonSave(new QPushButton(tr("Save"), this))
+    , m_buttonCancel(new QPushButton(tr("Cancel"), this))
 {
-    setWindowTitle(QStringLiteral("Settings"));
+    setWindowTitle(tr("Settings"));
     setObjectName(QStringLiteral("FormSettings"));
     m_radioGroupInterface->setObjectName(QStringLiteral("RadioGroupInterface"));
     m_groupBoxGeneral->setObjectName(QStringLiteral("GroupBoxGeneral"));

@@ -26,17 +26,17 @@ RenameDialog::RenameDialog(QWidget *owner, Catalogue &catalogue, Settings &setti
     , m_selection(selection)
     , m_editOriName(new QLineEdit(this))
     , m_pattern(new PatternField(PatternField::StoreNameHintOnly, this))
-    , m_moveFiles(new QCheckBox(QStringLiteral("Move file to Destination"), this))
-    , m_removeNonASCII(new QCheckBox(QStringLiteral("Remove Non-ASCII Characters"), this))
-    , m_labelDestination(new QLabel(QStringLiteral("Destination:"), this))
+    , m_moveFiles(new QCheckBox(tr("Move file to Destination"), this))
+    , m_removeNonASCII(new QCheckBox(tr("Remove Non-ASCII Characters"), this))
+    , m_labelDestination(new QLabel(tr("Destination:"), this))
     , m_destination(new DestinationField(this))
     , m_preview(new QLineEdit(this))
-    , m_buttonRename(new QPushButton(QStringLiteral("Rename"), this))
-    , m_buttonClose(new QPushButton(QStringLiteral("Close"), this))
+    , m_buttonRename(new QPushButton(tr("Rename"), this))
+    , m_buttonClose(new QPushButton(tr("Close"), this))
 {
     setObjectName(QStringLiteral("FormRename"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Rename File"));
+    setWindowTitle(tr("Rename File"));
     setSizeGripEnabled(true);
 
     m_editOriName->setObjectName(QStringLiteral("EditOriName"));
@@ -53,16 +53,16 @@ RenameDialog::RenameDialog(QWidget *owner, Catalogue &catalogue, Settings &setti
     m_buttonRename->setAutoDefault(false);
     m_buttonClose->setAutoDefault(false);
 
-    auto *patternLabel = new QLabel(QStringLiteral("Rename Pattern:"), this);
+    auto *patternLabel = new QLabel(tr("Rename Pattern:"), this);
     patternLabel->setBuddy(m_pattern->ComboBox());
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    form->addRow(QStringLiteral("Original File Name:"), m_editOriName);
+    form->addRow(tr("Original File Name:"), m_editOriName);
     form->addRow(patternLabel, m_pattern);
     form->addRow(QString(), m_moveFiles);
     form->addRow(QString(), m_removeNonASCII);
     form->addRow(m_labelDestination, m_destination);
-    form->addRow(QStringLiteral("Preview:"), m_preview);
+    form->addRow(tr("Preview:"), m_preview);
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(m_buttonRename, QDialogButtonBox::ActionRole);
@@ -143,8 +143,8 @@ void RenameDialog::RenameClicked()
     if (!Guarded(this, [&] { renamed = m_catalogue.RenameAppFile(m_app.Id, current, m_newPath, &newPath); }))
         return;
     if (!renamed) {
-        CurrentPrompt().Error(this, QStringLiteral("Error"),
-                       JoinLines({u"Could not rename file.", u"Check if file name already exists."}));
+        CurrentPrompt().Error(this, tr("Error"),
+                       tr("Could not rename file.\r\nCheck if file name already exists."));
         done(QDialog::Rejected);
         return;
     }

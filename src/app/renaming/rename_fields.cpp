@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QEvent>
@@ -30,18 +31,18 @@ struct TokenItem
 
 // The token menu, in the order of its tags 1 to 8.
 constexpr TokenItem TokenItems[] = {
-    {"Original File Name", "%filename%"},
-    {"APK Name", "%apkname%"},
-    {"APK Version", "%apkversion%"},
-    {"APK Revision", "%apkrevision%"},
-    {"APK Package Name", "%apkpackage%"},
-    {"Google Play Name", "%googlename%"},
-    {"Google Play Main Category", "%googlemaincat%"},
-    {"Google Play Subcategory", "%googlesubcat%"},
+    {QT_TRANSLATE_NOOP("PatternField", "Original File Name"), "%filename%"},
+    {QT_TRANSLATE_NOOP("PatternField", "APK Name"), "%apkname%"},
+    {QT_TRANSLATE_NOOP("PatternField", "APK Version"), "%apkversion%"},
+    {QT_TRANSLATE_NOOP("PatternField", "APK Revision"), "%apkrevision%"},
+    {QT_TRANSLATE_NOOP("PatternField", "APK Package Name"), "%apkpackage%"},
+    {QT_TRANSLATE_NOOP("PatternField", "Google Play Name"), "%googlename%"},
+    {QT_TRANSLATE_NOOP("PatternField", "Google Play Main Category"), "%googlemaincat%"},
+    {QT_TRANSLATE_NOOP("PatternField", "Google Play Subcategory"), "%googlesubcat%"},
 };
 
-const QString StoreNameHint =
-    JoinLines({u"App Name from Google Play Store.", u"If empty, the App Name from the apk will be used."});
+const char *const StoreNameHint =
+    QT_TRANSLATE_NOOP("PatternField", "App Name from Google Play Store.\r\nIf empty, the App Name from the apk will be used.");
 
 } // namespace
 
@@ -67,16 +68,16 @@ void SetAppPath(AppRow &app, const QString &newPath)
 QString ManualFileNameError(const QString &name, const QString &extension)
 {
     if (name.isEmpty())
-        return QStringLiteral("The file name is empty.");
+        return QCoreApplication::translate("RenameFields", "The file name is empty.");
     if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return QStringLiteral("\"%1\" is not a file name.").arg(name);
+        return QCoreApplication::translate("RenameFields", "\"%1\" is not a file name.").arg(name);
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return QStringLiteral("A file name cannot contain \"/\" or \"\\\".");
+        return QCoreApplication::translate("RenameFields", "A file name cannot contain \"/\" or \"\\\".");
     if (CleanFileName(name) != name)
-        return QStringLiteral("A file name cannot contain control characters, quotes, \"*\", \":\", \"?\" or \"|\", "
+        return QCoreApplication::translate("RenameFields", "A file name cannot contain control characters, quotes, \"*\", \":\", \"?\" or \"|\", "
                               "nor begin or end with a blank.");
     if (ManualFileName(name, extension).compare(extension, Qt::CaseInsensitive) == 0)
-        return QStringLiteral("The file name has nothing before \"%1\".").arg(extension);
+        return QCoreApplication::translate("RenameFields", "The file name has nothing before \"%1\".").arg(extension);
     return {};
 }
 
@@ -105,7 +106,7 @@ PatternField::PatternField(Hints hints, QWidget *parent)
 
     m_button->setObjectName(QStringLiteral("ButtonAddPattern"));
     m_button->setText(QStringLiteral("+"));
-    m_button->setToolTip(QStringLiteral("Insert a field"));
+    m_button->setToolTip(tr("Insert a field"));
     m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
     m_menu->setObjectName(QStringLiteral("PopupMenuAddPattern"));
@@ -113,13 +114,13 @@ PatternField::PatternField(Hints hints, QWidget *parent)
     int tag = 0;
     for (const TokenItem &item : TokenItems) {
         const QString token = QString::fromLatin1(item.Token);
-        QAction *action = m_menu->addAction(QString::fromLatin1(item.Caption));
+        QAction *action = m_menu->addAction(tr(item.Caption));
         action->setData(++tag);
         const bool storeName = token == QLatin1String("%googlename%");
         if (hints == TokenHints)
-            action->setToolTip(storeName ? ShownLines(JoinLines({token, {}, StoreNameHint})) : token);
+            action->setToolTip(storeName ? ShownLines(JoinLines({token, {}, tr(StoreNameHint)})) : token);
         else if (storeName)
-            action->setToolTip(ShownLines(StoreNameHint));
+            action->setToolTip(ShownLines(tr(StoreNameHint)));
         connect(action, &QAction::triggered, this, [this, token] { InsertToken(token); });
     }
     connect(m_button, &QToolButton::clicked, this, [this] { m_menu->popup(QCursor::pos()); });
@@ -163,7 +164,7 @@ bool PatternField::eventFilter(QObject *watched, QEvent *event)
 
 QString DestinationMissingText()
 {
-    return QStringLiteral("The destination path you have entered does not exist. Please correct the entry.");
+    return QCoreApplication::translate("DestinationField", "The destination path you have entered does not exist. Please correct the entry.");
 }
 
 DestinationField::DestinationField(QWidget *parent)
@@ -175,7 +176,7 @@ DestinationField::DestinationField(QWidget *parent)
     m_edit->setObjectName(QStringLiteral("FileNameEditDestination"));
     m_browse->setObjectName(QStringLiteral("ButtonBrowseDestination"));
     m_browse->setText(QStringLiteral("..."));
-    m_browse->setToolTip(QStringLiteral("Select destination directory"));
+    m_browse->setToolTip(tr("Select destination directory"));
     m_error->setObjectName(QStringLiteral("LabelDestinationError"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
@@ -230,7 +231,7 @@ void DestinationField::changeEvent(QEvent *event)
 
 void DestinationField::Browse()
 {
-    const QString chosen = CurrentPrompt().ExistingDirectory(window(), QStringLiteral("Select destination directory"),
+    const QString chosen = CurrentPrompt().ExistingDirectory(window(), tr("Select destination directory"),
                                                       m_edit->text());
     if (!chosen.isEmpty())
         SetText(chosen);

@@ -73,11 +73,11 @@ QVariant RenameGridModel::headerData(int section, Qt::Orientation orientation, i
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case ColumnRename:
-        return QStringLiteral("Rename");
+        return tr("Rename");
     case ColumnBefore:
-        return QStringLiteral("Before");
+        return tr("Before");
     case ColumnAfter:
-        return QStringLiteral("After");
+        return tr("After");
     default:
         return {};
     }

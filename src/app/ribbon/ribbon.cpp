@@ -30,8 +30,8 @@ constexpr int LargeIcon = 32;
 constexpr int SmallIcon = 16;
 constexpr int FieldWidth = 143;
 
-const QString AaptChooserCaption = QStringLiteral("Select aapt executable");
-const QString AaptInvalidText = QStringLiteral(
+const char *const AaptChooserCaption = QT_TRANSLATE_NOOP("Ribbon", "Select aapt executable");
+const char *const AaptInvalidText = QT_TRANSLATE_NOOP("Ribbon",
     "The path and/or file of the aapt executable you have entered is not valid. Please correct the entry.");
 
 // Captions keep their widths on Linux with the metric-compatible Carlito.
@@ -99,8 +99,8 @@ Ribbon::Ribbon(MainActions &actions, Settings &settings, QMenu *columnsMenu, QWi
     m_tabs->setFont(RibbonFont(13, font()));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
-    m_tabs->addTab(QStringLiteral("Program"));
-    m_tabs->addTab(QStringLiteral("Options"));
+    m_tabs->addTab(tr("Program"));
+    m_tabs->addTab(tr("Options"));
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("RibbonBody"));
     m_body->addWidget(BuildProgramTab(actions));
@@ -194,8 +194,8 @@ QWidget *Ribbon::BuildProgramTab(MainActions &actions)
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
 
-    QFrame *folder = AddPane(row, QStringLiteral("APK Folder"), QStringLiteral("SpkPaneApkFolder"));
-    LargeButton(folder, actions.AcChooseApkDir, QStringLiteral("Choose"), QStyle::SP_DialogOpenButton);
+    QFrame *folder = AddPane(row, tr("APK Folder"), QStringLiteral("SpkPaneApkFolder"));
+    LargeButton(folder, actions.AcChooseApkDir, tr("Choose"), QStyle::SP_DialogOpenButton);
     auto *fields = new QVBoxLayout;
     fields->setSpacing(4);
     fields->setContentsMargins(2, 4, 2, 0);
@@ -203,29 +203,29 @@ QWidget *Ribbon::BuildProgramTab(MainActions &actions)
     m_editDefaultDir->setObjectName(QStringLiteral("EditDefaultDirRibbon"));
     m_editDefaultDir->setFixedWidth(FieldWidth);
     m_editDefaultDir->installEventFilter(this);
-    m_cbInclSubdirs = OptionBox(folder, QStringLiteral("Include Subdirectories"), QStringLiteral("SpkCheckboxInclSubdirs"));
+    m_cbInclSubdirs = OptionBox(folder, tr("Include Subdirectories"), QStringLiteral("SpkCheckboxInclSubdirs"));
     fields->addWidget(m_editDefaultDir);
     fields->addWidget(m_cbInclSubdirs);
     fields->addStretch(1);
     PaneContent(folder)->addLayout(fields);
-    LargeButton(folder, actions.AcScanApkDir, QStringLiteral("Scan APK\nDirectory"), QStyle::SP_FileDialogContentsView);
+    LargeButton(folder, actions.AcScanApkDir, tr("Scan APK\nDirectory"), QStyle::SP_FileDialogContentsView);
 
-    QFrame *entry = AddPane(row, QStringLiteral("Selected Entry"), QStringLiteral("SpkPaneSelectedEntry"));
-    LargeButton(entry, actions.AcViewDetails, QStringLiteral("View\nDetails"), QStyle::SP_FileDialogInfoView);
-    LargeButton(entry, actions.AcRenameFile, QStringLiteral("Rename\nFile"), QStyle::SP_ArrowForward);
-    LargeButton(entry, actions.AcDeleteFile, QStringLiteral("Delete\nFile"), QStyle::SP_TrashIcon);
+    QFrame *entry = AddPane(row, tr("Selected Entry"), QStringLiteral("SpkPaneSelectedEntry"));
+    LargeButton(entry, actions.AcViewDetails, tr("View\nDetails"), QStyle::SP_FileDialogInfoView);
+    LargeButton(entry, actions.AcRenameFile, tr("Rename\nFile"), QStyle::SP_ArrowForward);
+    LargeButton(entry, actions.AcDeleteFile, tr("Delete\nFile"), QStyle::SP_TrashIcon);
 
-    QFrame *store = AddPane(row, QStringLiteral("Google Play Store"), QStringLiteral("SpkPaneGooglePlayStore"));
-    LargeButton(store, actions.AcGetPlayStoreInfos, QStringLiteral("Get App\nDetails"), QStyle::SP_ArrowDown);
-    LargeButton(store, actions.AcViewScreenshots, QStringLiteral("View\nScreenshots"), QStyle::SP_FileDialogListView);
+    QFrame *store = AddPane(row, tr("Google Play Store"), QStringLiteral("SpkPaneGooglePlayStore"));
+    LargeButton(store, actions.AcGetPlayStoreInfos, tr("Get App\nDetails"), QStyle::SP_ArrowDown);
+    LargeButton(store, actions.AcViewScreenshots, tr("View\nScreenshots"), QStyle::SP_FileDialogListView);
 
-    QFrame *operations = AddPane(row, QStringLiteral("Operations"), QStringLiteral("SpkPaneOperations"));
-    LargeButton(operations, actions.AcMassRename, QStringLiteral("Mass\nRename"), QStyle::SP_FileDialogDetailedView);
-    LargeButton(operations, actions.AcCleanFiles, QStringLiteral("Clean Up\nFiles"), QStyle::SP_DialogResetButton);
+    QFrame *operations = AddPane(row, tr("Operations"), QStringLiteral("SpkPaneOperations"));
+    LargeButton(operations, actions.AcMassRename, tr("Mass\nRename"), QStyle::SP_FileDialogDetailedView);
+    LargeButton(operations, actions.AcCleanFiles, tr("Clean Up\nFiles"), QStyle::SP_DialogResetButton);
 
-    QFrame *general = AddPane(row, QStringLiteral("General"), QStringLiteral("SpkPaneProgramGeneral"));
-    LargeButton(general, actions.AcHelpAbout, QStringLiteral("About"), QStyle::SP_MessageBoxInformation);
-    LargeButton(general, actions.AcFileExit, QStringLiteral("Exit"), QStyle::SP_BrowserStop);
+    QFrame *general = AddPane(row, tr("General"), QStringLiteral("SpkPaneProgramGeneral"));
+    LargeButton(general, actions.AcHelpAbout, tr("About"), QStyle::SP_MessageBoxInformation);
+    LargeButton(general, actions.AcFileExit, tr("Exit"), QStyle::SP_BrowserStop);
     row->addStretch(1);
     return page;
 }
@@ -245,9 +245,9 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
         return layout;
     };
 
-    QFrame *list = AddPane(row, QStringLiteral("App List"), QStringLiteral("SpkPaneAppList"));
+    QFrame *list = AddPane(row, tr("App List"), QStringLiteral("SpkPaneAppList"));
     QVBoxLayout *listColumn = column(list);
-    auto *columns = new RibbonButton(actions.AcDisplayColumns, QStringLiteral("Display Columns"),
+    auto *columns = new RibbonButton(actions.AcDisplayColumns, tr("Display Columns"),
                                       style()->standardIcon(QStyle::SP_FileDialogDetailedView), list);
     columns->setObjectName(QStringLiteral("SpkSmallButtonDisplayColumns"));
     columns->setIconSize(QSize(SmallIcon, SmallIcon));
@@ -257,22 +257,22 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
     columns->setPopupMode(QToolButton::InstantPopup);
     columns->setProperty("ribbonDropDown", true);
     m_cbAlternateRowColors =
-        OptionBox(list, QStringLiteral("Alternate Row Colors"), QStringLiteral("SpkCheckboxAlternateRowColors"));
+        OptionBox(list, tr("Alternate Row Colors"), QStringLiteral("SpkCheckboxAlternateRowColors"));
     listColumn->addWidget(columns, 0, Qt::AlignLeft);
     listColumn->addWidget(m_cbAlternateRowColors);
     listColumn->addStretch(1);
 
-    QFrame *general = AddPane(row, QStringLiteral("General"), QStringLiteral("SpkPaneOptionsGeneral"));
+    QFrame *general = AddPane(row, tr("General"), QStringLiteral("SpkPaneOptionsGeneral"));
     QVBoxLayout *generalColumn = column(general);
     m_cbRememberWinPos =
-        OptionBox(general, QStringLiteral("Remember Window Positions"), QStringLiteral("SpkCheckboxOptionRememberWinPos"));
-    m_cbUseMD5 = OptionBox(general, QStringLiteral("Use MD5 for File Scan"), QStringLiteral("SpkCheckboxOptionUseMD5"));
-    m_cbConfirmExit = OptionBox(general, QStringLiteral("Confirm Exit"), QStringLiteral("SpkCheckboxOptionConfimExit"));
+        OptionBox(general, tr("Remember Window Positions"), QStringLiteral("SpkCheckboxOptionRememberWinPos"));
+    m_cbUseMD5 = OptionBox(general, tr("Use MD5 for File Scan"), QStringLiteral("SpkCheckboxOptionUseMD5"));
+    m_cbConfirmExit = OptionBox(general, tr("Confirm Exit"), QStringLiteral("SpkCheckboxOptionConfimExit"));
     for (QCheckBox *box : {m_cbRememberWinPos, m_cbUseMD5, m_cbConfirmExit})
         generalColumn->addWidget(box);
     generalColumn->addStretch(1);
 
-    QFrame *aapt = AddPane(row, QStringLiteral("aapt"), QStringLiteral("SpkPaneAapt"));
+    QFrame *aapt = AddPane(row, tr("aapt"), QStringLiteral("SpkPaneAapt"));
     QVBoxLayout *aaptColumn = column(aapt);
     m_editAapt = new QLineEdit(aapt);
     m_editAapt->setObjectName(QStringLiteral("EditAAPTexeRibbon"));
@@ -282,7 +282,7 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
     chooseAapt->setObjectName(QStringLiteral("SpkSmallButtonAaptLocation"));
     chooseAapt->setProperty("ribbonElement", true);
     chooseAapt->setAutoRaise(true);
-    chooseAapt->setText(QStringLiteral("Choose file location"));
+    chooseAapt->setText(tr("Choose file location"));
     chooseAapt->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     chooseAapt->setIconSize(QSize(SmallIcon, SmallIcon));
     chooseAapt->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -290,20 +290,20 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
     aaptColumn->addWidget(chooseAapt, 0, Qt::AlignLeft);
     aaptColumn->addStretch(1);
 
-    QFrame *interfaces = AddPane(row, QStringLiteral("Interface"), QStringLiteral("SpkPaneInterface"));
+    QFrame *interfaces = AddPane(row, tr("Interface"), QStringLiteral("SpkPaneInterface"));
     QVBoxLayout *interfaceColumn = column(interfaces);
     interfaceColumn->addWidget(
-        ActionRadio(interfaces, actions.AcSwitchInterfaceToClassic, QStringLiteral("Classic"), QStringLiteral("SpkRadioClassic")));
+        ActionRadio(interfaces, actions.AcSwitchInterfaceToClassic, tr("Classic"), QStringLiteral("SpkRadioClassic")));
     interfaceColumn->addWidget(
-        ActionRadio(interfaces, actions.AcSwitchInterfaceToRibbon, QStringLiteral("Ribbon"), QStringLiteral("SpkRadioRibbon")));
+        ActionRadio(interfaces, actions.AcSwitchInterfaceToRibbon, tr("Ribbon"), QStringLiteral("SpkRadioRibbon")));
     interfaceColumn->addStretch(1);
 
-    QFrame *theme = AddPane(row, QStringLiteral("Theme"), QStringLiteral("SpkPaneTheme"));
+    QFrame *theme = AddPane(row, tr("Theme"), QStringLiteral("SpkPaneTheme"));
     m_buttonApperance = new QToolButton(theme);
     m_buttonApperance->setObjectName(QStringLiteral("SpkLargeButtonRibbonApperance"));
     m_buttonApperance->setProperty("ribbonElement", true);
     m_buttonApperance->setAutoRaise(true);
-    m_buttonApperance->setText(QStringLiteral("Apperance"));
+    m_buttonApperance->setText(tr("Apperance"));
     m_buttonApperance->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
     m_buttonApperance->setIconSize(QSize(LargeIcon, LargeIcon));
     m_buttonApperance->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -311,8 +311,8 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
     m_themeMenu = new QMenu(m_buttonApperance);
     m_themeMenu->setObjectName(QStringLiteral("RibbonApperanceMenu"));
     auto *themes = new QActionGroup(m_themeMenu);
-    m_themeAzure = m_themeMenu->addAction(QStringLiteral("Azure"));
-    m_themeSilver = m_themeMenu->addAction(QStringLiteral("Silver"));
+    m_themeAzure = m_themeMenu->addAction(tr("Azure"));
+    m_themeSilver = m_themeMenu->addAction(tr("Silver"));
     for (QAction *entry : {m_themeAzure, m_themeSilver}) {
         entry->setCheckable(true);
         themes->addAction(entry);
@@ -323,10 +323,10 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
     m_buttonApperance->setPopupMode(QToolButton::MenuButtonPopup);
     PaneContent(theme)->addWidget(m_buttonApperance);
 
-    QFrame *grid = AddPane(row, QStringLiteral("Grid Size"), QStringLiteral("SpkPaneGridSize"));
+    QFrame *grid = AddPane(row, tr("Grid Size"), QStringLiteral("SpkPaneGridSize"));
     QVBoxLayout *gridColumn = column(grid);
-    gridColumn->addWidget(ActionRadio(grid, actions.AcGridSize16, QStringLiteral("Small"), QStringLiteral("SpkRadioGridSmall")));
-    gridColumn->addWidget(ActionRadio(grid, actions.AcGridSize32, QStringLiteral("Large"), QStringLiteral("SpkRadioGridLarge")));
+    gridColumn->addWidget(ActionRadio(grid, actions.AcGridSize16, tr("Small"), QStringLiteral("SpkRadioGridSmall")));
+    gridColumn->addWidget(ActionRadio(grid, actions.AcGridSize32, tr("Large"), QStringLiteral("SpkRadioGridLarge")));
     gridColumn->addStretch(1);
     row->addStretch(1);
 
@@ -450,7 +450,7 @@ void Ribbon::AaptFieldFinished()
         return;
     }
     const QScopedValueRollback checking(m_checkingAapt, true);
-    CurrentPrompt().Error(this, QStringLiteral("Error"), AaptInvalidText);
+    CurrentPrompt().Error(this, tr("Error"), tr(AaptInvalidText));
     if (m_editAapt->isVisible()) {
         m_editAapt->setFocus();
         m_editAapt->selectAll();
@@ -460,8 +460,8 @@ void Ribbon::AaptFieldFinished()
 void Ribbon::ChooseAaptLocation()
 {
     const QString chosen =
-        CurrentPrompt().OpenFileName(this, AaptChooserCaption, QFileInfo(m_editAapt->text()).absolutePath(),
-                              QStringLiteral("aapt executable (aapt aapt.exe)"));
+        CurrentPrompt().OpenFileName(this, tr(AaptChooserCaption), QFileInfo(m_editAapt->text()).absolutePath(),
+                              tr("aapt executable (aapt aapt.exe)"));
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
     const QString path = QFileInfo(chosen).absoluteFilePath();

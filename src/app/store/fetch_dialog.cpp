@@ -7,9 +7,9 @@
 
 FetchDialog::FetchDialog(QWidget *owner, StoreDetails &play, IconStore &icons,
                                  const QString &storeHost, const QString &caFile, std::function<void()> fillGrid)
-    : ProgressDialog(owner, QStringLiteral("Getting Info..."),
-                    QStringLiteral("Please wait, getting file information from Google Play Store on package:"),
-                    QStringLiteral("LabelCurrentPackage"), QStringLiteral("Current Package"), std::move(fillGrid)),
+    : ProgressDialog(owner, tr("Getting Info..."),
+                    tr("Please wait, getting file information from Google Play Store on package:"),
+                    QStringLiteral("LabelCurrentPackage"), tr("Current Package"), std::move(fillGrid)),
       m_play(play), m_icons(icons), m_storeHost(storeHost), m_caFile(caFile)
 {
     setObjectName(QStringLiteral("FormParseStore"));
@@ -34,10 +34,9 @@ QString FetchDialog::Summary() const
     // Each section is its heading, its lines and an empty line.
     QStringList sections;
     if (!m_outcome.ErrorMessage.isEmpty())
-        sections << JoinLines({u"The fetch stopped on an error: ", m_outcome.ErrorMessage, {}});
+        sections << JoinLines({tr("The fetch stopped on an error: "), m_outcome.ErrorMessage, {}});
     if (!m_outcome.Failures.isEmpty())
-        sections << JoinLines(QStringList{QStringLiteral(
-                                  "The store information of the following package(s) could not be fetched: ")}
+        sections << JoinLines(QStringList{tr("The store information of the following package(s) could not be fetched: ")}
                               + m_outcome.Failures + QStringList{QString()});
     return JoinLines(sections);
 }
