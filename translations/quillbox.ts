@@ -141,7 +141,7 @@
 <context>
     <name>DestinationField</name>
     <message>
-        <location filename="../src/app/renaming/rename_fields.cpp" line="+171"/>
+        <location filename="../src/app/renaming/rename_fields.cpp" line="+167"/>
         <source>The destination path you have entered does not exist. Please correct the entry.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -331,7 +331,7 @@
 <context>
     <name>FetchDialog</name>
     <message>
-        <location filename="../src/app/store/fetch_dialog.cpp" line="+9"/>
+        <location filename="../src/app/store/fetch_dialog.cpp" line="+10"/>
         <source>Getting Info...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -360,11 +360,6 @@
     <name>Guarded</name>
     <message>
         <location filename="../src/app/common/guard.h" line="+27"/>
-        <source>Out of memory.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+4"/>
         <source>Error</source>
         <translation type="unfinished"></translation>
     </message>
@@ -480,7 +475,7 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../src/app/mainwindow/main_window.cpp" line="+59"/>
+        <location filename="../src/app/mainwindow/main_window.cpp" line="+60"/>
         <source>Browse for Folder containing apk files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -497,7 +492,7 @@ with .apk files from above.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+4"/>
         <source>APK Files in Dir: %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -624,15 +619,14 @@ Do you want me to begin?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>These files will be moved to a folder called &quot;%1&quot;,<byte value="xd"/>
 so you can check the file(s) and delete as necessary</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+19"/>
-        <source>The following file(s) could not be moved: <byte value="xd"/>
-%1</source>
+        <source>The following file(s) could not be moved: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -716,7 +710,7 @@ so you can check the file(s) and delete as necessary</source>
 <context>
     <name>PatternField</name>
     <message>
-        <location filename="../src/app/renaming/rename_fields.cpp" line="-205"/>
+        <location filename="../src/app/renaming/rename_fields.cpp" line="-200"/>
         <source>Original File Name</source>
         <translation type="unfinished"></translation>
     </message>
@@ -762,7 +756,7 @@ If empty, the App Name from the apk will be used.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+64"/>
         <source>Insert a field</source>
         <translation type="unfinished"></translation>
     </message>
@@ -799,7 +793,7 @@ If empty, the App Name from the apk will be used.</source>
 <context>
     <name>RenameDialog</name>
     <message>
-        <location filename="../src/app/renaming/rename_dialog.cpp" line="+28"/>
+        <location filename="../src/app/renaming/rename_dialog.cpp" line="+29"/>
         <source>Move file to Destination</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1108,7 +1102,7 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+117"/>
+        <location line="+124"/>
         <source>Error</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1121,7 +1115,7 @@ Files</source>
 <context>
     <name>ScanDialog</name>
     <message>
-        <location filename="../src/app/catalogue/scan_dialog.cpp" line="+15"/>
+        <location filename="../src/app/catalogue/scan_dialog.cpp" line="+16"/>
         <source>Reading Files...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1159,7 +1153,7 @@ Files</source>
 <context>
     <name>ScreenshotViewer</name>
     <message>
-        <location filename="../src/app/details/screenshot_viewer.cpp" line="+174"/>
+        <location filename="../src/app/details/screenshot_viewer.cpp" line="+170"/>
         <location line="+260"/>
         <source>Screenshots</source>
         <translation type="unfinished"></translation>
@@ -1252,14 +1246,6 @@ Either the image cannot be read, or jpegtran (package libjpeg-turbo-progs) is mi
     <message>
         <location line="+18"/>
         <source>%1 x %2 %3 Image</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ScreenshotWorker</name>
-    <message>
-        <location filename="../src/app/details/screenshot_worker.cpp" line="+34"/>
-        <source>Out of memory.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
