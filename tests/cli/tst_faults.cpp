@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +65,7 @@ private slots:
     void readOnlyWorkFolder_data();
     void readOnlyWorkFolder();
     void secondCommandWaitsForTheFirst();
+    void concurrentScansOfOneWorkFolder();
     void hangingAaptTimesOut();
     void hangingAaptCanBeCancelled();
     void hangingFetchCanBeCancelled();
@@ -231,6 +234,50 @@ void TestFaults::secondCommandWaitsForTheFirst()
              qint64(2));
     QCOMPARE(catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileName = 'x.apk'")).toLongLong(),
              qint64(1));
+}
+
+void TestFaults::concurrentScansOfOneWorkFolder()
+{
+    QTemporaryDir tmp;
+    // Three folders of their own, so that every scan writes all along.
+    const QStringList folders{tmp.filePath(u"a/"_s), tmp.filePath(u"b/"_s), tmp.filePath(u"c/"_s)};
+    const int perFolder = 12;
+    for (int k = 0; k < folders.size(); ++k) {
+        for (int i = 1; i <= perFolder; ++i) {
+            ApkRecipe recipe;
+            recipe.package = QStringLiteral("com.c%1.f%2").arg(k).arg(i);
+            recipe.versionCode = i;
+            BuildApk(folders.at(k) + QStringLiteral("f%1.apk").arg(i), recipe);
+        }
+    }
+    // Once is not proof: the scans meet differently each time.
+    for (int round = 0; round < 4; ++round) {
+        const QString work = tmp.filePath(QStringLiteral("work%1").arg(round));
+        QVERIFY(QDir().mkpath(work));
+        std::vector<std::unique_ptr<QProcess>> scans;
+        for (const QString &folder : folders) {
+            auto &scan = scans.emplace_back(std::make_unique<QProcess>());
+            scan->setWorkingDirectory(work);
+            scan->start(QStringLiteral(QUILLBOX_CLI), {u"scan"_s, folder, u"--aapt"_s, AaptPath()});
+        }
+        for (auto &scan : scans) {
+            QVERIFY(scan->waitForFinished(120000));
+            const QByteArray err = scan->readAllStandardError();
+            QVERIFY2(scan->exitStatus() == QProcess::NormalExit && scan->exitCode() == 0, err.constData());
+            QVERIFY2(scan->readAllStandardOutput().isEmpty(), err.constData());
+        }
+        Catalogue catalogue(work);
+        Sqlite::Connection &c = catalogue.connection();
+        QCOMPARE(c.QueryValue(u"SELECT COUNT(1) FROM Apps WHERE FileExists <> 0"_s).toLongLong(),
+                 qint64(folders.size() * perFolder));
+        QCOMPARE(c.QueryValue(u"SELECT COUNT(DISTINCT FilePath || FileName) FROM Apps"_s).toLongLong(),
+                 qint64(folders.size() * perFolder));
+        IconStore icons(work);
+        QCOMPARE(icons.connection().QueryValue(u"SELECT COUNT(DISTINCT PackageName) FROM Icons"_s).toLongLong(),
+                 qint64(folders.size() * perFolder));
+        QCOMPARE(IntegrityCheck(work + u"/FileInfo.db3"_s), u"ok"_s);
+        QCOMPARE(IntegrityCheck(work + u"/IconCache.db3"_s), u"ok"_s);
+    }
 }
 
 void TestFaults::hangingAaptTimesOut()

@@ -48,8 +48,9 @@ public:
     QVariant QueryValue(const QString &sql);
 
     bool InTransaction() const;
-    // A write transaction: it takes the write lock at once, waiting up to the
-    // busy time-out for another program's.
+    // A write transaction: it takes the write lock at once. It waits for other
+    // programs' writes as long as they go on committing, and fails only when
+    // none commits during the whole busy time-out.
     void Begin();
     void Commit();
     void Rollback();
@@ -80,6 +81,12 @@ public:
 private:
     friend class Statement;
     friend class CachedStatement;
+    // The statement's result code; the message with it when it failed.
+    int ExecCode(const QString &sql, QString *message);
+    void ExecTakingLock(const QString &sql);
+    void SwitchToWriteAheadLog();
+    // Changes whenever another connection has committed.
+    qint64 DataVersion();
     bool ReadOnlySnapshotPossible(const QByteArray &path) const;
     // Reopens the file read-only without locks or shared memory.
     void OpenImmutable(const QByteArray &path);
