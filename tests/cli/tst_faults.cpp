@@ -67,6 +67,7 @@ private slots:
     void secondCommandWaitsForTheFirst();
     void concurrentScansOfOneWorkFolder();
     void hangingAaptTimesOut();
+    void killedScanLeavesNoTool();
     void hangingAaptCanBeCancelled();
     void hangingFetchCanBeCancelled();
     void fileVanishingWhileReadIsFailed();
@@ -99,8 +100,6 @@ void TestFaults::killedMidScanRecovers()
     ::kill(pid_t(p.processId()), SIGKILL);
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
-    // The tool, in a process group of its own, outlives the kill; let it end.
-    WriteBytes(gate, QByteArray());
 
     // Every database opens and is whole; what was stored is consistent.
     {
@@ -292,6 +291,37 @@ void TestFaults::hangingAaptTimesOut()
     QCOMPARE(r.code, 0);
     QVERIFY(r.out.startsWith(QStringLiteral("The following file(s) failed to process: \n")));
     QCOMPARE(r.out.count(QLatin1Char('\n')), 3);
+}
+
+void TestFaults::killedScanLeavesNoTool()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApps(apps, 2);
+    const QString pidFile = tmp.filePath(QStringLiteral("tool-pid"));
+    const QString hang = FakeAapt(tmp.path(), QStringLiteral("echo $$ > '%1.new'\nmv '%1.new' '%1'\nexec sleep 600\n").arg(pidFile));
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(QStringLiteral(QUILLBOX_CLI), {u"scan"_s, apps, u"--aapt"_s, hang, u"--jobs"_s, u"1"_s,
+                                           u"--aapt-timeout"_s, u"0"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 30000);
+    QFile f(pidFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const pid_t tool = pid_t(f.readAll().trimmed().toInt());
+    QVERIFY(tool > 0);
+    // Gone, or a zombie that nobody has reaped yet: either way it runs no more.
+    const auto toolRuns = [tool] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(tool));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        return close > 0 && text.mid(close + 2, 1) != "Z";
+    };
+    QVERIFY(toolRuns());
+    ::kill(pid_t(p.processId()), SIGKILL);
+    QVERIFY(p.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!toolRuns(), 30000);
 }
 
 void TestFaults::hangingAaptCanBeCancelled()
