@@ -151,13 +151,17 @@ void TestFaults::notADatabaseIsRefusedAndKept()
 
 void TestFaults::readOnlyWorkFolder_data()
 {
+    QTest::addColumn<bool>("fileSystem"); // else a folder the user may not write
     QTest::addColumn<bool>("fileGone");
-    QTest::newRow("nothing to write") << false;
-    QTest::newRow("a file gone") << true;
+    QTest::newRow("folder, nothing to write") << false << false;
+    QTest::newRow("folder, a file gone") << false << true;
+    QTest::newRow("file system, nothing to write") << true << false;
+    QTest::newRow("file system, a file gone") << true << true;
 }
 
 void TestFaults::readOnlyWorkFolder()
 {
+    QFETCH(bool, fileSystem);
     QFETCH(bool, fileGone);
     QTemporaryDir tmp;
     const QString work = tmp.filePath(QStringLiteral("work"));
@@ -166,21 +170,30 @@ void TestFaults::readOnlyWorkFolder()
     QVERIFY(QDir().mkpath(work));
     QCOMPARE(RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, work).code, 0);
 
-    // Root may write anywhere, so the tool then runs as an ordinary user.
-    QStringList asUser;
-    if (::geteuid() == 0) {
-        asUser = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+    QStringList prefix;
+    if (fileSystem) {
+        // The folder mounted read-only onto itself, in a mount namespace of the tool's own.
+        prefix = {u"unshare"_s, u"--mount"_s, u"sh"_s, u"-c"_s,
+                  u"mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && cd \"$0\" && exec \"$@\""_s, work};
+        if (RunCli({QStringLiteral("--version")}, work, prefix).code != 0)
+            QSKIP("no read-only mount can be made here (it needs root and a mount namespace)");
+    } else if (::geteuid() == 0) {
+        // Root may write anywhere, so the tool then runs as an ordinary user.
+        prefix = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                   QStringLiteral("--clear-groups"), QStringLiteral("--")};
         QFile::setPermissions(tmp.path(), QFile::permissions(tmp.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther);
         // The build may lie below a folder that other users cannot enter.
-        if (RunCli({QStringLiteral("--version")}, tmp.path(), asUser).code != 0)
+        if (RunCli({QStringLiteral("--version")}, tmp.path(), prefix).code != 0)
             QSKIP("an unprivileged user cannot run the built tool from here");
     }
-    QVERIFY(QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                            | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
-    for (const QString &name : QDir(work).entryList(QDir::Files))
-        QFile::setPermissions(work + QLatin1Char('/') + name,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    const QFile::Permissions workPermissions = QFile::permissions(work);
+    if (!fileSystem) {
+        QVERIFY(QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+        for (const QString &name : QDir(work).entryList(QDir::Files))
+            QFile::setPermissions(work + QLatin1Char('/') + name,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
     const QMap<QString, QByteArray> before = Snapshot(work);
     QVERIFY(before.contains(work + QStringLiteral("/FileInfo.db3")));
 
@@ -188,11 +201,13 @@ void TestFaults::readOnlyWorkFolder()
         QVERIFY(QFile::remove(apps + QStringLiteral("f1.apk")));
 
     // The catalogue is read as it is; only a change that must be written fails, with its message.
-    const CliRun r = RunCli({QStringLiteral("list"), apps}, work, asUser);
-    QFile::setPermissions(work, QFile::permissions(work) | QFileDevice::WriteOwner);
+    const CliRun r = RunCli({QStringLiteral("list"), apps}, work, prefix);
+    QFile::setPermissions(work, workPermissions);
     if (fileGone) {
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(work + QStringLiteral("/FileInfo.db3")), qPrintable(r.err));
+        // The write is refused for what it is, not the open.
+        QVERIFY2(r.err.contains(work + QStringLiteral("/FileInfo.db3: attempt to write a readonly database")),
+                 qPrintable(r.err));
     } else {
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out.count(QLatin1Char('\n')), 2);

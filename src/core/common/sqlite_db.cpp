@@ -6,6 +6,9 @@
 #include <QUrl>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Sqlite {
 
 namespace {
@@ -121,13 +124,18 @@ qint64 Connection::DataVersion()
 bool Connection::ReadOnlySnapshotPossible(const QByteArray &path) const
 {
     // A database in write-ahead-log mode needs its shared-memory file, which a
-    // folder that we may not write cannot take. Without a log file beside it
-    // the database file holds every commit, so it can be read as it is.
-    if ((sqlite3_extended_errcode(m_db) & 0xff) != SQLITE_READONLY)
+    // folder that we may not write (or a file system mounted read-only) cannot
+    // take. Without a log file beside it the database file holds every commit,
+    // so it can be read as it is.
+    const int rc = sqlite3_extended_errcode(m_db) & 0xff;
+    if (rc != SQLITE_READONLY && rc != SQLITE_CANTOPEN)
         return false;
     const QString file = QString::fromUtf8(path);
-    const QFileInfo folder(QFileInfo(file).absolutePath());
-    return QFileInfo(file).isFile() && !folder.isWritable() && !QFileInfo::exists(file + QStringLiteral("-wal"));
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    // Asked of the system, for the program's own user: a read-only mount answers
+    // no even to root, which the permission bits alone would not tell.
+    const bool folderWritable = ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) == 0;
+    return QFileInfo(file).isFile() && !folderWritable && !QFileInfo::exists(file + QStringLiteral("-wal"));
 }
 
 void Connection::OpenImmutable(const QByteArray &path)

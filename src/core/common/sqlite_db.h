@@ -34,8 +34,9 @@ public:
 
     // Opens (and creates when missing) the file; the file is checked to be a
     // database before anything is written to it. A database in a folder that
-    // may only be read is opened read-only as it is, when no write-ahead log
-    // beside it holds commits; every write then fails with its message.
+    // may only be read, or on a file system mounted read-only, is opened
+    // read-only as it is, when no write-ahead log beside it holds commits;
+    // every write then fails with its message.
     void Open(const QString &fileName);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
