@@ -9,12 +9,15 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +74,7 @@ private slots:
     void hangingAaptCanBeCancelled();
     void hangingFetchCanBeCancelled();
     void fileVanishingWhileReadIsFailed();
+    void moveToAnotherFileSystemKilledMidCopy();
 };
 
 void TestFaults::killedMidScanRecovers()
@@ -397,6 +401,63 @@ void TestFaults::fileVanishingWhileReadIsFailed()
     QCOMPARE(r.out.count(QLatin1Char('\n')), 2);
     Catalogue catalogue(tmp.path());
     QCOMPARE(catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong(), qint64(2));
+}
+
+void TestFaults::moveToAnotherFileSystemKilledMidCopy()
+{
+    QTemporaryDir tmp;
+    QTemporaryDir other(QStringLiteral("/dev/shm/quillbox-XXXXXX"));
+    struct stat a, b;
+    if (!other.isValid() || ::stat(QFile::encodeName(other.path()).constData(), &a) != 0
+        || ::stat(QFile::encodeName(tmp.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        QSKIP("no second file system to move to");
+    // Every write of the tool slowed down, so that the kill comes in the middle of the copy.
+    const QStringList slowWrites{u"strace"_s, u"-f"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=write"_s,
+                                 u"-e"_s, u"inject=write:delay_enter=250000"_s};
+    if (RunCli({u"--version"_s}, tmp.path(), slowWrites).code != 0)
+        QSKIP("strace cannot slow the tool down here");
+    const QString apps = tmp.filePath(u"apps/"_s);
+    ApkRecipe recipe;
+    recipe.package = u"com.big"_s;
+    recipe.label = u"Big"_s;
+    // Random bytes stay as large in the package: a copy of several writes.
+    recipe.asset.resize(8 << 20);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(recipe.asset.data()), recipe.asset.size() / 4);
+    const QString source = apps + u"big.apk"_s;
+    BuildApk(source, recipe);
+    const QMap<QString, QByteArray> original = Snapshot(apps);
+    QCOMPARE(RunCli({u"scan"_s, apps, u"--aapt"_s, AaptPath()}, tmp.path()).code, 0);
+    const QString dest = other.filePath(u"sorted/"_s);
+    const QStringList rename{u"rename"_s, apps, u"--pattern"_s, u"%apkname%"_s, u"--dest"_s, dest};
+
+    const QString pidFile = tmp.filePath(u"cli-pid"_s);
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(slowWrites.first(), slowWrites.mid(1) + QStringList{u"sh"_s, u"-c"_s, u"echo $$ > \"$0\"; exec \"$@\""_s, pidFile,
+                                                               QStringLiteral(QUILLBOX_CLI)} + rename);
+    // The first megabyte is written, the rest is still to come.
+    const auto copyStarted = [&] {
+        const QFileInfoList entries = QDir(dest).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        return std::any_of(entries.cbegin(), entries.cend(), [](const QFileInfo &f) { return f.size() > 0; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(copyStarted(), 60000);
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    ::kill(pid_t(pid.readAll().trimmed().toInt()), SIGKILL);
+    QVERIFY(p.waitForFinished(30000));
+
+    // The file is whole at its old place, and no real name holds a part of it.
+    QCOMPARE(Snapshot(apps), original);
+    const QStringList left = QDir(dest).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QVERIFY2(left.filter(u".apk"_s).isEmpty(), qPrintable(left.join(u", "_s)));
+
+    // The next run moves the file to its name, and what the killed copy left goes.
+    const CliRun r = RunCli(rename, tmp.path());
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, source + u" -> "_s + dest + u"Big.apk\n"_s);
+    QCOMPARE(QDir(dest).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{u"Big.apk"_s});
+    QCOMPARE(Snapshot(dest).value(dest + u"Big.apk"_s), original.value(source));
+    QVERIFY(!QFile::exists(source));
 }
 
 QTEST_GUILESS_MAIN(TestFaults)
