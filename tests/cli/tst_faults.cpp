@@ -9,10 +9,15 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -63,11 +68,14 @@ private slots:
     void readOnlyWorkFolder_data();
     void readOnlyWorkFolder();
     void secondCommandWaitsForTheFirst();
+    void concurrentScansOfOneWorkFolder();
     void hangingAaptTimesOut();
     void manyJobsWithinTheOpenFileLimit();
+    void killedScanLeavesNoTool();
     void hangingAaptCanBeCancelled();
     void hangingFetchCanBeCancelled();
     void fileVanishingWhileReadIsFailed();
+    void moveToAnotherFileSystemKilledMidCopy();
 };
 
 void TestFaults::killedMidScanRecovers()
@@ -97,8 +105,6 @@ void TestFaults::killedMidScanRecovers()
     ::kill(pid_t(p.processId()), SIGKILL);
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
-    // The tool, in a process group of its own, outlives the kill; let it end.
-    WriteBytes(gate, QByteArray());
 
     // Every database opens and is whole; what was stored is consistent.
     {
@@ -150,13 +156,17 @@ void TestFaults::notADatabaseIsRefusedAndKept()
 
 void TestFaults::readOnlyWorkFolder_data()
 {
+    QTest::addColumn<bool>("fileSystem"); // else a folder the user may not write
     QTest::addColumn<bool>("fileGone");
-    QTest::newRow("nothing to write") << false;
-    QTest::newRow("a file gone") << true;
+    QTest::newRow("folder, nothing to write") << false << false;
+    QTest::newRow("folder, a file gone") << false << true;
+    QTest::newRow("file system, nothing to write") << true << false;
+    QTest::newRow("file system, a file gone") << true << true;
 }
 
 void TestFaults::readOnlyWorkFolder()
 {
+    QFETCH(bool, fileSystem);
     QFETCH(bool, fileGone);
     QTemporaryDir tmp;
     const QString work = tmp.filePath(QStringLiteral("work"));
@@ -165,21 +175,30 @@ void TestFaults::readOnlyWorkFolder()
     QVERIFY(QDir().mkpath(work));
     QCOMPARE(RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, work).code, 0);
 
-    // Root may write anywhere, so the tool then runs as an ordinary user.
-    QStringList asUser;
-    if (::geteuid() == 0) {
-        asUser = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+    QStringList prefix;
+    if (fileSystem) {
+        // The folder mounted read-only onto itself, in a mount namespace of the tool's own.
+        prefix = {u"unshare"_s, u"--mount"_s, u"sh"_s, u"-c"_s,
+                  u"mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && cd \"$0\" && exec \"$@\""_s, work};
+        if (RunCli({QStringLiteral("--version")}, work, prefix).code != 0)
+            QSKIP("no read-only mount can be made here (it needs root and a mount namespace)");
+    } else if (::geteuid() == 0) {
+        // Root may write anywhere, so the tool then runs as an ordinary user.
+        prefix = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                   QStringLiteral("--clear-groups"), QStringLiteral("--")};
         QFile::setPermissions(tmp.path(), QFile::permissions(tmp.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther);
         // The build may lie below a folder that other users cannot enter.
-        if (RunCli({QStringLiteral("--version")}, tmp.path(), asUser).code != 0)
+        if (RunCli({QStringLiteral("--version")}, tmp.path(), prefix).code != 0)
             QSKIP("an unprivileged user cannot run the built tool from here");
     }
-    QVERIFY(QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                            | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
-    for (const QString &name : QDir(work).entryList(QDir::Files))
-        QFile::setPermissions(work + QLatin1Char('/') + name,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    const QFile::Permissions workPermissions = QFile::permissions(work);
+    if (!fileSystem) {
+        QVERIFY(QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+        for (const QString &name : QDir(work).entryList(QDir::Files))
+            QFile::setPermissions(work + QLatin1Char('/') + name,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
     const QMap<QString, QByteArray> before = Snapshot(work);
     QVERIFY(before.contains(work + QStringLiteral("/FileInfo.db3")));
 
@@ -187,11 +206,13 @@ void TestFaults::readOnlyWorkFolder()
         QVERIFY(QFile::remove(apps + QStringLiteral("f1.apk")));
 
     // The catalogue is read as it is; only a change that must be written fails, with its message.
-    const CliRun r = RunCli({QStringLiteral("list"), apps}, work, asUser);
-    QFile::setPermissions(work, QFile::permissions(work) | QFileDevice::WriteOwner);
+    const CliRun r = RunCli({QStringLiteral("list"), apps}, work, prefix);
+    QFile::setPermissions(work, workPermissions);
     if (fileGone) {
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(work + QStringLiteral("/FileInfo.db3")), qPrintable(r.err));
+        // The write is refused for what it is, not the open.
+        QVERIFY2(r.err.contains(work + QStringLiteral("/FileInfo.db3: attempt to write a readonly database")),
+                 qPrintable(r.err));
     } else {
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out.count(QLatin1Char('\n')), 2);
@@ -234,6 +255,50 @@ void TestFaults::secondCommandWaitsForTheFirst()
              qint64(1));
 }
 
+void TestFaults::concurrentScansOfOneWorkFolder()
+{
+    QTemporaryDir tmp;
+    // Three folders of their own, so that every scan writes all along.
+    const QStringList folders{tmp.filePath(u"a/"_s), tmp.filePath(u"b/"_s), tmp.filePath(u"c/"_s)};
+    const int perFolder = 12;
+    for (int k = 0; k < folders.size(); ++k) {
+        for (int i = 1; i <= perFolder; ++i) {
+            ApkRecipe recipe;
+            recipe.package = QStringLiteral("com.c%1.f%2").arg(k).arg(i);
+            recipe.versionCode = i;
+            BuildApk(folders.at(k) + QStringLiteral("f%1.apk").arg(i), recipe);
+        }
+    }
+    // Once is not proof: the scans meet differently each time.
+    for (int round = 0; round < 4; ++round) {
+        const QString work = tmp.filePath(QStringLiteral("work%1").arg(round));
+        QVERIFY(QDir().mkpath(work));
+        std::vector<std::unique_ptr<QProcess>> scans;
+        for (const QString &folder : folders) {
+            auto &scan = scans.emplace_back(std::make_unique<QProcess>());
+            scan->setWorkingDirectory(work);
+            scan->start(QStringLiteral(QUILLBOX_CLI), {u"scan"_s, folder, u"--aapt"_s, AaptPath()});
+        }
+        for (auto &scan : scans) {
+            QVERIFY(scan->waitForFinished(120000));
+            const QByteArray err = scan->readAllStandardError();
+            QVERIFY2(scan->exitStatus() == QProcess::NormalExit && scan->exitCode() == 0, err.constData());
+            QVERIFY2(scan->readAllStandardOutput().isEmpty(), err.constData());
+        }
+        Catalogue catalogue(work);
+        Sqlite::Connection &c = catalogue.connection();
+        QCOMPARE(c.QueryValue(u"SELECT COUNT(1) FROM Apps WHERE FileExists <> 0"_s).toLongLong(),
+                 qint64(folders.size() * perFolder));
+        QCOMPARE(c.QueryValue(u"SELECT COUNT(DISTINCT FilePath || FileName) FROM Apps"_s).toLongLong(),
+                 qint64(folders.size() * perFolder));
+        IconStore icons(work);
+        QCOMPARE(icons.connection().QueryValue(u"SELECT COUNT(DISTINCT PackageName) FROM Icons"_s).toLongLong(),
+                 qint64(folders.size() * perFolder));
+        QCOMPARE(IntegrityCheck(work + u"/FileInfo.db3"_s), u"ok"_s);
+        QCOMPARE(IntegrityCheck(work + u"/IconCache.db3"_s), u"ok"_s);
+    }
+}
+
 void TestFaults::hangingAaptTimesOut()
 {
     QTemporaryDir tmp;
@@ -262,6 +327,37 @@ void TestFaults::manyJobsWithinTheOpenFileLimit()
     QVERIFY2(r.code == 0, qPrintable(r.err.right(2000)));
     QVERIFY2(!r.out.contains(QStringLiteral("failed")), qPrintable(r.out));
     QCOMPARE(RunCli({QStringLiteral("count"), apps}, tmp.path()).out, QStringLiteral("24\n"));
+}
+
+void TestFaults::killedScanLeavesNoTool()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApps(apps, 2);
+    const QString pidFile = tmp.filePath(QStringLiteral("tool-pid"));
+    const QString hang = FakeAapt(tmp.path(), QStringLiteral("echo $$ > '%1.new'\nmv '%1.new' '%1'\nexec sleep 600\n").arg(pidFile));
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(QStringLiteral(QUILLBOX_CLI), {u"scan"_s, apps, u"--aapt"_s, hang, u"--jobs"_s, u"1"_s,
+                                           u"--aapt-timeout"_s, u"0"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 30000);
+    QFile f(pidFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const pid_t tool = pid_t(f.readAll().trimmed().toInt());
+    QVERIFY(tool > 0);
+    // Gone, or a zombie that nobody has reaped yet: either way it runs no more.
+    const auto toolRuns = [tool] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(tool));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        return close > 0 && text.mid(close + 2, 1) != "Z";
+    };
+    QVERIFY(toolRuns());
+    ::kill(pid_t(p.processId()), SIGKILL);
+    QVERIFY(p.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!toolRuns(), 30000);
 }
 
 void TestFaults::hangingAaptCanBeCancelled()
@@ -322,6 +418,63 @@ void TestFaults::fileVanishingWhileReadIsFailed()
     QCOMPARE(r.out.count(QLatin1Char('\n')), 2);
     Catalogue catalogue(tmp.path());
     QCOMPARE(catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong(), qint64(2));
+}
+
+void TestFaults::moveToAnotherFileSystemKilledMidCopy()
+{
+    QTemporaryDir tmp;
+    QTemporaryDir other(QStringLiteral("/dev/shm/quillbox-XXXXXX"));
+    struct stat a, b;
+    if (!other.isValid() || ::stat(QFile::encodeName(other.path()).constData(), &a) != 0
+        || ::stat(QFile::encodeName(tmp.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        QSKIP("no second file system to move to");
+    // Every write of the tool slowed down, so that the kill comes in the middle of the copy.
+    const QStringList slowWrites{u"strace"_s, u"-f"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=write"_s,
+                                 u"-e"_s, u"inject=write:delay_enter=250000"_s};
+    if (RunCli({u"--version"_s}, tmp.path(), slowWrites).code != 0)
+        QSKIP("strace cannot slow the tool down here");
+    const QString apps = tmp.filePath(u"apps/"_s);
+    ApkRecipe recipe;
+    recipe.package = u"com.big"_s;
+    recipe.label = u"Big"_s;
+    // Random bytes stay as large in the package: a copy of several writes.
+    recipe.asset.resize(8 << 20);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(recipe.asset.data()), recipe.asset.size() / 4);
+    const QString source = apps + u"big.apk"_s;
+    BuildApk(source, recipe);
+    const QMap<QString, QByteArray> original = Snapshot(apps);
+    QCOMPARE(RunCli({u"scan"_s, apps, u"--aapt"_s, AaptPath()}, tmp.path()).code, 0);
+    const QString dest = other.filePath(u"sorted/"_s);
+    const QStringList rename{u"rename"_s, apps, u"--pattern"_s, u"%apkname%"_s, u"--dest"_s, dest};
+
+    const QString pidFile = tmp.filePath(u"cli-pid"_s);
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(slowWrites.first(), slowWrites.mid(1) + QStringList{u"sh"_s, u"-c"_s, u"echo $$ > \"$0\"; exec \"$@\""_s, pidFile,
+                                                               QStringLiteral(QUILLBOX_CLI)} + rename);
+    // The first megabyte is written, the rest is still to come.
+    const auto copyStarted = [&] {
+        const QFileInfoList entries = QDir(dest).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        return std::any_of(entries.cbegin(), entries.cend(), [](const QFileInfo &f) { return f.size() > 0; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(copyStarted(), 60000);
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    ::kill(pid_t(pid.readAll().trimmed().toInt()), SIGKILL);
+    QVERIFY(p.waitForFinished(30000));
+
+    // The file is whole at its old place, and no real name holds a part of it.
+    QCOMPARE(Snapshot(apps), original);
+    const QStringList left = QDir(dest).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QVERIFY2(left.filter(u".apk"_s).isEmpty(), qPrintable(left.join(u", "_s)));
+
+    // The next run moves the file to its name, and what the killed copy left goes.
+    const CliRun r = RunCli(rename, tmp.path());
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, source + u" -> "_s + dest + u"Big.apk\n"_s);
+    QCOMPARE(QDir(dest).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{u"Big.apk"_s});
+    QCOMPARE(Snapshot(dest).value(dest + u"Big.apk"_s), original.value(source));
+    QVERIFY(!QFile::exists(source));
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -120,6 +121,7 @@ private slots:
     void deleteAppFile();
     void moveNeverReplaces();
     void moveAcrossFileSystems();
+    void partialCopiesOfACrashGo();
     void cleanUpMovesSurplusFiles();
     void cleanUpWithSubfoldersSettles();
     void cleanUpNothingToDo();
@@ -674,10 +676,37 @@ void TestCatalogue::moveAcrossFileSystems()
     QVERIFY(db->RenameAppFile(id, source, target));
     QVERIFY(!QFile::exists(source));
     QCOMPARE(QFileInfo(target).size(), qint64(300000));
+    QCOMPARE(QDir(other.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("far.apk")});
     // The same date, so the next scan finds the file unchanged.
     QCOMPARE(QFileInfo(target).lastModified(), modified);
     QCOMPARE(Catalogue::FileDateText(target), QStringLiteral("2015-03-07 09:05:42"));
     QCOMPARE(Count(*db, QStringLiteral("Id = %1 AND FilePath = %2").arg(id).arg(QuoteSql(other.path() + QLatin1Char('/')))), qint64(1));
+}
+
+void TestCatalogue::partialCopiesOfACrashGo()
+{
+    Fixture fx;
+    const QString dir = fx.Path(QStringLiteral("target"));
+    const QString left = fx.WriteFile(QStringLiteral("target/.quillbox-copy-a1B2c3"), 100, 'l');
+    // Another program is copying into this one right now.
+    const QString held = fx.WriteFile(QStringLiteral("target/.quillbox-copy-Held01"), 100, 'h');
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    QCOMPARE(::flock(fd, LOCK_EX), 0);
+    // Names of another form are the user's.
+    const QStringList kept{QStringLiteral(".quillbox-copy-abc"), QStringLiteral(".quillbox-copy-abc-12"),
+                           QStringLiteral("quillbox-copy-abc123"), QStringLiteral("a.apk")};
+    for (const QString &name : kept)
+        fx.WriteFile(QStringLiteral("target/") + name, 10);
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("/.quillbox-copy-dir001")));
+
+    RemovePartialCopies(dir);
+    QVERIFY(!QFile::exists(left));
+    QVERIFY(QFile::exists(held));
+    for (const QString &name : kept)
+        QVERIFY2(QFile::exists(dir + QLatin1Char('/') + name), qPrintable(name));
+    QVERIFY(QFileInfo(dir + QStringLiteral("/.quillbox-copy-dir001")).isDir());
 }
 
 void TestCatalogue::cleanUpMovesSurplusFiles()

@@ -482,6 +482,12 @@ bool Catalogue::RenameAppFile(qint64 id, const QString &currentPath, const QStri
     const QString d = FolderText(wanted.absolutePath());
     if (!QDir().mkpath(d))
         return false;
+    // A copy to another file system cut short by a crash left its start
+    // behind; the file it was made of is still at its old place.
+    if (!m_sweptFolders.contains(d)) {
+        RemovePartialCopies(d);
+        m_sweptFolders.insert(d);
+    }
     const QString current = QDir::cleanPath(QFileInfo(currentPath).absoluteFilePath());
     QString target = d + name;
     int n = 0;

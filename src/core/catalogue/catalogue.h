@@ -8,6 +8,7 @@
 #include "common/store_seams.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -151,4 +152,6 @@ private:
     Sqlite::Connection m_conn;
     IconStore *m_icons = nullptr;
     StoreFieldsSource *m_play = nullptr;
+    // The folders that files were renamed into, cleared of partial copies once.
+    QSet<QString> m_sweptFolders;
 };

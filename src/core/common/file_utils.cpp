@@ -5,9 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,18 +22,72 @@
 
 namespace {
 
+// A copy in the making has a name of this form in its target's folder, so
+// that a copy cut short (a crash, a kill, a full disk) never stands under a
+// real name; the copying program holds a lock on it until it is in place.
+const char PartialCopyPrefix[] = ".quillbox-copy-";
+const int PartialCopyRandomLength = 6; // mkstemp's XXXXXX
+
+bool IsPartialCopyName(const char *name)
+{
+    const size_t prefix = sizeof PartialCopyPrefix - 1;
+    if (std::strncmp(name, PartialCopyPrefix, prefix) != 0 || std::strlen(name) != prefix + PartialCopyRandomLength)
+        return false;
+    for (const char *c = name + prefix; *c; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c)))
+            return false;
+    }
+    return true;
+}
+
+bool SyncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Puts the finished copy under the target name, never over another file.
+MoveResult PlaceCopy(const QByteArray &copy, const QByteArray &target)
+{
+    if (::renameat2(AT_FDCWD, copy.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return MoveResult::Moved;
+    if (errno == EEXIST)
+        return MoveResult::TargetExists;
+    if (errno != EINVAL && errno != ENOSYS)
+        return MoveResult::Failed;
+    if (::link(copy.constData(), target.constData()) != 0)
+        return errno == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
+    ::unlink(copy.constData());
+    return MoveResult::Moved;
+}
+
 MoveResult CopyThenRemove(const QString &source, const QString &target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return MoveResult::Failed;
-    QFile out(target);
-    // NewOnly refuses a target that appeared meanwhile.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return PathTaken(target) ? MoveResult::TargetExists : MoveResult::Failed;
+    if (PathTaken(target))
+        return MoveResult::TargetExists;
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    QByteArray copy = folder + '/' + PartialCopyPrefix + QByteArray(PartialCopyRandomLength, 'X');
+    const int fd = ::mkostemp(copy.data(), O_CLOEXEC);
+    if (fd < 0)
+        return MoveResult::Failed;
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(copy.constData());
+        return MoveResult::Failed;
+    }
+    // Held until the copy is in place (or gone): a leftover that nobody holds
+    // is what a copy cut short left behind.
+    bool ok = ::flock(fd, LOCK_EX) == 0;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
-    bool ok = true;
-    for (;;) {
+    while (ok) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0) { ok = false; break; }
         if (n == 0) break;
@@ -39,16 +98,22 @@ MoveResult CopyThenRemove(const QString &source, const QString &target)
     ok = ok && out.flush() && ::fstat(in.handle(), &st) == 0;
     if (ok) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ok = ::futimens(out.handle(), times) == 0;
+        ok = ::futimens(fd, times) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0;
     }
-    ok = ok && ::fsync(out.handle()) == 0;
+    // On the disk before it takes the name: a crash then leaves the whole
+    // file or none under the target name.
+    ok = ok && ::fsync(fd) == 0;
+    struct stat written;
+    ok = ok && ::fstat(fd, &written) == 0 && written.st_size == st.st_size;
+    const MoveResult placed = ok ? PlaceCopy(copy, QFile::encodeName(target)) : MoveResult::Failed;
+    if (placed != MoveResult::Moved) {
+        ::unlink(copy.constData());
+        return placed;
+    }
+    // The new name on the disk too before the source goes.
+    SyncFolder(folder);
     out.close();
-    if (!ok || QFileInfo(target).size() != in.size()) {
-        QFile::remove(target);
-        return MoveResult::Failed;
-    }
     in.close();
-    QFile::setPermissions(target, QFile::permissions(source));
     if (!QFile::remove(source)) {
         // Keep one copy only: the source could not go, so the copy goes.
         QFile::remove(target);
@@ -144,6 +209,28 @@ MoveResult MoveFileNoReplace(const QString &source, const QString &target)
             return CopyThenRemove(source, target);
     }
     return MoveResult::Failed;
+}
+
+void RemovePartialCopies(const QString &folder)
+{
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR *dir = ::opendir(encoded.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!IsPartialCopyName(entry->d_name))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        // Locked: another program is copying into it right now.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 FileStamp FileStamp::Of(const QString &path)

@@ -5,9 +5,15 @@
 enum class MoveResult { Moved, TargetExists, Failed };
 
 // Moves a file without ever replacing an existing target, also across file
-// systems (copy with permissions and times, check the size, then remove the source). On any failure the
-// source stays where it was and no partial target is left behind.
+// systems: there it copies under a temporary name in the target's folder (with
+// permissions and times), checks the size, syncs, gives the copy the target
+// name and only then removes the source. On any failure the source stays where
+// it was, and nothing partial ever has the target name, not even after a crash.
 MoveResult MoveFileNoReplace(const QString &source, const QString &target);
+
+// Removes what copies cut short by a crash left in the folder (none that a
+// running copy still holds).
+void RemovePartialCopies(const QString &folder);
 
 // True when something (a file, a folder, even a dangling link) has that name.
 bool PathTaken(const QString &path);

@@ -1,10 +1,38 @@
 #include "common/sqlite_db.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Sqlite {
+
+namespace {
+
+// How long one wait for another program's lock may last.
+const int BusyTimeoutMs = 5000;
+// Waits in short steps: another writer releases the lock only for a moment
+// between two of its batches, and a long sleep would miss that moment.
+const int BusyStepMs = 2;
+
+int WaitWhileBusy(void *, int count)
+{
+    if (count * BusyStepMs >= BusyTimeoutMs)
+        return 0;
+    QThread::msleep(BusyStepMs);
+    return 1;
+}
+
+bool IsBusy(int rc)
+{
+    return (rc & 0xff) == SQLITE_BUSY;
+}
+
+} // namespace
 
 Connection::~Connection()
 {
@@ -27,7 +55,7 @@ void Connection::Open(const QString &fileName)
     m_db = db;
     sqlite3_extended_result_codes(m_db, 1);
     // Another process (a second program, a backup tool) may hold a lock briefly.
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_handler(m_db, WaitWhileBusy, nullptr);
     // Reading the schema fails at once on a file that is not a database,
     // before any statement could write to it.
     try {
@@ -44,7 +72,7 @@ void Connection::Open(const QString &fileName)
         // A write-ahead log with normal syncing: a crash or power loss can
         // lose at most the last commits, never the file, and a scan does not
         // wait for several disk syncs per file.
-        Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        SwitchToWriteAheadLog();
         Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     } catch (...) {
         Close();
@@ -52,16 +80,62 @@ void Connection::Open(const QString &fileName)
     }
 }
 
+void Connection::SwitchToWriteAheadLog()
+{
+    // The switch takes the file alone for a moment and SQLite does not wait
+    // for that: programs opening a new catalogue together meet it busy.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QString msg;
+        const int rc = ExecCode(QStringLiteral("PRAGMA journal_mode=WAL"), &msg);
+        if (rc == SQLITE_OK)
+            return;
+        if (!IsBusy(rc) || waited.elapsed() >= BusyTimeoutMs)
+            throw SqliteError(QStringLiteral("Database %1: %2").arg(m_fileName, msg));
+        QThread::msleep(BusyStepMs);
+    }
+}
+
+void Connection::ExecTakingLock(const QString &sql)
+{
+    // The busy handler waits for one holder of the write lock. Other writers
+    // in turn can hold it longer (each scan holds it for a batch at a time and
+    // frees it only for a moment in between), so the wait goes on as long as
+    // they commit, and fails only after a whole time-out without a commit.
+    qint64 seen = DataVersion();
+    for (;;) {
+        QString msg;
+        const int rc = ExecCode(sql, &msg);
+        if (rc == SQLITE_OK)
+            return;
+        const qint64 now = IsBusy(rc) ? DataVersion() : seen;
+        if (now == seen)
+            throw SqliteError(QStringLiteral("Database %1: %2").arg(m_fileName, msg));
+        seen = now;
+    }
+}
+
+qint64 Connection::DataVersion()
+{
+    return QueryValue(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
 bool Connection::ReadOnlySnapshotPossible(const QByteArray &path) const
 {
     // A database in write-ahead-log mode needs its shared-memory file, which a
-    // folder that we may not write cannot take. Without a log file beside it
-    // the database file holds every commit, so it can be read as it is.
-    if ((sqlite3_extended_errcode(m_db) & 0xff) != SQLITE_READONLY)
+    // folder that we may not write (or a file system mounted read-only) cannot
+    // take. Without a log file beside it the database file holds every commit,
+    // so it can be read as it is.
+    const int rc = sqlite3_extended_errcode(m_db) & 0xff;
+    if (rc != SQLITE_READONLY && rc != SQLITE_CANTOPEN)
         return false;
     const QString file = QString::fromUtf8(path);
-    const QFileInfo folder(QFileInfo(file).absolutePath());
-    return QFileInfo(file).isFile() && !folder.isWritable() && !QFileInfo::exists(file + QStringLiteral("-wal"));
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    // Asked of the system, for the program's own user: a read-only mount answers
+    // no even to root, which the permission bits alone would not tell.
+    const bool folderWritable = ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) == 0;
+    return QFileInfo(file).isFile() && !folderWritable && !QFileInfo::exists(file + QStringLiteral("-wal"));
 }
 
 void Connection::OpenImmutable(const QByteArray &path)
@@ -99,15 +173,21 @@ void Connection::Fail(const QString &what) const
 
 void Connection::Exec(const QString &sql)
 {
+    QString msg;
+    if (ExecCode(sql, &msg) != SQLITE_OK)
+        throw SqliteError(QStringLiteral("Database %1: %2").arg(m_fileName, msg));
+}
+
+int Connection::ExecCode(const QString &sql, QString *message)
+{
     if (!m_db)
         Fail(QStringLiteral("exec"));
     char *err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_free(err);
-        throw SqliteError(QStringLiteral("Database %1: %2").arg(m_fileName, msg));
-    }
+    if (rc != SQLITE_OK)
+        *message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(err);
+    return rc;
 }
 
 Statement Connection::Prepare(const QString &sql)
@@ -142,7 +222,7 @@ void Connection::Begin()
     }
     if (m_batch) {
         if (!InTransaction())
-            Exec(QStringLiteral("BEGIN IMMEDIATE"));
+            ExecTakingLock(QStringLiteral("BEGIN IMMEDIATE"));
         Exec(QStringLiteral("SAVEPOINT quillbox_step"));
         ++m_savepoints;
         return;
@@ -151,7 +231,7 @@ void Connection::Begin()
     // first and then cannot wait for the write lock (SQLite answers "database
     // is locked" at once); an immediate one takes the lock at the start, where
     // the busy time-out applies.
-    Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    ExecTakingLock(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 void Connection::Commit()

@@ -34,8 +34,9 @@ public:
 
     // Opens (and creates when missing) the file; the file is checked to be a
     // database before anything is written to it. A database in a folder that
-    // may only be read is opened read-only as it is, when no write-ahead log
-    // beside it holds commits; every write then fails with its message.
+    // may only be read, or on a file system mounted read-only, is opened
+    // read-only as it is, when no write-ahead log beside it holds commits;
+    // every write then fails with its message.
     void Open(const QString &fileName);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
@@ -48,8 +49,9 @@ public:
     QVariant QueryValue(const QString &sql);
 
     bool InTransaction() const;
-    // A write transaction: it takes the write lock at once, waiting up to the
-    // busy time-out for another program's.
+    // A write transaction: it takes the write lock at once. It waits for other
+    // programs' writes as long as they go on committing, and fails only when
+    // none commits during the whole busy time-out.
     void Begin();
     void Commit();
     void Rollback();
@@ -80,6 +82,12 @@ public:
 private:
     friend class Statement;
     friend class CachedStatement;
+    // The statement's result code; the message with it when it failed.
+    int ExecCode(const QString &sql, QString *message);
+    void ExecTakingLock(const QString &sql);
+    void SwitchToWriteAheadLog();
+    // Changes whenever another connection has committed.
+    qint64 DataVersion();
     bool ReadOnlySnapshotPossible(const QByteArray &path) const;
     // Reopens the file read-only without locks or shared memory.
     void OpenImmutable(const QByteArray &path);

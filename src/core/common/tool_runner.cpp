@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -74,7 +75,15 @@ ToolRun RunTool(const QString &program, const QStringList &arguments, const Tool
         process.setStandardOutputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::SeparateChannels);
     // A group of its own, so that the tool can be ended with all its children.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // The tool dies with this program too: a killed scan leaves no tool behind.
+    // A program killed before that was set has already left the tool to
+    // another parent, so the tool does not run at all then.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+    });
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         const bool outOfFiles = FewFileDescriptorsLeft();

@@ -2,7 +2,10 @@
 
 #include "common/text.h"
 
+#include <QScopeGuard>
+
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <cstring>
 #include <memory>
@@ -62,6 +65,10 @@ bool HttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit, co
     m_lastError.clear();
     m_lastStatus = 0;
     m_lastCancelled = false;
+    // What the TLS library keeps for this thread (its error queue, above all)
+    // goes with the request. Left to the end of the thread, it may outlive the
+    // program's exit: a worker counts as ended before its thread has gone.
+    const auto releaseThreadState = qScopeGuard([] { OPENSSL_thread_stop(); });
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) {
         m_lastError = QStringLiteral("cannot start an HTTP request");
