@@ -255,10 +255,18 @@ int main(int argc, char **argv)
         if (!QFile::copy(dbFile, copy))
             Die(QStringLiteral("cannot copy %1").arg(dbFile));
         RunShell({copy, QStringLiteral("ANALYZE;")});
-        const QString query = Catalogue::AppListQuery({.Folder = apkFolder});
+        // The shell takes the statement's parameters as SQL literals.
+        QStringList shell{copy};
+        const QStringList parameters = Catalogue::AppListParameters({.Folder = apkFolder});
+        for (int i = 0; i < parameters.size(); ++i) {
+            QString literal = parameters.at(i);
+            literal.replace(QLatin1Char('\''), QLatin1String("''"));
+            shell << QStringLiteral(".parameter set ?%1 '%2'").arg(i + 1).arg(literal);
+        }
+        shell << Catalogue::AppListQuery({.Folder = apkFolder});
         // One untimed run checks that the shell lists the same rows.
-        const qsizetype shellRows = RunShell({copy, query}, true).count('\n');
-        const double floorMs = BestOf3([&] { RunShell({copy, query}); });
+        const qsizetype shellRows = RunShell(shell, true).count('\n');
+        const double floorMs = BestOf3([&] { RunShell(shell); });
         Out(QStringLiteral("floor_rows %1").arg(shellRows));
         Out(QStringLiteral("floor_ms %1").arg(Ms(floorMs)));
         Out(QStringLiteral("ratio %1 (aim <= 2.0)").arg(floorMs > 0 ? listMs / floorMs : 0.0, 0, 'f', 2));

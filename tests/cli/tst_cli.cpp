@@ -1,6 +1,7 @@
 #include "catalogue/catalogue.h"
 #include "common/sql_quoting.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/bound_query.h"
 #include "fixtures/cli_runner.h"
 #include "fixtures/fake_tool.h"
 #include "fixtures/store_server.h"
@@ -75,14 +76,13 @@ void TestCli::initTestCase()
         file.write(QByteArray(2048, 'a'));
         file.close();
         const QFileInfo fi(path);
-        db.ExecSql(QStringLiteral("INSERT INTO Apps(Label, Version, Revision, PackageName, FileName, FilePath, FileHash, "
-                                  "FileSize, FileDate, FileExists) VALUES (%1, %2, %3, %4, %5, %6, %7, 2048, %8, 1)")
-                       .arg(QuoteSql(QString::fromUtf8(f.label)), QuoteSql(QStringLiteral("1.%1").arg(f.revision)))
-                       .arg(f.revision)
-                       .arg(QuoteSql(QLatin1String(f.package)), QuoteSql(fi.fileName()),
-                            QuoteSql(Catalogue::FolderText(fi.absolutePath())),
-                            QuoteSql(QString::fromLatin1(f.name).toUpper().leftJustified(32, QLatin1Char('0'))),
-                            QuoteSql(Catalogue::FileDateText(path))));
+        BoundQuery(db.connection(),
+                   QStringLiteral("INSERT INTO Apps(Label, Version, Revision, PackageName, FileName, FilePath, FileHash, "
+                                  "FileSize, FileDate, FileExists) VALUES (?, ?, ?, ?, ?, ?, ?, 2048, ?, 1)"),
+                   {QString::fromUtf8(f.label), QStringLiteral("1.%1").arg(f.revision), f.revision,
+                    QString(QLatin1String(f.package)), fi.fileName(), Catalogue::FolderText(fi.absolutePath()),
+                    QString::fromLatin1(f.name).toUpper().leftJustified(32, QLatin1Char('0')),
+                    Catalogue::FileDateText(path)});
     }
 }
 

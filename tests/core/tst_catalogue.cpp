@@ -4,7 +4,7 @@
 #include "catalogue/clean_up.h"
 #include "common/file_utils.h"
 #include "common/program_version.h"
-#include "common/sql_quoting.h"
+#include "fixtures/bound_query.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -66,21 +66,18 @@ qint64 InsertRow(Catalogue &db, const Row &r)
 {
     const QFileInfo fi(r.filePath);
     const QString hash = r.hash.isEmpty() ? QString::number(qHash(r.filePath), 16).toUpper().rightJustified(32, QLatin1Char('0')) : r.hash;
-    db.ExecSql(QStringLiteral("INSERT INTO Apps(Label, Version, Revision, PackageName, FileName, FilePath, FileHash, "
-                              "FileSize, FileDate, FileExists) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)")
-                   .arg(QuoteSql(r.label.isEmpty() ? r.package : r.label), QuoteSql(QString::number(r.revision)))
-                   .arg(r.revision)
-                   .arg(QuoteSql(r.package), QuoteSql(fi.fileName()),
-                        QuoteSql(Catalogue::FolderText(fi.absolutePath())), QuoteSql(hash))
-                   .arg(r.size)
-                   .arg(QuoteSql(Catalogue::FileDateText(r.filePath)))
-                   .arg(r.exists ? 1 : 0));
+    BoundQuery(db.connection(),
+               QStringLiteral("INSERT INTO Apps(Label, Version, Revision, PackageName, FileName, FilePath, FileHash, "
+                              "FileSize, FileDate, FileExists) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {r.label.isEmpty() ? r.package : r.label, QString::number(r.revision), r.revision, r.package,
+                fi.fileName(), Catalogue::FolderText(fi.absolutePath()), hash, r.size,
+                Catalogue::FileDateText(r.filePath), r.exists ? 1 : 0});
     return db.connection().LastInsertRowId();
 }
 
-qint64 Count(Catalogue &db, const QString &where)
+qint64 Count(Catalogue &db, const QString &where, const QVariantList &values = {})
 {
-    return db.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE ") + where).toLongLong();
+    return BoundQuery(db.connection(), QStringLiteral("SELECT COUNT(1) FROM Apps WHERE ") + where, values).toLongLong();
 }
 
 const AppRow *Find(const AppRows &list, qint64 id)
@@ -411,7 +408,9 @@ void TestCatalogue::appListFields()
     const QString path = fx.apps + QStringLiteral("big.apk");
     const qint64 big = qint64(3) * 1073741824 + 5;
     const qint64 id = InsertRow(*db, {QStringLiteral("com.big"), 12, path, big, QString(), true, QStringLiteral("Big's")});
-    db->ExecSql(QStringLiteral("UPDATE Apps SET Widget = 1, Wallpaper = 0, DateCreated = '2020-01-02 03:04:05' WHERE Id = %1").arg(id));
+    BoundQuery(db->connection(),
+               QStringLiteral("UPDATE Apps SET Widget = 1, Wallpaper = 0, DateCreated = '2020-01-02 03:04:05' WHERE Id = ?"),
+               {id});
     const AppRows list = db->GetAppList({.Folder = fx.apps});
     QCOMPARE(list.size(), 1);
     const AppRow &a = list.first();
@@ -479,11 +478,11 @@ void TestCatalogue::isFolderUnchanged()
     // Two present rows for one file: which one is right is not known.
     const qint64 second = InsertRow(*db, {QStringLiteral("com.b"), 2, b, 10, QStringLiteral("B").repeated(32)});
     QVERIFY(!db->IsFolderUnchanged({.Folder = fx.apps, .IncludeSubfolders = true}));
-    db->ExecSql(QStringLiteral("DELETE FROM Apps WHERE Id = %1").arg(second));
+    BoundQuery(db->connection(), QStringLiteral("DELETE FROM Apps WHERE Id = ?"), {second});
     // A present row of a file that is gone.
     InsertRow(*db, {QStringLiteral("com.c"), 1, fx.apps + QStringLiteral("sub/gone.apk")});
     QVERIFY(!db->IsFolderUnchanged({.Folder = fx.apps, .IncludeSubfolders = true}));
-    db->ExecSql(QStringLiteral("DELETE FROM Apps WHERE Id <> %1 AND PackageName = 'com.c'").arg(bId));
+    BoundQuery(db->connection(), QStringLiteral("DELETE FROM Apps WHERE Id <> ? AND PackageName = 'com.c'"), {bId});
     QVERIFY(db->IsFolderUnchanged({.Folder = fx.apps, .IncludeSubfolders = true}));
 
     QFile f(a);
@@ -533,17 +532,18 @@ void TestCatalogue::refreshFileExists()
     {
         auto db = fx.Open();
         QCOMPARE(Count(*db, QStringLiteral("FileExists <> 0")), qint64(1));
-        QCOMPARE(Count(*db, QStringLiteral("FileExists <> 0 AND Id = %1").arg(keptId)), qint64(1));
-        QCOMPARE(Count(*db, QStringLiteral("FileExists = 0 AND Id IN (%1, %2, %3, %4)")
-                                .arg(deletedId).arg(resizedId).arg(movedId).arg(replacedId)), qint64(4));
+        QCOMPARE(Count(*db, QStringLiteral("FileExists <> 0 AND Id = ?"), {keptId}), qint64(1));
+        QCOMPARE(Count(*db, QStringLiteral("FileExists = 0 AND Id IN (?, ?, ?, ?)"),
+                       {deletedId, resizedId, movedId, replacedId}),
+                 qint64(4));
         QCOMPARE(Count(*db, QStringLiteral("FileExists = 0 AND FileName = 'doubled.apk'")), qint64(2));
         // The moved file is read again at its new place.
         newId = InsertRow(*db, {QStringLiteral("m"), 1, newPlace, 10, hash});
     }
     auto db = fx.Open();
-    QCOMPARE(Count(*db, QStringLiteral("Id = %1").arg(movedId)), qint64(0));
-    QCOMPARE(Count(*db, QStringLiteral("Id = %1 AND FileExists <> 0").arg(newId)), qint64(1));
-    QCOMPARE(Count(*db, QStringLiteral("Id IN (%1, %2)").arg(deletedId).arg(resizedId)), qint64(2));
+    QCOMPARE(Count(*db, QStringLiteral("Id = ?"), {movedId}), qint64(0));
+    QCOMPARE(Count(*db, QStringLiteral("Id = ? AND FileExists <> 0"), {newId}), qint64(1));
+    QCOMPARE(Count(*db, QStringLiteral("Id IN (?, ?)"), {deletedId, resizedId}), qint64(2));
 }
 
 void TestCatalogue::renameAppFileSuffixes()
@@ -561,7 +561,8 @@ void TestCatalogue::renameAppFileSuffixes()
     QCOMPARE(QFileInfo(arrived).size(), qint64(10));
     QCOMPARE(QFileInfo(x).size(), qint64(3));
     QCOMPARE(QFileInfo(x1).size(), qint64(3));
-    auto st = db->connection().Prepare(QStringLiteral("SELECT FilePath, FileName FROM Apps WHERE Id = %1").arg(id));
+    auto st = db->connection().Prepare(QStringLiteral("SELECT FilePath, FileName FROM Apps WHERE Id = ?"));
+    st.Bind(1, id);
     QVERIFY(st.Step());
     QCOMPARE(st.Text(0), fx.Path(QStringLiteral("dest/")));
     QCOMPARE(st.Text(1), QStringLiteral("x_1_2.apk"));
@@ -575,7 +576,7 @@ void TestCatalogue::renameAppFileSuffixes()
     const qint64 stale = InsertRow(*db, {QStringLiteral("com.stale"), 1, z});
     QVERIFY(db->RenameAppFile(id, deep, z));
     QCOMPARE(Count(*db, QStringLiteral("FileExists <> 0 AND FileName = 'z.apk'")), qint64(1));
-    QCOMPARE(Count(*db, QStringLiteral("FileExists = 0 AND Id = %1").arg(stale)), qint64(1));
+    QCOMPARE(Count(*db, QStringLiteral("FileExists = 0 AND Id = ?"), {stale}), qint64(1));
 }
 
 void TestCatalogue::renameAppFileSettles()
@@ -604,7 +605,7 @@ void TestCatalogue::renameAppFileSettles()
     QCOMPARE(QDir(fx.apps).entryList(QDir::Files), QStringList({QStringLiteral("Same.apk"), QStringLiteral("Same_1.apk")}));
     QCOMPARE(QFileInfo(same).size(), qint64(10));
     QCOMPARE(QFileInfo(same1).size(), qint64(11));
-    QCOMPARE(Count(*db, QStringLiteral("FileName = 'Same_1.apk' AND Id = %1").arg(b)), qint64(1));
+    QCOMPARE(Count(*db, QStringLiteral("FileName = 'Same_1.apk' AND Id = ?"), {b}), qint64(1));
 
     // A target without a file name is refused; nothing moves.
     for (const QString &wanted : {fx.apps, fx.apps + QStringLiteral("sub/"), fx.apps + QStringLiteral("sub/..")}) {
@@ -612,7 +613,7 @@ void TestCatalogue::renameAppFileSettles()
         QCOMPARE(QFileInfo(same).size(), qint64(10));
     }
     QCOMPARE(QDir(fx.apps).entryList(QDir::Files).size(), 2);
-    QCOMPARE(Count(*db, QStringLiteral("FileName = 'Same.apk' AND Id = %1").arg(a)), qint64(1));
+    QCOMPARE(Count(*db, QStringLiteral("FileName = 'Same.apk' AND Id = ?"), {a}), qint64(1));
 }
 
 void TestCatalogue::renameAppFileFailureKeepsRow()
@@ -622,7 +623,7 @@ void TestCatalogue::renameAppFileFailureKeepsRow()
     const QString missing = fx.apps + QStringLiteral("gone.apk");
     const qint64 id = InsertRow(*db, {QStringLiteral("com.g"), 1, missing});
     QVERIFY(!db->RenameAppFile(id, missing, fx.Path(QStringLiteral("dest/g.apk"))));
-    QCOMPARE(Count(*db, QStringLiteral("Id = %1 AND FileName = 'gone.apk' AND FilePath = %2").arg(id).arg(QuoteSql(fx.apps))), qint64(1));
+    QCOMPARE(Count(*db, QStringLiteral("Id = ? AND FileName = 'gone.apk' AND FilePath = ?"), {id, fx.apps}), qint64(1));
 }
 
 void TestCatalogue::deleteAppFile()
@@ -635,11 +636,11 @@ void TestCatalogue::deleteAppFile()
     QVERIFY(QFile::exists(file));
     QVERIFY(db->DeleteAppFile(id));
     QVERIFY(!QFile::exists(file));
-    QCOMPARE(Count(*db, QStringLiteral("Id = %1").arg(id)), qint64(0));
+    QCOMPARE(Count(*db, QStringLiteral("Id = ?"), {id}), qint64(0));
     // A file that is already gone keeps its row and reports failure.
     const qint64 gone = InsertRow(*db, {QStringLiteral("com.e"), 1, fx.apps + QStringLiteral("e.apk")});
     QVERIFY(!db->DeleteAppFile(gone));
-    QCOMPARE(Count(*db, QStringLiteral("Id = %1").arg(gone)), qint64(1));
+    QCOMPARE(Count(*db, QStringLiteral("Id = ?"), {gone}), qint64(1));
 }
 
 void TestCatalogue::moveNeverReplaces()
@@ -680,7 +681,7 @@ void TestCatalogue::moveAcrossFileSystems()
     // The same date, so the next scan finds the file unchanged.
     QCOMPARE(QFileInfo(target).lastModified(), modified);
     QCOMPARE(Catalogue::FileDateText(target), QStringLiteral("2015-03-07 09:05:42"));
-    QCOMPARE(Count(*db, QStringLiteral("Id = %1 AND FilePath = %2").arg(id).arg(QuoteSql(other.path() + QLatin1Char('/')))), qint64(1));
+    QCOMPARE(Count(*db, QStringLiteral("Id = ? AND FilePath = ?"), {id, other.path() + QLatin1Char('/')}), qint64(1));
 }
 
 void TestCatalogue::partialCopiesOfACrashGo()
@@ -745,7 +746,7 @@ void TestCatalogue::cleanUpMovesSurplusFiles()
     const AppRows after = db->GetAppList({.Folder = fx.apps});
     QCOMPARE(after.size(), 2);
     QVERIFY(CountSurplus(after, fx.apps).IsEmpty());
-    QCOMPARE(Count(*db, QStringLiteral("FilePath = %1").arg(QuoteSql(surplus))), qint64(2));
+    QCOMPARE(Count(*db, QStringLiteral("FilePath = ?"), {surplus}), qint64(2));
 }
 
 void TestCatalogue::cleanUpWithSubfoldersSettles()
@@ -811,7 +812,7 @@ void TestCatalogue::storeBatchKeepsWholeFilesOnly()
         Catalogue dm(dir.path());
         Sqlite::Connection &c = dm.connection();
         const auto insert = [&](const char *name) {
-            c.Exec(QStringLiteral("INSERT INTO Apps(FileName, FileExists) VALUES ('%1', 1)").arg(QLatin1String(name)));
+            BoundQuery(c, QStringLiteral("INSERT INTO Apps(FileName, FileExists) VALUES (?, 1)"), {QString::fromLatin1(name)});
         };
         dm.BeginStoreBatch();
         {

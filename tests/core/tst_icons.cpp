@@ -6,6 +6,7 @@
 #include "common/sqlite_db.h"
 
 #include "fixtures/apk_builder.h"
+#include "fixtures/bound_query.h"
 #include "fixtures/fake_tool.h"
 #include "fixtures/image_bytes.h"
 
@@ -367,7 +368,7 @@ void TestIcons::upgradeAddsIcon32Column()
         c->Exec(QStringLiteral("CREATE TABLE Icons( Id INTEGER PRIMARY KEY, PackageName VARCHAR(200), Icon BLOB, "
                                "Icon16x16 BLOB, IconHash CHAR(32), DateCreated DATETIME DEFAULT CURRENT_TIMESTAMP)"));
         c->Exec(QStringLiteral("CREATE TABLE DbVersion(Version INTEGER)"));
-        c->Exec(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (%1)").arg(version));
+        BoundQuery(*c, QStringLiteral("INSERT INTO DbVersion(Version) VALUES (?)"), {version});
         Sqlite::Statement st = c->Prepare(
             QStringLiteral("INSERT INTO Icons(PackageName, Icon, Icon16x16, IconHash) VALUES (?, ?, ?, ?)"));
         st.Bind(1, Pkg);

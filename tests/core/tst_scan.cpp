@@ -5,6 +5,7 @@
 #include "catalogue/scan_worker.h"
 #include "common/sql_quoting.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/bound_query.h"
 #include "fixtures/fake_tool.h"
 
 #include "common/errors.h"
@@ -133,9 +134,10 @@ struct ScanFixture
         return rows;
     }
 
-    qint64 Count(const QString &where)
+    qint64 Count(const QString &where, const QVariantList &values = {})
     {
-        return catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE ") + where).toLongLong();
+        return BoundQuery(catalogue.connection(), QStringLiteral("SELECT COUNT(1) FROM Apps WHERE ") + where, values)
+            .toLongLong();
     }
 
     QTemporaryDir tmp;
@@ -569,7 +571,7 @@ void TestScan::replacedInPlaceKeepsOneRow()
     QVERIFY(fx.Scan());
 
     QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0")), qint64(1));
-    QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND Revision = 4 AND FileHash = '%1'").arg(Md5Hex(app))), qint64(1));
+    QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND Revision = 4 AND FileHash = ?"), {Md5Hex(app)}), qint64(1));
     QVERIFY(fx.catalogue.IsFolderUnchanged({.Folder = fx.apps}));
     const AppRows list = fx.catalogue.GetAppList({.Folder = fx.apps});
     QCOMPARE(list.size(), 1);
@@ -953,8 +955,8 @@ void TestScan::cancelDuringParallelScan()
                                          {1, 8, files.at(1), false},
                                          {2, 8, files.at(1), false}}));
     QCOMPARE(fx.Count(QStringLiteral("1")), qint64(2));
-    QCOMPARE(fx.Count(QStringLiteral("FileName IN ('%1', '%2')")
-                          .arg(QFileInfo(files.at(0)).fileName(), QFileInfo(files.at(1)).fileName())),
+    QCOMPARE(fx.Count(QStringLiteral("FileName IN (?, ?)"),
+                      {QFileInfo(files.at(0)).fileName(), QFileInfo(files.at(1)).fileName()}),
              qint64(2));
     QCOMPARE(fx.icons.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Icons")).toLongLong(), qint64(2));
     QCOMPARE(fx.catalogue.connection().QueryValue(QStringLiteral("PRAGMA integrity_check")).toString(),
@@ -988,7 +990,7 @@ void TestScan::hangingToolAmongFastOnesTimesOut()
     for (int i = 0; i < 6; ++i)
         QCOMPARE(fx.reports.at(i + 1), (ScanReport{i, 6, files.at(i), i == 2}));
     QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0")), qint64(5));
-    QCOMPARE(fx.Count(QStringLiteral("FileName = '%1'").arg(QFileInfo(hanging).fileName())), qint64(0));
+    QCOMPARE(fx.Count(QStringLiteral("FileName = ?"), {QFileInfo(hanging).fileName()}), qint64(0));
 }
 
 void TestScan::bundleIsReadThroughItsBase_data()
@@ -1044,12 +1046,10 @@ void TestScan::bundleIsReadThroughItsBase()
         QCOMPARE(ScratchFolders(), QStringList());
 
         // The bundle's own file, the base's badging.
-        QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND FileName = %1 AND FilePath = %2 AND FileSize = %3 "
-                                         "AND FileHash = '%4' AND FileDate = '%5' AND PackageName = 'com.b' "
-                                         "AND Label = 'Bundled' AND Version = '1.25' AND Revision = 25")
-                              .arg(QuoteSql(name), QuoteSql(fx.apps))
-                              .arg(QFileInfo(bundle).size())
-                              .arg(Md5Hex(bundle), Catalogue::FileDateText(bundle))),
+        QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND FileName = ? AND FilePath = ? AND FileSize = ? "
+                                         "AND FileHash = ? AND FileDate = ? AND PackageName = 'com.b' "
+                                         "AND Label = 'Bundled' AND Version = '1.25' AND Revision = 25"),
+                          {name, fx.apps, QFileInfo(bundle).size(), Md5Hex(bundle), Catalogue::FileDateText(bundle)}),
                  qint64(1));
         QVERIFY(fx.icons.HasIcon(QStringLiteral("com.b")));
         QVERIFY(fx.catalogue.IsFolderUnchanged({.Folder = fx.apps}));

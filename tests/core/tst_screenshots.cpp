@@ -3,6 +3,7 @@
 #include "common/sql_quoting.h"
 #include "common/sqlite_db.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/bound_query.h"
 #include "fixtures/image_bytes.h"
 #include "fixtures/store_server.h"
 #include "store/store_details.h"
@@ -99,15 +100,15 @@ void PutRow(ScreenshotStore &shots, const QString &fileName, const QByteArray &b
 
 QVariant Field(ScreenshotStore &shots, const QString &column, const QString &fileName)
 {
-    return shots.connection().QueryValue(QStringLiteral("SELECT %1 FROM Screenshots WHERE FileName = ").arg(column)
-                                         + QuoteSql(fileName));
+    return BoundQuery(shots.connection(), QStringLiteral("SELECT %1 FROM Screenshots WHERE FileName = ?").arg(column),
+                      {fileName});
 }
 
 // Every stored image under the name, so that a second row shows.
 QList<QByteArray> AllScreenshots(ScreenshotStore &shots, const QString &fileName)
 {
-    Sqlite::Statement st = shots.connection().Prepare(QStringLiteral("SELECT Screenshot FROM Screenshots WHERE FileName = ")
-                                                       + QuoteSql(fileName));
+    Sqlite::Statement st = shots.connection().Prepare(QStringLiteral("SELECT Screenshot FROM Screenshots WHERE FileName = ?"));
+    st.Bind(1, fileName);
     QList<QByteArray> images;
     while (st.Step())
         images << st.Blob(0);

@@ -2,6 +2,7 @@
 #include "catalogue/icon_store.h"
 #include "common/sql_quoting.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/bound_query.h"
 #include "fixtures/mute_server.h"
 #include "fixtures/store_server.h"
 #include "store/store_details.h"
@@ -93,8 +94,8 @@ struct FetchFixture
 
     qint64 Rows(const QString &package)
     {
-        return play.connection()
-            .QueryValue(QStringLiteral("SELECT COUNT(1) FROM GooglePlayInfo WHERE PackageName = ") + QuoteSql(package))
+        return BoundQuery(play.connection(), QStringLiteral("SELECT COUNT(1) FROM GooglePlayInfo WHERE PackageName = ?"),
+                          {package})
             .toLongLong();
     }
 

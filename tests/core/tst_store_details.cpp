@@ -2,6 +2,7 @@
 #include "catalogue/catalogue.h"
 #include "common/sql_quoting.h"
 #include "common/sqlite_db.h"
+#include "fixtures/bound_query.h"
 #include "store/store_details.h"
 
 #include <QDir>
@@ -440,11 +441,11 @@ void TestStoreDetails::appListThroughCatalogue()
     main.SetPlayStore(play.get());
     const QString folder = fx.tmp.filePath(QStringLiteral("apps/"));
     for (const QString &package : {QStringLiteral("com.a"), QStringLiteral("com.b"), QStringLiteral("com.c")}) {
-        main.ExecSql(QStringLiteral("INSERT INTO Apps(Label, Version, Revision, PackageName, FileName, FilePath, FileHash, "
-                                    "FileSize, FileDate, FileExists) VALUES (%1, '1', 1, %1, 'x.apk', %2, %3, 10, "
-                                    "'2020-01-01 00:00:00', 1)")
-                         .arg(QuoteSql(package), QuoteSql(Catalogue::FolderText(folder)),
-                              QuoteSql(QString(32, QLatin1Char('0')) + package)));
+        BoundQuery(main.connection(),
+                   QStringLiteral("INSERT INTO Apps(Label, Version, Revision, PackageName, FileName, FilePath, FileHash, "
+                                  "FileSize, FileDate, FileExists) VALUES (?1, '1', 1, ?1, 'x.apk', ?2, ?3, 10, "
+                                  "'2020-01-01 00:00:00', 1)"),
+                   {package, Catalogue::FolderText(folder), QString(32, QLatin1Char('0')) + package});
     }
 
     const AppRows list = main.GetAppList({.Folder = folder});

@@ -174,10 +174,13 @@ void Catalogue::CreateSchema()
 {
     Sqlite::Transaction tx(m_conn);
     for (const char *statement : SchemaStatements) {
-        if (statement)
+        if (statement) {
             ExecSql(QString::fromLatin1(statement));
-        else
-            ExecSql(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (%1);").arg(DbVersion));
+        } else {
+            Sqlite::Statement version = m_conn.Prepare(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (?);"));
+            version.Bind(1, qint64(DbVersion));
+            version.Step();
+        }
     }
     tx.Commit();
 }
@@ -190,16 +193,31 @@ QString Catalogue::FolderText(const QString &folder)
     return text;
 }
 
-QString Catalogue::FolderScope(const QString &column, const QString &folderText, bool includeSubfolders)
+QString Catalogue::FolderScope(const QString &column, bool includeSubfolders)
 {
     if (!includeSubfolders)
-        return QStringLiteral("%1 = %2").arg(column, QuoteSql(folderText));
+        return QStringLiteral("%1 = ?1").arg(column);
+    return QStringLiteral("(%1 >= ?1 AND %1 < ?2)").arg(column);
+}
+
+QStringList Catalogue::AppListParameters(const FolderOptions &options)
+{
+    const QString folderText = FolderText(options.Folder);
+    if (!options.IncludeSubfolders)
+        return {folderText};
     // Every path that starts with the folder text sorts between the text itself
     // and the text whose final separator is raised by one; compared byte-wise,
     // no character of the name acts as a wildcard and letter case counts.
     QString upper = folderText;
     upper[upper.size() - 1] = QChar(Separator.unicode() + 1);
-    return QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(column, QuoteSql(folderText), QuoteSql(upper));
+    return {folderText, upper};
+}
+
+void Catalogue::BindFolderScope(Sqlite::Statement &st, const FolderOptions &options)
+{
+    const QStringList values = AppListParameters(options);
+    for (int i = 0; i < values.size(); ++i)
+        st.Bind(i + 1, values.at(i));
 }
 
 QStringList Catalogue::ListApkFiles(const FolderOptions &options, QStringList *skipped)
@@ -273,13 +291,11 @@ bool Catalogue::IsFileUnchanged(const QString &filePath, bool useMD5)
 
 QString Catalogue::AppListQuery(const FolderOptions &options)
 {
-    const QString &folder = options.Folder;
     const bool includeSubfolders = options.IncludeSubfolders;
-    const QString p = FolderText(folder);
-    const QString scope = QStringLiteral(" AND ") + FolderScope(QStringLiteral("FilePath"), p, includeSubfolders);
+    const QString scope = QStringLiteral(" AND ") + FolderScope(QStringLiteral("FilePath"), includeSubfolders);
     // In the sub-selects the unary "+" keeps the planner on the package index;
     // on the path or revision index it would visit the whole folder per row.
-    const QString subScope = QStringLiteral(" AND ") + FolderScope(QStringLiteral("+B.FilePath"), p, includeSubfolders);
+    const QString subScope = QStringLiteral(" AND ") + FolderScope(QStringLiteral("+B.FilePath"), includeSubfolders);
     const QString sql =
         QStringLiteral("SELECT Id, PackageName, Label, Version, Revision, Category, FileName, FilePath, FileSize, "
                        "DateCreated, Widget, Wallpaper, "
@@ -326,6 +342,7 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
         StoreFieldsSource *m_play;
     } listRead(m_conn, m_play);
     Sqlite::Statement st = m_conn.Prepare(AppListQuery(options));
+    BindFolderScope(st, options);
     while (st.Step()) {
         AppRow app;
         app.RowNo = qint32(list.size() + 1);
@@ -371,10 +388,10 @@ bool Catalogue::IsFolderUnchanged(const FolderOptions &options)
     QHash<QString, int> rowsOf;
     for (const QString &file : files)
         rowsOf.insert(file, 0);
-    const QString p = FolderText(folder);
     Sqlite::Statement st = m_conn.Prepare(
         QStringLiteral("SELECT FilePath, FileName, FileSize, FileDate FROM Apps WHERE FileExists <> 0 AND ")
-        + FolderScope(QStringLiteral("FilePath"), p, includeSubfolders));
+        + FolderScope(QStringLiteral("FilePath"), includeSubfolders));
+    BindFolderScope(st, options);
     while (st.Step()) {
         const QString path = st.Text(0) + st.Text(1);
         const auto it = rowsOf.find(path);
@@ -513,8 +530,13 @@ bool Catalogue::RenameAppFile(qint64 id, const QString &currentPath, const QStri
         target = d + t.completeBaseName() + QLatin1Char('_') + QString::number(n) + ext;
     }
     Sqlite::Transaction tx(m_conn);
-    ExecSql(QStringLiteral("UPDATE Apps SET FilePath = %1, FileName = %2 WHERE Id = %3")
-                .arg(QuoteSql(d), QuoteSql(QFileInfo(target).fileName()), QString::number(id)));
+    {
+        Sqlite::Statement update = m_conn.Prepare(QStringLiteral("UPDATE Apps SET FilePath = ?, FileName = ? WHERE Id = ?"));
+        update.Bind(1, d);
+        update.Bind(2, QFileInfo(target).fileName());
+        update.Bind(3, id);
+        update.Step();
+    }
     RetireOtherRows(d, QFileInfo(target).fileName(), id);
     tx.Commit();
     if (newPath)
@@ -528,15 +550,18 @@ bool Catalogue::DeleteAppFile(qint64 id)
     Sqlite::Transaction tx(m_conn);
     QString path;
     {
-        Sqlite::Statement st = m_conn.Prepare(
-            QStringLiteral("SELECT FilePath, FileName, Id FROM Apps WHERE Id = %1").arg(id));
+        Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT FilePath, FileName, Id FROM Apps WHERE Id = ?"));
+        st.Bind(1, id);
         if (!st.Step())
             return false;
         path = st.Text(0) + st.Text(1);
     }
     const bool deleted = QFile::remove(path);
-    if (deleted)
-        ExecSql(QStringLiteral("DELETE FROM Apps WHERE Id = %1").arg(id));
+    if (deleted) {
+        Sqlite::Statement remove = m_conn.Prepare(QStringLiteral("DELETE FROM Apps WHERE Id = ?"));
+        remove.Bind(1, id);
+        remove.Step();
+    }
     tx.Commit();
     return deleted;
 }

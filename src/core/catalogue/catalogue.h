@@ -124,8 +124,10 @@ public:
     static QString FileDateText(const QFileInfo &file);
     // The absolute folder text ending with the separator.
     static QString FolderText(const QString &folder);
-    // The statement that GetAppList runs for a folder.
+    // The statement that GetAppList runs for a folder; its parameters ?1 and, with subfolders,
+    // ?2 take the values of AppListParameters.
     static QString AppListQuery(const FolderOptions &options);
+    static QStringList AppListParameters(const FolderOptions &options);
 
 private:
     struct PresenceChange
@@ -143,9 +145,11 @@ private:
     void CreateSchema();
     void StoreRead(const QString &filePath, const BadgingRead &read, const AaptTool &tool);
     // The SQL condition that limits FilePath to the folder, and its subfolders
-    // when they are included. column is the column to test ("FilePath" or
+    // when they are included, through the parameters ?1 and ?2 that
+    // BindFolderScope binds. column is the column to test ("FilePath" or
     // "+FilePath", the latter keeps the planner off the path index).
-    static QString FolderScope(const QString &column, const QString &folderText, bool includeSubfolders);
+    static QString FolderScope(const QString &column, bool includeSubfolders);
+    static void BindFolderScope(Sqlite::Statement &st, const FolderOptions &options);
     // The seam for the store details of a listed package.
     void FillStoreFields(AppRow &app);
 

@@ -199,7 +199,9 @@ void IconStore::CreateSchema()
                                    "DateCreated DATETIME DEFAULT CURRENT_TIMESTAMP);"));
     m_conn.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS DbVersion(Version INTEGER);"));
     m_conn.Exec(QStringLiteral("DELETE FROM DbVersion;"));
-    m_conn.Exec(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (%1);").arg(DbVersion));
+    Sqlite::Statement version = m_conn.Prepare(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (?);"));
+    version.Bind(1, qint64(DbVersion));
+    version.Step();
     m_conn.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IdxIconsPackageName ON Icons(PackageName);"));
     m_conn.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IdxIconsIconHash ON Icons(IconHash);"));
     tx.Commit();
@@ -210,8 +212,9 @@ bool IconStore::IconExists(const QString &column, const QString &value)
     // The column name goes into the statement as it is, so only known names pass.
     if (column != QLatin1String("PackageName") && column != QLatin1String("IconHash"))
         throw QuillboxError(QStringLiteral("Unknown icon column %1").arg(column));
-    return m_conn.QueryValue(QStringLiteral("SELECT COUNT(*) FROM Icons WHERE %1 = %2").arg(column, QuoteSql(value)))
-               .toLongLong() > 0;
+    Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT COUNT(*) FROM Icons WHERE %1 = ?").arg(column));
+    st.Bind(1, value);
+    return st.Step() && st.Int(0) > 0;
 }
 
 bool IconStore::HasIcon(const QString &packageName)
@@ -281,8 +284,8 @@ bool IconStore::StoreIconBytes(const QString &packageName, QByteArray bytes)
     qint64 id = -1;
     {
         Sqlite::Statement st = m_conn.Prepare(
-            QStringLiteral("SELECT PackageName, Icon, Icon16x16, Icon32x32, IconHash, Id FROM Icons WHERE PackageName = ")
-            + QuoteSql(packageName));
+            QStringLiteral("SELECT PackageName, Icon, Icon16x16, Icon32x32, IconHash, Id FROM Icons WHERE PackageName = ?"));
+        st.Bind(1, packageName);
         if (st.Step())
             id = st.Int(5);
     }
@@ -373,8 +376,8 @@ QImage IconStore::LoadIcon(const QString &packageName, bool forceScale, int boxW
 {
     QByteArray icon;
     {
-        Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT Icon, LENGTH(Icon) FROM Icons WHERE PackageName = ")
-                                               + QuoteSql(packageName));
+        Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT Icon, LENGTH(Icon) FROM Icons WHERE PackageName = ?"));
+        st.Bind(1, packageName);
         if (!st.Step() || st.Int(1) <= 0)
             return {};
         icon = st.Blob(0);

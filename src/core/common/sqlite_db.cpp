@@ -34,6 +34,20 @@ bool IsBusy(int rc)
 
 } // namespace
 
+bool SqliteError::IsFileFault() const
+{
+    switch (m_code & 0xff) {
+    case SQLITE_ERROR:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+        return false;
+    default:
+        return true;
+    }
+}
+
 Connection::~Connection()
 {
     Close();
@@ -50,7 +64,7 @@ void Connection::Open(const QString &fileName)
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        throw SqliteError(QStringLiteral("Cannot open the database %1: %2").arg(fileName, msg));
+        throw SqliteError(QStringLiteral("Cannot open the database %1: %2").arg(fileName, msg), rc);
     }
     m_db = db;
     sqlite3_extended_result_codes(m_db, 1);
@@ -92,7 +106,7 @@ void Connection::SwitchToWriteAheadLog()
         if (rc == SQLITE_OK)
             return;
         if (!IsBusy(rc) || waited.elapsed() >= BusyTimeoutMs)
-            throw SqliteError(QStringLiteral("Database %1: %2").arg(m_fileName, msg));
+            throw SqliteError(QStringLiteral("Database %1: %2").arg(m_fileName, msg), rc);
         QThread::msleep(BusyStepMs);
     }
 }
@@ -111,7 +125,7 @@ void Connection::ExecTakingLock(const QString &sql)
             return;
         const qint64 now = IsBusy(rc) ? DataVersion() : seen;
         if (now == seen)
-            throw SqliteError(QStringLiteral("Database %1: %2").arg(m_fileName, msg));
+            throw SqliteError(QStringLiteral("Database %1: %2").arg(m_fileName, msg), rc);
         seen = now;
     }
 }
@@ -149,7 +163,7 @@ void Connection::OpenImmutable(const QByteArray &path)
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        throw SqliteError(QStringLiteral("Cannot open the database %1: %2").arg(m_fileName, msg));
+        throw SqliteError(QStringLiteral("Cannot open the database %1: %2").arg(m_fileName, msg), rc);
     }
     m_db = db;
     sqlite3_extended_result_codes(m_db, 1);
@@ -168,14 +182,16 @@ void Connection::Close()
 void Connection::Fail(const QString &what) const
 {
     const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("not open");
-    throw SqliteError(QStringLiteral("Database %1: %2 (%3)").arg(m_fileName, msg, what));
+    throw SqliteError(QStringLiteral("Database %1: %2 (%3)").arg(m_fileName, msg, what),
+                      m_db ? sqlite3_extended_errcode(m_db) : 0);
 }
 
 void Connection::Exec(const QString &sql)
 {
     QString msg;
-    if (ExecCode(sql, &msg) != SQLITE_OK)
-        throw SqliteError(QStringLiteral("Database %1: %2").arg(m_fileName, msg));
+    const int rc = ExecCode(sql, &msg);
+    if (rc != SQLITE_OK)
+        throw SqliteError(QStringLiteral("Database %1: %2").arg(m_fileName, msg), rc);
 }
 
 int Connection::ExecCode(const QString &sql, QString *message)
@@ -357,6 +373,12 @@ void Statement::Bind(int index, qint64 value)
 void Statement::Bind(int index, const QByteArray &blob)
 {
     if (sqlite3_bind_blob64(m_stmt, index, blob.constData(), sqlite3_uint64(blob.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        m_conn->Fail(QStringLiteral("bind"));
+}
+
+void Statement::BindReal(int index, double value)
+{
+    if (sqlite3_bind_double(m_stmt, index, value) != SQLITE_OK)
         m_conn->Fail(QStringLiteral("bind"));
 }
 

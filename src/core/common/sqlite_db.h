@@ -18,7 +18,15 @@ namespace Sqlite {
 class SqliteError : public QuillboxError
 {
 public:
-    using QuillboxError::QuillboxError;
+    explicit SqliteError(const QString &message, int code = 0) : QuillboxError(message), m_code(code) {}
+    // SQLite's result code; 0 when none is known.
+    int Code() const { return m_code; }
+    // A fault of the database file as a whole (full, read-only, unreadable, damaged, locked, out of
+    // memory, or of unknown cause): what is written next fails alike.
+    bool IsFileFault() const;
+
+private:
+    int m_code = 0;
 };
 
 class Statement;
@@ -113,6 +121,8 @@ public:
     void Bind(int index, const QString &value);
     void Bind(int index, qint64 value);
     void Bind(int index, const QByteArray &blob);
+    // Named apart: a Bind(double) would make every Bind of an int ambiguous.
+    void BindReal(int index, double value);
     void BindNull(int index);
 
     // True while there is a row to read.

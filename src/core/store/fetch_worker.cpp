@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "common/line_breaks.h"
+#include "common/sqlite_db.h"
 #include "common/store_seams.h"
 #include "store/store_details.h"
 #include "store/http_client.h"
@@ -68,6 +69,20 @@ bool FetchWorker::ProcessPackage(const QString &packageName)
         return false;
     }
 
+    try {
+        return StorePage(packageName, lines, http, cancel);
+    } catch (const Sqlite::SqliteError &e) {
+        // A database that takes nothing more ends the run: every later package would fail alike.
+        if (e.IsFileFault())
+            throw;
+        Fail(packageName, e.message());
+    }
+    return false;
+}
+
+bool FetchWorker::StorePage(const QString &packageName, QList<QByteArray> &lines, HttpClient &http,
+                            const CancelCheck &cancel)
+{
     StoreInfo info = StorePageToInfo(packageName, lines, [this](const QString &value) {
         return m_play.GetCategoryIdByValue(value);
     });
@@ -86,10 +101,12 @@ bool FetchWorker::ProcessPackage(const QString &packageName)
     if (Terminated())
         return false;
 
-    m_play.SaveStoreInfo(info);
+    // The details row goes last: it marks the package as fetched, so a package that
+    // fails on the way is fetched again by the next run.
     m_play.SaveScreenshotLinks(packageName, links);
     if (iconFetched)
         m_icons.StoreIcon(packageName, icon);
+    m_play.SaveStoreInfo(info);
     return true;
 }
 

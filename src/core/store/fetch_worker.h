@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class HttpClient;
 class StoreDetails;
 class PackageIconStore;
 
@@ -32,7 +33,7 @@ public:
         QString PackageName;
         QString Reason;   // the last attempt's cause, or "page not recognised"
     };
-    // The packages whose page could not be fetched, in run order; their stored rows are untouched.
+    // The packages whose page could not be fetched or stored, in run order; their details rows are untouched.
     // Read it after the run has ended.
     const QList<FetchFailure> &Failures() const { return m_failures; }
 
@@ -47,6 +48,8 @@ protected:
 
 private:
     bool ProcessPackage(const QString &packageName);
+    // Stores a fetched details page; throws what the stores throw.
+    bool StorePage(const QString &packageName, QList<QByteArray> &lines, HttpClient &http, const CancelCheck &cancel);
     void Fail(const QString &packageName, const QString &reason);
 
     const QStringList m_packageList;

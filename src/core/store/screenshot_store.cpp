@@ -172,7 +172,9 @@ void ScreenshotStore::CreateSchema()
         "DateCreated DATETIME DEFAULT CURRENT_TIMESTAMP);"));
     m_conn.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS DbVersion(Version INTEGER);"));
     m_conn.Exec(QStringLiteral("DELETE FROM DbVersion;"));
-    m_conn.Exec(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (") + QString::number(DbVersion) + QStringLiteral(");"));
+    Sqlite::Statement version = m_conn.Prepare(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (?);"));
+    version.Bind(1, qint64(DbVersion));
+    version.Step();
     m_conn.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IdxScreenshotsFileName ON Screenshots(FileName);"));
     m_conn.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IdxScreenshotsPackageName ON Screenshots(PackageName);"));
     tx.Commit();
@@ -180,8 +182,9 @@ void ScreenshotStore::CreateSchema()
 
 bool ScreenshotStore::ScreenshotRowExists(const QString &fileName)
 {
-    return m_conn.QueryValue(QStringLiteral("SELECT COUNT(*) FROM Screenshots WHERE FileName = ") + QuoteSql(fileName))
-               .toLongLong() > 0;
+    Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT COUNT(*) FROM Screenshots WHERE FileName = ?"));
+    st.Bind(1, fileName);
+    return st.Step() && st.Int(0) > 0;
 }
 
 bool ScreenshotStore::ScreenshotExists(const QString &fileName)
@@ -214,8 +217,8 @@ bool ScreenshotStore::DownloadScreenshot(const QString &fileName, const CancelCh
     qint64 id = -1;
     {
         Sqlite::Statement st = m_conn.Prepare(
-            QStringLiteral("SELECT FileName, PackageName, ImageType, Screenshot, Id FROM Screenshots WHERE FileName = ")
-            + QuoteSql(fileName));
+            QStringLiteral("SELECT FileName, PackageName, ImageType, Screenshot, Id FROM Screenshots WHERE FileName = ?"));
+        st.Bind(1, fileName);
         if (st.Step())
             id = st.Int(4);
     }
@@ -238,8 +241,9 @@ bool ScreenshotStore::DownloadScreenshot(const QString &fileName, const CancelCh
 
 bool ScreenshotStore::LoadBlob(const QString &column, const QString &fileName, QByteArray &out)
 {
-    Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT %1 FROM Screenshots WHERE FileName = ").arg(column)
-                                           + QuoteSql(fileName));
+    // The column is one of the two image columns, named by the callers.
+    Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT %1 FROM Screenshots WHERE FileName = ?").arg(column));
+    st.Bind(1, fileName);
     if (!st.Step())
         return false;
     out.clear();
@@ -274,7 +278,8 @@ bool ScreenshotStore::MakeThumbnail(const QString &fileName)
     qint64 id = -1;
     {
         Sqlite::Statement st = m_conn.Prepare(
-            QStringLiteral("SELECT Screenshot, ScreenshotThumb, Id FROM Screenshots WHERE FileName = ") + QuoteSql(fileName));
+            QStringLiteral("SELECT Screenshot, ScreenshotThumb, Id FROM Screenshots WHERE FileName = ?"));
+        st.Bind(1, fileName);
         if (!st.Step() || !BlobFieldToStream(st, 0, bytes))
             return false;
         id = st.Int(2);
@@ -300,7 +305,8 @@ bool ScreenshotStore::RotateScreenshot(const QString &fileName, bool clockwise, 
     bool hasImage = false;
     {
         Sqlite::Statement st = m_conn.Prepare(
-            QStringLiteral("SELECT Screenshot, ImageType, Id FROM Screenshots WHERE FileName = ") + QuoteSql(fileName));
+            QStringLiteral("SELECT Screenshot, ImageType, Id FROM Screenshots WHERE FileName = ?"));
+        st.Bind(1, fileName);
         if (!st.Step())
             return false;
         hasImage = BlobFieldToStream(st, 0, bytes);
@@ -349,6 +355,8 @@ ScreenshotStore::MigrationResult ScreenshotStore::MigrateScreenshotFolder()
     try {
         Sqlite::Statement insert = m_conn.Prepare(QStringLiteral(
             "INSERT INTO Screenshots(FileName, PackageName, Screenshot, ImageType, ScreenshotThumb) VALUES (?, ?, ?, ?, ?)"));
+        Sqlite::Statement existing = m_conn.Prepare(
+            QStringLiteral("SELECT Screenshot, ScreenshotThumb FROM Screenshots WHERE FileName = ?"));
         for (const QString &path : std::as_const(all)) {
             const std::optional<QByteArray> bytes = ReadRegularFile(path);
             if (!bytes)
@@ -358,9 +366,9 @@ ScreenshotStore::MigrationResult ScreenshotStore::MigrateScreenshotFolder()
             const QString thumbPath = path + suffix;
             const std::optional<QByteArray> thumb =
                 thumbs.contains(thumbPath) ? ReadRegularFile(thumbPath) : std::optional<QByteArray>();
-            Sqlite::Statement existing = m_conn.Prepare(
-                QStringLiteral("SELECT Screenshot, ScreenshotThumb FROM Screenshots WHERE FileName = ") + QuoteSql(name));
-            if (existing.Step()) {
+            existing.Bind(1, name);
+            const bool found = existing.Step();
+            if (found) {
                 // Imported before, or the same name from another package's folder: the file may
                 // go only when it holds exactly the stored bytes.
                 if (!existing.IsNull(0) && existing.Blob(0) == *bytes) {
@@ -368,8 +376,10 @@ ScreenshotStore::MigrationResult ScreenshotStore::MigrateScreenshotFolder()
                     if (thumb && !existing.IsNull(1) && existing.Blob(1) == *thumb)
                         stored << thumbPath;
                 }
-                continue;
             }
+            existing.Reset();
+            if (found)
+                continue;
             QString package = QDir::toNativeSeparators(base.relativeFilePath(info.path()));
             if (package == QLatin1String("."))
                 package.clear();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 
@@ -86,21 +87,35 @@ const StoreCategory Categories[] = {
 };
 
 // The rating as the page writes it ("4.3"); a page in a language with a decimal
-// comma is read in the user's locale. Empty or not a number gives NULL.
-QString RatingValueSql(const QString &text)
+// comma is read in the user's locale. Empty or not a number is bound as NULL.
+void BindRatingValue(Sqlite::Statement &st, int index, const QString &text)
 {
     bool ok = false;
     double value = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok)
         value = QLocale().toDouble(text.trimmed(), &ok);
-    // QLocale reads "inf" and "nan" too; they have no SQL literal.
-    return ok && std::isfinite(value) ? QString::number(value, 'g', 17) : QStringLiteral("NULL");
+    // QLocale reads "inf" and "nan" too; they are no rating.
+    if (ok && std::isfinite(value))
+        st.BindReal(index, value);
+    else
+        st.BindNull(index);
 }
 
-QString RatingCountSql(const QString &text)
+void BindRatingCount(Sqlite::Statement &st, int index, const QString &text)
 {
     static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,18}$"));
-    return decimal.match(text).hasMatch() ? QString::number(text.toLongLong()) : QStringLiteral("NULL");
+    if (decimal.match(text).hasMatch())
+        st.Bind(index, text.toLongLong());
+    else
+        st.BindNull(index);
+}
+
+// The number of rows the statement counts, its parameter bound to the text.
+qint64 CountWhere(Sqlite::Connection &conn, const QString &sql, const QString &value)
+{
+    Sqlite::Statement st = conn.Prepare(sql);
+    st.Bind(1, value);
+    return st.Step() ? st.Int(0) : 0;
 }
 
 } // namespace
@@ -133,21 +148,28 @@ void StoreDetails::CreateSchema()
     for (const char *statement : SchemaStatements)
         m_conn.Exec(QString::fromLatin1(statement));
     m_conn.Exec(QStringLiteral("DELETE FROM DbVersion;"));
-    m_conn.Exec(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (%1);").arg(DbVersion));
+    Sqlite::Statement version = m_conn.Prepare(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (?);"));
+    version.Bind(1, qint64(DbVersion));
+    version.Step();
     m_conn.Exec(QStringLiteral("DELETE FROM Categories;"));
+    Sqlite::Statement insert =
+        m_conn.Prepare(QStringLiteral("INSERT INTO Categories(Id, ParentId, Description, Value) VALUES (?, ?, ?, ?);"));
     for (const StoreCategory &c : Categories) {
-        m_conn.Exec(QStringLiteral("INSERT INTO Categories(Id, ParentId, Description, Value) VALUES (%1, %2, %3, %4);")
-                        .arg(c.id)
-                        .arg(c.parentId)
-                        .arg(QuoteSql(QString::fromLatin1(c.description)), QuoteSql(QString::fromLatin1(c.value))));
+        insert.Bind(1, qint64(c.id));
+        insert.Bind(2, qint64(c.parentId));
+        insert.Bind(3, QString::fromLatin1(c.description));
+        insert.Bind(4, QString::fromLatin1(c.value));
+        insert.Step();
+        insert.Reset();
     }
     tx.Commit();
 }
 
 qint32 StoreDetails::GetCategoryIdByValue(const QString &value)
 {
-    const QVariant id = m_conn.QueryValue(QStringLiteral("SELECT Id FROM Categories WHERE Value = ") + QuoteSql(value));
-    return id.isNull() ? -1 : qint32(id.toLongLong());
+    Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT Id FROM Categories WHERE Value = ?"));
+    st.Bind(1, value);
+    return st.Step() && !st.IsNull(0) ? qint32(st.Int(0)) : -1;
 }
 
 QString StoreDetails::GetMainCategoryDescription(qint32 id)
@@ -167,36 +189,48 @@ QString StoreDetails::GetCategoryDescription(qint32 id)
 
 bool StoreDetails::HasStoreInfo(const QString &packageName)
 {
-    return m_conn.QueryValue(QStringLiteral("SELECT COUNT(*) FROM GooglePlayInfo WHERE PackageName = ")
-                             + QuoteSql(packageName)).toLongLong() > 0;
+    return CountWhere(m_conn, QStringLiteral("SELECT COUNT(*) FROM GooglePlayInfo WHERE PackageName = ?"), packageName) > 0;
 }
 
 bool StoreDetails::HasScreenshotLinks(const QString &packageName)
 {
-    return m_conn.QueryValue(QStringLiteral("SELECT COUNT(*) FROM GoogleScreenshots WHERE PackageName = ")
-                             + QuoteSql(packageName)).toLongLong() > 0;
+    return CountWhere(m_conn, QStringLiteral("SELECT COUNT(*) FROM GoogleScreenshots WHERE PackageName = ?"), packageName)
+           > 0;
 }
 
 QString StoreDetails::GetStoreInfoDescription(const QString &packageName)
 {
-    return m_conn.QueryValue(QStringLiteral("SELECT Description FROM GooglePlayInfo WHERE PackageName =  ")
-                             + QuoteSql(packageName)).toString();
+    Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT Description FROM GooglePlayInfo WHERE PackageName = ?"));
+    st.Bind(1, packageName);
+    return st.Step() ? st.Text(0) : QString();
 }
 
 void StoreDetails::SaveStoreInfo(const StoreInfo &info)
 {
     m_conn.CommitIfActive();
     Sqlite::Transaction tx(m_conn);
-    if (info.ReplaceExisting)
-        m_conn.Exec(QStringLiteral("DELETE FROM GooglePlayInfo WHERE PackageName =  ") + QuoteSql(info.PackageName));
-    // One arg() pass: a chained one would replace "%n" inside texts already put in.
-    m_conn.Exec(QStringLiteral("INSERT INTO GooglePlayInfo(PackageName, Label, CurrentVersion, Category, Price, Installs, "
-                               "Size, LargeIcon, RatingValue, RatingCount, Description, OriginalHTML) VALUES "
-                               "(%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12)")
-                    .arg(QuoteSql(info.PackageName), QuoteSql(info.Label), QuoteSql(info.CurrentVersion),
-                         QString::number(info.Category), QuoteSql(info.Price), QuoteSql(info.Installs),
-                         QuoteSql(info.Size), QuoteSql(info.LargeIcon), RatingValueSql(info.RatingValue),
-                         RatingCountSql(info.RatingCount), QuoteSql(info.Description), QuoteSql(info.OriginalHTML)));
+    if (info.ReplaceExisting) {
+        Sqlite::Statement remove = m_conn.Prepare(QStringLiteral("DELETE FROM GooglePlayInfo WHERE PackageName = ?"));
+        remove.Bind(1, info.PackageName);
+        remove.Step();
+    }
+    Sqlite::Statement insert = m_conn.Prepare(QStringLiteral(
+        "INSERT INTO GooglePlayInfo(PackageName, Label, CurrentVersion, Category, Price, Installs, "
+        "Size, LargeIcon, RatingValue, RatingCount, Description, OriginalHTML) VALUES "
+        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    insert.Bind(1, info.PackageName);
+    insert.Bind(2, info.Label);
+    insert.Bind(3, info.CurrentVersion);
+    insert.Bind(4, qint64(info.Category));
+    insert.Bind(5, info.Price);
+    insert.Bind(6, info.Installs);
+    insert.Bind(7, info.Size);
+    insert.Bind(8, info.LargeIcon);
+    BindRatingValue(insert, 9, info.RatingValue);
+    BindRatingCount(insert, 10, info.RatingCount);
+    insert.Bind(11, info.Description);
+    insert.Bind(12, info.OriginalHTML);
+    insert.Step();
     tx.Commit();
 }
 
@@ -204,15 +238,24 @@ void StoreDetails::SaveScreenshotLinks(const QString &packageName, QStringList &
 {
     m_conn.CommitIfActive();
     Sqlite::Transaction tx(m_conn);
+    // One pass over the page's links: a page may hold a hundred thousand of them.
+    QSet<QString> seen;
     {
         Sqlite::Statement st = m_conn.Prepare(
-            QStringLiteral("SELECT PackageName, ScreenshotLink, Id FROM GoogleScreenshots WHERE PackageName = ")
-            + QuoteSql(packageName));
+            QStringLiteral("SELECT PackageName, ScreenshotLink, Id FROM GoogleScreenshots WHERE PackageName = ?"));
+        st.Bind(1, packageName);
         while (st.Step())
-            links.removeAll(st.Text(1));
+            seen.insert(st.Text(1));
     }
     // A page may show one screenshot twice; it is stored once.
-    links.removeDuplicates();
+    QStringList added;
+    for (const QString &link : std::as_const(links)) {
+        if (!seen.contains(link)) {
+            seen.insert(link);
+            added << link;
+        }
+    }
+    links = std::move(added);
     Sqlite::Statement insert = m_conn.Prepare(
         QStringLiteral("INSERT INTO GoogleScreenshots(PackageName, ScreenshotLink) VALUES (?, ?)"));
     for (const QString &link : std::as_const(links)) {
@@ -227,8 +270,8 @@ void StoreDetails::SaveScreenshotLinks(const QString &packageName, QStringList &
 QStringList StoreDetails::LoadScreenshotLinks(const QString &packageName)
 {
     QStringList links;
-    Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT ScreenshotLink FROM GoogleScreenshots WHERE PackageName = ")
-                                           + QuoteSql(packageName));
+    Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT ScreenshotLink FROM GoogleScreenshots WHERE PackageName = ?"));
+    st.Bind(1, packageName);
     while (st.Step())
         links << st.Text(0);
     return links;
@@ -237,12 +280,13 @@ QStringList StoreDetails::LoadScreenshotLinks(const QString &packageName)
 bool StoreDetails::FindUniqueByLinkEnd(const QString &column, const QString &fileName, QString &out)
 {
     // A link shared by two packages, or stored twice, is still one link. The end is compared
-    // exactly: LIKE would read "_" and "%" in a name as wildcards.
-    const QString name = QuoteSql(fileName);
+    // exactly: LIKE would read "_" and "%" in a name as wildcards. The column is one of two
+    // fixed names.
     Sqlite::Statement st = m_conn.Prepare(
-        QStringLiteral("SELECT DISTINCT %1 FROM GoogleScreenshots WHERE length(ScreenshotLink) >= length(%2) "
-                       "AND substr(ScreenshotLink, -length(%2)) = %2")
-            .arg(column, name));
+        QStringLiteral("SELECT DISTINCT %1 FROM GoogleScreenshots WHERE length(ScreenshotLink) >= length(?1) "
+                       "AND substr(ScreenshotLink, -length(?1)) = ?1")
+            .arg(column));
+    st.Bind(1, fileName);
     if (!st.Step())
         return false;
     const QString first = st.Text(0);
