@@ -150,6 +150,9 @@ private slots:
     void certificateForAnotherHostIsRefused();
     void silentServerGivesThreeAttempts();
     void fullDiskEndsTheRunKeepingEarlierRows();
+    void oddPageFailsOnlyItsPackage_data();
+    void oddPageFailsOnlyItsPackage();
+    void refetchOfAPageWithManyScreenshots();
 
 private:
     // One server for the tests that need an ordinary store; each uses its own names.
@@ -468,6 +471,81 @@ void TestStore::fullDiskEndsTheRunKeepingEarlierRows()
     QCOMPARE(fx.Rows(QStringLiteral("com.full.a")), qint64(1));
     QCOMPARE(fx.Rows(QStringLiteral("com.full.b")), qint64(0));
     QCOMPARE(fx.Rows(QStringLiteral("com.full.c")), qint64(0));
+}
+
+void TestStore::oddPageFailsOnlyItsPackage_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("stored");
+    // A NUL byte is text like any other.
+    QTest::newRow("NUL in the title") << QStringLiteral("Nul") + QChar(0) + QStringLiteral("'s") << true;
+    QTest::newRow("refused by the database") << QStringLiteral("Refused") << false;
+}
+
+void TestStore::oddPageFailsOnlyItsPackage()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, stored);
+    StoreServer &server = *m_server;
+    FetchFixture fx;
+    fx.play.connection().Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON GooglePlayInfo "
+                                             "WHEN NEW.Label = 'Refused' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    const QString odd = QStringLiteral("com.odd.") + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())));
+    const QString good = odd + QStringLiteral(".good");
+    Page page;
+    page.title = title;
+    page.screenshots = {server.Url(QStringLiteral("/shots/odd"))};
+    server.SetPage(odd, PageHtml(page));
+    server.SetPage(good, PageHtml(Page()));
+
+    QVERIFY(fx.Fetch(server, {odd, good}));
+    QVERIFY2(fx.error.isEmpty(), qPrintable(fx.error));
+    QCOMPARE(fx.reports.size(), 2);
+    QCOMPARE(fx.Rows(good), qint64(1));
+    QCOMPARE(fx.Rows(odd), qint64(stored ? 1 : 0));
+    AppRow view;
+    fx.play.FillStoreFields(odd, view);
+    QCOMPARE(view.PlayLabel, stored ? title : QString());
+    if (stored) {
+        QVERIFY(fx.errors.isEmpty());
+        QVERIFY(fx.failures.isEmpty());
+        return;
+    }
+    QCOMPARE(fx.failures, QStringList{odd});
+    QCOMPARE(fx.errors.size(), 1);
+    QVERIFY2(fx.errors.first().startsWith(QStringLiteral("An error occured: \r\n") + odd + QStringLiteral(": ")),
+             qPrintable(fx.errors.first()));
+    QVERIFY2(fx.errors.first().contains(QStringLiteral("refused")), qPrintable(fx.errors.first()));
+    // Without its details row the package counts as not fetched: the next run tries it again.
+    QVERIFY(!fx.play.HasStoreInfo(odd));
+}
+
+void TestStore::refetchOfAPageWithManyScreenshots()
+{
+    StoreServer &server = *m_server;
+    FetchFixture fx;
+    const QString package = QStringLiteral("com.many.shots");
+    const int count = 100000;
+    QStringList first;
+    for (int i = 0; i < count; ++i)
+        first << server.Url(QStringLiteral("/s/%1").arg(i));
+    Page page;
+    // Each link twice, the second time much later on the page.
+    page.screenshots = first + first.mid(0, count / 2);
+    server.SetPage(package, PageHtml(page));
+    QVERIFY(fx.Fetch(server, {package}));
+    QCOMPARE(fx.play.LoadScreenshotLinks(package), first);
+
+    // The page now drops some links, repeats the rest and brings new ones.
+    QStringList added;
+    for (int i = 0; i < 1000; ++i)
+        added << server.Url(QStringLiteral("/new/%1").arg(i));
+    page.screenshots = added + first.mid(count / 2) + added + first.mid(count / 2);
+    server.SetPage(package, PageHtml(page));
+    QVERIFY(fx.Fetch(server, {package}, true));
+    QVERIFY(fx.errors.isEmpty());
+    // Every link once: those stored before in their order, then the new ones in page order.
+    QCOMPARE(fx.play.LoadScreenshotLinks(package), first + added);
 }
 
 QTEST_GUILESS_MAIN(TestStore)
