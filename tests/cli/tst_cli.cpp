@@ -1,5 +1,4 @@
 #include "catalogue/catalogue.h"
-#include "common/sql_quoting.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/bound_query.h"
 #include "fixtures/cli_runner.h"

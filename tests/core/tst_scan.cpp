@@ -3,7 +3,6 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/clean_up.h"
 #include "catalogue/scan_worker.h"
-#include "common/sql_quoting.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/bound_query.h"
 #include "fixtures/fake_tool.h"

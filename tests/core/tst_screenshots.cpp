@@ -1,6 +1,5 @@
 #include "store/screenshot_store.h"
 
-#include "common/sql_quoting.h"
 #include "common/sqlite_db.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/bound_query.h"

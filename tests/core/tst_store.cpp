@@ -1,6 +1,5 @@
 #include "catalogue/app_columns.h"
 #include "catalogue/icon_store.h"
-#include "common/sql_quoting.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/bound_query.h"
 #include "fixtures/mute_server.h"

@@ -1,6 +1,5 @@
 #include "catalogue/app_columns.h"
 #include "catalogue/catalogue.h"
-#include "common/sql_quoting.h"
 #include "common/sqlite_db.h"
 #include "fixtures/bound_query.h"
 #include "store/store_details.h"

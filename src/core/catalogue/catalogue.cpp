@@ -6,7 +6,6 @@
 #include "common/file_utils.h"
 #include "common/hashing.h"
 #include "common/program_version.h"
-#include "common/sql_quoting.h"
 #include "common/text.h"
 
 #include <QDir>

@@ -5,7 +5,6 @@
 #include "common/hashing.h"
 #include "common/image_scaling.h"
 #include "common/image_type.h"
-#include "common/sql_quoting.h"
 #include "common/tool_runner.h"
 
 #include <QBuffer>

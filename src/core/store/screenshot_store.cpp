@@ -4,7 +4,6 @@
 #include "common/image_scaling.h"
 #include "common/image_type.h"
 #include "common/line_breaks.h"
-#include "common/sql_quoting.h"
 #include "common/tool_runner.h"
 #include "store/store_details.h"
 
@@ -180,16 +179,11 @@ void ScreenshotStore::CreateSchema()
     tx.Commit();
 }
 
-bool ScreenshotStore::ScreenshotRowExists(const QString &fileName)
+bool ScreenshotStore::ScreenshotExists(const QString &fileName)
 {
     Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT COUNT(*) FROM Screenshots WHERE FileName = ?"));
     st.Bind(1, fileName);
     return st.Step() && st.Int(0) > 0;
-}
-
-bool ScreenshotStore::ScreenshotExists(const QString &fileName)
-{
-    return ScreenshotRowExists(fileName);
 }
 
 bool ScreenshotStore::DownloadScreenshot(const QString &fileName, const CancelCheck &cancel)

@@ -33,7 +33,6 @@ public:
     explicit ScreenshotStore(StoreDetails &play, const QString &folder = QString(),
                                     const QString &caFile = QString());
 
-    QString BasePath() const { return m_basePath; }
     QString DatabaseFile() const { return m_conn.FileName(); }
     Sqlite::Connection &connection() { return m_conn; }
 
@@ -74,7 +73,6 @@ private:
     void CreateSchema();
     // One image column of a row, in its own transaction; column is a fixed name.
     void WriteBlob(const QString &column, qint64 id, const QByteArray &bytes);
-    bool ScreenshotRowExists(const QString &fileName);
     bool LoadBlob(const QString &column, const QString &fileName, QByteArray &out);
 
     StoreDetails &m_play;

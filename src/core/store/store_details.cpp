@@ -1,7 +1,5 @@
 #include "store/store_details.h"
 
-#include "common/sql_quoting.h"
-
 #include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
