@@ -18,9 +18,8 @@ namespace Sqlite {
 class SqliteError : public QuillboxError
 {
 public:
+    // code: SQLite's result code; 0 when none is known.
     explicit SqliteError(const QString &message, int code = 0) : QuillboxError(message), m_code(code) {}
-    // SQLite's result code; 0 when none is known.
-    int Code() const { return m_code; }
     // A fault of the database file as a whole (full, read-only, unreadable, damaged, locked, out of
     // memory, or of unknown cause): what is written next fails alike.
     bool IsFileFault() const;
