@@ -98,6 +98,18 @@ QByteArray ZipAfter(const QByteArray &before)
         + QByteArray(2, '\0');
 }
 
+// The same with the ZIP64 records, whose offset the end record leaves to them.
+QByteArray Zip64After(const QByteArray &before)
+{
+    const quint64 recordAt = quint64(before.size());
+    QByteArray record = Le32(0x06064b50) + Le64(44) + QByteArray(4, '\0') + QByteArray(8, '\0');
+    record += Le64(0) + Le64(0) + Le64(0) + Le64(recordAt);
+    const QByteArray locator = Le32(0x07064b50) + Le32(0) + Le64(recordAt) + Le32(1);
+    const QByteArray end = Le32(0x06054b50) + QByteArray(8, '\xff') + Le32(0xffffffff) + Le32(0xffffffff)
+        + QByteArray(2, '\0');
+    return before + record + locator + end;
+}
+
 QString Sha256(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -476,6 +488,9 @@ void TestApkFacts::signingBlocks_data()
     QTest::newRow("first certificate of the signer")
         << ZipAfter(SigningBlock(Pair(V3, SchemeBlock({Signer({a, b}, true)})))) << u"v3"_s << Sha256(a);
     QTest::newRow("after archive data") << ZipAfter(QByteArray(100, 'x') + SigningBlock(v2a)) << u"v2"_s << Sha256(a);
+    QTest::newRow("ZIP64 records") << Zip64After(SigningBlock(v2a)) << u"v2"_s << Sha256(a);
+    QTest::newRow("comment after the end record")
+        << ZipAfter(SigningBlock(v2a)).chopped(2) + Le32(5).left(2) + "notes" << u"v2"_s << Sha256(a);
     QTest::newRow("only padding") << ZipAfter(SigningBlock(pad)) << u"unsigned"_s << QString();
     QTest::newRow("no block") << ZipAfter(QByteArray(64, 'x')) << u"unsigned"_s << QString();
 
