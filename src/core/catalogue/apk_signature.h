@@ -25,7 +25,7 @@ inline constexpr qint64 MaxSignatureFileBytes = 1024 * 1024;
 
 struct ApkSignature
 {
-    SigningSchemes Schemes; // the schemes present
+    SigningSchemes Schemes; // the schemes present; none when damaged
     // A scheme's data, the signing block or the archive itself cannot be read as one:
     // the signer is then empty, whatever other schemes hold.
     bool Damaged = false;
