@@ -126,11 +126,11 @@ void TestStores::workerWritesReachTheFrontEndsConnections()
     QCOMPARE(count(), 0);
 
     stores.EndReads();
-    const AppRows rows = stores.catalogue().GetAppList(apps, false, false);
+    const AppRows rows = stores.catalogue().GetAppList({.Folder = apps});
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().PackageName, recipe.package);
     // The icon went through the worker's own icon store connection.
-    QVERIFY(!rows.first().Icon.isNull());
+    QVERIFY(stores.icons().LoadListIcons({recipe.package}, 16).contains(recipe.package));
 }
 
 QTEST_GUILESS_MAIN(TestStores)

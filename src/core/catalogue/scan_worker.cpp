@@ -119,8 +119,9 @@ void ScanWorker::Execute()
     if (!QFileInfo(m_folder).isDir())
         return;
     // Connections of this thread alone, closed before it ends; the helper
-    // threads never touch them.
-    Catalogue catalogue(m_workDir);
+    // threads never touch them. The presence of the rows is refreshed at the
+    // end of the scan, not twice.
+    Catalogue catalogue(m_workDir, Catalogue::Presence::AsStored);
     IconStore icons(m_workDir);
     catalogue.SetIconStore(&icons);
     m_catalogue = &catalogue;
