@@ -137,7 +137,7 @@ ScanResult Scan(const QString &folder, Catalogue &catalogue, const QString &aapt
     QObject receiver;
     QElapsedTimer t;
     t.start();
-    auto *worker = new ScanWorker(folder, false, catalogue, aapt, useMD5, 0, jobs);
+    auto *worker = new ScanWorker(folder, false, QFileInfo(catalogue.DatabaseFile()).absolutePath(), aapt, useMD5, 0, jobs);
     // As quillbox-cli takes them: several reports per call.
     QObject::connect(worker, &ScanWorker::OnProgressBatch, &receiver,
                      [&](const QList<ProgressReport> &reports) {

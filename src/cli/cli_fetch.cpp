@@ -27,7 +27,7 @@ int RunFetch(const QString &workDir, const CommandArgs &args, QTextStream &out, 
                                           : PackagesToFetch(args.Values("package"));
 
     auto *worker =
-        new FetchWorker(packages, args.Has("refetch"), stores.storeDetails(), stores.icons(), host, caFile);
+        new FetchWorker(packages, args.Has("refetch"), stores.WorkDir(), host, caFile);
     QObject::connect(worker, &FetchWorker::OnProgress, worker,
                      [&](int position, int total, const QString &package) {
                          err << position << " / " << total << "  " << package << "\n";
@@ -46,6 +46,8 @@ int RunFetch(const QString &workDir, const CommandArgs &args, QTextStream &out, 
     QObject::connect(worker, &QThread::finished, worker, [&] { failures = worker->Failures().size(); });
     const WorkerEnd end = RunWorkerToEnd(worker);
 
+    // What the worker's connections stored is read through this thread's own.
+    stores.EndReads();
     QStringList missing;
     for (const QString &package : packages)
         if (!stores.storeDetails().HasStoreInfo(package))

@@ -50,7 +50,9 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
             throw UsageError{QStringLiteral("scan: --jobs needs a whole number from 1 to %1")
                                   .arg(Settings::MaxScanJobs)};
     }
-    Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    // Opened on this thread before the scan, so that databases that cannot be opened fail the
+    // command before the listing; the worker opens its own connections.
+    const Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
     // A setting past the limit is taken as the limit; so large a value can only mean "very long".
     static_assert(Settings::MaxAaptTimeout == MaxAaptTimeoutSeconds);
     int timeout = std::clamp(settings.GetAaptTimeout(), 0, MaxAaptTimeoutSeconds);
@@ -62,7 +64,7 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
                                             "(0: no limit)")
                                  .arg(MaxAaptTimeoutSeconds)};
     }
-    auto *worker = new ScanWorker(folder, args.Has("recurse"), stores.catalogue(), aapt, settings.GetUseMD5(),
+    auto *worker = new ScanWorker(folder, args.Has("recurse"), stores.WorkDir(), aapt, settings.GetUseMD5(),
                                       timeout, jobs);
     std::map<QString, QString> failedFiles; // file and reason, sorted by file
     QStringList skipped;

@@ -7,7 +7,7 @@ Stores::Stores(const QString &workDir) : Stores(workDir, Options())
 }
 
 Stores::Stores(const QString &workDir, const Options &options)
-    : m_catalogue(workDir), m_icons(workDir), m_play(workDir)
+    : m_workDir(workDir), m_catalogue(workDir), m_icons(workDir), m_play(workDir)
 {
     m_catalogue.SetIconStore(&m_icons);
     m_catalogue.SetPlayStore(&m_play);
@@ -15,6 +15,15 @@ Stores::Stores(const QString &workDir, const Options &options)
         m_screenshots.emplace(m_play, workDir, options.CaFile);
     if (options.Settings)
         m_settings.emplace(workDir);
+}
+
+void Stores::EndReads()
+{
+    m_catalogue.connection().EndRead();
+    m_icons.connection().EndRead();
+    m_play.connection().EndRead();
+    if (m_screenshots)
+        m_screenshots->connection().EndRead();
 }
 
 ScreenshotStore &Stores::screenshots()
@@ -29,6 +38,11 @@ Settings &Stores::settings()
     if (!m_settings)
         throw QuillboxError(QStringLiteral("The settings store is not open"));
     return *m_settings;
+}
+
+std::unique_ptr<PackageIconStore> OpenPackageIconStore(const QString &workDir)
+{
+    return std::make_unique<IconStore>(workDir);
 }
 
 QStringList PackagesToFetch(QStringList names)

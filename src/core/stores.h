@@ -33,6 +33,12 @@ public:
     Stores(const Stores &) = delete;
     Stores &operator=(const Stores &) = delete;
 
+    // The folder the stores were opened in, for a worker that opens its own.
+    const QString &WorkDir() const { return m_workDir; }
+    // Ends the read transactions the connections hold, so that the next read sees what a
+    // worker's connections wrote meanwhile.
+    void EndReads();
+
     Catalogue &catalogue() { return m_catalogue; }
     IconStore &icons() { return m_icons; }
     StoreDetails &storeDetails() { return m_play; }
@@ -43,6 +49,7 @@ public:
     Settings &settings();
 
 private:
+    const QString m_workDir;
     Catalogue m_catalogue;
     IconStore m_icons;
     StoreDetails m_play;

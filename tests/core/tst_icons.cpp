@@ -762,7 +762,7 @@ void TestIcons::scanDrawsXmlIcons()
     catalogue.SetIconStore(icons.get());
     QStringList failed;
     bool ended = false;
-    QPointer<ScanWorker> worker = new ScanWorker(apps, false, catalogue, AaptPath(), false, 60);
+    QPointer<ScanWorker> worker = new ScanWorker(apps, false, QString(), AaptPath(), false, 60);
     QObject::connect(worker, &ScanWorker::OnProgress, worker,
                      [&](int, int, const QString &file, bool fileFailed) {
                          if (fileFailed)
@@ -812,7 +812,7 @@ void TestIcons::hugeLayerListEndsTheScan()
     catalogue.SetIconStore(icons.get());
     QStringList failed;
     bool ended = false;
-    QPointer<ScanWorker> worker = new ScanWorker(apps, false, catalogue, aapt, false, 60);
+    QPointer<ScanWorker> worker = new ScanWorker(apps, false, QString(), aapt, false, 60);
     QObject::connect(worker, &ScanWorker::OnProgress, worker,
                      [&](int, int, const QString &file, bool fileFailed) {
                          if (fileFailed)

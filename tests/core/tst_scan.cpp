@@ -76,7 +76,7 @@ struct ScanFixture
     ScanWorker *Start(const QString &aapt = AaptPath(), bool recurse = false, bool useMD5 = false, int jobs = 1,
                           int timeout = 0)
     {
-        auto *worker = new ScanWorker(apps, recurse, catalogue, aapt, useMD5, timeout, jobs);
+        auto *worker = new ScanWorker(apps, recurse, tmp.path(), aapt, useMD5, timeout, jobs);
         if (batched) {
             QObject::connect(worker, &ScanWorker::OnProgressBatch, worker,
                              [this](const QList<ProgressReport> &batch) {

@@ -611,17 +611,32 @@ void TestScreenshots::cacheScreenshotsOfPackage()
     const QByteArray held = ImageBytes(QSize(30, 30), Qt::blue, "JPEG");
     const QByteArray served = ImageBytes(QSize(40, 20), Qt::red, "PNG");
     PutRow(*shots, QStringLiteral("cache/held"), held);
+    PutRow(*shots, QStringLiteral("cache/junk"), QByteArray("no image at all"));
     m_server->SetFile(QStringLiteral("cache/served"), served);
     QStringList links{m_server->Url(QStringLiteral("/cache/held")), m_server->Url(QStringLiteral("/cache/served")),
-                      m_server->Url(QStringLiteral("/cache/gone")), QStringLiteral("https://x")};
+                      m_server->Url(QStringLiteral("/cache/gone")), QStringLiteral("https://x"),
+                      m_server->Url(QStringLiteral("/cache/junk"))};
     fx.play->SaveScreenshotLinks(QStringLiteral("com.example.app"), links);
 
     QVERIFY(CacheScreenshots(*fx.play, *shots, QStringLiteral("com.example.none")).isEmpty());
     // Cancelled before the first link: nothing is fetched.
     QVERIFY(CacheScreenshots(*fx.play, *shots, QStringLiteral("com.example.app"), [] { return true; }).isEmpty());
 
-    const QList<ScreenshotFetch> fetches = CacheScreenshots(*fx.play, *shots, QStringLiteral("com.example.app"));
-    QCOMPARE(fetches.size(), 4);
+    // Each link is reported before it is handled and with its entry after.
+    QStringList reported;
+    ScreenshotReports reports;
+    reports.Starting = [&](int index, int count) { reported << QStringLiteral("start %1/%2").arg(index).arg(count); };
+    reports.Done = [&](int index, const ScreenshotFetch &fetch) {
+        reported << QStringLiteral("done %1 %2 %3").arg(index).arg(fetch.FileName).arg(fetch.Stored);
+    };
+    const QList<ScreenshotFetch> fetches = CacheScreenshots(*fx.play, *shots, QStringLiteral("com.example.app"), {},
+                                                            reports);
+    QCOMPARE(reported, QStringList({QStringLiteral("start 0/5"), QStringLiteral("done 0 cache/held 1"),
+                                    QStringLiteral("start 1/5"), QStringLiteral("done 1 cache/served 1"),
+                                    QStringLiteral("start 2/5"), QStringLiteral("done 2 cache/gone 0"),
+                                    QStringLiteral("start 3/5"), QStringLiteral("done 3  0"),
+                                    QStringLiteral("start 4/5"), QStringLiteral("done 4 cache/junk 1")}));
+    QCOMPARE(fetches.size(), 5);
     QCOMPARE(fetches.at(0).FileName, QStringLiteral("cache/held"));
     QVERIFY(fetches.at(0).Cached);
     QCOMPARE(fetches.at(0).TypeName, QStringLiteral("JPG"));
@@ -636,6 +651,10 @@ void TestScreenshots::cacheScreenshotsOfPackage()
     QCOMPARE(fetches.at(3).Link, QStringLiteral("https://x"));
     QVERIFY(fetches.at(3).FileName.isEmpty());
     QVERIFY(!fetches.at(3).Cached);
+    // A held row whose bytes are no image is in the store, but not cached as an image.
+    QVERIFY(fetches.at(4).Stored);
+    QVERIFY(!fetches.at(4).Cached);
+    QVERIFY(!m_server->Requests().contains(QStringLiteral("/cache/junk")));
     // A screenshot already held is not downloaded again.
     QVERIFY(!m_server->Requests().contains(QStringLiteral("/cache/held")));
     QVERIFY(m_server->Requests().contains(QStringLiteral("/cache/served")));

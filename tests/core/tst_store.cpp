@@ -11,10 +11,12 @@
 #include <QPointer>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,7 +72,7 @@ struct FetchFixture
         errors.clear();
         failures.clear();
         ended = false;
-        auto *worker = new FetchWorker(packages, refetch, play, icons, host, caFile);
+        auto *worker = new FetchWorker(packages, refetch, tmp.path(), host, caFile);
         QObject::connect(worker, &FetchWorker::OnProgress, worker,
                          [this, worker, stopAtPosition](int position, int total, const QString &package) {
                              reports << QStringLiteral("%1/%2 %3").arg(position).arg(total).arg(package);
@@ -107,6 +109,32 @@ struct FetchFixture
     QString error;
     bool ended = false;
     QPointer<FetchWorker> running;   // the worker of the run in hand
+};
+
+// While it lives, no file of this process grows past the limit: a write beyond it fails as on
+// a full disk (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_previous = {};
+    void (*m_previousHandler)(int) = SIG_DFL;
 };
 
 // A loopback port that nothing listens on.
@@ -461,10 +489,14 @@ void TestStore::fullDiskEndsTheRunKeepingEarlierRows()
     big.replace("Draw <b>things</b>.", QByteArray(400000, 'x'));
     server.SetPage(QStringLiteral("com.full.b"), big);
     server.SetPage(QStringLiteral("com.full.c"), PageHtml(small));
-    // The database may grow by a few pages only: the large description does not fit.
-    const qint64 pages = fx.play.connection().QueryValue(QStringLiteral("PRAGMA page_count")).toLongLong();
-    fx.play.connection().Exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 8));
-    QVERIFY(fx.Fetch(server, {QStringLiteral("com.full.a"), QStringLiteral("com.full.b"), QStringLiteral("com.full.c")}));
+    // No file may grow past a quarter megabyte while the run goes, as on a full disk: the
+    // large description does not fit. The worker writes through connections of its own,
+    // so the limit is the process's.
+    {
+        const FileSizeLimit full(256 * 1024);
+        QVERIFY(fx.Fetch(server, {QStringLiteral("com.full.a"), QStringLiteral("com.full.b"),
+                                  QStringLiteral("com.full.c")}));
+    }
     QVERIFY2(fx.error.contains(QStringLiteral("GooglePlayInfo.db3")), qPrintable(fx.error));
     QCOMPARE(fx.reports.size(), 2);
     QCOMPARE(fx.Rows(QStringLiteral("com.full.a")), qint64(1));

@@ -1,10 +1,12 @@
 #include "stores.h"
 
 #include "catalogue/badging.h"
+#include "catalogue/scan_worker.h"
 #include "common/errors.h"
 #include "fixtures/apk_builder.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +18,7 @@ private slots:
     void rowsCarryIconsAndStoreFields();
     void optionalStoresLeaveFolderAlone();
     void packagesToFetch();
+    void workerWritesReachTheFrontEndsConnections();
 };
 
 void TestStores::rowsCarryIconsAndStoreFields()
@@ -97,6 +100,37 @@ void TestStores::packagesToFetch()
     QCOMPARE(PackagesToFetch(stores.catalogue(), apps, false), QStringList({QStringLiteral("com.a"), QStringLiteral("com.z")}));
     QCOMPARE(PackagesToFetch(stores.catalogue(), apps, true),
              QStringList({QStringLiteral("com.a"), QStringLiteral("com.m"), QStringLiteral("com.z")}));
+}
+
+void TestStores::workerWritesReachTheFrontEndsConnections()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    ApkRecipe recipe;
+    recipe.package = QStringLiteral("com.example.pad");
+    BuildApk(apps + QStringLiteral("pad.apk"), recipe);
+    Stores stores(tmp.path(), {.Screenshots = false, .Settings = false, .CaFile = {}});
+    const auto count = [&] {
+        return stores.catalogue().connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong();
+    };
+    // A long read of the front end holds its snapshot while the worker writes.
+    stores.catalogue().connection().BeginRead();
+    QCOMPARE(count(), 0);
+
+    QString error;
+    QPointer<ScanWorker> worker = new ScanWorker(apps, false, stores.WorkDir(), AaptPath(), false);
+    connect(worker, &QThread::finished, worker, [&] { error = worker->ErrorMessage(); });
+    worker->start();
+    QVERIFY(QTest::qWaitFor([&] { return worker.isNull(); }, 120000));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(count(), 0);
+
+    stores.EndReads();
+    const AppRows rows = stores.catalogue().GetAppList({.Folder = apps});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().PackageName, recipe.package);
+    // The icon went through the worker's own icon store connection.
+    QVERIFY(stores.icons().LoadListIcons({recipe.package}, 16).contains(recipe.package));
 }
 
 QTEST_GUILESS_MAIN(TestStores)

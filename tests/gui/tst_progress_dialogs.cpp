@@ -298,7 +298,7 @@ void TestProgressDialogs::scanListsFailedFileWithReason()
     ScriptedPrompt prompt;
     prompt.ExpectMessage(u"Reading Files..."_qs,
                          u"The following file(s) failed to process: \r\n"_qs + broken + u": aapt printed nothing"_qs);
-    ScanDialog dialog(&fx.owner, fx.catalogue, fx.FillGrid());
+    ScanDialog dialog(&fx.owner, fx.tmp.path(), fx.FillGrid());
     Steps steps;
     if (interactive) {
         // It stays open at the end until the user closes it.
@@ -361,7 +361,7 @@ void TestProgressDialogs::scanEndMessage()
     ScriptedPrompt prompt;
     if (!message.isEmpty())
         prompt.ExpectMessage(u"Reading Files..."_qs, message);
-    ScanDialog dialog(&fx.owner, fx.catalogue, fx.FillGrid());
+    ScanDialog dialog(&fx.owner, fx.tmp.path(), fx.FillGrid());
     Steps steps;
     if (interactive)
         steps.Then([&] { return dialog.CanCloseNow(); }, [&] { Button(dialog)->click(); });
@@ -404,7 +404,7 @@ void TestProgressDialogs::cancelDuringScanClosesAfterTheEnd()
                                          .arg(started, gate, AaptPath()));
 
     ScriptedPrompt prompt;
-    ScanDialog dialog(&fx.owner, fx.catalogue, fx.FillGrid());
+    ScanDialog dialog(&fx.owner, fx.tmp.path(), fx.FillGrid());
     CloseWatch watch;
     QPointer<QThread> worker;
     Steps steps;
@@ -453,7 +453,7 @@ void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
     ScriptedPrompt prompt;
     prompt.ExpectMessage(u"Getting Info..."_qs,
                          u"could not be fetched: \r\ncom.c: the store answered with HTTP status 404"_qs);
-    FetchDialog dialog(&fx.owner, fx.play, fx.icons, server.Host(), server.CaFile(), fx.FillGrid());
+    FetchDialog dialog(&fx.owner, fx.tmp.path(), server.Host(), server.CaFile(), fx.FillGrid());
     // It closes by itself at the end.
     const FetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs}, false);
 
@@ -485,7 +485,7 @@ void TestProgressDialogs::cancelDuringFetchClosesAfterTheEnd()
     ScriptedPrompt prompt;
     // The request that was cut off may be listed.
     prompt.AllowMessage(u"Getting Info..."_qs, u"com.a: "_qs);
-    FetchDialog dialog(&fx.owner, fx.play, fx.icons, server.Host(), QString(), fx.FillGrid());
+    FetchDialog dialog(&fx.owner, fx.tmp.path(), server.Host(), QString(), fx.FillGrid());
     CloseWatch watch;
     QPointer<QThread> worker;
     Steps steps;

@@ -12,10 +12,10 @@ ScanSettings ScanSettings::From(const Settings &settings)
     return {settings.GetAaptLocation(), settings.GetUseMD5(), settings.GetAaptTimeout(), settings.GetScanJobs()};
 }
 
-ScanDialog::ScanDialog(QWidget *owner, Catalogue &catalogue, std::function<void()> fillGrid)
+ScanDialog::ScanDialog(QWidget *owner, const QString &workDir, std::function<void()> fillGrid)
     : ProgressDialog(owner, tr("Reading Files..."), tr("Please wait, reading file:"),
                     QStringLiteral("LabelFileName"), QString(), std::move(fillGrid)),
-      m_catalogue(catalogue)
+      m_workDir(workDir)
 {
     setObjectName(QStringLiteral("FormLoadAPK"));
 }
@@ -25,7 +25,7 @@ ScanOutcome ScanDialog::StartScan(const QString &folder, bool recurse, bool inte
 {
     m_folder = folder;
     m_interactive = interactive;
-    auto *worker = new ScanWorker(folder, recurse, m_catalogue, settings.AaptLocation, settings.UseMD5,
+    auto *worker = new ScanWorker(folder, recurse, m_workDir, settings.AaptLocation, settings.UseMD5,
                                       settings.AaptTimeout, settings.ScanJobs);
     // Blocking: the worker waits until the report has been shown, so what it
     // hands over stays valid while this thread reads it.

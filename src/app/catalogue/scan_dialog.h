@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class Catalogue;
 class Settings;
 
 // What a scan needs from the settings, read once before it starts: the
@@ -42,8 +41,9 @@ class ScanDialog : public ProgressDialog
     Q_OBJECT
 
 public:
+    // workDir: the folder of the stores, which the scan opens on its own thread.
     // fillGrid: the main window's FillGrid(true), called once at the end.
-    ScanDialog(QWidget *owner, Catalogue &catalogue, std::function<void()> fillGrid);
+    ScanDialog(QWidget *owner, const QString &workDir, std::function<void()> fillGrid);
 
     // Runs the scan in the dialog and returns when the dialog has closed. An
     // interactive scan stays open at its end until the user closes it; an
@@ -56,7 +56,7 @@ protected:
 private:
     QString Summary() const;
 
-    Catalogue &m_catalogue;
+    const QString m_workDir;
     QString m_folder;
     bool m_interactive = false;
     bool m_reported = false;

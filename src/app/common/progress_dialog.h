@@ -21,7 +21,7 @@ class ElidedLabel;
 // a QPointer, never parented to the dialog and never waited for: it may be
 // blocked in a report that this thread has to run. Close, the close box and
 // Escape during a run ask it to stop; the dialog closes only after its end,
-// since the worker uses the stores that the main window reads next.
+// since the main window reads next what the worker stored.
 class ProgressDialog : public QDialog
 {
     Q_OBJECT

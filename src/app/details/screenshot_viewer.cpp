@@ -327,7 +327,7 @@ void ScreenshotViewer::ShowScreenshots(const AppRow &app)
     ShowWait(tr("Getting images, please wait...\r\n\r\n1 from %1").arg(m_names.size()));
     ScreenshotJob job;
     job.Kind = ScreenshotJob::JobKind::Fill;
-    job.FileNames = m_names;
+    job.PackageName = app.PackageName;
     StartJob(job);
 }
 

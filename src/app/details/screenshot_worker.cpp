@@ -2,8 +2,9 @@
 
 #include "common/cancel_check.h"
 #include "common/errors.h"
-#include "store/store_details.h"
+#include "store/screenshot_cache.h"
 #include "store/screenshot_store.h"
+#include "store/store_details.h"
 
 #include <exception>
 
@@ -20,7 +21,7 @@ void ScreenshotWorker::run()
         StoreDetails play(m_workFolder);
         ScreenshotStore shots(play, m_workFolder, m_caFile);
         if (m_job.Kind == ScreenshotJob::JobKind::Fill) {
-            Fill(shots);
+            Fill(play, shots);
         } else if (!m_job.FileNames.isEmpty()) {
             const CancelCheck cancel = [this] { return isInterruptionRequested(); };
             const bool ok = shots.RotateScreenshot(m_job.FileNames.first(), m_job.Clockwise, cancel);
@@ -33,18 +34,14 @@ void ScreenshotWorker::run()
     emit Failed(m_job.Id, message);
 }
 
-void ScreenshotWorker::Fill(ScreenshotStore &shots)
+void ScreenshotWorker::Fill(StoreDetails &play, ScreenshotStore &shots)
 {
     const CancelCheck cancel = [this] { return isInterruptionRequested(); };
-    const int count = static_cast<int>(m_job.FileNames.size());
-    for (int i = 0; i < count; ++i) {
-        if (isInterruptionRequested())
-            return;
-        emit Progress(m_job.Id, i, count);
-        const QString &name = m_job.FileNames.at(i);
-        if (name.isEmpty())
-            continue;
-        if (shots.ScreenshotExists(name) || shots.DownloadScreenshot(name, cancel))
-            emit ScreenshotStored(m_job.Id, i);
-    }
+    ScreenshotReports reports;
+    reports.Starting = [this](int index, int count) { emit Progress(m_job.Id, index, count); };
+    reports.Done = [this](int index, const ScreenshotFetch &fetch) {
+        if (fetch.Stored)
+            emit ScreenshotStored(m_job.Id, index);
+    };
+    CacheScreenshots(play, shots, m_job.PackageName, cancel, reports);
 }

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <QThread>
 
-// One piece of screenshot work off the GUI thread: filling a strip (each screenshot not stored
-// yet is downloaded) or turning one screenshot. It opens its own connections to the store
+// One piece of screenshot work off the GUI thread: filling a strip (the core's screenshot
+// caching: each screenshot not stored yet is downloaded) or turning one screenshot. It opens its own connections to the store
 // databases of the work folder, so the GUI thread keeps reading its own while a download or
 // jpegtran runs. Reports are blocking queued calls into the GUI thread; a stop request is read
 // between screenshots and during each transfer and jpegtran run.
@@ -14,7 +14,9 @@ struct ScreenshotJob
     enum class JobKind { Fill, Rotate };
     JobKind Kind = JobKind::Fill;
     int Id = 0;
-    // Fill: every file name of the strip (an empty one is skipped); Rotate: the one to turn.
+    // Fill: the package whose stored screenshot links make the strip, in stored order.
+    QString PackageName;
+    // Rotate: the file name to turn.
     QStringList FileNames;
     // Rotate: the strip index of the file name.
     int Index = 0;
@@ -45,7 +47,7 @@ protected:
     void run() override;
 
 private:
-    void Fill(class ScreenshotStore &shots);
+    void Fill(class StoreDetails &play, class ScreenshotStore &shots);
 
     QString m_workFolder;
     QString m_caFile;

@@ -742,18 +742,23 @@ void MainWindow::ScanApkDir()
 
 void MainWindow::RunScan(bool interactive)
 {
-    // The worker uses the stores while the dialog is up; this window makes no
-    // store call until StartScan returns.
+    // The worker opens its own connections; this window's see its writes once it has ended.
     const ScanSettings settings = ScanSettings::From(m_stores.settings());
-    ScanDialog dialog(this, m_stores.catalogue(), [this] { Guarded(this, [&] { FillGrid(true); }); });
+    ScanDialog dialog(this, m_stores.WorkDir(), [this] { Guarded(this, [&] { RefillAfterWorker(); }); });
     dialog.StartScan(m_currentDir, m_includeSubdirs, interactive, settings);
 }
 
 void MainWindow::RunFetch(const QStringList &packages, bool refetchExisting)
 {
-    FetchDialog dialog(this, m_stores.storeDetails(), m_stores.icons(), m_endpoint.host, m_endpoint.caFile,
-                           [this] { Guarded(this, [&] { FillGrid(true); }); });
+    FetchDialog dialog(this, m_stores.WorkDir(), m_endpoint.host, m_endpoint.caFile,
+                       [this] { Guarded(this, [&] { RefillAfterWorker(); }); });
     dialog.StartFetch(packages, refetchExisting);
+}
+
+void MainWindow::RefillAfterWorker()
+{
+    m_stores.EndReads();
+    FillGrid(true);
 }
 
 void MainWindow::GetPlayStoreInfos()

@@ -122,6 +122,8 @@ private:
     void ScanApkDir();
     void RunScan(bool interactive);
     void RunFetch(const QStringList &packages, bool refetchExisting);
+    // After a scan or fetch: the list as the worker's connections left the stores.
+    void RefillAfterWorker();
     void GetPlayStoreInfos();
     void GetPlayStoreInfoSelected();
     void CleanFiles();

@@ -1,23 +1,22 @@
 #include "store/fetch_dialog.h"
 
-#include "catalogue/icon_store.h"
 #include "common/line_breaks.h"
 #include "common/prompt.h"
 #include "store/fetch_worker.h"
 
-FetchDialog::FetchDialog(QWidget *owner, StoreDetails &play, IconStore &icons,
-                                 const QString &storeHost, const QString &caFile, std::function<void()> fillGrid)
+FetchDialog::FetchDialog(QWidget *owner, const QString &workDir, const QString &storeHost,
+                                 const QString &caFile, std::function<void()> fillGrid)
     : ProgressDialog(owner, tr("Getting Info..."),
                     tr("Please wait, getting file information from Google Play Store on package:"),
                     QStringLiteral("LabelCurrentPackage"), tr("Current Package"), std::move(fillGrid)),
-      m_play(play), m_icons(icons), m_storeHost(storeHost), m_caFile(caFile)
+      m_workDir(workDir), m_storeHost(storeHost), m_caFile(caFile)
 {
     setObjectName(QStringLiteral("FormParseStore"));
 }
 
 FetchOutcome FetchDialog::StartFetch(const QStringList &packageList, bool refetchExisting)
 {
-    auto *worker = new FetchWorker(packageList, refetchExisting, m_play, m_icons, m_storeHost, m_caFile);
+    auto *worker = new FetchWorker(packageList, refetchExisting, m_workDir, m_storeHost, m_caFile);
     connect(worker, &FetchWorker::OnProgress, this,
             [this](int position, int total, const QString &packageName) { ShowProgress(position, total, packageName); },
             Qt::BlockingQueuedConnection);

@@ -7,9 +7,6 @@
 
 #include <functional>
 
-class IconStore;
-class StoreDetails;
-
 // How a store fetch ended.
 struct FetchOutcome
 {
@@ -28,11 +25,12 @@ class FetchDialog : public ProgressDialog
     Q_OBJECT
 
 public:
+    // workDir: the folder of the stores, which the fetch opens on its own thread.
     // storeHost, caFile: where the pages come from and the CA bundle to trust
     // (the program passes the built-in StoreHost and no bundle).
     // fillGrid: the main window's FillGrid(true), called once at the end.
-    FetchDialog(QWidget *owner, StoreDetails &play, IconStore &icons, const QString &storeHost,
-                    const QString &caFile, std::function<void()> fillGrid);
+    FetchDialog(QWidget *owner, const QString &workDir, const QString &storeHost, const QString &caFile,
+                    std::function<void()> fillGrid);
 
     // Returns when the dialog has closed.
     FetchOutcome StartFetch(const QStringList &packageList, bool refetchExisting);
@@ -43,8 +41,7 @@ protected:
 private:
     QString Summary() const;
 
-    StoreDetails &m_play;
-    IconStore &m_icons;
+    const QString m_workDir;
     const QString m_storeHost;
     const QString m_caFile;
     QStringList m_errors; // the worker's error reports, in run order

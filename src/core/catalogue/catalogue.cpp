@@ -142,14 +142,15 @@ bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
 
 } // namespace
 
-Catalogue::Catalogue(const QString &folder)
+Catalogue::Catalogue(const QString &folder, Presence presence)
 {
     const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
     m_conn.Open(QDir(dir).filePath(QStringLiteral("FileInfo.db3")));
     CheckSchema();
     ExecSql(QStringLiteral("PRAGMA cache_size=65536;"));
     LoadProgramVersion();
-    RefreshFileExists();
+    if (presence == Presence::Refresh)
+        RefreshFileExists();
 }
 
 void Catalogue::ExecSql(const QString &sql)

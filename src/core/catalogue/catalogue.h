@@ -58,9 +58,11 @@ public:
 
     // Opens or creates FileInfo.db3 in the folder (the current directory by
     // default), brings its schema up to date, fills ProgramVersion and marks
-    // every catalogued file present or not. Throws with a message naming the
+    // every catalogued file present or not (unless presence is AsStored: a
+    // scan, which refreshes it at its end). Throws with a message naming the
     // file when it cannot be opened; a file that is not a database is left as it is.
-    explicit Catalogue(const QString &folder = QString());
+    enum class Presence { Refresh, AsStored };
+    explicit Catalogue(const QString &folder = QString(), Presence presence = Presence::Refresh);
 
     QString DatabaseFile() const { return m_conn.FileName(); }
     Sqlite::Connection &connection() { return m_conn; }

@@ -3,6 +3,7 @@
 #include "catalogue/badging.h"
 #include "catalogue/bundle.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/icon_store.h"
 #include "common/errors.h"
 #include "common/sqlite_db.h"
 
@@ -83,9 +84,9 @@ struct ScanWorker::FileRead
     std::exception_ptr Error;            // what reading threw, thrown again when the file is stored
 };
 
-ScanWorker::ScanWorker(const QString &folder, bool recurse, Catalogue &catalogue,
+ScanWorker::ScanWorker(const QString &folder, bool recurse, const QString &workDir,
                                const QString &aaptLocation, bool useMD5, int aaptTimeout, int jobs, QObject *parent)
-    : WorkerThread(parent), m_folder(folder), m_recurse(recurse), m_catalogue(catalogue),
+    : WorkerThread(parent), m_folder(folder), m_recurse(recurse), m_workDir(workDir),
       m_aaptLocation(aaptLocation), m_useMD5(useMD5), m_aaptTimeout(std::clamp(aaptTimeout, 0, MaxAaptTimeoutSeconds)),
       m_jobs(std::max(1, jobs))
 {
@@ -117,6 +118,18 @@ void ScanWorker::Execute()
 {
     if (!QFileInfo(m_folder).isDir())
         return;
+    // Connections of this thread alone, closed before it ends; the helper
+    // threads never touch them. The presence of the rows is refreshed at the
+    // end of the scan, not twice.
+    Catalogue catalogue(m_workDir, Catalogue::Presence::AsStored);
+    IconStore icons(m_workDir);
+    catalogue.SetIconStore(&icons);
+    m_catalogue = &catalogue;
+    struct ForgetCatalogue
+    {
+        Catalogue *&Held;
+        ~ForgetCatalogue() { Held = nullptr; }
+    } forgetCatalogue{m_catalogue};
     QStringList files = Catalogue::ListApkFiles({.Folder = m_folder, .IncludeSubfolders = m_recurse}, &m_skippedFiles);
     // Made for every scan: making it also removes what a crashed scan left.
     // Without it only the bundles fail; the plain packages are still read.
@@ -136,11 +149,11 @@ void ScanWorker::Execute()
     m_batchReports = isSignalConnected(QMetaMethod::fromSignal(&ScanWorker::OnProgressBatch));
     m_sinceFlush.start();
     ReportProgress();
-    BatchGuard batch(m_catalogue);
+    BatchGuard batch(*m_catalogue);
     QElapsedTimer sinceCommit;
     sinceCommit.start();
     const auto commitBatch = [&] {
-        m_catalogue.CommitStoreBatch();
+        m_catalogue->CommitStoreBatch();
         sinceCommit.restart();
     };
     const auto finishFile = [&](int index, bool read) {
@@ -158,7 +171,7 @@ void ScanWorker::Execute()
         while (!Terminated() && m_index < files.size()) {
             const QString &file = files.at(m_index);
             std::optional<FileRead> read;
-            if (!m_catalogue.IsFileUnchanged(file, m_useMD5)) {
+            if (!m_catalogue->IsFileUnchanged(file, m_useMD5)) {
                 // Nothing is left uncommitted or unreported while the tool runs, however long it takes.
                 commitBatch();
                 FlushReports();
@@ -202,7 +215,7 @@ void ScanWorker::Execute()
         while (!Terminated() && m_index < files.size()) {
             while (next < files.size() && reading < jobs && pending.size() < lookahead && !Terminated()) {
                 const QString &file = files.at(next);
-                if (m_catalogue.IsFileUnchanged(file, m_useMD5)) {
+                if (m_catalogue->IsFileUnchanged(file, m_useMD5)) {
                     pending.push_back({next++, nullptr});
                     continue;
                 }
@@ -237,7 +250,7 @@ void ScanWorker::Execute()
     batch.End();
     // Files removed or renamed since the catalogue opened are no longer
     // present, so the list after the scan never shows a file that is gone.
-    m_catalogue.RefreshFileExists();
+    m_catalogue->RefreshFileExists();
 }
 
 void ScanWorker::Ended()
@@ -306,7 +319,7 @@ void ScanWorker::ProcessFile(const QString &filePath, std::optional<FileRead> re
                     fail(QStringLiteral("aapt printed nothing: not a package it can read"));
                 return;
             }
-            m_catalogue.StoreBadging(filePath, *read->Badging, {m_aaptLocation, m_aaptTimeout, InterruptionCheck()});
+            m_catalogue->StoreBadging(filePath, *read->Badging, {m_aaptLocation, m_aaptTimeout, InterruptionCheck()});
         } catch (const FileChangedError &e) {
             // Cancelled before it was read again: not read, so not failed.
             if (Terminated()) {

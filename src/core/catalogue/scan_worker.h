@@ -34,6 +34,10 @@ struct ProgressReport
 // catalogue, and stores and reports the files strictly in listing order, so
 // reports, failures and rows are those of a one-by-one scan. A stop ends the
 // runs ahead of the file in hand: they are neither stored nor reported.
+//
+// The worker opens its own connections to the catalogue and the icon store of
+// the work folder on its thread, and closes them before it ends; the front
+// end's connections see what it stored once it has ended.
 
 
 class ScanWorker : public WorkerThread
@@ -41,10 +45,11 @@ class ScanWorker : public WorkerThread
     Q_OBJECT
 
 public:
+    // workDir: the folder of the catalogue and icon store (the current directory when empty).
     // aaptTimeout: seconds one aapt run may take before its file counts as failed
     // (0: no limit; at most MaxAaptTimeoutSeconds). jobs: files read at once (1: one
     // after the other; fewer when the limit of open files allows no more).
-    ScanWorker(const QString &folder, bool recurse, Catalogue &catalogue, const QString &aaptLocation,
+    ScanWorker(const QString &folder, bool recurse, const QString &workDir, const QString &aaptLocation,
                    bool useMD5, int aaptTimeout = 0, int jobs = 1, QObject *parent = nullptr);
 
     // Valid during a report and in the end notification.
@@ -94,7 +99,8 @@ private:
     bool m_batchReports = false;
     QList<ProgressReport> m_reports; // gathered, not yet handed over
     QElapsedTimer m_sinceFlush;
-    Catalogue &m_catalogue;
+    const QString m_workDir;
+    Catalogue *m_catalogue = nullptr; // this thread's own, while Execute runs
     const QString m_aaptLocation;
     const bool m_useMD5;
     const int m_aaptTimeout;

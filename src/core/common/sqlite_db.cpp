@@ -9,6 +9,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// Debug builds check every use of a connection; a build may ask for the check
+// without the rest of the debug code (the test of the check does).
+#if !defined(QT_NO_DEBUG) && !defined(QUILLBOX_CHECK_CONNECTION_THREAD)
+#define QUILLBOX_CHECK_CONNECTION_THREAD
+#endif
+
 namespace Sqlite {
 
 namespace {
@@ -48,6 +54,17 @@ bool SqliteError::IsFileFault() const
     }
 }
 
+void Connection::CheckThread() const
+{
+#ifdef QUILLBOX_CHECK_CONNECTION_THREAD
+    // A connection opened with SQLITE_OPEN_NOMUTEX has no lock of its own: a
+    // use from two threads corrupts its state without any error.
+    if (m_db && m_thread != QThread::currentThreadId())
+        qFatal("sqlite_db.cpp: the database %s is used on a thread other than the one that opened it",
+               qUtf8Printable(m_fileName));
+#endif
+}
+
 Connection::~Connection()
 {
     Close();
@@ -57,6 +74,7 @@ void Connection::Open(const QString &fileName)
 {
     Close();
     m_fileName = fileName;
+    m_thread = QThread::currentThreadId();
     const QByteArray path = QFileInfo(fileName).absoluteFilePath().toUtf8();
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &db,
@@ -172,6 +190,7 @@ void Connection::OpenImmutable(const QByteArray &path)
 
 void Connection::Close()
 {
+    CheckThread();
     m_cache.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
@@ -196,6 +215,7 @@ void Connection::Exec(const QString &sql)
 
 int Connection::ExecCode(const QString &sql, QString *message)
 {
+    CheckThread();
     if (!m_db)
         Fail(QStringLiteral("exec"));
     char *err = nullptr;
@@ -208,6 +228,7 @@ int Connection::ExecCode(const QString &sql, QString *message)
 
 Statement Connection::Prepare(const QString &sql)
 {
+    CheckThread();
     if (!m_db)
         Fail(QStringLiteral("prepare"));
     sqlite3_stmt *stmt = nullptr;
@@ -232,6 +253,7 @@ bool Connection::InTransaction() const
 
 void Connection::Begin()
 {
+    CheckThread();
     if (m_reading && InTransaction()) {
         m_reading = false;
         Exec(QStringLiteral("COMMIT"));
@@ -252,6 +274,7 @@ void Connection::Begin()
 
 void Connection::Commit()
 {
+    CheckThread();
     if (m_savepoints > 0) {
         Exec(QStringLiteral("RELEASE quillbox_step"));
         --m_savepoints;
@@ -262,6 +285,7 @@ void Connection::Commit()
 
 void Connection::Rollback()
 {
+    CheckThread();
     if (m_savepoints > 0) {
         --m_savepoints;
         // Undoes this step alone; what the batch stored before stays.
@@ -281,6 +305,7 @@ void Connection::CommitIfActive()
 
 void Connection::BeginBatch()
 {
+    CheckThread();
     CommitIfActive();
     m_batch = true;
     m_savepoints = 0;
@@ -288,12 +313,14 @@ void Connection::BeginBatch()
 
 void Connection::CommitBatch()
 {
+    CheckThread();
     if (m_batch && m_savepoints == 0 && InTransaction())
         Exec(QStringLiteral("COMMIT"));
 }
 
 void Connection::EndBatch()
 {
+    CheckThread();
     if (!m_batch)
         return;
     m_batch = false;
@@ -309,6 +336,7 @@ void Connection::EndBatch()
 
 void Connection::BeginRead()
 {
+    CheckThread();
     if (!m_db || InTransaction())
         return;
     Exec(QStringLiteral("BEGIN"));
@@ -317,6 +345,7 @@ void Connection::BeginRead()
 
 void Connection::EndRead()
 {
+    CheckThread();
     if (!m_reading)
         return;
     m_reading = false;
@@ -327,11 +356,13 @@ void Connection::EndRead()
 
 qint64 Connection::LastInsertRowId() const
 {
+    CheckThread();
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
 int Connection::Changes() const
 {
+    CheckThread();
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
@@ -359,6 +390,7 @@ Statement::~Statement()
 
 void Statement::Bind(int index, const QString &value)
 {
+    m_conn->CheckThread();
     const QByteArray text = value.toUtf8();
     if (sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
         m_conn->Fail(QStringLiteral("bind"));
@@ -366,30 +398,35 @@ void Statement::Bind(int index, const QString &value)
 
 void Statement::Bind(int index, qint64 value)
 {
+    m_conn->CheckThread();
     if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
         m_conn->Fail(QStringLiteral("bind"));
 }
 
 void Statement::Bind(int index, const QByteArray &blob)
 {
+    m_conn->CheckThread();
     if (sqlite3_bind_blob64(m_stmt, index, blob.constData(), sqlite3_uint64(blob.size()), SQLITE_TRANSIENT) != SQLITE_OK)
         m_conn->Fail(QStringLiteral("bind"));
 }
 
 void Statement::BindReal(int index, double value)
 {
+    m_conn->CheckThread();
     if (sqlite3_bind_double(m_stmt, index, value) != SQLITE_OK)
         m_conn->Fail(QStringLiteral("bind"));
 }
 
 void Statement::BindNull(int index)
 {
+    m_conn->CheckThread();
     if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
         m_conn->Fail(QStringLiteral("bind"));
 }
 
 bool Statement::Step()
 {
+    m_conn->CheckThread();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -400,6 +437,7 @@ bool Statement::Step()
 
 void Statement::Reset()
 {
+    m_conn->CheckThread();
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }
@@ -450,6 +488,7 @@ QVariant Statement::Value(int column) const
 
 CachedStatement::CachedStatement(Connection &conn, const QString &sql)
 {
+    conn.CheckThread();
     auto it = conn.m_cache.find(sql);
     if (it == conn.m_cache.end())
         it = conn.m_cache.insert(sql, std::make_shared<Statement>(conn.Prepare(sql)));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QThread>
 #include <QVariant>
 
 #include <memory>
@@ -30,7 +31,9 @@ private:
 
 class Statement;
 
-// One open database file. Not shared between threads at the same time.
+// One open database file, used only by the thread that opened it: every
+// thread opens its own connections. Builds with the check (debug builds, or
+// QUILLBOX_CHECK_CONNECTION_THREAD) abort on a use from any other thread.
 class Connection
 {
 public:
@@ -95,11 +98,14 @@ private:
     void SwitchToWriteAheadLog();
     // Changes whenever another connection has committed.
     qint64 DataVersion();
+    // Aborts, naming the file, when the calling thread is not the one that opened the connection.
+    void CheckThread() const;
     bool ReadOnlySnapshotPossible(const QByteArray &path) const;
     // Reopens the file read-only without locks or shared memory.
     void OpenImmutable(const QByteArray &path);
     sqlite3 *m_db = nullptr;
     QString m_fileName;
+    Qt::HANDLE m_thread = nullptr; // the thread that opened it
     bool m_batch = false;
     int m_savepoints = 0; // open inner transactions of the batch
     bool m_reading = false;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // The two places where the catalogue and the store information meet. Each
 // subsystem knows the other only through these, so neither includes the other;
 // the icon store and the store database implement them, and the wiring of the
@@ -43,3 +45,8 @@ public:
     // Stores an icon when the bytes hold a recognised, decodable image.
     virtual void StoreIcon(const QString &packageName, QByteArray bytes) = 0;
 };
+
+// Opens the icon store of a work folder (the current directory when empty) on the calling
+// thread, for a worker of the store subsystem that opens its own connections; the wiring of
+// the stores defines it.
+std::unique_ptr<PackageIconStore> OpenPackageIconStore(const QString &workDir);

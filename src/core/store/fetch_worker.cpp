@@ -8,17 +8,30 @@
 #include "store/http_client.h"
 #include "store/store_page.h"
 
-FetchWorker::FetchWorker(const QStringList &packageList, bool refetchExisting,
-                                             StoreDetails &play, PackageIconStore &icons,
+FetchWorker::FetchWorker(const QStringList &packageList, bool refetchExisting, const QString &workDir,
                                              const QString &storeHost, const QString &caFile, QObject *parent)
-    : WorkerThread(parent), m_packageList(packageList), m_refetchExisting(refetchExisting), m_play(play),
-      m_icons(icons), m_storeHost(storeHost), m_caFile(caFile)
+    : WorkerThread(parent), m_packageList(packageList), m_refetchExisting(refetchExisting), m_workDir(workDir),
+      m_storeHost(storeHost), m_caFile(caFile)
 {
 }
 
 void FetchWorker::Execute()
 {
     m_packageCount = int(m_packageList.size());
+    // Connections of this thread alone, closed before it ends.
+    StoreDetails play(m_workDir);
+    const std::unique_ptr<PackageIconStore> icons = OpenPackageIconStore(m_workDir);
+    m_play = &play;
+    m_icons = icons.get();
+    struct ForgetStores
+    {
+        FetchWorker &Worker;
+        ~ForgetStores()
+        {
+            Worker.m_play = nullptr;
+            Worker.m_icons = nullptr;
+        }
+    } forgetStores{*this};
     while (!Terminated() && m_currentIndex < m_packageCount) {
         m_currentPackage = m_packageList.at(m_currentIndex);
         emit OnProgress(m_currentIndex, m_packageCount, m_currentPackage);
@@ -29,7 +42,7 @@ void FetchWorker::Execute()
 
 bool FetchWorker::ProcessPackage(const QString &packageName)
 {
-    if (!m_refetchExisting && m_play.HasStoreInfo(packageName))
+    if (!m_refetchExisting && m_play->HasStoreInfo(packageName))
         return false;
     const CancelCheck cancel = InterruptionCheck();
     HttpClient http(m_storeHost, m_caFile);
@@ -84,7 +97,7 @@ bool FetchWorker::StorePage(const QString &packageName, QList<QByteArray> &lines
                             const CancelCheck &cancel)
 {
     StoreInfo info = StorePageToInfo(packageName, lines, [this](const QString &value) {
-        return m_play.GetCategoryIdByValue(value);
+        return m_play->GetCategoryIdByValue(value);
     });
     QStringList links;
     ParseScreenshotLinks(lines, links);
@@ -94,7 +107,7 @@ bool FetchWorker::StorePage(const QString &packageName, QList<QByteArray> &lines
     // its transfer leaves the package as it was.
     QByteArray icon;
     bool iconFetched = false;
-    if (!m_icons.HasIcon(packageName) && !info.LargeIcon.isEmpty()) {
+    if (!m_icons->HasIcon(packageName) && !info.LargeIcon.isEmpty()) {
         for (int attempt = 0; attempt < 3 && !iconFetched && !Terminated(); ++attempt)
             iconFetched = http.GetBytes(info.LargeIcon, icon, HttpClient::MaxImageSize, cancel);
     }
@@ -103,10 +116,10 @@ bool FetchWorker::StorePage(const QString &packageName, QList<QByteArray> &lines
 
     // The details row goes last: it marks the package as fetched, so a package that
     // fails on the way is fetched again by the next run.
-    m_play.SaveScreenshotLinks(packageName, links);
+    m_play->SaveScreenshotLinks(packageName, links);
     if (iconFetched)
-        m_icons.StoreIcon(packageName, icon);
-    m_play.SaveStoreInfo(info);
+        m_icons->StoreIcon(packageName, icon);
+    m_play->SaveStoreInfo(info);
     return true;
 }
 

@@ -15,14 +15,17 @@ class PackageIconStore;
 // for them. The interruption request ends a transfer in hand at once; the
 // package in hand is then neither stored nor failed. The object deletes itself
 // after its finished() signal.
+//
+// The worker opens its own connections to the store database and the icon
+// store of the work folder on its thread and closes them before it ends.
 class FetchWorker : public WorkerThread
 {
     Q_OBJECT
 
 public:
-    FetchWorker(const QStringList &packageList, bool refetchExisting, StoreDetails &play,
-                          PackageIconStore &icons, const QString &storeHost, const QString &caFile,
-                          QObject *parent = nullptr);
+    // workDir: the folder of the stores (the current directory when empty).
+    FetchWorker(const QStringList &packageList, bool refetchExisting, const QString &workDir,
+                          const QString &storeHost, const QString &caFile, QObject *parent = nullptr);
 
     int CurrentIndex() const { return m_currentIndex; }
     int PackageCount() const { return m_packageCount; }
@@ -58,8 +61,10 @@ private:
     QString m_currentPackage;
     const bool m_refetchExisting;
     QList<FetchFailure> m_failures;
-    StoreDetails &m_play;
-    PackageIconStore &m_icons;
+    const QString m_workDir;
+    // This thread's own, while Execute runs.
+    StoreDetails *m_play = nullptr;
+    PackageIconStore *m_icons = nullptr;
     const QString m_storeHost;
     const QString m_caFile;
 };

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class StoreDetails;
 class ScreenshotStore;
 
@@ -13,9 +15,19 @@ struct ScreenshotFetch
 {
     QString Link;
     QString FileName;  // the screenshot's key; empty for a link too short to have one
-    bool Cached = false;
+    bool Stored = false; // the store holds it: it was there, or the download succeeded
+    bool Cached = false; // stored, and the stored bytes are a recognised image
     QString TypeName;  // "JPG", "PNG", ... when cached
     qsizetype Size = 0;
+};
+
+// What caching reports of each link, as it goes; either may be left out.
+struct ScreenshotReports
+{
+    // Before link index (0-based) of count is handled.
+    std::function<void(int index, int count)> Starting;
+    // Link index has been handled; fetch is its entry.
+    std::function<void(int index, const ScreenshotFetch &fetch)> Done;
 };
 
 // Makes sure every stored screenshot link of the package is in the screenshot store: a
@@ -24,4 +36,5 @@ struct ScreenshotFetch
 // link and during each download, and the run ends with the entries so far once it answers true.
 QList<ScreenshotFetch> CacheScreenshots(StoreDetails &play, ScreenshotStore &shots,
                                          const QString &packageName,
-                                         const CancelCheck &cancel = {});
+                                         const CancelCheck &cancel = {},
+                                         const ScreenshotReports &reports = {});
