@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -431,6 +432,10 @@ void TestFaults::moveToAnotherFileSystemKilledMidCopy()
     // Every write of the tool slowed down, so that the kill comes in the middle of the copy.
     const QStringList slowWrites{u"strace"_s, u"-f"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=write"_s,
                                  u"-e"_s, u"inject=write:delay_enter=250000"_s};
+    // LeakSanitizer cannot run under ptrace: a sanitizer build checks this tool for leaks elsewhere.
+    const QByteArray asanOptions = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asanOptions + ":detect_leaks=0");
+    const auto restore = qScopeGuard([&] { qputenv("ASAN_OPTIONS", asanOptions); });
     if (RunCli({u"--version"_s}, tmp.path(), slowWrites).code != 0)
         QSKIP("strace cannot slow the tool down here");
     const QString apps = tmp.filePath(u"apps/"_s);
