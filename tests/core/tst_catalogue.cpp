@@ -683,7 +683,7 @@ void TestCatalogue::moveAcrossFileSystems()
     // The same date, so the next scan finds the file unchanged.
     QCOMPARE(QFileInfo(target).lastModified(), modified);
     QCOMPARE(Catalogue::FileDateText(target), QStringLiteral("2015-03-07 09:05:42"));
-    QCOMPARE(Count(*db, QStringLiteral("Id = ? AND FilePath = ?"), {id, other.path() + QLatin1Char('/')}), qint64(1));
+    QCOMPARE(Count(*db, QStringLiteral("Id = ? AND FilePath = ?"), {id, QString(other.path() + QLatin1Char('/'))}), qint64(1));
 }
 
 void TestCatalogue::partialCopiesOfACrashGo()
