@@ -251,9 +251,11 @@ void TestCatalogue::listingTakesWhatCanBeOpened()
     fx.WriteFile(QStringLiteral("apps/one.apk"), 1);
     const QByteArray apps = QFile::encodeName(fx.apps);
     const QByteArray outside = QFile::encodeName(fx.Path(QStringLiteral("elsewhere")));
+    // The system calls below take their names as bytes.
+    const auto pathIn = [](const QByteArray &folder, const char *name) -> QByteArray { return folder + name; };
     QDir().mkpath(fx.Path(QStringLiteral("elsewhere")));
     if (kind == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(apps + "x.apk", 0600), 0);
+        QCOMPARE(::mkfifo(pathIn(apps, "x.apk").constData(), 0600), 0);
     } else if (kind == QLatin1String("socket")) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr = {};
@@ -264,25 +266,25 @@ void TestCatalogue::listingTakesWhatCanBeOpened()
         QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)), 0);
         ::close(fd);
     } else if (kind == QLatin1String("dangling")) {
-        QCOMPARE(::symlink("missing.apk", apps + "gone.apk"), 0);
+        QCOMPARE(::symlink("missing.apk", pathIn(apps, "gone.apk").constData()), 0);
     } else if (kind == QLatin1String("linked file")) {
         fx.WriteFile(QStringLiteral("elsewhere/target.bin"), 3);
-        QCOMPARE(::symlink(outside + "/target.bin", apps + "linked.apk"), 0);
+        QCOMPARE(::symlink(pathIn(outside, "/target.bin").constData(), pathIn(apps, "linked.apk").constData()), 0);
     } else if (kind == QLatin1String("linked folder")) {
         fx.WriteFile(QStringLiteral("elsewhere/far.apk"), 1);
-        QCOMPARE(::symlink(outside.constData(), apps + "outside"), 0);
+        QCOMPARE(::symlink(outside.constData(), pathIn(apps, "outside").constData()), 0);
     } else if (kind == QLatin1String("loop")) {
         fx.WriteFile(QStringLiteral("apps/sub/deep.apk"), 1);
-        QCOMPARE(::symlink("..", apps + "sub/up"), 0);
-        QCOMPARE(::symlink(apps.constData(), apps + "sub/again"), 0);
+        QCOMPARE(::symlink("..", pathIn(apps, "sub/up").constData()), 0);
+        QCOMPARE(::symlink(apps.constData(), pathIn(apps, "sub/again").constData()), 0);
     } else if (kind == QLatin1String("latin1 file")) {
         // Made through the bytes: the name has no text form.
-        const int fd = ::open(apps + "caf\xE9.apk", O_CREAT | O_WRONLY, 0600);
+        const int fd = ::open(pathIn(apps, "caf\xE9.apk").constData(), O_CREAT | O_WRONLY, 0600);
         QVERIFY(fd >= 0);
         ::close(fd);
     } else if (kind == QLatin1String("latin1 folder")) {
-        QCOMPARE(::mkdir(apps + "d\xE9p", 0700), 0);
-        const int fd = ::open(apps + "d\xE9p/in.apk", O_CREAT | O_WRONLY, 0600);
+        QCOMPARE(::mkdir(pathIn(apps, "d\xE9p").constData(), 0700), 0);
+        const int fd = ::open(pathIn(apps, "d\xE9p/in.apk").constData(), O_CREAT | O_WRONLY, 0600);
         QVERIFY(fd >= 0);
         ::close(fd);
     }
@@ -608,7 +610,7 @@ void TestCatalogue::renameAppFileSettles()
     QCOMPARE(Count(*db, QStringLiteral("FileName = 'Same_1.apk' AND Id = ?"), {b}), qint64(1));
 
     // A target without a file name is refused; nothing moves.
-    for (const QString &wanted : {fx.apps, fx.apps + QStringLiteral("sub/"), fx.apps + QStringLiteral("sub/..")}) {
+    for (const QString &wanted : QStringList{fx.apps, fx.apps + QStringLiteral("sub/"), fx.apps + QStringLiteral("sub/..")}) {
         QVERIFY2(!db->RenameAppFile(a, same, wanted), qPrintable(wanted));
         QCOMPARE(QFileInfo(same).size(), qint64(10));
     }
@@ -681,7 +683,7 @@ void TestCatalogue::moveAcrossFileSystems()
     // The same date, so the next scan finds the file unchanged.
     QCOMPARE(QFileInfo(target).lastModified(), modified);
     QCOMPARE(Catalogue::FileDateText(target), QStringLiteral("2015-03-07 09:05:42"));
-    QCOMPARE(Count(*db, QStringLiteral("Id = ? AND FilePath = ?"), {id, other.path() + QLatin1Char('/')}), qint64(1));
+    QCOMPARE(Count(*db, QStringLiteral("Id = ? AND FilePath = ?"), {id, QString(other.path() + QLatin1Char('/'))}), qint64(1));
 }
 
 void TestCatalogue::partialCopiesOfACrashGo()

@@ -238,7 +238,7 @@ void TestRename::renameTarget()
 
     // Whatever the values, the result stays inside its folder once resolved.
     const QString folder = destination.isEmpty() ? app.FilePath : Sorted;
-    QVERIFY2((QDir::cleanPath(result) + QLatin1Char('/')).startsWith(folder), qPrintable(result));
+    QVERIFY2(QString(QDir::cleanPath(result) + QLatin1Char('/')).startsWith(folder), qPrintable(result));
 }
 
 void TestRename::relativeName()

@@ -45,7 +45,7 @@ QT_BEGIN_NAMESPACE
 namespace QTest {
 template <> char *toString(const ScanReport &r)
 {
-    return qstrdup(QStringLiteral("(%1, %2, %3, %4)").arg(r.index).arg(r.total).arg(r.file).arg(r.failed).toUtf8());
+    return qstrdup(QStringLiteral("(%1, %2, %3, %4)").arg(r.index).arg(r.total).arg(r.file).arg(r.failed).toUtf8().constData());
 }
 } // namespace QTest
 QT_END_NAMESPACE

@@ -444,7 +444,7 @@ void TestStoreDetails::appListThroughCatalogue()
                    QStringLiteral("INSERT INTO Apps(Label, Version, Revision, PackageName, FileName, FilePath, FileHash, "
                                   "FileSize, FileDate, FileExists) VALUES (?1, '1', 1, ?1, 'x.apk', ?2, ?3, 10, "
                                   "'2020-01-01 00:00:00', 1)"),
-                   {package, Catalogue::FolderText(folder), QString(32, QLatin1Char('0')) + package});
+                   {package, Catalogue::FolderText(folder), QString(QString(32, QLatin1Char('0')) + package)});
     }
 
     const AppRows list = main.GetAppList({.Folder = folder});
