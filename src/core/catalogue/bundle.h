@@ -84,7 +84,8 @@ public:
                                                 const CancelCheck &cancel, const CancelCheck &abandon, int order = 0,
                                                 const BundleLimits &limits = {});
 
-    // Every file before order is stored: its base may take room that later ones hold.
+    // Every file before order is stored: the base of the file at order may take
+    // room that the bases of later files hold.
     void Reach(int order);
 
     static QString FolderPrefix();
