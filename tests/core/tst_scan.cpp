@@ -22,7 +22,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -380,6 +382,7 @@ private slots:
     void bundleWorkIsBounded();
     void scratchSpaceIsBounded_data();
     void scratchSpaceIsBounded();
+    void baseCutShortTellsWhy();
 };
 
 void TestScan::initTestCase()
@@ -1315,9 +1318,26 @@ void TestScan::scratchSpaceIsBounded()
     QStringList names;
     for (int i = 0; i < bundles; ++i) {
         names << fx.apps + QStringLiteral("b%1.apks").arg(i);
-        WriteZip(names.last(), {{QStringLiteral("base.apk"), base}, {QStringLiteral("n.txt"), QByteArray::number(i)}});
+        WriteBytes(names.last(), QByteArray());
     }
     fx.Apk(QStringLiteral("good.apk"), Recipe(QStringLiteral("com.good"), 1));
+    // Files are read in the folder's order. Bundles earlier in it get longer
+    // central directories and take longer to open, so later ones start copying
+    // first and the file stored next comes to room that they hold. Written in
+    // place, which keeps the order.
+    const QString zip = fx.tmp.filePath(QStringLiteral("bundle.zip"));
+    int later = bundles;
+    for (const QString &file : Catalogue::ListApkFiles({.Folder = fx.apps})) {
+        if (!names.contains(file))
+            continue;
+        QList<QPair<QString, QByteArray>> entries{{QStringLiteral("base.apk"), base}};
+        const int entriesAhead = --later * 20000;
+        for (int pad = 0; pad < entriesAhead; ++pad)
+            entries.append({QStringLiteral("p%1").arg(pad), QByteArray()});
+        WriteZip(zip, entries);
+        WriteBytes(file, ReadBytes(zip));
+    }
+    QCOMPARE(later, 0);
     {
         const TempDirAt temp(tmpfs.dir.path());
         QVERIFY(fx.Scan(AaptPath(), false, false, 4));
@@ -1333,6 +1353,36 @@ void TestScan::scratchSpaceIsBounded()
             QVERIFY2(fx.reasons.value(name).contains(reason), qPrintable(fx.reasons.value(name)));
     }
     QCOMPARE(QDir(tmpfs.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// A write cut short sets no error: the reason is that of the write after it.
+void TestScan::baseCutShortTellsWhy()
+{
+    QTemporaryDir tmp;
+    const QString bundle = tmp.filePath(QStringLiteral("b.apks"));
+    // 1.5 MiB that do not deflate, copied a MiB at a time.
+    QByteArray bytes(3 << 19, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    WriteZip(bundle, {{QStringLiteral("base.apk"), bytes}});
+    BundleScratch scratch(tmp.path());
+    // Files end at 1.25 MiB: the second write is cut short.
+    struct rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit cut = saved;
+    cut.rlim_cur = std::min<rlim_t>(saved.rlim_max, 5 << 18);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &cut), 0);
+    QString error;
+    try {
+        scratch.ExtractBase(bundle, AaptPath(), 0, {}, {});
+    } catch (const FileError &e) {
+        error = e.message();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot write ")), qPrintable(error));
+    QVERIFY2(error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
+    QCOMPARE(QDir(scratch.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestScan::withoutTemporaryFolderOnlyBundlesFail()

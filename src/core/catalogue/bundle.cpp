@@ -178,24 +178,22 @@ public:
     explicit ScratchRoom(const QString &path) : m_path(path) {}
 
     // Takes room for a base of bytes for the file at order, waiting while it does
-    // not fit beside the others. The earliest file in hand never waits: what
+    // not fit beside the others. The file the scan stores next never waits: what
     // holds the room are bases of later files, given back only after it is stored.
     // False when stopped while waiting; throws FileError when it would not fit alone.
     bool Take(qint64 bytes, int order, const QString &what, const std::function<bool()> &stopped)
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            const qint64 room = Room();
+            const qint64 room = Room(lock);
             if (bytes > room)
                 throw FileError(QStringLiteral("%1 needs %2 bytes in the temporary folder %3, which has room for %4")
                                     .arg(what)
                                     .arg(bytes)
                                     .arg(m_path)
                                     .arg(room));
-            const bool earliest = m_inHand.empty() || order <= *m_inHand.begin();
-            if (m_taken + bytes <= room || earliest) {
+            if (m_taken + bytes <= room || order <= m_next) {
                 m_taken += bytes;
-                m_inHand.insert(order);
                 return true;
             }
             if (stopped())
@@ -204,75 +202,108 @@ public:
         }
     }
 
-    void Give(qint64 bytes, qint64 written, int order)
+    // Gives back the room of a base whose file is gone.
+    void Give(qint64 bytes)
     {
         {
             const std::lock_guard lock(m_mutex);
             m_taken -= bytes;
-            m_written -= written;
-            Forget(order);
         }
         m_changed.notify_all();
     }
 
-    void Written(qint64 bytes)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_written += bytes;
-    }
-
-    // A file whose base is being looked for: later files wait for it.
-    void Enter(int order)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_inHand.insert(order);
-    }
-
-    void Leave(int order)
+    // Every file before order is stored.
+    void Reach(int order)
     {
         {
             const std::lock_guard lock(m_mutex);
-            Forget(order);
+            m_next = std::max(m_next, order);
         }
         m_changed.notify_all();
+    }
+
+    // Writes up to n bytes to fd as write(2) does; what reaches the disk is counted
+    // as the bases' own before the room is measured again.
+    qint64 Write(int fd, const char *data, qint64 n)
+    {
+        BeginDiskChange();
+        const ssize_t done = ::write(fd, data, size_t(n));
+        const int error = errno;
+        EndDiskChange(done > 0 ? qint64(done) : 0);
+        errno = error;
+        return qint64(done);
+    }
+
+    // Removes the file of a base that has written bytes on the disk.
+    void Remove(const QString &path, qint64 written)
+    {
+        BeginDiskChange();
+        QFile::remove(path);
+        EndDiskChange(-written);
     }
 
 private:
     // Half of what is free, counting what the bases hold as free: the rest is
-    // left to the tools and to everyone else who uses the folder.
-    qint64 Room() const
+    // left to the tools and to everyone else who uses the folder. Measured while
+    // no base is being written or removed: a change under way would be counted
+    // as free and as the bases' both, or as neither.
+    qint64 Room(std::unique_lock<std::mutex> &lock)
     {
+        ++m_measuring;
+        m_disk.wait(lock, [this] { return m_changing == 0; });
         struct statvfs st;
-        if (::statvfs(QFile::encodeName(m_path).constData(), &st) != 0)
+        const bool measured = ::statvfs(QFile::encodeName(m_path).constData(), &st) == 0;
+        const qint64 written = m_written;
+        --m_measuring;
+        m_disk.notify_all();
+        if (!measured)
             return MaxScratchBytes;
         const qint64 free = qint64(st.f_bavail) * qint64(st.f_frsize);
-        return std::min(MaxScratchBytes, (free + m_written) / 2);
+        return std::min(MaxScratchBytes, (free + written) / 2);
     }
 
-    void Forget(int order)
+    // Changes wait for a measure that waits for them, so that measures come through.
+    void BeginDiskChange()
     {
-        if (const auto it = m_inHand.find(order); it != m_inHand.end())
-            m_inHand.erase(it);
+        std::unique_lock lock(m_mutex);
+        m_disk.wait(lock, [this] { return m_measuring == 0; });
+        ++m_changing;
+    }
+
+    void EndDiskChange(qint64 written)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_written += written;
+            --m_changing;
+        }
+        m_disk.notify_all();
     }
 
     const QString m_path;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::multiset<int> m_inHand; // the files being looked at and those holding a base, by order
-    qint64 m_taken = 0;          // room given to the bases
-    qint64 m_written = 0;        // bytes the bases have on disk
+    std::condition_variable m_changed; // room given back, or the scan moved on
+    std::condition_variable m_disk;    // a measure or a change of the disk ended
+    qint64 m_taken = 0;                // room given to the bases
+    qint64 m_written = 0;              // bytes the bases have on disk
+    int m_next = 0;                    // the file the scan stores next
+    int m_changing = 0;                // writes and removals of bases under way
+    int m_measuring = 0;               // measures of the room waiting for them
 };
 
-ExtractedBase::ExtractedBase(const QString &path, std::shared_ptr<ScratchRoom> room, qint64 bytes, int order)
-    : m_path(path), m_room(std::move(room)), m_bytes(bytes), m_order(order)
+ExtractedBase::ExtractedBase(const QString &path, std::shared_ptr<ScratchRoom> room, qint64 bytes)
+    : m_path(path), m_room(std::move(room)), m_bytes(bytes)
 {
 }
 
 ExtractedBase::~ExtractedBase()
 {
-    QFile::remove(m_path);
-    if (m_room)
-        m_room->Give(m_bytes, m_written, m_order);
+    if (!m_room) {
+        QFile::remove(m_path);
+        return;
+    }
+    m_room->Remove(m_path, m_written);
+    m_room->Give(m_bytes);
 }
 
 QString BundleScratch::FolderPrefix()
@@ -308,20 +339,17 @@ BundleScratch::BundleScratch(const QString &parent)
 
 BundleScratch::~BundleScratch() = default;
 
+void BundleScratch::Reach(int order)
+{
+    m_room->Reach(order);
+}
+
 std::shared_ptr<ExtractedBase> BundleScratch::ExtractBase(const QString &bundle, const QString &aaptLocation,
                                                             int aaptTimeout, const CancelCheck &cancel,
                                                             const CancelCheck &abandon, int order,
                                                             const BundleLimits &limits)
 {
     Zip za = OpenZip(bundle);
-
-    m_room->Enter(order);
-    struct LeaveRoom
-    {
-        ScratchRoom &Room;
-        int Order;
-        ~LeaveRoom() { Room.Leave(Order); }
-    } leaveRoom{*m_room, order};
 
     const auto stopped = [&] { return IsCancelled(cancel) || IsCancelled(abandon); };
     qint64 copied = 0; // by all the entries copied out of this bundle
@@ -340,12 +368,25 @@ std::shared_ptr<ExtractedBase> BundleScratch::ExtractBase(const QString &bundle,
         copied += qint64(size);
         auto base = std::make_shared<ExtractedBase>(
             QDir(m_path).filePath(QStringLiteral("base-%1.apk").arg(NextBaseNumber.fetch_add(1))), m_room,
-            qint64(size), order);
+            qint64(size));
         // A base that cannot be written (a full disk) fails its bundle; the scan goes on.
-        QFile out(base->Path());
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw FileError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const auto cannotWrite = [&](int error) {
+            return FileError(QStringLiteral("Cannot write %1: %2")
+                                 .arg(base->Path(), QString::fromLocal8Bit(std::strerror(error))));
+        };
+        const int fd = ::open(QFile::encodeName(base->Path()).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw cannotWrite(errno);
+        struct CloseFile
+        {
+            int Fd;
+            ~CloseFile()
+            {
+                if (Fd >= 0)
+                    ::close(Fd);
+            }
+        } file{fd};
         QByteArray chunk(qsizetype(CopyChunk), Qt::Uninitialized);
         // Counted as it comes: an entry that holds more than it declares is refused.
         zip_uint64_t done = 0;
@@ -360,16 +401,25 @@ std::shared_ptr<ExtractedBase> BundleScratch::ExtractBase(const QString &bundle,
             done += zip_uint64_t(n);
             if (done > size || done > zip_uint64_t(limits.MaxBaseBytes))
                 throw FileError(QStringLiteral("%1 holds more than it declares").arg(what));
-            // Counted before the write: a part written before a failure is on disk too.
-            base->m_written += n;
-            m_room->Written(n);
-            if (out.write(chunk.constData(), n) != n)
-                throw FileError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
+            // A short write sets no error: the write after it tells why, and one
+            // that writes nothing at all is a full disk.
+            for (qint64 at = 0; at < n;) {
+                const qint64 wrote = m_room->Write(fd, chunk.constData() + at, n - at);
+                if (wrote < 0 && errno == EINTR)
+                    continue;
+                if (wrote < 0)
+                    throw cannotWrite(errno);
+                if (wrote == 0)
+                    throw cannotWrite(ENOSPC);
+                base->m_written += wrote;
+                at += wrote;
+            }
         }
         if (done != size)
             throw FileError(QStringLiteral("%1 is cut off").arg(what));
-        if (!out.flush())
-            throw FileError(QStringLiteral("Cannot write %1: %2").arg(base->Path(), out.errorString()));
+        file.Fd = -1;
+        if (::close(fd) != 0)
+            throw cannotWrite(errno);
         return base;
     };
 

@@ -39,7 +39,7 @@ class ScratchRoom;
 class ExtractedBase
 {
 public:
-    ExtractedBase(const QString &path, std::shared_ptr<ScratchRoom> room, qint64 bytes, int order);
+    ExtractedBase(const QString &path, std::shared_ptr<ScratchRoom> room, qint64 bytes);
     ~ExtractedBase();
     ExtractedBase(const ExtractedBase &) = delete;
     ExtractedBase &operator=(const ExtractedBase &) = delete;
@@ -51,9 +51,8 @@ private:
     friend class BundleScratch;
     QString m_path;
     std::shared_ptr<ScratchRoom> m_room;
-    qint64 m_bytes; // the room taken
-    int m_order;
-    qint64 m_written = 0;
+    qint64 m_bytes;       // the room taken
+    qint64 m_written = 0; // what its file has on disk
 };
 
 // The private folder (mode 0700) that the bases of one scan are copied to,
@@ -80,10 +79,14 @@ public:
     // a base that does not fit beside the others waits for room, and one that
     // would not fit alone fails. order is the file's place in the scan (files
     // are stored in that order, which gives their bases' room back): the base of
-    // the earliest file in hand never waits for room held by later ones.
+    // the file stored next (see Reach) never waits for room held by later ones.
     std::shared_ptr<ExtractedBase> ExtractBase(const QString &bundle, const QString &aaptLocation, int aaptTimeout,
                                                 const CancelCheck &cancel, const CancelCheck &abandon, int order = 0,
                                                 const BundleLimits &limits = {});
+
+    // Every file before order is stored: the base of the file at order may take
+    // room that the bases of later files hold.
+    void Reach(int order);
 
     static QString FolderPrefix();
 

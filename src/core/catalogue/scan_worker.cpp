@@ -171,6 +171,8 @@ void ScanWorker::Execute()
         while (!Terminated() && m_index < files.size()) {
             const QString &file = files.at(m_index);
             std::optional<FileRead> read;
+            if (m_scratch)
+                m_scratch->Reach(m_index);
             if (!m_catalogue->IsFileUnchanged(file, m_useMD5)) {
                 // Nothing is left uncommitted or unreported while the tool runs, however long it takes.
                 commitBatch();
@@ -232,6 +234,9 @@ void ScanWorker::Execute()
             }
             const Pending head = pending.front();
             pending.pop_front();
+            // Its base may take room that the bases of the files after it hold.
+            if (m_scratch)
+                m_scratch->Reach(head.Index);
             std::optional<FileRead> read;
             if (head.Job) {
                 // Nothing is left uncommitted while the worker waits for a tool.
@@ -307,8 +312,11 @@ void ScanWorker::ProcessFile(const QString &filePath, std::optional<FileRead> re
     // failed after a few reads; the next scan takes it.
     for (int attempt = 1;; ++attempt) {
         try {
-            if (attempt > 1)
+            if (attempt > 1) {
+                // The base of the read before gives its room back first.
+                read.reset();
                 read = ReadFile(filePath, m_index, {});
+            }
             if (read->Error)
                 std::rethrow_exception(read->Error);
             if (!read->Badging) {
