@@ -1,9 +1,10 @@
 // The store details page: every routine of the page parser, the whole-page conversion and the
-// request helpers, over lines cut as the HTTP client cuts them.
+// request helpers, and the reader of today's script blocks, over lines cut as the HTTP client cuts them.
 #include "fuzz_app.h"
 
 #include "common/text.h"
 #include "store/http_client.h"
+#include "store/store_data_page.h"
 #include "store/store_page.h"
 
 #include <QHash>
@@ -47,7 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     (void)StorePageToInfo(QStringLiteral("com.example.fuzz"), lines, lookup);
 
+    // Today's layout: JSON in script text, read whatever the blocks hold.
+    (void)HasStoreDataBlocks(lines);
+    StoreInfo info;
+    QStringList shots;
+    if (ReadStoreDataPage(QStringLiteral("com.example.fuzz"), lines, lookup, info, shots)) {
+        for (const QString &link : shots)
+            (void)UnwrapStoreLink(link);
+    }
+
     const QString text = QString::fromUtf8(bytes);
+    (void)UnwrapStoreLink(text);
+    (void)UnwrapStoreLinks(text);
     (void)DecodeHtmlEntities(text);
     (void)PercentEncode(text);
     return 0;

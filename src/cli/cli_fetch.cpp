@@ -4,10 +4,12 @@
 
 #include "common/errors.h"
 #include "common/line_breaks.h"
+#include "settings/settings.h"
 #include "store/http_client.h"
 #include "store/fetch_worker.h"
 #include "stores.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -28,6 +30,11 @@ int RunFetch(const QString &workDir, const CommandArgs &args, QTextStream &out, 
 
     auto *worker =
         new FetchWorker(packages, args.Has("refetch"), stores.WorkDir(), host, caFile);
+    // The program's store language and country, when the work folder has settings; a fetch makes no settings file.
+    if (QFileInfo::exists(QDir(workDir).filePath(QStringLiteral("settings.xml")))) {
+        const Settings settings(workDir);
+        worker->SetStoreLocale(settings.GetStoreLanguage(), settings.GetStoreCountry());
+    }
     QObject::connect(worker, &FetchWorker::OnProgress, worker,
                      [&](int position, int total, const QString &package) {
                          err << position << " / " << total << "  " << package << "\n";
@@ -79,7 +86,8 @@ Command FetchCommand()
             "\n"
             "A package whose page could not be fetched (no answer, an HTTP status other than 2xx,\n"
             "or a page that is not a details page) keeps its stored details; the cause goes to\n"
-            "standard error and the exit code is 1.\n",
+            "standard error and the exit code is 1. A package the store does not list (HTTP 404\n"
+            "or 410) is not a failure: it is named under 'No store details for'.\n",
             {QStringLiteral("recurse"), QStringLiteral("refetch")},
             {QStringLiteral("package"), QStringLiteral("store-host"), QStringLiteral("ca-file")}, 0, 1, "FOLDER",
             RunFetch};

@@ -418,12 +418,25 @@ void TestCli::fetchThenList()
     QCOMPARE(r.err, QStringLiteral("0 / 2  com.p\n1 / 2  com.zz\n"));
     QCOMPARE(r.out, QStringLiteral("No store details for: com.zz\n"));
 
+    // A package the store has delisted answers 404: one request, no failure, named like one never listed.
+    server.SetStatus(QStringLiteral("com.gone"), "404 Not Found");
+    const qsizetype before = server.Requests().size();
+    r = RunCli(QStringList{QStringLiteral("fetch"), QStringLiteral("--package"), QStringLiteral("com.gone")} + store,
+               tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QStringLiteral("0 / 1  com.gone\n"));
+    QCOMPARE(r.out, QStringLiteral("No store details for: com.gone\n"));
+    QCOMPARE(server.Requests().mid(before),
+             QStringList{QStringLiteral("/store/apps/details?id=com.gone&hl=en&gl=us")});
+
     // A store that answers badly keeps the details, names the cause and fails the run.
     server.SetStatus(QStringLiteral("com.p"), "503 Service Unavailable");
+    const qsizetype beforeFailure = server.Requests().size();
     r = RunCli(QStringList{QStringLiteral("fetch"), QStringLiteral("--package"), QStringLiteral("com.p"),
                            QStringLiteral("--refetch")} + store,
                tmp.path());
     QCOMPARE(r.code, 1);
+    QCOMPARE(server.Requests().mid(beforeFailure).size(), 3);
     QVERIFY2(r.err.contains(QStringLiteral("An error occured: com.p: the store answered with HTTP status 503\n")),
              qPrintable(r.err));
     QVERIFY(r.err.endsWith(QStringLiteral("quillbox-cli: 1 package(s) could not be fetched\n")));

@@ -197,6 +197,8 @@ QHash<Settings::Key, KeyCase> keyCases()
         {Key::MultiFileRenamePattern, {at("MultiFileRenamePattern"), QString(), pattern, pattern}},
         {Key::MultiFileMoveDestination, {at("MultiFileMoveDestination"), QString(), AppPath, AppPath}},
         {Key::MultiMoveFiles, {at("MultiMoveFiles"), false, true, yes}},
+        {Key::StoreLanguage, {at("StoreLanguage"), QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("de")}},
+        {Key::StoreCountry, {at("StoreCountry"), QStringLiteral("us"), QStringLiteral("at"), QStringLiteral("at")}},
     };
 }
 

@@ -153,6 +153,19 @@ int ClosedPort()
     return port;
 }
 
+// The real store pages of ../shared/data beside the project's root, or empty when there are none.
+// A worktree sits a level deeper than the main checkout, so each folder above is tried.
+QString SharedStorePages()
+{
+    QDir dir(QStringLiteral(QUILLBOX_SOURCE_DIR));
+    while (dir.cdUp()) {
+        const QString pages = dir.filePath(QStringLiteral("shared/data/store"));
+        if (QFileInfo::exists(pages + QStringLiteral("/translate.html")))
+            return pages;
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestStore : public QObject
@@ -180,6 +193,9 @@ private slots:
     void oddPageFailsOnlyItsPackage_data();
     void oddPageFailsOnlyItsPackage();
     void refetchOfAPageWithManyScreenshots();
+    void todaysRealPageIsStored();
+    void notListedIsAskedOnce_data();
+    void notListedIsAskedOnce();
 
 private:
     // One server for the tests that need an ordinary store; each uses its own names.
@@ -577,6 +593,88 @@ void TestStore::refetchOfAPageWithManyScreenshots()
     QVERIFY(fx.errors.isEmpty());
     // Every link once: those stored before in their order, then the new ones in page order.
     QCOMPARE(fx.play.LoadScreenshotLinks(package), first + added);
+}
+
+void TestStore::todaysRealPageIsStored()
+{
+    const QString pages = SharedStorePages();
+    if (pages.isEmpty())
+        QSKIP("The shared real store pages (../shared/data/store) are not beside this checkout");
+    QFile file(pages + QStringLiteral("/translate.html"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString package = QStringLiteral("com.google.android.apps.translate");
+    StoreServer &server = *m_server;
+    server.SetPage(package, file.readAll());
+    FetchFixture fx;
+    // With an icon in hand the run fetches nothing beyond the loopback store.
+    fx.icons.StoreIcon(package, ImageBytes(QSize(48, 48), Qt::red, "PNG"));
+    const qsizetype before = server.Requests().size();
+    QVERIFY(fx.Fetch(server, {package}));
+    QVERIFY2(fx.failures.isEmpty(), qPrintable(fx.errors.join(u'\n')));
+    QCOMPARE(server.Requests().mid(before),
+             QStringList{QStringLiteral("/store/apps/details?id=com.google.android.apps.translate&hl=en&gl=us")});
+
+    Sqlite::Statement st = fx.play.connection().Prepare(QStringLiteral(
+        "SELECT Label, CurrentVersion, Category, Price, Installs, RatingValue, RatingCount, LargeIcon, Size, "
+        "Developer, Updated, ContentRating, Description FROM GooglePlayInfo WHERE PackageName = ?"));
+    st.Bind(1, package);
+    QVERIFY(st.Step());
+    QCOMPARE(st.Text(0), QStringLiteral("Google Translate"));
+    QCOMPARE(st.Text(1), QStringLiteral("Varies with device"));
+    QCOMPARE(st.Int(2), qint64(fx.play.GetCategoryIdByValue(QStringLiteral("TOOLS"))));
+    QCOMPARE(st.Text(3), QStringLiteral("0"));
+    QCOMPARE(st.Text(4), QStringLiteral("1,000,000,000+"));
+    QCOMPARE(st.Real(5), 4.26508);
+    QCOMPARE(st.Int(6), qint64(9039805));
+    QVERIFY2(st.Text(7).startsWith(QStringLiteral("https://play-lh.googleusercontent.com/")), qPrintable(st.Text(7)));
+    QVERIFY(!st.Text(7).contains(u'='));
+    QVERIFY(st.Text(8).isEmpty());
+    QCOMPARE(st.Text(9), QStringLiteral("Google LLC"));
+    QCOMPARE(st.Int(10), qint64(1783355190));
+    QCOMPARE(st.Text(11), QStringLiteral("Everyone"));
+    const QString description = st.Text(12);
+    QVERIFY2(description.startsWith(QStringLiteral("\u2022 Text translation")), qPrintable(description.left(80)));
+    QVERIFY(description.contains(QStringLiteral("<br>")));
+    QVERIFY(!description.contains(QStringLiteral("google.com/url?"), Qt::CaseInsensitive));
+
+    const QStringList links = fx.play.LoadScreenshotLinks(package);
+    QCOMPARE(links.size(), 18);
+    for (const QString &link : links)
+        QVERIFY2(link.startsWith(QStringLiteral("https://play-lh.googleusercontent.com/")) && !link.contains(u'='),
+                 qPrintable(link));
+}
+
+void TestStore::notListedIsAskedOnce_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("404") << QByteArray("404 Not Found") << 1 << false;
+    QTest::newRow("410") << QByteArray("410 Gone") << 1 << false;
+    QTest::newRow("429") << QByteArray("429 Too Many Requests") << 3 << true;
+    QTest::newRow("503") << QByteArray("503 Service Unavailable") << 3 << true;
+}
+
+void TestStore::notListedIsAskedOnce()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(int, requests);
+    QFETCH(bool, failed);
+    StoreServer &server = *m_server;
+    const QString package = QStringLiteral("com.listed.s") + QString::fromLatin1(QTest::currentDataTag());
+    // A body that would be stored if the status were not looked at.
+    Page page;
+    page.title = QStringLiteral("Error page");
+    server.SetPage(package, PageHtml(page));
+    server.SetStatus(package, status);
+    FetchFixture fx;
+    const qsizetype before = server.Requests().size();
+    QVERIFY(fx.Fetch(server, {package}));
+    QCOMPARE(server.Requests().mid(before).size(), requests);
+    QCOMPARE(fx.Rows(package), qint64(0));
+    QVERIFY(fx.play.LoadScreenshotLinks(package).isEmpty());
+    QCOMPARE(fx.failures, failed ? QStringList{package} : QStringList());
+    QCOMPARE(fx.errors.size(), failed ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -59,6 +59,7 @@ private slots:
     void newFileSchemaAndCurrentReopen();
     void staleFileRecreatedKeepingRows_data();
     void staleFileRecreatedKeepingRows();
+    void olderSchemaGainsMakerColumns();
     void categories_data();
     void categories();
     void packageNamesAsWritten_data();
@@ -84,7 +85,7 @@ void TestStoreDetails::newFileSchemaAndCurrentReopen()
                                      "('Categories', 'GooglePlayInfo', 'GoogleScreenshots', 'DbVersion')")).toInt(), 4);
     QCOMPARE(fx.Value(QStringLiteral("SELECT COUNT(1) FROM Categories")).toInt(), 48);
     QCOMPARE(fx.Value(QStringLiteral("SELECT COUNT(1) FROM DbVersion")).toInt(), 1);
-    QCOMPARE(fx.Value(QStringLiteral("SELECT Version FROM DbVersion")).toInt(), 47);
+    QCOMPARE(fx.Value(QStringLiteral("SELECT Version FROM DbVersion")).toInt(), StoreDetails::DbVersion);
 
     // The creation step would reload the row.
     fx.Exec(QStringLiteral("DELETE FROM Categories WHERE Id = 48"));
@@ -120,13 +121,47 @@ void TestStoreDetails::staleFileRecreatedKeepingRows()
 
     auto play = fx.Open();
     QCOMPARE(fx.Value(QStringLiteral("SELECT COUNT(1) FROM DbVersion")).toInt(), 1);
-    QCOMPARE(fx.Value(QStringLiteral("SELECT Version FROM DbVersion")).toInt(), 47);
+    QCOMPARE(fx.Value(QStringLiteral("SELECT Version FROM DbVersion")).toInt(), StoreDetails::DbVersion);
     QCOMPARE(fx.Value(QStringLiteral("SELECT COUNT(1) FROM Categories")).toInt(), 48);
     QCOMPARE(play->GetCategoryIdByValue(QStringLiteral("GAME_WORD")), 48);
     QVERIFY(play->HasStoreInfo(QStringLiteral("com.a")));
     QVERIFY(play->HasStoreInfo(QStringLiteral("com.b")));
     QCOMPARE(play->LoadScreenshotLinks(QStringLiteral("com.a")),
              (QStringList{QStringLiteral("https://s/1"), QStringLiteral("https://s/2")}));
+}
+
+void TestStoreDetails::olderSchemaGainsMakerColumns()
+{
+    Fixture fx;
+    // The details table as version 47 made it, with one row.
+    fx.Exec(QStringLiteral(
+        "CREATE TABLE GooglePlayInfo( Id INTEGER PRIMARY KEY, PackageName VARCHAR(200), Label VARCHAR(200), "
+        "CurrentVersion VARCHAR(60), Category INTEGER, Size VARCHAR(10), Price VARCHAR(10), LargeIcon VARCHAR(150), "
+        "Installs VARCHAR(30), RatingValue FLOAT, RatingCount INTEGER, Description TEXT, OriginalHTML TEXT, "
+        "DateCreated DATETIME DEFAULT CURRENT_TIMESTAMP);"));
+    fx.Exec(QStringLiteral("CREATE TABLE DbVersion(Version INTEGER); INSERT INTO DbVersion VALUES (47);"));
+    fx.Exec(QStringLiteral("INSERT INTO GooglePlayInfo(PackageName, Label, Price) VALUES ('com.old', 'Old', '$1.99')"));
+
+    {
+        auto play = fx.Open();
+        QVERIFY(play->HasStoreInfo(QStringLiteral("com.old")));
+        QCOMPARE(play->GetStoreMaker(QStringLiteral("com.old")).Developer, QString());
+        QCOMPARE(play->GetStoreMaker(QStringLiteral("com.old")).Updated, qint64(0));
+        StoreInfo info = Info(QStringLiteral("com.new"));
+        info.Developer = QStringLiteral("O'Brien \"Apps\"; DROP TABLE x");
+        info.Updated = 1783355190;
+        info.ContentRating = QStringLiteral("Teen");
+        play->SaveStoreInfo(info);
+    }
+    // Opened again at the current version, nothing is added twice.
+    auto play = fx.Open();
+    QCOMPARE(fx.Value(QStringLiteral("SELECT Label FROM GooglePlayInfo WHERE PackageName = 'com.old'")).toString(),
+             QStringLiteral("Old"));
+    const StoreDetails::StoreMaker maker = play->GetStoreMaker(QStringLiteral("com.new"));
+    QCOMPARE(maker.Developer, QStringLiteral("O'Brien \"Apps\"; DROP TABLE x"));
+    QCOMPARE(maker.Updated, qint64(1783355190));
+    QCOMPARE(maker.ContentRating, QStringLiteral("Teen"));
+    QCOMPARE(fx.Value(QStringLiteral("SELECT COUNT(1) FROM pragma_table_info('GooglePlayInfo')")).toInt(), 17);
 }
 
 void TestStoreDetails::categories_data()

@@ -1,4 +1,9 @@
+#include "store/store_data_page.h"
 #include "store/store_page.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QHash>
 #include <QTest>
@@ -51,6 +56,70 @@ const Page RealisticPage = {
     "</div></body></html>",
 };
 
+// The value with v put at the path, arrays grown with nulls on the way.
+QJsonValue Put(const QJsonValue &node, const int *at, const int *end, const QJsonValue &v)
+{
+    if (at == end)
+        return v;
+    QJsonArray array = node.isArray() ? node.toArray() : QJsonArray();
+    while (array.size() <= *at)
+        array.append(QJsonValue::Null);
+    array[*at] = Put(array.at(*at), at + 1, end, v);
+    return array;
+}
+
+void Put(QJsonArray &details, std::initializer_list<int> path, const QJsonValue &v)
+{
+    details = Put(details, path.begin(), path.end(), v).toArray();
+}
+
+// A details array of today's layout with every field the reader takes.
+QJsonArray FullDetails()
+{
+    QJsonArray d;
+    Put(d, {0, 0}, u"Pad & Paper"_s);
+    Put(d, {72, 0, 1}, u"Draw.<br>See <a href=\"https://www.google.com/url?q=https://example.com/a%3Fb%3D1&sa=D\">help</a>"_s);
+    Put(d, {13, 0}, u"10,000+"_s);
+    Put(d, {51, 0, 1}, 4.5);
+    Put(d, {51, 2, 1}, 321);
+    Put(d, {57, 0, 0, 0, 0, 1, 0, 0}, 0);
+    Put(d, {57, 0, 0, 0, 0, 1, 0, 1}, u"USD"_s);
+    Put(d, {79, 0, 0, 2}, u"GAME_ACTION"_s);
+    Put(d, {95, 0, 3, 2}, u"https://img.example/icon"_s);
+    Put(d, {78, 0, 0, 3, 2}, u"https://img.example/s1"_s);
+    Put(d, {78, 0, 1, 3, 2}, u"https://img.example/s2=w526"_s);
+    Put(d, {140, 0, 0, 0}, u"2.0.1"_s);
+    Put(d, {68, 0}, u"Paper Co"_s);
+    Put(d, {145, 0, 1, 0}, 1700000000);
+    Put(d, {9, 0}, u"Teen"_s);
+    return d;
+}
+
+const QByteArray DecoyBlock =
+    "<script>AF_initDataCallback({key: 'ds:1', hash: '2', data:[null,[null,null,[[\"Decoy\"]]]], sideChannel: {}});</script>";
+
+// A page of today's shape: the details block under ds:4, a block of another request before it, and
+// JSON-LD when given.
+QByteArray DataPage(const QJsonValue &details, const QByteArray &jsonLd = QByteArray())
+{
+    QByteArray page = "<!doctype html><html><head>\n" + DecoyBlock + "\n";
+    if (!details.isUndefined()) {
+        const QJsonArray data{QJsonArray{QJsonArray{}}, QJsonArray{QJsonValue::Null, QJsonValue::Null, details}};
+        page += "<script nonce=\"n\">AF_initDataCallback({key: 'ds:4', hash: '9', data:"
+                + QJsonDocument(data).toJson(QJsonDocument::Compact) + ", sideChannel: {}});</script>\n";
+    }
+    page += "<script>var AF_dataServiceRequests = {'ds:1' : {id:'ag2B9c',request:[]},'ds:4' : "
+            "{id:'Ws7gDc',request:[null,[[1,9]]]}};</script>\n";
+    if (!jsonLd.isEmpty())
+        page += "<script type=\"application/ld+json\" nonce=\"n\">" + jsonLd + "</script>\n";
+    return page + "</head><body></body></html>\n";
+}
+
+const QByteArray FullJsonLd =
+    R"({"@context":"https://schema.org","@type":"SoftwareApplication","name":"LD Name","description":"LD <text>",)"
+    R"("applicationCategory":"TOOLS","image":"https://img.example/ld-icon","aggregateRating":{"@type":"AggregateRating",)"
+    R"("ratingValue":"3.9","ratingCount":"77"},"offers":[{"@type":"Offer","price":"2.49","priceCurrency":"EUR"}]})";
+
 } // namespace
 
 class TestStorePage : public QObject
@@ -80,6 +149,12 @@ private slots:
     void decodeHtmlEntities_data();
     void decodeHtmlEntities();
     void storePageToInfo();
+    void dataPage_data();
+    void dataPage();
+    void dataPageNotRecognised_data();
+    void dataPageNotRecognised();
+    void unwrapStoreLink_data();
+    void unwrapStoreLink();
 };
 
 void TestStorePage::pageWithoutMarkers()
@@ -440,6 +515,150 @@ void TestStorePage::storePageToInfo()
     ParseScreenshotLinks(RealisticPage, links);
     QCOMPARE(links, (QStringList{u"https://lh3.example.com/shot1"_s, u"https://lh3.example.com/shot2"_s}));
     QVERIFY(IsValidStorePage(RealisticPage));
+}
+
+void TestStorePage::dataPage_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QStringList>("fields"); // label, description, installs, rating, count, price, icon, version,
+                                             // developer, content rating
+    QTest::addColumn<QString>("category");   // the value looked up; empty: none
+    QTest::addColumn<qint64>("updated");
+    QTest::addColumn<QStringList>("shots");
+
+    const QStringList shots{u"https://img.example/s1"_s, u"https://img.example/s2"_s};
+    QTest::newRow("every field") << DataPage(FullDetails())
+        << QStringList{u"Pad & Paper"_s, u"Draw.<br>See <a href=\"https://example.com/a?b=1\">help</a>"_s,
+                       u"10,000+"_s, u"4.5"_s, u"321"_s, u"0"_s, u"https://img.example/icon"_s, u"2.0.1"_s,
+                       u"Paper Co"_s, u"Teen"_s}
+        << u"GAME_ACTION"_s << qint64(1700000000) << shots;
+
+    QJsonArray paid = FullDetails();
+    Put(paid, {57, 0, 0, 0, 0, 1, 0, 0}, 6990000);
+    QTest::newRow("paid in dollars") << DataPage(paid)
+        << QStringList{u"Pad & Paper"_s, u"Draw.<br>See <a href=\"https://example.com/a?b=1\">help</a>"_s,
+                       u"10,000+"_s, u"4.5"_s, u"321"_s, u"$6.99"_s, u"https://img.example/icon"_s, u"2.0.1"_s,
+                       u"Paper Co"_s, u"Teen"_s}
+        << u"GAME_ACTION"_s << qint64(1700000000) << shots;
+    Put(paid, {57, 0, 0, 0, 0, 1, 0, 1}, u"XAU"_s);
+    QTest::newRow("another currency") << DataPage(paid)
+        << QStringList{u"Pad & Paper"_s, u"Draw.<br>See <a href=\"https://example.com/a?b=1\">help</a>"_s,
+                       u"10,000+"_s, u"4.5"_s, u"321"_s, u"6.99 XAU"_s, u"https://img.example/icon"_s, u"2.0.1"_s,
+                       u"Paper Co"_s, u"Teen"_s}
+        << u"GAME_ACTION"_s << qint64(1700000000) << shots;
+
+    QJsonArray bare;
+    Put(bare, {0, 0}, u"Only a title"_s);
+    QTest::newRow("only a title") << DataPage(bare)
+        << QStringList{u"Only a title"_s, {}, {}, {}, {}, {}, {}, u"Varies with device"_s, {}, {}}
+        << QString() << qint64(0) << QStringList();
+
+    // Each element of the wrong type reads as absent, never as another field.
+    QJsonArray wrong;
+    Put(wrong, {0, 0}, u"Odd"_s);
+    Put(wrong, {72, 0}, u"not an array"_s);
+    Put(wrong, {13}, 5);
+    Put(wrong, {51, 0, 1}, u"4.5"_s);
+    Put(wrong, {51, 2}, QJsonObject{{u"1"_s, 3}});
+    Put(wrong, {57, 0, 0, 0, 0, 1, 0, 0}, u"6990000"_s);
+    Put(wrong, {79, 0, 0, 2}, 7);
+    Put(wrong, {95, 0, 3}, u"https://img.example/flat"_s);
+    Put(wrong, {78, 0, 0}, u"flat"_s);
+    Put(wrong, {78, 0, 1, 3, 2}, u"https://img.example/kept"_s);
+    Put(wrong, {140, 0, 0, 0}, 3);
+    Put(wrong, {68}, u"flat"_s);
+    Put(wrong, {145, 0, 1, 0}, u"1700000000"_s);
+    Put(wrong, {9, 0}, QJsonArray{u"Teen"_s});
+    QTest::newRow("wrong types") << DataPage(wrong)
+        << QStringList{u"Odd"_s, {}, {}, {}, {}, {}, {}, u"Varies with device"_s, {}, {}}
+        << QString() << qint64(0) << QStringList{u"https://img.example/kept"_s};
+
+    QTest::newRow("JSON-LD only") << DataPage(QJsonValue(QJsonValue::Undefined), FullJsonLd)
+        << QStringList{u"LD Name"_s, u"LD &lt;text&gt;"_s, {}, u"3.9"_s, u"77"_s, u"2.49 EUR"_s,
+                       u"https://img.example/ld-icon"_s, u"Varies with device"_s, {}, {}}
+        << u"TOOLS"_s << qint64(0) << QStringList();
+
+    // The details block wins where it has a field; JSON-LD fills the others.
+    QTest::newRow("JSON-LD fills gaps") << DataPage(bare, FullJsonLd)
+        << QStringList{u"Only a title"_s, u"LD &lt;text&gt;"_s, {}, u"3.9"_s, u"77"_s, u"2.49 EUR"_s,
+                       u"https://img.example/ld-icon"_s, u"Varies with device"_s, {}, {}}
+        << u"TOOLS"_s << qint64(0) << QStringList();
+}
+
+void TestStorePage::dataPage()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, category);
+    QFETCH(qint64, updated);
+    QFETCH(QStringList, shots);
+
+    const QList<QByteArray> lines = page.split('\n');
+    QVERIFY(!IsRecognisedStorePage(lines));
+    QVERIFY(HasStoreDataBlocks(lines));
+    QStringList asked;
+    StoreInfo info;
+    QStringList links{u"stale"_s};
+    QVERIFY(ReadStoreDataPage(u"com.pad"_s, lines, categoryLookup(&asked), info, links));
+    QCOMPARE(info.PackageName, u"com.pad"_s);
+    const QStringList got{info.Label, info.Description, info.Installs, info.RatingValue, info.RatingCount,
+                          info.Price, info.LargeIcon, info.CurrentVersion, info.Developer, info.ContentRating};
+    QCOMPARE(got, fields);
+    QCOMPARE(asked, category.isEmpty() ? QStringList() : QStringList{category});
+    QCOMPARE(info.Category, category == u"GAME_ACTION"_s ? 2 : category == u"TOOLS"_s ? 32 : -1);
+    QCOMPARE(info.Updated, updated);
+    QCOMPARE(links, shots);
+    QVERIFY(info.Size.isEmpty());
+    QVERIFY(info.ReplaceExisting);
+}
+
+void TestStorePage::dataPageNotRecognised_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QJsonArray untitled = FullDetails();
+    Put(untitled, {0, 0}, QJsonValue::Null);
+    QTest::newRow("details without a title") << DataPage(untitled);
+    // The decoy block has a title, but no request names it as the details.
+    QTest::newRow("no details block") << DataPage(QJsonValue(QJsonValue::Undefined));
+    QTest::newRow("JSON-LD of another type")
+        << DataPage(QJsonValue(QJsonValue::Undefined), R"({"@type":"WebPage","name":"Not an app"})");
+    QTest::newRow("data cut off") << DataPage(FullDetails()).left(DataPage(FullDetails()).indexOf("Paper Co"));
+    QTest::newRow("JSON-LD not JSON")
+        << DataPage(QJsonValue(QJsonValue::Undefined), R"({"@type":"SoftwareApplication","name":"X",})");
+}
+
+void TestStorePage::dataPageNotRecognised()
+{
+    QFETCH(QByteArray, page);
+    StoreInfo info;
+    QStringList links;
+    QVERIFY(!ReadStoreDataPage(u"com.pad"_s, page.split('\n'), categoryLookup(nullptr), info, links));
+}
+
+void TestStorePage::unwrapStoreLink_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("plain link") << u"https://example.com/a?utm_source=x"_s << u"https://example.com/a?utm_source=x"_s;
+    QTest::newRow("once") << u"https://www.google.com/url?q=https://example.com/faq&sa=D&usg=AOv"_s
+                          << u"https://example.com/faq"_s;
+    QTest::newRow("escaped ampersands") << u"https://www.google.com/url?q=http://example.com/&amp;sa=D&amp;usg=A"_s
+                                        << u"http://example.com/"_s;
+    QTest::newRow("twice") << u"https://www.google.com/url?q=https://www.google.com/url?q%3Dhttp://example.com/x%253Fa%253D1%26sa%3DD%26usg%3DB&sa=D&source=editors&ust=1&usg=A"_s
+                           << u"http://example.com/x?a=1"_s;
+    QTest::newRow("tracking dropped") << u"http://google.com/url?q=https%3A%2F%2Fexample.com%2Fp%3Fid%3D7%26utm_source%3Dplay%26utm_medium%3Dx&sa=D"_s
+                                      << u"https://example.com/p?id=7"_s;
+    QTest::newRow("without q") << u"https://www.google.com/url?sa=D"_s << u"https://www.google.com/url?sa=D"_s;
+}
+
+void TestStorePage::unwrapStoreLink()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QCOMPARE(UnwrapStoreLink(link), target);
+    // In HTML the target takes the link's place and nothing around it changes.
+    QCOMPARE(UnwrapStoreLinks(u"<a href=\""_s + link + u"\">x</a> "_s + link + u"<br>"_s),
+             u"<a href=\""_s + target + u"\">x</a> "_s + target + u"<br>"_s);
 }
 
 QTEST_GUILESS_MAIN(TestStorePage)

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -194,12 +195,18 @@ void DetailsWindow::BuildControls()
     m_editAppPlayPrice = ReadOnlyEdit(playGroup, "EditAppPlayPrice");
     m_editAppPlayInstalls = ReadOnlyEdit(playGroup, "EditAppPlayInstalls");
     m_editAppPlayRating = ReadOnlyEdit(playGroup, "EditAppPlayRating");
+    m_editAppPlayDeveloper = ReadOnlyEdit(playGroup, "EditAppPlayDeveloper");
+    m_editAppPlayUpdated = ReadOnlyEdit(playGroup, "EditAppPlayUpdated");
+    m_editAppPlayContentRating = ReadOnlyEdit(playGroup, "EditAppPlayContentRating");
     playForm->addRow(tr("App Name:"), m_editAppPlayLabel);
     playForm->addRow(tr("Latest Version:"), m_editAppPlayVersion);
     playForm->addRow(tr("Category:"), m_editAppPlayCategory);
     playForm->addRow(tr("Price:"), m_editAppPlayPrice);
     playForm->addRow(tr("Installs:"), m_editAppPlayInstalls);
     playForm->addRow(tr("Rating:"), m_editAppPlayRating);
+    playForm->addRow(tr("Developer:"), m_editAppPlayDeveloper);
+    playForm->addRow(tr("Updated on:"), m_editAppPlayUpdated);
+    playForm->addRow(tr("Content Rating:"), m_editAppPlayContentRating);
     playLayout->addLayout(playForm);
     playLayout->addStretch();
 
@@ -336,10 +343,19 @@ void DetailsWindow::FillControls()
 
     QString description;
     QImage icon;
+    StoreDetails::StoreMaker maker;
     Guarded(this, [&] {
         description = DecodeHtmlEntities(m_play.GetStoreInfoDescription(m_app.PackageName));
+        maker = m_play.GetStoreMaker(m_app.PackageName);
         icon = m_icons.LoadIcon(m_app.PackageName, false, IconFitSize, IconFitSize);
     });
+    m_editAppPlayDeveloper->setText(maker.Developer);
+    m_editAppPlayUpdated->setText(maker.Updated > 0 ? QLocale().toString(QDateTime::fromSecsSinceEpoch(maker.Updated).date(),
+                                                                         QLocale::ShortFormat)
+                                                    : QString());
+    m_editAppPlayContentRating->setText(maker.ContentRating);
+    for (QLineEdit *edit : {m_editAppPlayDeveloper, m_editAppPlayUpdated, m_editAppPlayContentRating})
+        edit->setCursorPosition(0);
     m_appDescription->ShowDescription(description);
     m_icon = icon;
     ShowIconOrQr();

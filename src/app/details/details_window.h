@@ -110,6 +110,9 @@ private:
     QLineEdit *m_editAppPlayPrice = nullptr;
     QLineEdit *m_editAppPlayInstalls = nullptr;
     QLineEdit *m_editAppPlayRating = nullptr;
+    QLineEdit *m_editAppPlayDeveloper = nullptr;
+    QLineEdit *m_editAppPlayUpdated = nullptr;
+    QLineEdit *m_editAppPlayContentRating = nullptr;
     DescriptionView *m_appDescription = nullptr;
     QLabel *m_imageIcon = nullptr;
     QPushButton *m_buttonFirst = nullptr;

@@ -752,6 +752,7 @@ void MainWindow::RunFetch(const QStringList &packages, bool refetchExisting)
 {
     FetchDialog dialog(this, m_stores.WorkDir(), m_endpoint.host, m_endpoint.caFile,
                        [this] { Guarded(this, [&] { RefillAfterWorker(); }); });
+    dialog.SetStoreLocale(m_stores.settings().GetStoreLanguage(), m_stores.settings().GetStoreCountry());
     dialog.StartFetch(packages, refetchExisting);
 }
 

@@ -17,6 +17,7 @@ FetchDialog::FetchDialog(QWidget *owner, const QString &workDir, const QString &
 FetchOutcome FetchDialog::StartFetch(const QStringList &packageList, bool refetchExisting)
 {
     auto *worker = new FetchWorker(packageList, refetchExisting, m_workDir, m_storeHost, m_caFile);
+    worker->SetStoreLocale(m_storeLanguage, m_storeCountry);
     connect(worker, &FetchWorker::OnProgress, this,
             [this](int position, int total, const QString &packageName) { ShowProgress(position, total, packageName); },
             Qt::BlockingQueuedConnection);

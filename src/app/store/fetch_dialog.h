@@ -32,6 +32,12 @@ public:
     FetchDialog(QWidget *owner, const QString &workDir, const QString &storeHost, const QString &caFile,
                     std::function<void()> fillGrid);
 
+    // The store's language and country for the pages; empty ones keep "en" and "us".
+    void SetStoreLocale(const QString &language, const QString &country)
+    {
+        m_storeLanguage = language;
+        m_storeCountry = country;
+    }
     // Returns when the dialog has closed.
     FetchOutcome StartFetch(const QStringList &packageList, bool refetchExisting);
 
@@ -41,6 +47,8 @@ protected:
 private:
     QString Summary() const;
 
+    QString m_storeLanguage;
+    QString m_storeCountry;
     const QString m_workDir;
     const QString m_storeHost;
     const QString m_caFile;

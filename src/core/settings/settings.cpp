@@ -163,6 +163,8 @@ const Setting &settingOf(Settings::Key key)
         {Key::MultiFileRenamePattern,    u"MultiFileRenamePattern",    u"Value",          Text,   QString()},
         {Key::MultiFileMoveDestination,  u"MultiFileMoveDestination",  u"Value",          Text,   QString()},
         {Key::MultiMoveFiles,            u"MultiMoveFiles",            u"Value",          Flag,   false},
+        {Key::StoreLanguage,             u"StoreLanguage",             u"Value",          Text,   QStringLiteral("en")},
+        {Key::StoreCountry,              u"StoreCountry",              u"Value",          Text,   QStringLiteral("us")},
     };
     static_assert(std::size(table) == Settings::KeyCount, "one row for every key");
     const Setting &setting = table[int(key)];

@@ -66,9 +66,11 @@ public:
         SingleMoveFiles,
         MultiFileRenamePattern,
         MultiFileMoveDestination,
-        MultiMoveFiles, // keep last: KeyCount follows it
+        MultiMoveFiles,
+        StoreLanguage,
+        StoreCountry, // keep last: KeyCount follows it
     };
-    static constexpr int KeyCount = int(Key::MultiMoveFiles) + 1;
+    static constexpr int KeyCount = int(Key::StoreCountry) + 1;
 
     // A QString, bool or int as the key's type says. A stored text that is missing or
     // not of that type reads as the default, a number outside its range as its row says.
@@ -124,6 +126,11 @@ public:
     void SetMultiFileMoveDestination(const QString &value) { SetValue(Key::MultiFileMoveDestination, value); }
     bool GetMultiMoveFiles() const { return Value(Key::MultiMoveFiles).toBool(); }
     void SetMultiMoveFiles(bool value) { SetValue(Key::MultiMoveFiles, value); }
+    // The store's language and country, sent with each details request ("en", "us").
+    QString GetStoreLanguage() const { return Value(Key::StoreLanguage).toString(); }
+    void SetStoreLanguage(const QString &value) { SetValue(Key::StoreLanguage, value); }
+    QString GetStoreCountry() const { return Value(Key::StoreCountry).toString(); }
+    void SetStoreCountry(const QString &value) { SetValue(Key::StoreCountry, value); }
 
     // screenSize: the primary screen in pixels, which only the front end can know
     // (an empty size centres on 0, 0); an unsaved position is centred on it.

@@ -6,6 +6,7 @@
 #include "common/store_seams.h"
 #include "store/store_details.h"
 #include "store/http_client.h"
+#include "store/store_data_page.h"
 #include "store/store_page.h"
 
 FetchWorker::FetchWorker(const QStringList &packageList, bool refetchExisting, const QString &workDir,
@@ -46,15 +47,22 @@ bool FetchWorker::ProcessPackage(const QString &packageName)
         return false;
     const CancelCheck cancel = InterruptionCheck();
     HttpClient http(m_storeHost, m_caFile);
-    const QString url = http.StoreUrl(QStringLiteral("/store/apps/details?id=") + PercentEncode(packageName));
+    const QString url = http.StoreUrl(QStringLiteral("/store/apps/details?id=") + PercentEncode(packageName)
+                                      + QStringLiteral("&hl=") + PercentEncode(m_storeLanguage)
+                                      + QStringLiteral("&gl=") + PercentEncode(m_storeCountry));
     QList<QByteArray> lines;
     bool fetched = false;
+    bool notListed = false;
     QString reason;
     // A cancelled transfer gets no further attempt.
-    for (int attempt = 0; attempt < 3 && !fetched && !Terminated(); ++attempt) {
+    for (int attempt = 0; attempt < 3 && !fetched && !notListed && !Terminated(); ++attempt) {
         try {
             if (!http.GetText(url, lines, cancel)) {
                 reason = http.LastError();
+            } else if (http.LastStatus() == 404 || http.LastStatus() == 410) {
+                // The store's answer for a package it does not list: asking again changes nothing.
+                notListed = true;
+                lines.clear();
             } else if (http.LastStatus() < 200 || http.LastStatus() > 299) {
                 // An error or redirect page is no details page, whatever it holds.
                 reason = QStringLiteral("the store answered with HTTP status %1").arg(http.LastStatus());
@@ -69,6 +77,8 @@ bool FetchWorker::ProcessPackage(const QString &packageName)
     // A package whose fetch was cancelled was not read: nothing is stored and nothing failed.
     if (Terminated())
         return false;
+    if (notListed)
+        return false;
     if (!fetched) {
         Fail(packageName, reason);
         return false;
@@ -76,14 +86,33 @@ bool FetchWorker::ProcessPackage(const QString &packageName)
     // The store's page for a package it does not list: nothing to store, and nothing failed.
     if (!IsValidStorePage(lines))
         return false;
+    const auto categoryIdByValue = [this](const QString &value) { return m_play->GetCategoryIdByValue(value); };
+    StoreInfo info;
+    QStringList links;
+    bool recognised = false;
+    try {
+        if (IsRecognisedStorePage(lines)) {
+            info = StorePageToInfo(packageName, lines, categoryIdByValue);
+            ParseScreenshotLinks(lines, links);
+            recognised = true;
+        } else if (HasStoreDataBlocks(lines)) {
+            recognised = ReadStoreDataPage(packageName, lines, categoryIdByValue, info, links);
+        }
+    } catch (const Sqlite::SqliteError &e) {
+        if (e.IsFileFault())
+            throw;
+        Fail(packageName, e.message());
+        return false;
+    }
+    lines.clear();
     // Another layout would store blank details over good ones.
-    if (!IsRecognisedStorePage(lines)) {
+    if (!recognised) {
         Fail(packageName, QStringLiteral("page not recognised"));
         return false;
     }
 
     try {
-        return StorePage(packageName, lines, http, cancel);
+        return StorePage(packageName, info, links, http, cancel);
     } catch (const Sqlite::SqliteError &e) {
         // A database that takes nothing more ends the run: every later package would fail alike.
         if (e.IsFileFault())
@@ -93,16 +122,9 @@ bool FetchWorker::ProcessPackage(const QString &packageName)
     return false;
 }
 
-bool FetchWorker::StorePage(const QString &packageName, QList<QByteArray> &lines, HttpClient &http,
+bool FetchWorker::StorePage(const QString &packageName, const StoreInfo &info, QStringList &links, HttpClient &http,
                             const CancelCheck &cancel)
 {
-    StoreInfo info = StorePageToInfo(packageName, lines, [this](const QString &value) {
-        return m_play->GetCategoryIdByValue(value);
-    });
-    QStringList links;
-    ParseScreenshotLinks(lines, links);
-    lines.clear();
-
     // The icon is downloaded before anything is stored, so that a cancel during
     // its transfer leaves the package as it was.
     QByteArray icon;
@@ -121,6 +143,15 @@ bool FetchWorker::StorePage(const QString &packageName, QList<QByteArray> &lines
         m_icons->StoreIcon(packageName, icon);
     m_play->SaveStoreInfo(info);
     return true;
+}
+
+void FetchWorker::SetStoreLocale(const QString &language, const QString &country)
+{
+    // An emptied setting would send a request the store answers in a language of its choosing.
+    if (!language.trimmed().isEmpty())
+        m_storeLanguage = language.trimmed();
+    if (!country.trimmed().isEmpty())
+        m_storeCountry = country.trimmed();
 }
 
 void FetchWorker::Fail(const QString &packageName, const QString &reason)

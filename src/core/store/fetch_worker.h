@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/worker_thread.h"
+#include "store/store_info.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,9 @@ public:
     FetchWorker(const QStringList &packageList, bool refetchExisting, const QString &workDir,
                           const QString &storeHost, const QString &caFile, QObject *parent = nullptr);
 
+    // The store's language and country (hl and gl of each request); "en" and "us" unless set before the run.
+    void SetStoreLocale(const QString &language, const QString &country);
+
     int CurrentIndex() const { return m_currentIndex; }
     int PackageCount() const { return m_packageCount; }
     const QString &CurrentPackage() const { return m_currentPackage; }
@@ -52,7 +56,8 @@ protected:
 private:
     bool ProcessPackage(const QString &packageName);
     // Stores a fetched details page; throws what the stores throw.
-    bool StorePage(const QString &packageName, QList<QByteArray> &lines, HttpClient &http, const CancelCheck &cancel);
+    bool StorePage(const QString &packageName, const StoreInfo &info, QStringList &links, HttpClient &http,
+                   const CancelCheck &cancel);
     void Fail(const QString &packageName, const QString &reason);
 
     const QStringList m_packageList;
@@ -67,4 +72,6 @@ private:
     PackageIconStore *m_icons = nullptr;
     const QString m_storeHost;
     const QString m_caFile;
+    QString m_storeLanguage = QStringLiteral("en");
+    QString m_storeCountry = QStringLiteral("us");
 };

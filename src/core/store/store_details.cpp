@@ -25,6 +25,13 @@ const char *const SchemaStatements[] = {
     "CREATE TABLE IF NOT EXISTS DbVersion(Version INTEGER);",
 };
 
+// Columns that later versions added to GooglePlayInfo; an older database gets them on upgrade with its rows kept.
+const char *const AddedColumns[][2] = {
+    {"Developer", "VARCHAR(200)"},
+    {"Updated", "INTEGER"},
+    {"ContentRating", "VARCHAR(60)"},
+};
+
 struct StoreCategory
 {
     int id;
@@ -145,6 +152,17 @@ void StoreDetails::CreateSchema()
     Sqlite::Transaction tx(m_conn);
     for (const char *statement : SchemaStatements)
         m_conn.Exec(QString::fromLatin1(statement));
+    QSet<QString> columns;
+    {
+        Sqlite::Statement info = m_conn.Prepare(QStringLiteral("PRAGMA table_info(GooglePlayInfo);"));
+        while (info.Step())
+            columns.insert(info.Text(1).toLower());
+    }
+    for (const auto &column : AddedColumns) {
+        if (!columns.contains(QString::fromLatin1(column[0]).toLower()))
+            m_conn.Exec(QStringLiteral("ALTER TABLE GooglePlayInfo ADD COLUMN %1 %2;")
+                            .arg(QString::fromLatin1(column[0]), QString::fromLatin1(column[1])));
+    }
     m_conn.Exec(QStringLiteral("DELETE FROM DbVersion;"));
     Sqlite::Statement version = m_conn.Prepare(QStringLiteral("INSERT INTO DbVersion(Version) VALUES (?);"));
     version.Bind(1, qint64(DbVersion));
@@ -203,6 +221,20 @@ QString StoreDetails::GetStoreInfoDescription(const QString &packageName)
     return st.Step() ? st.Text(0) : QString();
 }
 
+StoreDetails::StoreMaker StoreDetails::GetStoreMaker(const QString &packageName)
+{
+    Sqlite::Statement st = m_conn.Prepare(
+        QStringLiteral("SELECT Developer, Updated, ContentRating FROM GooglePlayInfo WHERE PackageName = ?"));
+    st.Bind(1, packageName);
+    StoreMaker maker;
+    if (!st.Step())
+        return maker;
+    maker.Developer = st.Text(0);
+    maker.Updated = st.IsNull(1) ? 0 : st.Int(1);
+    maker.ContentRating = st.Text(2);
+    return maker;
+}
+
 void StoreDetails::SaveStoreInfo(const StoreInfo &info)
 {
     m_conn.CommitIfActive();
@@ -214,8 +246,8 @@ void StoreDetails::SaveStoreInfo(const StoreInfo &info)
     }
     Sqlite::Statement insert = m_conn.Prepare(QStringLiteral(
         "INSERT INTO GooglePlayInfo(PackageName, Label, CurrentVersion, Category, Price, Installs, "
-        "Size, LargeIcon, RatingValue, RatingCount, Description, OriginalHTML) VALUES "
-        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        "Size, LargeIcon, RatingValue, RatingCount, Description, OriginalHTML, Developer, Updated, ContentRating) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     insert.Bind(1, info.PackageName);
     insert.Bind(2, info.Label);
     insert.Bind(3, info.CurrentVersion);
@@ -228,6 +260,12 @@ void StoreDetails::SaveStoreInfo(const StoreInfo &info)
     BindRatingCount(insert, 10, info.RatingCount);
     insert.Bind(11, info.Description);
     insert.Bind(12, info.OriginalHTML);
+    insert.Bind(13, info.Developer);
+    if (info.Updated > 0)
+        insert.Bind(14, info.Updated);
+    else
+        insert.BindNull(14);
+    insert.Bind(15, info.ContentRating);
     insert.Step();
     tx.Commit();
 }

@@ -12,7 +12,7 @@
 class StoreDetails : public StoreFieldsSource
 {
 public:
-    static constexpr int DbVersion = 47;
+    static constexpr int DbVersion = 48;
 
     // Opens or creates GooglePlayInfo.db3 in the folder (the current directory by default).
     explicit StoreDetails(const QString &folder = QString());
@@ -26,6 +26,14 @@ public:
     bool HasStoreInfo(const QString &packageName);
     bool HasScreenshotLinks(const QString &packageName);
     QString GetStoreInfoDescription(const QString &packageName);
+    // Who makes the app, when the store last updated it (Unix time, 0: not known) and its content rating.
+    struct StoreMaker
+    {
+        QString Developer;
+        qint64 Updated = 0;
+        QString ContentRating;
+    };
+    StoreMaker GetStoreMaker(const QString &packageName);
     // Replaces the package's earlier row in the same transaction when asked,
     // so a failure keeps the old details.
     void SaveStoreInfo(const StoreInfo &info);

@@ -16,6 +16,10 @@ struct StoreInfo
     QString Size;
     QString Description;
     QString OriginalHTML;
+    QString Developer;
+    // Unix time of the store's last update; 0 when the page names none.
+    qint64 Updated = 0;
+    QString ContentRating;
     qint32 Category = -1;
     bool ReplaceExisting = false;
 };
