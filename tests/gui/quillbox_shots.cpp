@@ -172,6 +172,9 @@ void AddStoreDetails(Stores &stores, StoreServer &server, const QString &package
     info.CurrentVersion = QStringLiteral("1.5");
     info.Installs = QStringLiteral("1,000,000+");
     info.Size = QStringLiteral("4.2M");
+    info.Developer = QStringLiteral("Example Notes Ltd");
+    info.Updated = 1783355190;
+    info.ContentRating = QStringLiteral("Everyone");
     info.Category = stores.storeDetails().GetCategoryIdByValue(QStringLiteral("PRODUCTIVITY"));
     info.Description = QStringLiteral(
         "Write down what matters, <b>fast</b>.<br><br>"

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QDateTime>
 #include <QTest>
 #include <QTextBlock>
 
@@ -75,6 +76,7 @@ private slots:
     void fields_data();
     void fields();
     void retrievedDateInLocalTime();
+    void storeMakerFields();
     void flagsCannotBeChanged();
     void navigationStates_data();
     void navigationStates();
@@ -208,6 +210,31 @@ void TestDetailsWindow::retrievedDateInLocalTime()
     const QString local = QLocale().toString(QDateTime(QDate(2024, 3, 10), QTime(4, 15), Qt::LocalTime),
                                              QLocale::ShortFormat);
     QCOMPARE(date->text(), local);
+}
+
+void TestDetailsWindow::storeMakerFields()
+{
+    StoreInfo info;
+    info.PackageName = QStringLiteral("org.example.one");
+    info.Label = QStringLiteral("One");
+    info.Developer = QStringLiteral("<b>Maker</b> & Co");
+    info.Updated = 1783355190;
+    info.ContentRating = QStringLiteral("Everyone 10+");
+    info.ReplaceExisting = true;
+    m_play->SaveStoreInfo(info);
+    auto edit = [&](const char *name) { return m_form->findChild<QLineEdit *>(QLatin1String(name))->text(); };
+
+    m_form->ShowApp(m_list->Apps.at(0));
+    QCOMPARE(edit("EditAppPlayDeveloper"), info.Developer);
+    QCOMPARE(edit("EditAppPlayUpdated"),
+             QLocale().toString(QDateTime::fromSecsSinceEpoch(info.Updated).date(), QLocale::ShortFormat));
+    QCOMPARE(edit("EditAppPlayContentRating"), info.ContentRating);
+
+    // An app without store details shows none of another's.
+    m_form->ShowApp(m_list->Apps.at(1));
+    QVERIFY(edit("EditAppPlayDeveloper").isEmpty());
+    QVERIFY(edit("EditAppPlayUpdated").isEmpty());
+    QVERIFY(edit("EditAppPlayContentRating").isEmpty());
 }
 
 void TestDetailsWindow::flagsCannotBeChanged()
