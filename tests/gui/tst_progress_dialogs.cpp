@@ -447,25 +447,28 @@ void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
     StoreServer server;
     server.SetPage(u"com.a"_qs, StorePage(u"Alpha"_qs));
     server.SetPage(u"com.b"_qs, StorePage(u"Beta"_qs));
-    server.SetStatus(u"com.c"_qs, "404 Not Found");
+    server.SetStatus(u"com.c"_qs, "503 Service Unavailable");
+    // A package the store does not list is no failure.
+    server.SetStatus(u"com.d"_qs, "404 Not Found");
     FetchFixture fx;
 
     ScriptedPrompt prompt;
     prompt.ExpectMessage(u"Getting Info..."_qs,
-                         u"could not be fetched: \r\ncom.c: the store answered with HTTP status 404"_qs);
+                         u"could not be fetched: \r\ncom.c: the store answered with HTTP status 503"_qs);
     FetchDialog dialog(&fx.owner, fx.tmp.path(), server.Host(), server.CaFile(), fx.FillGrid());
     // It closes by itself at the end.
-    const FetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs}, false);
+    const FetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs, u"com.d"_qs}, false);
 
     QVERIFY(!dialog.isVisible());
     QCOMPARE(fx.fills, 1);
     QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
-    QCOMPARE(outcome.Failures, QStringList{u"com.c: the store answered with HTTP status 404"_qs});
+    QCOMPARE(outcome.Failures, QStringList{u"com.c: the store answered with HTTP status 503"_qs});
     QVERIFY(fx.play.HasStoreInfo(u"com.a"_qs));
     QVERIFY(fx.play.HasStoreInfo(u"com.b"_qs));
     QVERIFY(!fx.play.HasStoreInfo(u"com.c"_qs));
-    QCOMPARE(LabelText(dialog, "LabelProgress"), u"2 / 3"_qs);
-    QCOMPARE(ItemText(dialog, "LabelCurrentPackage"), u"com.c"_qs);
+    QVERIFY(!fx.play.HasStoreInfo(u"com.d"_qs));
+    QCOMPARE(LabelText(dialog, "LabelProgress"), u"3 / 4"_qs);
+    QCOMPARE(ItemText(dialog, "LabelCurrentPackage"), u"com.d"_qs);
 }
 
 void TestProgressDialogs::cancelDuringFetchClosesAfterTheEnd_data()
