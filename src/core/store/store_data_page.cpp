@@ -20,10 +20,12 @@ constexpr QByteArrayView JsonLdMarker("application/ld+json");
 constexpr QByteArrayView ScriptEnd("</script>");
 constexpr QByteArrayView DetailsRequestId("Ws7gDc");
 constexpr int MaxUnwrapDepth = 16;
+// A real page names the details request twice; a page that names it without end is read no further.
+constexpr qsizetype MaxDetailsKeys = 8;
 
 // The extent of the JSON array or object that starts at the first non-blank byte from "from";
-// empty when none starts there or it does not end.
-QByteArrayView JsonValueAt(QByteArrayView text, qsizetype from)
+// empty when none starts there or it does not end, and then unended is set.
+QByteArrayView JsonValueAt(QByteArrayView text, qsizetype from, bool *unended = nullptr)
 {
     while (from < text.size() && quint8(text.at(from)) <= 32)
         ++from;
@@ -47,6 +49,8 @@ QByteArrayView JsonValueAt(QByteArrayView text, qsizetype from)
                 return text.sliced(from, i - from + 1);
         }
     }
+    if (unended)
+        *unended = true;
     return {};
 }
 
@@ -76,8 +80,10 @@ QList<QByteArray> DetailsKeys(QByteArrayView page)
     const QString list = QString::fromUtf8(page.sliced(start, end - start));
     for (auto it = entry.globalMatch(list); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (m.captured(2) == QLatin1StringView(DetailsRequestId))
+        if (m.captured(2) == QLatin1StringView(DetailsRequestId) && !keys.contains(m.captured(1).toUtf8()))
             keys << m.captured(1).toUtf8();
+        if (keys.size() == MaxDetailsKeys)
+            break;
     }
     return keys;
 }
@@ -89,7 +95,11 @@ QJsonValue CallbackData(QByteArrayView page, const QByteArray &key)
     qsizetype from = 0;
     while ((from = page.indexOf(DataCallbackMarker, from)) >= 0) {
         from += DataCallbackMarker.size();
-        const QByteArrayView block = JsonValueAt(page, from);
+        bool unended = false;
+        const QByteArrayView block = JsonValueAt(page, from, &unended);
+        // The rest of the page lies inside a block that never ends: looking on would read it again for each marker.
+        if (unended)
+            break;
         if (block.isEmpty())
             continue;
         // The block is a script object, not JSON: its key comes first, its data after "data:".
@@ -154,7 +164,10 @@ QJsonObject SoftwareApplication(QByteArrayView page)
         const qsizetype open = page.indexOf('>', from);
         if (open < 0)
             break;
-        const QJsonValue value = ParseJson(JsonValueAt(page, open + 1));
+        bool unended = false;
+        const QJsonValue value = ParseJson(JsonValueAt(page, open + 1, &unended));
+        if (unended)
+            break;
         if (value.isObject() && value.toObject().value(QLatin1String("@type")).toString()
                                     == QLatin1String("SoftwareApplication"))
             return value.toObject();
