@@ -1463,7 +1463,7 @@ void TestScan::earlierLayoutKeepsRowsAndGetsFactsOnce()
     const QString aapt = FakeAapt(tmp.path(), QStringLiteral("echo \"$3\" >> '%1'\nexec '%2' \"$@\"\n").arg(log, AaptPath()));
     const auto scan = [&] {
         bool ended = false;
-        QPointer<ScanWorker> worker = new ScanWorker(apps, false, catalogue, aapt, false, 0, 1);
+        QPointer<ScanWorker> worker = new ScanWorker(apps, false, tmp.path(), aapt, false, 0, 1);
         QObject::connect(worker, &QThread::finished, worker, [&ended] { ended = true; });
         worker->start();
         return QTest::qWaitFor([&] { return ended && worker.isNull(); }, 120000);
