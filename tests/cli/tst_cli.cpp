@@ -44,6 +44,8 @@ private slots:
     void fetchThenList();
     void renameAndClean();
     void bundleListRenameAndClean();
+    void scanListsFacts();
+    void scanListsRealSigners();
     void renameSettles_data();
     void renameSettles();
     void shotsAfterFetch();
@@ -93,22 +95,29 @@ void TestCli::listTsv()
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 5);
     const QStringList header = lines.first().split(QLatin1Char('\t'));
-    QCOMPARE(header.size(), 17);
+    QCOMPARE(header.size(), 25);
     QCOMPARE(header.at(0), QStringLiteral("#"));
     QCOMPARE(header.at(1), QStringLiteral("Id"));
     QCOMPARE(header.at(2), QStringLiteral("Status"));
     QCOMPARE(header.at(6), QStringLiteral("File Name"));
     QVERIFY(!header.contains(QStringLiteral("Icon")));
     QCOMPARE(header.at(15), QStringLiteral("Rating Votes (PS)"));
-    QCOMPARE(header.last(), QStringLiteral("Kind"));
+    QCOMPARE(header.at(16), QStringLiteral("Kind"));
+    QCOMPARE(header.mid(17), QStringList({QStringLiteral("Version Code"), QStringLiteral("Min SDK"),
+                                          QStringLiteral("Target SDK"), QStringLiteral("ABIs"),
+                                          QStringLiteral("Permissions"), QStringLiteral("Signer"),
+                                          QStringLiteral("Signature"), QStringLiteral("File Bytes")}));
 
     QStringList statuses;
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList cells = lines.at(i).split(QLatin1Char('\t'));
-        QCOMPARE(cells.size(), 17);
+        QCOMPARE(cells.size(), 25);
         QCOMPARE(cells.at(0), QString::number(i));
         const bool bundle = cells.at(6) == QLatin1String("q.XAPK");
-        QCOMPARE(cells.last(), bundle ? QStringLiteral("xapk") : QStringLiteral("apk"));
+        QCOMPARE(cells.at(16), bundle ? QStringLiteral("xapk") : QStringLiteral("apk"));
+        // Rows catalogued without the facts: empty fields, and the size still known.
+        QCOMPARE(cells.mid(17, 7), QStringList(7, QString()));
+        QCOMPARE(cells.last(), QStringLiteral("2048"));
         if (bundle)
             QCOMPARE(cells.at(3), QStringLiteral("Quill Tab"));
         else
@@ -135,7 +144,7 @@ void TestCli::listJson()
     const QJsonObject first = rows.at(0).toObject();
     QCOMPARE(first.value(QStringLiteral("#")).toInt(), 1);
     QVERIFY(first.value(QStringLiteral("Id")).toInt() > 0);
-    QCOMPARE(first.size(), 17);
+    QCOMPARE(first.size(), 25);
     bool sawSub = false, sawTab = false;
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();
@@ -143,6 +152,11 @@ void TestCli::listJson()
         const bool tab = o.value(QStringLiteral("App Name")).toString() == QStringLiteral("Quill\tTab");
         sawTab |= tab;
         QCOMPARE(o.value(QStringLiteral("Kind")).toString(), tab ? QStringLiteral("xapk") : QStringLiteral("apk"));
+        QVERIFY(o.value(QStringLiteral("Version Code")).isNull());
+        QVERIFY(o.value(QStringLiteral("Min SDK")).isNull());
+        QCOMPARE(o.value(QStringLiteral("ABIs")).toArray(), QJsonArray());
+        QCOMPARE(o.value(QStringLiteral("Permissions")).toArray(), QJsonArray());
+        QCOMPARE(o.value(QStringLiteral("File Bytes")).toInteger(), 2048);
     }
     QVERIFY(sawSub);
     QVERIFY(sawTab);
@@ -536,7 +550,7 @@ void TestCli::bundleListRenameAndClean()
     QMap<QString, QStringList> rows; // file name: status, version, kind
     for (const QString &line : RunCli({QStringLiteral("list"), apps}, tmp.path()).out.split(u'\n', Qt::SkipEmptyParts).mid(1)) {
         const QStringList cells = line.split(u'\t');
-        rows.insert(cells.at(6), {cells.at(2), cells.at(4), cells.last()});
+        rows.insert(cells.at(6), {cells.at(2), cells.at(4), cells.at(16)});
     }
     QCOMPARE(rows.value(QStringLiteral("old.apks")),
              QStringList({QStringLiteral("Old"), QStringLiteral("1.3"), QStringLiteral("apks")}));
@@ -553,6 +567,132 @@ void TestCli::bundleListRenameAndClean()
     QCOMPARE(r.code, 0);
     QCOMPARE(QDir(apps).entryList(QDir::Files), QStringList({QStringLiteral("Pad 1.5.apk")}));
     QCOMPARE(QDir(apps + QStringLiteral("surplus_files")).entryList(QDir::Files), QStringList({QStringLiteral("Pad 1.3.apks")}));
+}
+
+namespace {
+
+// The fields after "Kind" of each listed file, by file name, from TSV.
+QMap<QString, QStringList> FactsByFile(const QString &tsv)
+{
+    QMap<QString, QStringList> facts;
+    const QStringList lines = tsv.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(1)) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        facts.insert(cells.at(6), cells.mid(17));
+    }
+    return facts;
+}
+
+// The real APKs of ../shared/data beside the project's root, or empty when there are none.
+QString SharedApks()
+{
+    QDir dir(QStringLiteral(QUILLBOX_SOURCE_DIR));
+    while (dir.cdUp()) {
+        const QString apks = dir.filePath(QStringLiteral("shared/data/apks"));
+        if (QFileInfo::exists(apks + QStringLiteral("/signers.tsv")))
+            return apks;
+    }
+    return {};
+}
+
+} // namespace
+
+void TestCli::scanListsFacts()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    const QString parts = tmp.filePath(QStringLiteral("parts/"));
+    ApkRecipe app = Recipe(QStringLiteral("com.f"), 2147483647);
+    app.nativeAbis = {QStringLiteral("arm64-v8a"), QStringLiteral("x86")};
+    app.debuggable = true;
+    app.manifestExtra = QStringLiteral("<uses-sdk android:minSdkVersion=\"21\" android:targetSdkVersion=\"30\"/>"
+                                       "<uses-permission android:name=\"android.permission.INTERNET\"/>"
+                                       "<uses-permission android:name=\"android.permission.CAMERA\"/>");
+    BuildApk(apps + QStringLiteral("f.apk"), app);
+    // A bundle whose base has no native code and one ABI split, known by its name alone.
+    ApkRecipe base = Recipe(QStringLiteral("com.b"), 7);
+    base.manifestExtra = QStringLiteral("<uses-sdk android:minSdkVersion=\"24\"/>");
+    base.splits = {QStringLiteral("fr")};
+    BuildApk(parts + QStringLiteral("base.apk"), base);
+    QVERIFY(QFile::copy(parts + QStringLiteral("base_fr.apk"), parts + QStringLiteral("config.arm64_v8a.apk")));
+    QProcess zip;
+    zip.setWorkingDirectory(parts);
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), apps + QStringLiteral("b.apks"), QStringLiteral("base.apk"),
+                                      QStringLiteral("base_fr.apk"), QStringLiteral("config.arm64_v8a.apk")});
+    QVERIFY(zip.waitForFinished(60000));
+    QCOMPARE(zip.exitCode(), 0);
+
+    // Read ahead on helper threads as well as one by one: the same facts.
+    for (const QString &jobs : {QStringLiteral("1"), QStringLiteral("4")}) {
+        QFile::remove(tmp.filePath(QStringLiteral("FileInfo.db3")));
+        CliRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath(), QStringLiteral("--jobs"), jobs},
+                          tmp.path());
+        QCOMPARE(r.code, 0);
+        r = RunCli({QStringLiteral("list"), apps}, tmp.path());
+        QCOMPARE(r.code, 0);
+        const QMap<QString, QStringList> facts = FactsByFile(r.out);
+        QCOMPARE(facts.size(), 2);
+        // Built by aapt unsigned: no signer.
+        QCOMPARE(facts.value(QStringLiteral("f.apk")),
+                 QStringList({QStringLiteral("2147483647"), QStringLiteral("21"), QStringLiteral("30"),
+                              QStringLiteral("arm64-v8a,x86"),
+                              QStringLiteral("android.permission.INTERNET,android.permission.CAMERA"), QString(),
+                              QStringLiteral("unsigned"), QString::number(QFileInfo(apps + QStringLiteral("f.apk")).size())}));
+        const QStringList bundle = facts.value(QStringLiteral("b.apks"));
+        QCOMPARE(bundle.mid(0, 6), QStringList({QStringLiteral("7"), QStringLiteral("24"), QStringLiteral("24"),
+                                                QStringLiteral("arm64-v8a"), QString(), QString()}));
+        QCOMPARE(bundle.at(6), QStringLiteral("unsigned"));
+    }
+
+    const CliRun r = RunCli({QStringLiteral("list"), apps, QStringLiteral("--format"), QStringLiteral("json")}, tmp.path());
+    QCOMPARE(r.code, 0);
+    const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    QCOMPARE(rows.size(), 2);
+    for (const QJsonValue &v : rows) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QStringLiteral("File Name")).toString() != QLatin1String("f.apk"))
+            continue;
+        QCOMPARE(o.value(QStringLiteral("Version Code")).toInteger(), 2147483647);
+        QCOMPARE(o.value(QStringLiteral("Target SDK")).toInt(), 30);
+        QCOMPARE(o.value(QStringLiteral("ABIs")).toArray(), QJsonArray({QStringLiteral("arm64-v8a"), QStringLiteral("x86")}));
+        QCOMPARE(o.value(QStringLiteral("Permissions")).toArray().size(), 2);
+        QCOMPARE(o.value(QStringLiteral("Signer")).toString(), QString());
+        QCOMPARE(o.value(QStringLiteral("Signature")).toString(), QStringLiteral("unsigned"));
+        QCOMPARE(o.value(QStringLiteral("File Bytes")).toInteger(), QFileInfo(apps + QStringLiteral("f.apk")).size());
+    }
+}
+
+void TestCli::scanListsRealSigners()
+{
+    const QString shared = SharedApks();
+    if (shared.isEmpty())
+        QSKIP("The shared real APKs (../shared/data/apks) are not beside this checkout");
+    QTemporaryDir tmp;
+    CliRun r = RunCli({QStringLiteral("scan"), shared, QStringLiteral("--aapt"), AaptPath(), QStringLiteral("--jobs"),
+                       QStringLiteral("4")}, tmp.path());
+    QCOMPARE(r.code, 0);
+    const QString failures = r.out;
+    r = RunCli({QStringLiteral("list"), shared}, tmp.path());
+    QCOMPARE(r.code, 0);
+    const QMap<QString, QStringList> facts = FactsByFile(r.out);
+    QFile table(shared + QStringLiteral("/signers.tsv"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    int compared = 0;
+    for (const QByteArray &row : table.readAll().split('\n')) {
+        const QList<QByteArray> cells = row.split('\t');
+        // A file that does not verify has no signer to compare with.
+        if (cells.size() != 4 || cells.at(1) != "yes")
+            continue;
+        const QString file = QString::fromUtf8(cells.at(0));
+        // One whose badging the catalogue refuses (an empty version code) is not listed at all.
+        if (failures.contains(QLatin1Char('/') + file + QLatin1Char(':')))
+            continue;
+        QVERIFY2(facts.contains(file), qPrintable(file + QStringLiteral(" is not listed")));
+        QCOMPARE(facts.value(file).at(5), QString::fromLatin1(cells.at(3).split(',').first()));
+        QVERIFY(facts.value(file).at(6) != QLatin1String("unsigned"));
+        ++compared;
+    }
+    QVERIFY(compared > 0);
 }
 
 void TestCli::renameSettles_data()

@@ -124,7 +124,8 @@ void TestAppColumns::titlesAndIdentifiers()
     }
     QCOMPARE(titles, (QStringList{u"Status"_s, u"Icon"_s, u"App Name"_s, u"Version"_s, u"Package Name"_s, u"File Name"_s, u"File Path"_s,
                                   u"File Size"_s, u"App Name (PS)"_s, u"Current Version (PS)"_s, u"Price (PS)"_s, u"Category (PS)"_s,
-                                  u"Installs (PS)"_s, u"Rating (PS)"_s, u"Rating Votes (PS)"_s}));
+                                  u"Installs (PS)"_s, u"Rating (PS)"_s, u"Rating Votes (PS)"_s, u"Version Code"_s, u"Min SDK"_s,
+                                  u"Target SDK"_s, u"ABIs"_s, u"Signer"_s, u"Signature"_s, u"Permissions"_s}));
     QCOMPARE(AppColumnOfTitle(u"No such column"), std::nullopt);
     QCOMPARE(AppColumnOfTitle(u"app name"), std::nullopt); // saved names match exactly
     for (const AppColumnInfo &column : AppColumns)

@@ -67,8 +67,9 @@ qint64 InsertRow(Catalogue &db, const Row &r)
     const QFileInfo fi(r.filePath);
     const QString hash = r.hash.isEmpty() ? QString::number(qHash(r.filePath), 16).toUpper().rightJustified(32, QLatin1Char('0')) : r.hash;
     BoundQuery(db.connection(),
+               // As a scan stores a file: with its signing schemes, as a file read since they were kept.
                QStringLiteral("INSERT INTO Apps(Label, Version, Revision, PackageName, FileName, FilePath, FileHash, "
-                              "FileSize, FileDate, FileExists) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "FileSize, FileDate, FileExists, SigningSchemes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'unsigned')"),
                {r.label.isEmpty() ? r.package : r.label, QString::number(r.revision), r.revision, r.package,
                 fi.fileName(), Catalogue::FolderText(fi.absolutePath()), hash, r.size,
                 Catalogue::FileDateText(r.filePath), r.exists ? 1 : 0});

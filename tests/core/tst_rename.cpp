@@ -84,6 +84,16 @@ void TestRename::renameTarget_data()
         << false << "/sorted/Uncategorized/Foo Bar 1.2.apk";
     QTest::newRow("store name falls back to label") << noStoreDetails() << "%googlename% (%apkrevision%)"
                                                     << "" << false << "/apks/Foo Bar (12).apk";
+    QTest::newRow("version code, min SDK and signer")
+        << sampleWith([](AppRow &a) {
+               a.VersionCode = 3000000001;
+               a.MinSdk = 21;
+               a.Signer = QStringLiteral("d7d98dc22da624e1bb36815b3c426d3555c23c53acd3e6585ab383de874c9f35");
+           })
+        << "%apkname% %apkversioncode% sdk%minsdk% %signer%" << "" << false << "/apks/Foo Bar 3000000001 sdk21 d7d98dc2.apk";
+    // A row whose facts are not known: the tokens give nothing, and the spaces collapse.
+    QTest::newRow("facts not known") << sample << "%apkname% %apkversioncode% %minsdk% %signer% %apkversion%" << ""
+                                     << false << "/apks/Foo Bar 1.2.apk";
     QTest::newRow("file name and package") << sample << "%filename% - %apkpackage%" << "" << false
                                            << "/apks/foo-release - com.example.foo.apk";
     QTest::newRow("slash in label")

@@ -383,6 +383,7 @@ private slots:
     void scratchSpaceIsBounded_data();
     void scratchSpaceIsBounded();
     void baseCutShortTellsWhy();
+    void earlierLayoutKeepsRowsAndGetsFactsOnce();
 };
 
 void TestScan::initTestCase()
@@ -1408,6 +1409,86 @@ void TestScan::withoutTemporaryFolderOnlyBundlesFail()
     QVERIFY2(fx.reasons.value(bundle).startsWith(QStringLiteral("Cannot make a temporary folder in ")),
              qPrintable(fx.reasons.value(bundle)));
     QCOMPARE(fx.Count(QStringLiteral("FileExists <> 0 AND FileName = 'good.apk'")), qint64(1));
+}
+
+
+void TestScan::earlierLayoutKeepsRowsAndGetsFactsOnce()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    ApkRecipe recipe = Recipe(QStringLiteral("com.a"), 3);
+    recipe.nativeAbis = {QStringLiteral("x86_64")};
+    const QString apk = apps + QStringLiteral("a.apk");
+    BuildApk(apk, recipe);
+    const QString folderText = Catalogue::FolderText(apps);
+    {
+        // The layout before the file's facts were kept, made by the statements of then.
+        Sqlite::Connection old;
+        old.Open(tmp.filePath(QStringLiteral("FileInfo.db3")));
+        for (const char *statement : {
+                 "CREATE TABLE IF NOT EXISTS Apps( Id INTEGER PRIMARY KEY, Label VARCHAR(200), Version VARCHAR(30), "
+                 "Revision INTEGER, PackageName VARCHAR(200), Category INTEGER, Widget BOOLEAN DEFAULT 0, "
+                 "Wallpaper BOOLEAN DEFAULT 0, aapt TEXT, IconLocation VARCHAR(200), FileName VARCHAR(300), "
+                 "FilePath VARCHAR(300), FileHash CHAR(32), FileSize INTEGER, FileDate CHAR(19), "
+                 "FileExists BOOLEAN DEFAULT 0, DateCreated DATETIME DEFAULT CURRENT_TIMESTAMP);",
+                 "CREATE TABLE IF NOT EXISTS DbVersion(Version INTEGER);",
+                 "INSERT INTO DbVersion(Version) VALUES (47);",
+                 "CREATE INDEX IF NOT EXISTS IdxAppsFileHash ON Apps(FileHash);"})
+            old.Exec(QString::fromLatin1(statement));
+        const QString insert = QStringLiteral(
+            "INSERT INTO Apps(Id, Label, Version, Revision, PackageName, FileName, FilePath, FileHash, FileSize, "
+            "FileDate, FileExists) VALUES (?, 'App', '1.3', 3, 'com.a', ?, ?, ?, ?, ?, ?)");
+        BoundQuery(old, insert, {10, QStringLiteral("a.apk"), folderText, FileHashText(apk), QFileInfo(apk).size(),
+                                 Catalogue::FileDateText(apk), 1});
+        BoundQuery(old, insert, {11, QStringLiteral("gone.apk"), folderText, QStringLiteral("0").repeated(32), 5,
+                                 QStringLiteral("2020-01-01 00:00:00"), 0});
+    }
+
+    Catalogue catalogue(tmp.path());
+    const auto count = [&](const QString &where) {
+        return BoundQuery(catalogue.connection(), QStringLiteral("SELECT COUNT(1) FROM Apps WHERE ") + where).toLongLong();
+    };
+    QCOMPARE(count(QStringLiteral("1")), qint64(2));
+    QCOMPARE(count(QStringLiteral("Id = 10 AND FileExists = 1 AND VersionCode IS NULL AND SigningSchemes IS NULL")),
+             qint64(1));
+    QCOMPARE(BoundQuery(catalogue.connection(), QStringLiteral("SELECT Version FROM DbVersion")).toLongLong(),
+             qint64(47));
+    QCOMPARE(catalogue.GetAppList({.Folder = apps}).size(), 1);
+    // Unchanged, but without its facts: the folder must be scanned, and the file read.
+    QVERIFY(!catalogue.IsFolderUnchanged({.Folder = apps}));
+    QVERIFY(!catalogue.IsFileUnchanged(apk, false));
+
+    // The tool notes each file it reads.
+    const QString log = tmp.filePath(QStringLiteral("read.log"));
+    const QString aapt = FakeAapt(tmp.path(), QStringLiteral("echo \"$3\" >> '%1'\nexec '%2' \"$@\"\n").arg(log, AaptPath()));
+    const auto scan = [&] {
+        bool ended = false;
+        QPointer<ScanWorker> worker = new ScanWorker(apps, false, tmp.path(), aapt, false, 0, 1);
+        QObject::connect(worker, &QThread::finished, worker, [&ended] { ended = true; });
+        worker->start();
+        return QTest::qWaitFor([&] { return ended && worker.isNull(); }, 120000);
+    };
+    const auto reads = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY(scan());
+        // Read once, into its own row; the other row stays.
+        QCOMPARE(reads(), 1);
+        QCOMPARE(count(QStringLiteral("1")), qint64(2));
+        const AppRows list = catalogue.GetAppList({.Folder = apps});
+        QCOMPARE(list.size(), 1);
+        const AppRow &row = list.first();
+        QCOMPARE(row.Id, 10);
+        QCOMPARE(row.Revision, 3);
+        QCOMPARE(row.VersionCode, std::optional<qint64>(3));
+        QCOMPARE(row.MinSdk, std::optional<int>(1));
+        QCOMPARE(row.Abis, QStringList{QStringLiteral("x86_64")});
+        QCOMPARE(row.SigningSchemes, QStringLiteral("unsigned"));
+        QVERIFY(row.Signer.isEmpty());
+        QVERIFY(catalogue.IsFolderUnchanged({.Folder = apps}));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestScan)

@@ -137,6 +137,7 @@ private slots:
     void selectedStatusTextTakesTheLightColour();
     void cellTextsAndToolTips_data();
     void cellTextsAndToolTips();
+    void factColumnsShowPartsWithTheWholeAsToolTip();
     void toolTipShowsOutsideTextPlain();
     void titleClickSortsByRawValue_data();
     void titleClickSortsByRawValue();
@@ -294,6 +295,51 @@ void TestAppList::cellTextsAndToolTips()
     QCOMPARE(model.index(0, Column("File Name")).data(Qt::ToolTipRole).toString(), toolTip);
 }
 
+void TestAppList::factColumnsShowPartsWithTheWholeAsToolTip()
+{
+    AppRow app = App(1, QStringLiteral("Alpha"));
+    app.VersionCode = 4200000001;
+    app.MinSdk = 21;
+    app.TargetSdk = 34;
+    app.Abis = {QStringLiteral("arm64-v8a"), QStringLiteral("x86_64")};
+    app.Permissions = {QStringLiteral("android.permission.INTERNET"), QStringLiteral("android.permission.CAMERA"),
+                       QStringLiteral("android.permission.NFC")};
+    app.Signer = QStringLiteral("d7d98dc22da624e1bb36815b3c426d3555c23c53acd3e6585ab383de874c9f35");
+    app.SigningSchemes = QStringLiteral("v1+v2+v3");
+    AppRow unread = App(2, QStringLiteral("Bravo"));
+    AppListModel model;
+    model.SetApps({app, unread});
+    const auto cell = [&](int row, const char *title, int role = Qt::DisplayRole) {
+        return model.index(row, Column(title)).data(role).toString();
+    };
+    QCOMPARE(cell(0, "Version Code"), QStringLiteral("4200000001"));
+    QCOMPARE(cell(0, "Min SDK"), QStringLiteral("21"));
+    QCOMPARE(cell(0, "Target SDK"), QStringLiteral("34"));
+    QCOMPARE(cell(0, "ABIs"), QStringLiteral("arm64-v8a, x86_64"));
+    QCOMPARE(cell(0, "Signer"), QStringLiteral("d7d98dc2"));
+    QCOMPARE(cell(0, "Signer", Qt::ToolTipRole), app.Signer);
+    QCOMPARE(cell(0, "Signature"), QStringLiteral("v1+v2+v3"));
+    QCOMPARE(cell(0, "Permissions"), QStringLiteral("3"));
+    QCOMPARE(cell(0, "Permissions", Qt::ToolTipRole),
+             QStringLiteral("android.permission.INTERNET\nandroid.permission.CAMERA\nandroid.permission.NFC"));
+    // Other cells keep the row's tooltip.
+    QCOMPARE(cell(0, "ABIs", Qt::ToolTipRole), cell(0, "File Name", Qt::ToolTipRole));
+    // A row catalogued before the facts were kept: nothing rather than zero, and sorted first.
+    for (const char *title : {"Version Code", "Min SDK", "Target SDK", "ABIs", "Signer", "Signature", "Permissions"})
+        QVERIFY2(cell(1, title).isEmpty(), title);
+    QCOMPARE(cell(1, "Signer", Qt::ToolTipRole), cell(1, "File Name", Qt::ToolTipRole));
+    QVERIFY(model.index(1, Column("Version Code")).data(AppListModel::SortRole).toLongLong()
+            < model.index(0, Column("Version Code")).data(AppListModel::SortRole).toLongLong());
+
+    // Offered in the columns menu; Version Code alone is shown at first.
+    AppListView view;
+    for (const char *title : {"Min SDK", "Target SDK", "ABIs", "Signer", "Signature", "Permissions"}) {
+        QVERIFY2(ColumnAction(view, title), title);
+        QVERIFY2(!ColumnAction(view, title)->isChecked(), title);
+    }
+    QVERIFY(ColumnAction(view, "Version Code")->isChecked());
+}
+
 void TestAppList::toolTipShowsOutsideTextPlain()
 {
     ShownView shown({App(1, QStringLiteral("<b>Bold</b>"))});
@@ -439,8 +485,8 @@ void TestAppList::hiddenColumnComesBackAtTheRightClickedPlace()
     AppListView &view = shown.view;
     QCOMPARE(view.ShownColumnTitles(),
              (QStringList{QStringLiteral("#"), QStringLiteral("Status"), QStringLiteral("Icon"), QStringLiteral("App Name"),
-                          QStringLiteral("Version"), QStringLiteral("File Name"), QStringLiteral("File Path"),
-                          QStringLiteral("File Size")}));
+                          QStringLiteral("Version"), QStringLiteral("Version Code"), QStringLiteral("File Name"),
+                          QStringLiteral("File Path"), QStringLiteral("File Size")}));
     QAction *icon = ColumnAction(view, "Icon");
     QVERIFY(icon && icon->isChecked());
     icon->trigger();
@@ -453,7 +499,7 @@ void TestAppList::hiddenColumnComesBackAtTheRightClickedPlace()
     view.ColumnsMenu()->close();
     icon->trigger();
     QVERIFY(icon->isChecked());
-    QCOMPARE(view.ShownColumnTitles().mid(4, 3),
+    QCOMPARE(view.ShownColumnTitles().mid(5, 3),
              (QStringList{QStringLiteral("File Name"), QStringLiteral("Icon"), QStringLiteral("File Path")}));
 
     // A store column from the submenu, at a place right-clicked in the data area.
@@ -476,8 +522,8 @@ void TestAppList::insertIndexStaysAfterNumberColumn_data()
     QTest::newRow("on #") << QByteArray("#") << 1;
     QTest::newRow("on Status") << QByteArray("Status") << 1;
     QTest::newRow("on Version") << QByteArray("Version") << 4;
-    QTest::newRow("on File Size") << QByteArray("File Size") << 7;
-    QTest::newRow("past the last column") << QByteArray() << 8;
+    QTest::newRow("on File Size") << QByteArray("File Size") << 8;
+    QTest::newRow("past the last column") << QByteArray() << 9;
 }
 
 void TestAppList::insertIndexStaysAfterNumberColumn()
@@ -543,7 +589,7 @@ void TestAppList::columnsRoundTripThroughSettings()
     QCOMPARE(shownBefore,
              (QStringList{QStringLiteral("#"), QStringLiteral("File Size"), QStringLiteral("Status"),
                           QStringLiteral("Category (PS)"), QStringLiteral("App Name"), QStringLiteral("Version"),
-                          QStringLiteral("File Name"), QStringLiteral("File Path"), QStringLiteral("Rating Votes (PS)")}));
+                          QStringLiteral("Version Code"), QStringLiteral("File Name"), QStringLiteral("File Path"), QStringLiteral("Rating Votes (PS)")}));
 
     AppListView restarted;
     restarted.RestoreColumns(Settings(dir.path()).ReadColumns());
@@ -559,14 +605,18 @@ void TestAppList::restoreSkipsUnknownNames_data()
     QTest::addColumn<QStringList>("shown");
 
     const QStringList defaults{QStringLiteral("#"), QStringLiteral("Status"), QStringLiteral("Icon"),
-                               QStringLiteral("App Name"), QStringLiteral("Version"), QStringLiteral("File Name"),
-                               QStringLiteral("File Path"), QStringLiteral("File Size")};
+                               QStringLiteral("App Name"), QStringLiteral("Version"), QStringLiteral("Version Code"),
+                               QStringLiteral("File Name"), QStringLiteral("File Path"), QStringLiteral("File Size")};
     QTest::newRow("unknown name skipped")
         << QStringList{QStringLiteral("Price (PS)"), QStringLiteral("Obsolete"), QStringLiteral("App Name")}
         << QStringList{QStringLiteral("#"), QStringLiteral("Price (PS)"), QStringLiteral("App Name")};
     QTest::newRow("repeated and wrong-case names once")
         << QStringList{QStringLiteral("Version"), QStringLiteral("#"), QStringLiteral("version"), QStringLiteral("Version")}
         << QStringList{QStringLiteral("#"), QStringLiteral("Version")};
+    // A list saved before the version code was a column is the user's choice: it stays as it was.
+    const QStringList before{QStringLiteral("Status"), QStringLiteral("Icon"), QStringLiteral("App Name"),
+                             QStringLiteral("Version"), QStringLiteral("File Name")};
+    QTest::newRow("list saved before Version Code") << before << QStringList(QStringLiteral("#")) + before;
     QTest::newRow("empty list: defaults") << QStringList() << defaults;
     QTest::newRow("nothing known: defaults") << QStringList{QStringLiteral("Obsolete")} << defaults;
 }

@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTextBlock>
 
@@ -78,6 +80,7 @@ private slots:
     void retrievedDateInLocalTime();
     void storeMakerFields();
     void flagsCannotBeChanged();
+    void fileFactsAndWholeSigner();
     void navigationStates_data();
     void navigationStates();
     void keysMoveSelectionFromReadOnlyEdit_data();
@@ -235,6 +238,40 @@ void TestDetailsWindow::storeMakerFields()
     QVERIFY(edit("EditAppPlayDeveloper").isEmpty());
     QVERIFY(edit("EditAppPlayUpdated").isEmpty());
     QVERIFY(edit("EditAppPlayContentRating").isEmpty());
+}
+
+void TestDetailsWindow::fileFactsAndWholeSigner()
+{
+    AppRow app = App(QStringLiteral("org.example.facts"), 9);
+    app.VersionCode = 90210;
+    app.MinSdk = 23;
+    app.TargetSdk = 33;
+    app.Abis = {QStringLiteral("armeabi-v7a"), QStringLiteral("arm64-v8a")};
+    app.Permissions = {QStringLiteral("android.permission.INTERNET"), QStringLiteral("android.permission.VIBRATE")};
+    app.Debuggable = true;
+    app.Signer = QStringLiteral("fb5dbd3c669af9fc236c6991e6387b7f11ff0590997f22d0f5c74ff40e04fca8");
+    app.SigningSchemes = QStringLiteral("v2+v3");
+    m_form->ShowApp(app);
+
+    const auto edit = [&](const char *name) { return m_form->findChild<QLineEdit *>(QLatin1String(name)); };
+    QCOMPARE(edit("EditVersionCode")->text(), QStringLiteral("90210"));
+    QCOMPARE(edit("EditSdk")->text(), QStringLiteral("23 / 33"));
+    QCOMPARE(edit("EditAbis")->text(), QStringLiteral("armeabi-v7a, arm64-v8a"));
+    QCOMPARE(edit("EditPermissions")->text(), QStringLiteral("android.permission.INTERNET, android.permission.VIBRATE"));
+    QCOMPARE(edit("EditSignature")->text(), QStringLiteral("v2+v3"));
+    QVERIFY(m_form->findChild<QCheckBox *>(QStringLiteral("CheckBoxDebuggable"))->isChecked());
+    // The whole signer, read-only, and copied whole.
+    QLineEdit *signer = edit("EditSigner");
+    QCOMPARE(signer->text(), app.Signer);
+    QVERIFY(signer->isReadOnly());
+    signer->selectAll();
+    signer->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), app.Signer);
+
+    // A row without the facts shows nothing for them.
+    m_form->ShowApp(App(QStringLiteral("org.example.unread"), 9));
+    for (const char *name : {"EditVersionCode", "EditSdk", "EditAbis", "EditPermissions", "EditSigner", "EditSignature"})
+        QVERIFY2(edit(name)->text().isEmpty(), name);
 }
 
 void TestDetailsWindow::flagsCannotBeChanged()

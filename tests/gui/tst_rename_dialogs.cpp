@@ -336,7 +336,7 @@ void TestRenameDialogs::singleTokenGoesToRememberedCaret()
     WhenShown<RenameDialog>([&](RenameDialog *dialog) {
         auto *combo = Child<QComboBox>(dialog, "cbRenamePattern");
         auto *menu = Child<QMenu>(dialog, "PopupMenuAddPattern");
-        QCOMPARE(menu->actions().size(), 8);
+        QCOMPARE(menu->actions().size(), 11);
         const auto action = [&](const char *caption) {
             for (QAction *a : menu->actions()) {
                 if (a->text() == QLatin1String(caption))
@@ -359,6 +359,14 @@ void TestRenameDialogs::singleTokenGoesToRememberedCaret()
         action("APK Name")->trigger();
         QCOMPARE(combo->currentText(), QStringLiteral("%apkversion%A%apkname%B"));
         QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), fx.apps + QStringLiteral("1.0AExampleB.apk"));
+
+        // The file's own facts are offered too.
+        for (const auto &[caption, token] : {std::pair{"APK Version Code", "%apkversioncode%"},
+                                            std::pair{"APK Min SDK", "%minsdk%"}, std::pair{"APK Signer", "%signer%"}}) {
+            combo->setEditText(QString());
+            action(caption)->trigger();
+            QCOMPARE(combo->currentText(), QLatin1String(token));
+        }
 
         // A preset replaces the whole pattern.
         combo->setCurrentIndex(1);

@@ -138,9 +138,20 @@ void DetailsWindow::BuildControls()
     apkForm->addRow(tr("Version:"), m_editAppVersion);
     apkForm->addRow(tr("Package Name:"), m_editPackageName);
     apkForm->addRow(tr("Revision:"), m_editAppRevision);
+    m_editVersionCode = ReadOnlyEdit(apkGroup, "EditVersionCode");
+    m_editSdk = ReadOnlyEdit(apkGroup, "EditSdk");
+    m_editAbis = ReadOnlyEdit(apkGroup, "EditAbis");
+    m_editPermissions = ReadOnlyEdit(apkGroup, "EditPermissions");
+    m_checkBoxDebuggable = new QCheckBox(tr("Debuggable"), apkGroup);
+    m_checkBoxDebuggable->setObjectName(QStringLiteral("CheckBoxDebuggable"));
+    apkForm->addRow(tr("Version Code:"), m_editVersionCode);
+    apkForm->addRow(tr("Min / Target SDK:"), m_editSdk);
+    apkForm->addRow(tr("ABIs:"), m_editAbis);
+    apkForm->addRow(tr("Permissions:"), m_editPermissions);
     auto *flags = new QHBoxLayout;
     flags->addWidget(m_checkBoxWidget);
     flags->addWidget(m_checkBoxWallpaper);
+    flags->addWidget(m_checkBoxDebuggable);
     flags->addStretch();
     apkForm->addRow(flags);
 
@@ -152,6 +163,11 @@ void DetailsWindow::BuildControls()
     fileForm->addRow(tr("File Name:"), m_editFileName);
     fileForm->addRow(tr("File Path:"), m_editFilePath);
     fileForm->addRow(tr("File Size:"), m_editFileSize);
+    // The whole signer, to be copied: a short one tells too little to compare by.
+    m_editSigner = ReadOnlyEdit(fileGroup, "EditSigner");
+    m_editSignature = ReadOnlyEdit(fileGroup, "EditSignature");
+    fileForm->addRow(tr("Signer:"), m_editSigner);
+    fileForm->addRow(tr("Signature:"), m_editSignature);
 
     auto *playGroup = new QGroupBox(tr("Google Play Store"), this);
     auto *playLayout = new QVBoxLayout(playGroup);
@@ -264,6 +280,8 @@ void DetailsWindow::BuildControls()
     connect(m_buttonRenameFile, &QPushButton::clicked, this, [this] { emit RenameRequested(m_app); });
     // The flags show the package; the user cannot change them.
     connect(m_checkBoxWidget, &QCheckBox::clicked, this, [this] { m_checkBoxWidget->setChecked(m_app.Widget); });
+    connect(m_checkBoxDebuggable, &QCheckBox::clicked, this,
+            [this] { m_checkBoxDebuggable->setChecked(m_app.Debuggable); });
     connect(m_checkBoxWallpaper, &QCheckBox::clicked, this, [this] { m_checkBoxWallpaper->setChecked(m_app.Wallpaper); });
     connect(m_displayQR, &QCheckBox::toggled, this, [this] { ShowIconOrQr(); });
 
@@ -326,6 +344,16 @@ void DetailsWindow::FillControls()
     m_editFileName->setText(m_app.FileName);
     m_editFilePath->setText(m_app.FilePath);
     m_editFileSize->setText(FileSizeToText(m_app.FileSize));
+    m_editVersionCode->setText(AppCellText(m_app, AppColumn::VersionCode));
+    const QString minSdk = AppCellText(m_app, AppColumn::MinSdk);
+    const QString targetSdk = AppCellText(m_app, AppColumn::TargetSdk);
+    m_editSdk->setText(minSdk.isEmpty() && targetSdk.isEmpty() ? QString() : minSdk + QStringLiteral(" / ") + targetSdk);
+    m_editAbis->setText(AppCellText(m_app, AppColumn::Abis));
+    m_editPermissions->setText(m_app.Permissions.join(QStringLiteral(", ")));
+    m_editPermissions->setToolTip(AppCellToolTip(m_app, AppColumn::Permissions));
+    m_checkBoxDebuggable->setChecked(m_app.Debuggable);
+    m_editSigner->setText(m_app.Signer);
+    m_editSignature->setText(m_app.SigningSchemes);
     m_editAppPlayLabel->setText(m_app.PlayLabel);
     m_editAppPlayVersion->setText(m_app.PlayCurrentVersion);
     m_editAppPlayInstalls->setText(m_app.PlayInstalls);

@@ -98,6 +98,13 @@ private:
     QLineEdit *m_editFileName = nullptr;
     QLineEdit *m_editFilePath = nullptr;
     QLineEdit *m_editFileSize = nullptr;
+    QLineEdit *m_editVersionCode = nullptr;
+    QLineEdit *m_editSdk = nullptr;
+    QLineEdit *m_editAbis = nullptr;
+    QLineEdit *m_editPermissions = nullptr;
+    QCheckBox *m_checkBoxDebuggable = nullptr;
+    QLineEdit *m_editSigner = nullptr;
+    QLineEdit *m_editSignature = nullptr;
     QPushButton *m_buttonGetPlayInfo = nullptr;
     QPushButton *m_buttonScreenshots = nullptr;
     QLabel *m_labelDate = nullptr;

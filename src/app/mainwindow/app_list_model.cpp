@@ -108,6 +108,11 @@ QVariant AppListModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return IsCentred(column) ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ToolTipRole:
+        // A cell that shows a part has the whole as its tooltip.
+        if (column != NumberColumn) {
+            if (const QString whole = AppCellToolTip(app, tag); !whole.isEmpty())
+                return whole;
+        }
         return AppToolTip(app);
     case IdRole:
         return app.Id;
@@ -182,6 +187,14 @@ void AppListModel::UpdateApp(const AppRow &app)
             item.FilePath = app.FilePath;
             item.FileSize = app.FileSize;
             item.DateCreated = app.DateCreated;
+            item.VersionCode = app.VersionCode;
+            item.MinSdk = app.MinSdk;
+            item.TargetSdk = app.TargetSdk;
+            item.Abis = app.Abis;
+            item.Permissions = app.Permissions;
+            item.Debuggable = app.Debuggable;
+            item.Signer = app.Signer;
+            item.SigningSchemes = app.SigningSchemes;
             changed = true;
         }
         if (item.PackageName == app.PackageName) {

@@ -15,7 +15,7 @@
 QColor StatusColor(const QString &status, bool selected);
 
 // The app list as a table: logical column 0 is "#" (the row's 1-based position
-// in the list as loaded), columns 1..15 are the AppColumns table in its order
+// in the list as loaded), columns 1..AppColumnCount are the AppColumns table in its order
 // (logical column = tag + 1, the tag being the AppColumn), so a column's
 // identity never depends on where the user dragged it.
 class AppListModel : public QAbstractTableModel

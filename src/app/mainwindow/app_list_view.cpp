@@ -100,7 +100,8 @@ QList<int> DefaultTags()
 {
     QList<int> tags;
     for (const AppColumn column : {AppColumn::Status, AppColumn::Icon, AppColumn::AppName, AppColumn::Version,
-                                   AppColumn::FileName, AppColumn::FilePath, AppColumn::FileSize})
+                                   AppColumn::VersionCode, AppColumn::FileName, AppColumn::FilePath,
+                                   AppColumn::FileSize})
         tags << int(column);
     return tags;
 }
@@ -158,7 +159,7 @@ AppListView::AppListView(QWidget *parent)
     QMenu *storeMenu = nullptr;
     for (const AppColumnInfo &column : AppColumns) {
         const int tag = int(column.Id);
-        // The store's columns come last in the table and go into their own submenu.
+        // The store's columns go into their own submenu, where the first of them comes.
         if (column.FromStore && !storeMenu) {
             storeMenu = m_columnsMenu->addMenu(tr("Play Store (PS)"));
             storeMenu->setObjectName(QStringLiteral("MenuGridColumnsPlayStore"));

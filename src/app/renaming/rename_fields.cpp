@@ -29,7 +29,7 @@ struct TokenItem
     const char *Token;
 };
 
-// The token menu, in the order of its tags 1 to 8.
+// The token menu, in the order of its tags 1 to 11.
 constexpr TokenItem TokenItems[] = {
     {QT_TRANSLATE_NOOP("PatternField", "Original File Name"), "%filename%"},
     {QT_TRANSLATE_NOOP("PatternField", "APK Name"), "%apkname%"},
@@ -39,6 +39,9 @@ constexpr TokenItem TokenItems[] = {
     {QT_TRANSLATE_NOOP("PatternField", "Google Play Name"), "%googlename%"},
     {QT_TRANSLATE_NOOP("PatternField", "Google Play Main Category"), "%googlemaincat%"},
     {QT_TRANSLATE_NOOP("PatternField", "Google Play Subcategory"), "%googlesubcat%"},
+    {QT_TRANSLATE_NOOP("PatternField", "APK Version Code"), "%apkversioncode%"},
+    {QT_TRANSLATE_NOOP("PatternField", "APK Min SDK"), "%minsdk%"},
+    {QT_TRANSLATE_NOOP("PatternField", "APK Signer"), "%signer%"},
 };
 
 const char *const StoreNameHint =

@@ -45,6 +45,32 @@ QString VotesText(const AppRow &app, const QLocale &locale)
     return app.PlayRatingCount ? locale.toString(*app.PlayRatingCount) : QString();
 }
 QVariant VotesSortValue(const AppRow &app) { return app.PlayRatingCount.value_or(-1); }
+QString VersionCodeText(const AppRow &app, const QLocale &)
+{
+    return app.VersionCode ? QString::number(*app.VersionCode) : QString();
+}
+// A row whose facts are not known sorts before every other.
+QVariant VersionCodeSortValue(const AppRow &app) { return app.VersionCode.value_or(-1); }
+QString MinSdkText(const AppRow &app, const QLocale &) { return app.MinSdk ? QString::number(*app.MinSdk) : QString(); }
+QVariant MinSdkSortValue(const AppRow &app) { return qint64(app.MinSdk.value_or(-1)); }
+QString TargetSdkText(const AppRow &app, const QLocale &)
+{
+    return app.TargetSdk ? QString::number(*app.TargetSdk) : QString();
+}
+QVariant TargetSdkSortValue(const AppRow &app) { return qint64(app.TargetSdk.value_or(-1)); }
+QString AbisText(const AppRow &app, const QLocale &) { return app.Abis.join(QStringLiteral(", ")); }
+// The first 8 hex digits tell signers apart at a glance; the tooltip has the whole one.
+QString SignerText(const AppRow &app, const QLocale &) { return app.Signer.left(8); }
+QString SignatureText(const AppRow &app, const QLocale &) { return app.SigningSchemes; }
+QString PermissionsText(const AppRow &app, const QLocale &locale)
+{
+    // A row not read yet has no count, rather than none requested.
+    return app.SigningSchemes.isEmpty() ? QString() : locale.toString(qint64(app.Permissions.size()));
+}
+QVariant PermissionsSortValue(const AppRow &app)
+{
+    return app.SigningSchemes.isEmpty() ? qint64(-1) : qint64(app.Permissions.size());
+}
 
 constexpr bool InOrder(const std::array<AppColumnInfo, AppColumnCount> &table)
 {
@@ -81,6 +107,17 @@ extern constexpr std::array<AppColumnInfo, AppColumnCount> AppColumns = {{
     {AppColumn::Rating, QT_TRANSLATE_NOOP("AppColumns", "Rating (PS)"), true, true, RatingText, RatingSortValue},
     {AppColumn::RatingVotes, QT_TRANSLATE_NOOP("AppColumns", "Rating Votes (PS)"), true, true, VotesText,
      VotesSortValue},
+    {AppColumn::VersionCode, QT_TRANSLATE_NOOP("AppColumns", "Version Code"), true, false, VersionCodeText,
+     VersionCodeSortValue},
+    {AppColumn::MinSdk, QT_TRANSLATE_NOOP("AppColumns", "Min SDK"), true, false, MinSdkText, MinSdkSortValue},
+    {AppColumn::TargetSdk, QT_TRANSLATE_NOOP("AppColumns", "Target SDK"), true, false, TargetSdkText,
+     TargetSdkSortValue},
+    {AppColumn::Abis, QT_TRANSLATE_NOOP("AppColumns", "ABIs"), true, false, AbisText, SortByText<AbisText>},
+    {AppColumn::Signer, QT_TRANSLATE_NOOP("AppColumns", "Signer"), true, false, SignerText, SortByText<SignerText>},
+    {AppColumn::Signature, QT_TRANSLATE_NOOP("AppColumns", "Signature"), true, false, SignatureText,
+     SortByText<SignatureText>},
+    {AppColumn::Permissions, QT_TRANSLATE_NOOP("AppColumns", "Permissions"), true, false, PermissionsText,
+     PermissionsSortValue},
 }};
 static_assert(InOrder(AppColumns), "AppColumns is indexed by AppColumn");
 
@@ -90,6 +127,18 @@ std::optional<AppColumn> AppColumnOfTitle(QStringView title)
         if (title == QLatin1String(column.Title))
             return column.Id;
     return std::nullopt;
+}
+
+QString AppCellToolTip(const AppRow &app, AppColumn column)
+{
+    switch (column) {
+    case AppColumn::Signer:
+        return app.Signer;
+    case AppColumn::Permissions:
+        return app.Permissions.join(QLatin1Char('\n'));
+    default:
+        return {};
+    }
 }
 
 QString FileSizeToText(qint64 size)

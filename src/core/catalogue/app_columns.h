@@ -15,10 +15,15 @@
 // command-line list and the rename tokens all read a row's cells through this table.
 enum class AppColumn {
     Status, Icon, AppName, Version, PackageName, FileName, FilePath, FileSize,
-    StoreName, StoreVersion, Price, Category, Installs, Rating, RatingVotes
+    StoreName, StoreVersion, Price, Category, Installs, Rating, RatingVotes,
+    // What the file itself says, after the store's columns.
+    VersionCode, MinSdk, TargetSdk, Abis, Signer, Signature, Permissions
 };
 
-inline constexpr int AppColumnCount = 15;
+inline constexpr int AppColumnCount = 22;
+
+// The columns of what the file says: the command-line list writes them in full after "Kind".
+inline bool IsApkFactColumn(AppColumn column) { return column >= AppColumn::VersionCode; }
 
 struct AppColumnInfo
 {
@@ -50,6 +55,10 @@ inline QString AppCellText(const AppRow &app, AppColumn column, const QLocale &l
     return AppColumnOf(column).Text(app, locale);
 }
 inline QVariant AppCellSortValue(const AppRow &app, AppColumn column) { return AppColumnOf(column).SortValue(app); }
+
+// The whole text behind a cell that shows a part of it ("Signer": the whole
+// signer; "Permissions": one a line); empty for every other column.
+QString AppCellToolTip(const AppRow &app, AppColumn column);
 
 // Sizes as " b", " KiB", " MiB", " GiB" texts, always with "." as decimal point.
 QString FileSizeToText(qint64 size);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -35,6 +36,16 @@ struct AppRow
     qint32 Id = 0;
     qint32 HasDuplicates = 0;    // 0, or the Id of the one row of the group marked as the duplicate
     qint32 Revision = 0;
+    // What the file itself says (aapt and its signature); empty for a row that was
+    // catalogued before these were kept and not read again since.
+    std::optional<qint64> VersionCode;
+    std::optional<int> MinSdk;
+    std::optional<int> TargetSdk;
+    QStringList Abis;
+    QStringList Permissions;
+    bool Debuggable = false;
+    QString Signer;              // 64 lower-case hex digits; empty when unsigned, damaged or not read
+    QString SigningSchemes;      // ApkSignature::SchemeText; empty when not read
     bool Wallpaper = false;
     bool Widget = false;
     bool HasNewerVersion = false;

@@ -424,21 +424,33 @@ std::shared_ptr<ExtractedBase> BundleScratch::ExtractBase(const QString &bundle,
     };
 
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    QStringList apkNames;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *raw = zip_get_name(za.get(), zip_uint64_t(i), 0);
+        const QString name = raw ? QString::fromUtf8(raw) : QString();
+        if (name.endsWith(u".apk", Qt::CaseInsensitive))
+            apkNames << name.mid(name.lastIndexOf(u'/') + 1);
+    }
+    const auto named = [&](std::shared_ptr<ExtractedBase> base) {
+        if (base)
+            base->ApkNames = apkNames;
+        return base;
+    };
     const auto locate = [&](const QString &name) -> zip_int64_t {
         return zip_name_locate(za.get(), name.toUtf8().constData(), 0);
     };
     if (const zip_int64_t index = locate(QStringLiteral("base.apk")); index >= 0)
-        return copyOut(zip_uint64_t(index), QStringLiteral("base.apk"));
+        return named(copyOut(zip_uint64_t(index), QStringLiteral("base.apk")));
     if (const zip_int64_t index = locate(QStringLiteral("manifest.json")); index >= 0) {
         // A large one is no manifest: the base is then found by its badging.
         const std::optional<QByteArray> manifest = ReadSmallEntry(
             za.get(), zip_uint64_t(index), MaxManifestBytes, QStringLiteral("manifest.json of %1").arg(bundle));
-        const QString named = manifest ? ManifestBase(*manifest) : QString();
-        if (!named.isEmpty()) {
-            const zip_int64_t baseIndex = locate(named);
+        const QString baseName = manifest ? ManifestBase(*manifest) : QString();
+        if (!baseName.isEmpty()) {
+            const zip_int64_t baseIndex = locate(baseName);
             if (baseIndex < 0)
-                throw FileError(QStringLiteral("%1 has no entry %2, the base its manifest.json names").arg(bundle, named));
-            return copyOut(zip_uint64_t(baseIndex), named);
+                throw FileError(QStringLiteral("%1 has no entry %2, the base its manifest.json names").arg(bundle, baseName));
+            return named(copyOut(zip_uint64_t(baseIndex), baseName));
         }
     }
     // Else the one APK that is not a split.
@@ -480,5 +492,5 @@ std::shared_ptr<ExtractedBase> BundleScratch::ExtractBase(const QString &bundle,
     if (!found)
         throw FileError(apks == 0 ? QStringLiteral("%1 holds no APK").arg(bundle)
                                    : QStringLiteral("%1 holds no base APK").arg(bundle));
-    return found;
+    return named(std::move(found));
 }

@@ -46,6 +46,9 @@ public:
     const QString &Path() const { return m_path; }
     // The badging of the base when finding it took a run of the tool.
     std::optional<QStringList> Lines;
+    // The file names of every APK the bundle holds (the base among them), for the
+    // ABIs that its splits are for.
+    QStringList ApkNames;
 
 private:
     friend class BundleScratch;

@@ -43,6 +43,25 @@ const char *const SchemaStatements[] = {
     "CREATE INDEX IF NOT EXISTS IdxAppsFileExists ON Apps(FileExists);",
 };
 
+// The columns added since the Apps table was first laid out, each with its type:
+// what the file itself says. SigningSchemes is set whenever a file is read, so a
+// row without it was catalogued before these were kept.
+const char *const FactColumns[][2] = {
+    {"VersionCode", "INTEGER"}, {"MinSdk", "INTEGER"},   {"TargetSdk", "INTEGER"},       {"Abis", "TEXT"},
+    {"Permissions", "TEXT"},    {"Debuggable", "BOOLEAN"}, {"Signer", "CHAR(64)"}, {"SigningSchemes", "VARCHAR(20)"},
+};
+
+// Lists are kept one item a line: no ABI or permission name holds a line break.
+QString ListText(const QStringList &items)
+{
+    return items.join(QLatin1Char('\n'));
+}
+
+QStringList ListOfText(const QString &text)
+{
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
 const QChar Separator = QDir::separator();
 
 bool IsApkName(const QByteArray &name)
@@ -164,8 +183,16 @@ void Catalogue::CheckSchema()
         "SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name IN ('Apps', 'DbVersion')")).toLongLong();
     if (tables == 2) {
         const QVariant version = m_conn.QueryValue(QStringLiteral("SELECT Version FROM DbVersion"));
-        if (!version.isNull() && version.toLongLong() == DbVersion)
+        if (!version.isNull() && version.toLongLong() == DbVersion) {
+            // The columns are told by the table, not by the number: a catalogue of
+            // this number written before they were kept lacks them.
+            if (!MissingColumns().isEmpty()) {
+                Sqlite::Transaction tx(m_conn);
+                AddMissingColumns();
+                tx.Commit();
+            }
             return;
+        }
     }
     CreateSchema();
 }
@@ -182,7 +209,34 @@ void Catalogue::CreateSchema()
             version.Step();
         }
     }
+    AddMissingColumns();
     tx.Commit();
+}
+
+QStringList Catalogue::MissingColumns()
+{
+    QSet<QString> present;
+    {
+        Sqlite::Statement info = m_conn.Prepare(QStringLiteral("PRAGMA table_info(Apps)"));
+        while (info.Step())
+            present.insert(info.Text(1).toLower());
+    }
+    QStringList missing;
+    for (const auto &column : FactColumns) {
+        if (!present.contains(QString::fromLatin1(column[0]).toLower()))
+            missing << QString::fromLatin1(column[0]);
+    }
+    return missing;
+}
+
+void Catalogue::AddMissingColumns()
+{
+    const QStringList missing = MissingColumns();
+    for (const auto &column : FactColumns) {
+        const QString name = QString::fromLatin1(column[0]);
+        if (missing.contains(name))
+            ExecSql(QStringLiteral("ALTER TABLE Apps ADD COLUMN %1 %2;").arg(name, QLatin1String(column[1])));
+    }
 }
 
 QString Catalogue::FolderText(const QString &folder)
@@ -268,7 +322,7 @@ bool Catalogue::IsFileUnchanged(const QString &filePath, bool useMD5)
         // Only the file's own row counts, also with the hash: a twin or the
         // old row of a renamed file would leave this file without a row.
         QString sql = QStringLiteral("SELECT COUNT(1) FROM Apps WHERE FileExists <> 0 AND +FilePath = ? "
-                                     "AND FileName = ? AND FileSize = ?");
+                                     "AND FileName = ? AND FileSize = ? AND SigningSchemes IS NOT NULL");
         if (!date.isEmpty())
             sql += QStringLiteral(" AND FileDate = ?");
         if (useMD5)
@@ -306,8 +360,9 @@ QString Catalogue::AppListQuery(const FolderOptions &options)
                          "IFNULL((SELECT B.Id FROM Apps B WHERE B.FileExists <> 0 AND B.PackageName = A.PackageName "
                          "AND +B.Revision = A.Revision ")
         + subScope
-        + QStringLiteral(" GROUP BY B.PackageName, B.Revision HAVING COUNT(B.Id) > 1), 0) AS HasDuplicates "
-                         "FROM Apps A WHERE FileExists <> 0")
+        + QStringLiteral(" GROUP BY B.PackageName, B.Revision HAVING COUNT(B.Id) > 1), 0) AS HasDuplicates, "
+                         "VersionCode, MinSdk, TargetSdk, Abis, Permissions, Debuggable, Signer, "
+                         "SigningSchemes FROM Apps A WHERE FileExists <> 0")
         + scope + QStringLiteral(" ORDER BY Label, Revision");
     return sql;
 }
@@ -359,6 +414,17 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
         app.Wallpaper = st.Int(11) != 0;
         app.HasNewerVersion = st.Int(12) > 0;
         app.HasDuplicates = qint32(st.Int(13));
+        if (!st.IsNull(14))
+            app.VersionCode = st.Int(14);
+        if (!st.IsNull(15))
+            app.MinSdk = int(st.Int(15));
+        if (!st.IsNull(16))
+            app.TargetSdk = int(st.Int(16));
+        app.Abis = ListOfText(st.Text(17));
+        app.Permissions = ListOfText(st.Text(18));
+        app.Debuggable = st.Int(19) != 0;
+        app.Signer = st.Text(20);
+        app.SigningSchemes = st.Text(21);
         // Store details belong to the package too: looked up once per package.
         if (const auto known = storeFields.constFind(app.PackageName); known != storeFields.cend()) {
             CopyStoreFields(*known, app);
@@ -389,7 +455,8 @@ bool Catalogue::IsFolderUnchanged(const FolderOptions &options)
     for (const QString &file : files)
         rowsOf.insert(file, 0);
     Sqlite::Statement st = m_conn.Prepare(
-        QStringLiteral("SELECT FilePath, FileName, FileSize, FileDate FROM Apps WHERE FileExists <> 0 AND ")
+        QStringLiteral("SELECT FilePath, FileName, FileSize, FileDate, SigningSchemes IS NULL FROM Apps "
+                       "WHERE FileExists <> 0 AND ")
         + FolderScope(QStringLiteral("FilePath"), includeSubfolders));
     BindFolderScope(st, options);
     while (st.Step()) {
@@ -397,7 +464,7 @@ bool Catalogue::IsFolderUnchanged(const FolderOptions &options)
         const auto it = rowsOf.find(path);
         if (it == rowsOf.end() || ++it.value() > 1)
             return false;
-        if (!IsFileAtPlace(path, st.Int(2), st.Text(3)))
+        if (!IsFileAtPlace(path, st.Int(2), st.Text(3)) || st.Int(4) != 0)
             return false;
     }
     for (auto it = rowsOf.cbegin(); it != rowsOf.cend(); ++it) {
@@ -582,10 +649,20 @@ qint64 Catalogue::FindRowForFile(const QString &folderText, const QString &fileN
     return moved;
 }
 
-BadgingRead BadgingRead::Of(const QString &filePath, const QStringList &lines, const FileStamp &stamp)
+BadgingRead BadgingRead::Of(const QString &filePath, const QStringList &lines, const FileStamp &stamp,
+                            std::shared_ptr<const ExtractedBase> base)
 {
     BadgingRead read;
     read.Lines = lines;
+    read.Facts = ParseApkFacts(lines);
+    if (base) {
+        // Splits are not run through the tool: an ABI split's name tells its ABI.
+        read.Facts = MergeApkFacts(read.Facts, {}, base->ApkNames);
+        read.Signature = ReadApkSignature(base->Path());
+    } else {
+        read.Signature = ReadApkSignature(filePath);
+    }
+    read.Base = std::move(base);
     read.Stamp = stamp;
     read.Hash = FileHashText(filePath);
     read.Date = Catalogue::FileDateText(filePath);
@@ -690,6 +767,15 @@ void Catalogue::StoreRead(const QString &filePath, const BadgingRead &read, cons
         iconLocation = *info.IconLocation;
         set("IconLocation", iconLocation);
     }
+    const ApkFacts &facts = read.Facts;
+    set("VersionCode", facts.VersionCode ? QVariant(*facts.VersionCode) : QVariant());
+    set("MinSdk", qint64(facts.MinSdk));
+    set("TargetSdk", qint64(facts.TargetSdk));
+    set("Abis", ListText(facts.Abis));
+    set("Permissions", ListText(facts.Permissions));
+    set("Debuggable", qint64(facts.Debuggable ? 1 : 0));
+    set("Signer", read.Signature.Signer);
+    set("SigningSchemes", read.Signature.SchemeText());
     if (info.Widget)
         set("Widget", qint64(1));
     if (info.Wallpaper)
@@ -711,7 +797,9 @@ void Catalogue::StoreRead(const QString &filePath, const BadgingRead &read, cons
         Sqlite::Statement write = m_conn.Prepare(sql);
         for (int i = 0; i < values.size(); ++i) {
             const QVariant &value = values.at(i);
-            if (value.typeId() == QMetaType::QString)
+            if (!value.isValid())
+                write.BindNull(i + 1);
+            else if (value.typeId() == QMetaType::QString)
                 write.Bind(i + 1, value.toString());
             else
                 write.Bind(i + 1, value.toLongLong());

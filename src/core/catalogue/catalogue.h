@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/apk_facts.h"
+#include "catalogue/apk_signature.h"
 #include "catalogue/app_row.h"
 #include "catalogue/badging.h"
 #include "common/errors.h"
@@ -39,9 +41,16 @@ struct BadgingRead
     QString Hash;
     QString Date;     // FileDateText, or the current time when the file has none
     qint64 Size = 0;
+    // What the lines and the signature say; a bundle's are its base's, with the
+    // ABIs of its splits.
+    ApkFacts Facts;
+    ApkSignature Signature;
 
-    // Takes hash, date and size of the file now; throws FileError when it cannot be read.
-    static BadgingRead Of(const QString &filePath, const QStringList &lines, const FileStamp &stamp);
+    // Takes hash, date and size of the file now, and reads its signature (a
+    // bundle's from its base); throws FileError when it cannot be read. Reads
+    // the file: made on the thread that ran the tool, not the storing one.
+    static BadgingRead Of(const QString &filePath, const QStringList &lines, const FileStamp &stamp,
+                          std::shared_ptr<const ExtractedBase> base = {});
 };
 
 // The part of the collection a call covers: a folder, with or without its subfolders.
@@ -75,12 +84,14 @@ public:
     void ExecSql(const QString &sql);
 
     // True when a present row of the file's own path has its size and date
-    // (and, with useMD5, its hash).
+    // (and, with useMD5, its hash) and the facts of its file (a row catalogued
+    // before they were kept has none: its file is read once more).
     bool IsFileUnchanged(const QString &filePath, bool useMD5);
     // The present rows of the files in scope, by label and revision; the icons are the icon store's.
     AppRows GetAppList(const FolderOptions &options);
     // True when every listed file has exactly one present row, of its size and
-    // date, and no present row in the folder names a file that is not listed.
+    // date and with its file's facts, and no present row in the folder names a
+    // file that is not listed.
     bool IsFolderUnchanged(const FolderOptions &options);
     // Never replaces a file: a taken name gets "_1", "_1_2", ... before the
     // extension. The file's own path counts as free, so a file reached before any
@@ -145,6 +156,9 @@ private:
     void RetireOtherRows(const QString &folderText, const QString &fileName, qint64 id);
     void CheckSchema();
     void CreateSchema();
+    // The columns that a catalogue of an earlier layout lacks, and adding them; its rows stay.
+    QStringList MissingColumns();
+    void AddMissingColumns();
     void StoreRead(const QString &filePath, const BadgingRead &read, const AaptTool &tool);
     // The SQL condition that limits FilePath to the folder, and its subfolders
     // when they are included, through the parameters ?1 and ?2 that

@@ -285,10 +285,9 @@ ScanWorker::FileRead ScanWorker::ReadFile(const QString &filePath, int order, co
         } else {
             lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout, InterruptionCheck(), abandon);
         }
-        if (!lines.isEmpty()) {
-            read.Badging = BadgingRead::Of(filePath, lines, stamp);
-            read.Badging->Base = std::move(base);
-        }
+        // The signature is read here too, beside the tool: the storing thread only writes.
+        if (!lines.isEmpty())
+            read.Badging = BadgingRead::Of(filePath, lines, stamp, std::move(base));
     } catch (...) {
         read.Error = std::current_exception();
     }

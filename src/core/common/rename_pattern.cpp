@@ -140,6 +140,10 @@ QString ApplyRenamePattern(const AppRow &app, const QString &pattern, bool remov
         {"%googlename%", playLabel},
         {"%googlemaincat%", mainCategory},
         {"%googlesubcat%", subCategory},
+        // What the file says: empty for a row whose facts are not known.
+        {"%apkversioncode%", AppCellText(app, AppColumn::VersionCode)},
+        {"%minsdk%", AppCellText(app, AppColumn::MinSdk)},
+        {"%signer%", AppCellText(app, AppColumn::Signer)},
     };
     for (const auto &[token, value] : tokens)
         text = ReplaceToken(text, QLatin1String(token), WithoutSeparators(value));

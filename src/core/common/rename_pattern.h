@@ -6,7 +6,8 @@
 #include <QString>
 
 // Rename patterns: text with the tokens %filename%, %apkname%, %apkversion%,
-// %apkrevision%, %apkpackage%, %googlename%, %googlemaincat% and %googlesubcat%.
+// %apkrevision%, %apkpackage%, %googlename%, %googlemaincat%, %googlesubcat%,
+// %apkversioncode%, %minsdk% and %signer% (the signer's first 8 hex digits).
 // "/" and "\" in a pattern make subfolders. Nothing here reads the disk or the clock;
 // only PlanRename reads the current directory, for a relative destination.
 
