@@ -556,17 +556,19 @@ void TestDetailsWindow::stateIsStored()
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     m_form->findChild<QCheckBox *>(QStringLiteral("DisplayQR"))->setChecked(true);
-    m_form->resize(790, 450);
+    // A size of the user's, larger than the smallest the controls allow.
+    const QSize size = m_form->minimumSize() + QSize(23, 45);
+    m_form->resize(size);
     QTest::keyClick(m_form->findChild<QLineEdit *>(QStringLiteral("EditAppLabel")), Qt::Key_Escape);
     QVERIFY(!m_form->isVisible());
     QVERIFY(m_settings->GetAppInfoDisplayQR());
     const WindowPosition saved = m_settings->LoadAppInfoPosition(QSize(1920, 1080));
-    QCOMPARE(QSize(saved.Width, saved.Height), QSize(790, 450));
+    QCOMPARE(QSize(saved.Width, saved.Height), size);
 
     DetailsWindow again(nullptr, *m_play, *m_icons, *m_settings, *m_list);
     again.show();
     QVERIFY(again.findChild<QCheckBox *>(QStringLiteral("DisplayQR"))->isChecked());
-    QCOMPARE(again.size(), QSize(790, 450));
+    QCOMPARE(again.size(), size);
 }
 
 void TestDetailsWindow::storeRequests()

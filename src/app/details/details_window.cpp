@@ -112,8 +112,10 @@ DetailsWindow::DetailsWindow(QWidget *owner, StoreDetails &play, IconStore &icon
     setObjectName(QStringLiteral("FormAppInfo"));
     setWindowTitle(tr("App Info"));
     setModal(false);
-    setMinimumSize(767, 368);
     BuildControls();
+    // Never smaller than its controls need: a stored or default size from a smaller
+    // window would squash the fields.
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(767, 368)));
     // Home and End would move the cursor of a read-only edit: the dialog takes its keys
     // before any control does. Menus are windows of their own and keep their keys.
     installEventFilter(this);
@@ -247,6 +249,8 @@ void DetailsWindow::BuildControls()
     auto *descLayout = new QVBoxLayout(descGroup);
     m_appDescription = new DescriptionView(descGroup);
     m_appDescription->setObjectName(QStringLiteral("AppDescription"));
+    // Room for a few lines of the description also at the smallest window size.
+    m_appDescription->setMinimumHeight(110);
     descLayout->addWidget(m_appDescription);
 
     auto *left = new QVBoxLayout;
