@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSvgRenderer>
 
 #include <bit>
@@ -113,9 +114,15 @@ public:
             QPainter painter(&image);
             painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
             if (tree->Name == QLatin1String("adaptive-icon")) {
+                m_dpUnit = size / AdaptiveShownUnits;
                 drawn = DrawAdaptive(*tree, painter, size);
             } else if (tree->Name == QLatin1String("vector")) {
                 drawn = DrawVector(*tree, painter, FitVector(*tree, QRectF(0, 0, size, size)));
+            } else if (tree->Name == QLatin1String("layer-list") || tree->Name == QLatin1String("shape")
+                       || tree->Name == QLatin1String("inset")) {
+                // A launcher icon is 48 dp wide.
+                m_dpUnit = size / 48.0;
+                drawn = DrawElement(*tree, painter, QRectF(0, 0, size, size), 0);
             }
         }
         if (!drawn || m_stopped)
@@ -123,7 +130,16 @@ public:
         return image.convertToFormat(QImage::Format_ARGB32);
     }
 
+    // The first thing the drawing had to leave out; empty when it is whole.
+    const QString &Unsupported() const { return m_unsupported; }
+
 private:
+    void LeftOut(const QString &what)
+    {
+        if (m_unsupported.isEmpty())
+            m_unsupported = what;
+    }
+
     // Whether the drawing may take one more step; once it may not, nothing more is drawn.
     bool Step()
     {
@@ -146,10 +162,16 @@ private:
     {
         if (value.Kind == XmlValue::Typed && value.Type == ResTypeReference)
             value.Kind = XmlValue::Reference;
+        bool framework = false;
         for (int hop = 0; value.Kind == XmlValue::Reference && hop < MaxReferenceHops; ++hop) {
-            const QList<ResourceTable::ResourceEntry> entries = m_source.Resources().Entries(value.Data);
-            if (entries.isEmpty())
+            // The platform's resources have package id 0x01; an app's never do.
+            framework = (value.Data >> 24) == 0x01;
+            const QList<ResourceTable::ResourceEntry> entries =
+                framework ? m_source.FrameworkResources().Entries(value.Data) : m_source.Resources().Entries(value.Data);
+            if (entries.isEmpty()) {
+                LeftOut(QStringLiteral("resource 0x%1 not found").arg(value.Data, 8, 16, QLatin1Char('0')));
                 return {};
+            }
             const ResourceTable::ResourceEntry *best = &entries.first();
             ConfigRank bestRank = RankConfig(best->Config);
             for (const ResourceTable::ResourceEntry &entry : entries) {
@@ -163,6 +185,13 @@ private:
             // The table prints a reference to another resource as a typed value.
             if (value.Kind == XmlValue::Typed && value.Type == ResTypeReference)
                 value.Kind = XmlValue::Reference;
+        }
+        if (value.Kind == XmlValue::Theme)
+            LeftOut(QStringLiteral("a theme attribute"));
+        // A file of the platform is not in the package.
+        if (framework && value.Kind == XmlValue::String && value.Text.startsWith(QLatin1String("res/"))) {
+            LeftOut(QStringLiteral("a file of the platform (%1)").arg(value.Text));
+            return {};
         }
         return value.Kind == XmlValue::Reference ? XmlValue() : value;
     }
@@ -225,6 +254,71 @@ private:
                 color = (*color & 0xFFFFFF) | (quint32(qBound(0.0, qAlpha(*color) * *alpha, 255.0)) << 24);
         }
         return color;
+    }
+
+    // A gradient file given as a path's colour, added to the vector's definitions; its id, or empty.
+    QString Gradient(const XmlValue *attribute)
+    {
+        if (!attribute)
+            return {};
+        const XmlValue v = Resolve(*attribute);
+        if (v.Kind != XmlValue::String || !v.Text.endsWith(QLatin1String(".xml")))
+            return {};
+        const std::optional<XmlNode> tree = Tree(v.Text);
+        if (!tree || tree->Name != QLatin1String("gradient"))
+            return {};
+        const auto n = [&](const char *name, double fallback) {
+            return Number(tree->Attribute(QLatin1String(name))).value_or(fallback);
+        };
+        // The stops: its items, else its start, centre and end colours.
+        QList<QPair<double, QRgb>> stops;
+        for (const XmlNode &item : tree->Children) {
+            if (item.Name != QLatin1String("item"))
+                continue;
+            const std::optional<QRgb> c = Color(item.Attribute(QStringLiteral("color")));
+            if (c)
+                stops.append({qBound(0.0, Number(item.Attribute(QStringLiteral("offset"))).value_or(0), 1.0), *c});
+        }
+        if (stops.isEmpty()) {
+            const std::optional<QRgb> start = Color(tree->Attribute(QStringLiteral("startColor")));
+            const std::optional<QRgb> center = Color(tree->Attribute(QStringLiteral("centerColor")));
+            const std::optional<QRgb> end = Color(tree->Attribute(QStringLiteral("endColor")));
+            if (start)
+                stops.append({0.0, *start});
+            if (center)
+                stops.append({0.5, *center});
+            if (end)
+                stops.append({1.0, *end});
+        }
+        if (stops.isEmpty())
+            return {};
+        QString stopText;
+        for (const auto &[offset, color] : stops)
+            stopText += QStringLiteral("<stop offset=\"%1\" stop-color=\"%2\" stop-opacity=\"%3\"/>")
+                            .arg(Num(offset), ColorText(color), Num(qAlpha(color) / 255.0));
+        static const char *const spreads[] = {"pad", "repeat", "reflect"};
+        const QLatin1String spread(spreads[qBound(0, int(n("tileMode", 0)), 2)]);
+        const QString id = QStringLiteral("g%1").arg(++m_gradients);
+        const int type = int(n("type", 0));
+        if (type == 0) {
+            m_defs += QStringLiteral("<linearGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" x1=\"%2\" y1=\"%3\" "
+                                     "x2=\"%4\" y2=\"%5\" spreadMethod=\"%6\">%7</linearGradient>")
+                          .arg(id, Num(n("startX", 0)), Num(n("startY", 0)), Num(n("endX", 0)), Num(n("endY", 0)),
+                               spread, stopText);
+        } else if (type == 1) {
+            m_defs += QStringLiteral("<radialGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" cx=\"%2\" cy=\"%3\" "
+                                     "r=\"%4\" spreadMethod=\"%5\">%6</radialGradient>")
+                          .arg(id, Num(n("centerX", 0)), Num(n("centerY", 0)), Num(n("gradientRadius", 0)), spread,
+                               stopText);
+        } else {
+            // SVG has no sweep: the renderer gets a radial one of the same stops, which the fallback knows.
+            LeftOut(QStringLiteral("a sweep gradient"));
+            m_defs += QStringLiteral("<radialGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" cx=\"%2\" cy=\"%3\" "
+                                     "r=\"%4\">%5</radialGradient>")
+                          .arg(id, Num(n("centerX", 0)), Num(n("centerY", 0)), Num(std::max(1.0, n("gradientRadius", 1))),
+                               stopText);
+        }
+        return id;
     }
 
     bool DrawAdaptive(const XmlNode &icon, QPainter &painter, int size)
@@ -327,6 +421,8 @@ private:
                 return false;
             return DrawLayer(node, painter, inner, depth + 1);
         }
+        if (node.Name == QLatin1String("shape"))
+            return DrawShape(node, painter, rect);
         if (node.Name == QLatin1String("layer-list")) {
             bool any = false;
             for (const XmlNode &item : node.Children) {
@@ -339,6 +435,51 @@ private:
             return any;
         }
         return false;
+    }
+
+    // A rectangle or oval, its corners rounded, filled with its solid colour and outlined with its stroke.
+    bool DrawShape(const XmlNode &shape, QPainter &painter, const QRectF &rect)
+    {
+        const int kind = int(Number(shape.Attribute(QStringLiteral("shape"))).value_or(0));
+        if (kind != 0 && kind != 1) {
+            LeftOut(QStringLiteral("a line or ring shape"));
+            return false;
+        }
+        std::optional<QRgb> fill, stroke;
+        double strokeWidth = 0, radius = 0;
+        for (const XmlNode &child : shape.Children) {
+            if (child.Name == QLatin1String("solid")) {
+                fill = Color(child.Attribute(QStringLiteral("color")));
+            } else if (child.Name == QLatin1String("stroke")) {
+                stroke = Color(child.Attribute(QStringLiteral("color")));
+                strokeWidth = Number(child.Attribute(QStringLiteral("width")), m_dpUnit).value_or(0);
+            } else if (child.Name == QLatin1String("corners")) {
+                radius = Number(child.Attribute(QStringLiteral("radius")), m_dpUnit).value_or(0);
+                // One radius for all corners: the largest of those given.
+                for (const char *corner : {"topLeftRadius", "topRightRadius", "bottomLeftRadius", "bottomRightRadius"})
+                    radius = std::max(radius, Number(child.Attribute(QLatin1String(corner)), m_dpUnit).value_or(0));
+            } else if (child.Name == QLatin1String("gradient")) {
+                LeftOut(QStringLiteral("a shape's gradient"));
+            }
+        }
+        if (!fill && !stroke)
+            return false;
+        if (!(strokeWidth > 0 && strokeWidth < rect.width() / 2))
+            stroke.reset();
+        // The stroke lies inside the bounds.
+        const double half = stroke ? strokeWidth / 2 : 0;
+        const QRectF inner = rect.adjusted(half, half, -half, -half);
+        QPainterPath outline;
+        if (kind == 1)
+            outline.addEllipse(inner);
+        else
+            outline.addRoundedRect(inner, std::max(0.0, radius - half), std::max(0.0, radius - half));
+        painter.save();
+        painter.setPen(stroke ? QPen(QColor::fromRgba(*stroke), strokeWidth) : QPen(Qt::NoPen));
+        painter.setBrush(fill ? QBrush(QColor::fromRgba(*fill)) : QBrush(Qt::NoBrush));
+        painter.drawPath(outline);
+        painter.restore();
+        return true;
     }
 
     // The vector's own width to height, centred in the box.
@@ -365,18 +506,56 @@ private:
             return false;
         QString body;
         int paths = 0;
+        m_defs.clear();
         AppendVectorChildren(vector, body, paths, 0);
         if (paths == 0)
             return false;
         const double alpha = qBound(0.0, Number(vector.Attribute(QStringLiteral("alpha"))).value_or(1.0), 1.0);
         const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" "
-                                           "viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\"><g opacity=\"%3\">%4</g></svg>")
-                                .arg(Num(vw), Num(vh), Num(alpha), body);
+                                           "viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\"><defs>%5</defs>"
+                                           "<g opacity=\"%3\">%4</g></svg>")
+                                .arg(Num(vw), Num(vh), Num(alpha), body, m_defs);
         QSvgRenderer renderer(svg.toUtf8());
         if (!renderer.isValid())
             return false;
-        renderer.render(&painter, rect);
+        const std::optional<QRgb> tint = Color(vector.Attribute(QStringLiteral("tint")));
+        if (!tint) {
+            renderer.render(&painter, rect);
+            return true;
+        }
+        // The tint is laid over the vector's own pixels only, as its mode says (source-in unless told).
+        QImage layer(painter.device()->width(), painter.device()->height(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            lp.setRenderHints(painter.renderHints());
+            renderer.render(&lp, rect);
+            const QImage untinted = layer.copy();
+            const QPainter::CompositionMode mode =
+                TintMode(int(Number(vector.Attribute(QStringLiteral("tintMode"))).value_or(5)));
+            lp.setCompositionMode(mode);
+            lp.fillRect(rect, QColor::fromRgba(*tint));
+            // The tint colours the drawn pixels only: what lay outside the vector stays clear.
+            if (mode != QPainter::CompositionMode_SourceIn && mode != QPainter::CompositionMode_SourceAtop) {
+                lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                lp.drawImage(QPointF(0, 0), untinted);
+            }
+        }
+        painter.drawImage(QPointF(0, 0), layer);
         return true;
+    }
+
+    // The composition of a tint mode as the platform numbers them.
+    static QPainter::CompositionMode TintMode(int mode)
+    {
+        switch (mode) {
+        case 3: return QPainter::CompositionMode_SourceOver;
+        case 9: return QPainter::CompositionMode_SourceAtop;
+        case 14: return QPainter::CompositionMode_Multiply;
+        case 15: return QPainter::CompositionMode_Screen;
+        case 16: return QPainter::CompositionMode_Plus;
+        default: return QPainter::CompositionMode_SourceIn;
+        }
     }
 
     void AppendVectorChildren(const XmlNode &parent, QString &out, int &paths, int depth)
@@ -397,6 +576,9 @@ private:
                 out += QStringLiteral("</g>");
             } else if (child.Name == QLatin1String("path")) {
                 AppendPath(child, out, paths);
+            } else if (child.Name == QLatin1String("clip-path")) {
+                // The SVG renderer of this Qt draws no clip paths: what they hide would show.
+                LeftOut(QStringLiteral("a clip-path"));
             }
         }
     }
@@ -412,7 +594,12 @@ private:
         };
         QString attrs = QStringLiteral(" d=\"%1\"").arg(d.Text.toHtmlEscaped());
         const std::optional<QRgb> fill = Color(path.Attribute(QStringLiteral("fillColor")));
-        if (fill && qAlpha(*fill) > 0) {
+        const QString gradient = fill ? QString() : Gradient(path.Attribute(QStringLiteral("fillColor")));
+        if (!gradient.isEmpty()) {
+            attrs += QStringLiteral(" fill=\"url(#%1)\" fill-opacity=\"%2\"").arg(gradient, Num(qBound(0.0, n("fillAlpha", 1), 1.0)));
+            if (n("fillType", 0) == 1)
+                attrs += QStringLiteral(" fill-rule=\"evenodd\"");
+        } else if (fill && qAlpha(*fill) > 0) {
             const double opacity = qAlpha(*fill) / 255.0 * qBound(0.0, n("fillAlpha", 1), 1.0);
             attrs += QStringLiteral(" fill=\"%1\" fill-opacity=\"%2\"").arg(ColorText(*fill), Num(opacity));
             if (n("fillType", 0) == 1)
@@ -441,6 +628,10 @@ private:
     const CancelCheck &m_cancel;
     const IconDrawBudget m_budget;
     QElapsedTimer m_clock;
+    QString m_unsupported;
+    double m_dpUnit = 4; // pixels of one dp
+    QString m_defs;     // the gradients of the vector in hand
+    int m_gradients = 0;
     int m_files = 0;
     int m_drawables = 0;
     qint64 m_pixels = 0;
@@ -619,9 +810,13 @@ bool IsCompiledXml(const QByteArray &bytes)
 }
 
 QImage DrawXmlIcon(const QString &path, DrawableSource &source, int size, const CancelCheck &cancel,
-                   const IconDrawBudget &budget)
+                   const IconDrawBudget &budget, QString *unsupported)
 {
     if (size <= 0 || size > 4096)
         return {};
-    return Drawer(source, cancel, budget).DrawIcon(path, size);
+    Drawer drawer(source, cancel, budget);
+    QImage image = drawer.DrawIcon(path, size);
+    if (unsupported)
+        *unsupported = drawer.Unsupported();
+    return image;
 }
