@@ -945,9 +945,22 @@ void TestIcons::realPackages_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<Probes>("probes");
     QTest::addColumn<QString>("source"); // how the report of the choice begins
-    QTest::newRow("webp and adaptive") << QStringLiteral("apktool-issue2836.apk") << QSize() << Probes{} << QString();
-    QTest::newRow("adaptive") << QStringLiteral("jadx-small.apk") << QSize() << Probes{} << QString();
-    QTest::newRow("xml icon") << QStringLiteral("ademar.textlauncher.apk") << QSize() << Probes{} << QString();
+    const QColor androidGreen(0x3d, 0xdc, 0x84), white(255, 255, 255), black(0, 0, 0);
+    const QSize drawn(IconStore::DrawnIconSize, IconStore::DrawnIconSize);
+    // The adaptive icon is drawn whole, so its WebP rasters are not needed: a green ground, a white head.
+    QTest::newRow("webp and adaptive")
+        << QStringLiteral("apktool-issue2836.apk") << drawn
+        << Probes{{{0.05, 0.05}, androidGreen}, {{0.1, 0.9}, androidGreen}, {{0.5, 0.6}, white}, {{0.35, 0.55}, white}}
+        << QStringLiteral("res/mipmap-anydpi-v21/ic_launcher.xml: drawn");
+    QTest::newRow("adaptive")
+        << QStringLiteral("jadx-small.apk") << drawn
+        << Probes{{{0.05, 0.05}, androidGreen}, {{0.3, 0.7}, androidGreen}, {{0.5, 0.6}, white}}
+        << QStringLiteral("res/mipmap-anydpi-v21/ic_launcher.xml: drawn");
+    // A layer list of a white rectangle and lines moved by their items' insets: lines every 4 dp.
+    QTest::newRow("xml icon")
+        << QStringLiteral("ademar.textlauncher.apk") << drawn
+        << Probes{{{0.5, 0.0833}, black}, {{0.5, 0.0417}, white}, {{0.5, 0.5}, black}, {{0.3, 0.7}, white}}
+        << QStringLiteral("res/drawable/ic_launcher.xml: drawn");
 }
 
 void TestIcons::realPackages()
@@ -972,9 +985,7 @@ void TestIcons::realPackages()
     catalogue.StoreBadging(apk, lines, std::nullopt, AaptTool{AaptPath(), 60, {}});
     const QString package = ParseBadgingLines(lines).PackageName.value_or(QString());
     const QImage icon = icons->LoadIcon(package, false, 0, 0);
-    qInfo() << choices;
     QCOMPARE(icon.size(), size);
-    icon.save(QStringLiteral("/tmp/wt-icons27/%1.png").arg(file));
     const QString failure = ProbeFailure(icon, probes, 8);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(choices.size(), 1);

@@ -428,9 +428,17 @@ private:
             for (const XmlNode &item : node.Children) {
                 if (item.Name != QLatin1String("item"))
                     continue;
-                if (!DrawLayer(item, painter, rect, depth + 1))
-                    return false;
+                // An item's insets are lengths in dp, negative ones reaching past the list's bounds.
+                const auto side = [&](const char *name) {
+                    return Number(item.Attribute(QLatin1String(name)), m_dpUnit).value_or(0);
+                };
+                const QRectF bounds = rect.adjusted(side("left"), side("top"), -side("right"), -side("bottom"));
                 any = true;
+                // One pushed wholly out of the bounds shows nothing.
+                if (!bounds.isValid())
+                    continue;
+                if (!DrawLayer(item, painter, bounds, depth + 1))
+                    return false;
             }
             return any;
         }
@@ -441,8 +449,8 @@ private:
     bool DrawShape(const XmlNode &shape, QPainter &painter, const QRectF &rect)
     {
         const int kind = int(Number(shape.Attribute(QStringLiteral("shape"))).value_or(0));
-        if (kind != 0 && kind != 1) {
-            LeftOut(QStringLiteral("a line or ring shape"));
+        if (kind == 3) {
+            LeftOut(QStringLiteral("a ring shape"));
             return false;
         }
         std::optional<QRgb> fill, stroke;
@@ -461,6 +469,16 @@ private:
             } else if (child.Name == QLatin1String("gradient")) {
                 LeftOut(QStringLiteral("a shape's gradient"));
             }
+        }
+        if (kind == 2) {
+            // A line: its stroke across the middle of the bounds.
+            if (!stroke || !(strokeWidth > 0))
+                return false;
+            painter.save();
+            painter.setPen(QPen(QColor::fromRgba(*stroke), strokeWidth, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(QPointF(rect.left(), rect.center().y()), QPointF(rect.right(), rect.center().y()));
+            painter.restore();
+            return true;
         }
         if (!fill && !stroke)
             return false;
