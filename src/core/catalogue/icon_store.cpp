@@ -432,7 +432,7 @@ std::shared_ptr<const ResourceTable> IconStore::FrameworkResources(const AaptToo
     if (m_framework)
         return m_framework;
     ResourceTable table;
-    // Tried once: a store without the platform's resources draws without them.
+    // Tried once: a tool that cannot read them is not asked for every icon.
     if (!aapt.Location.isEmpty() && QFile::exists(FrameworkResFile())) {
         ToolOptions options;
         options.captureOutput = true;
@@ -446,6 +446,8 @@ std::shared_ptr<const ResourceTable> IconStore::FrameworkResources(const AaptToo
                                     options);
         if (run.Succeeded())
             table = ResourceTable::Parse(QString::fromUtf8(run.Output));
+        else if (IsCancelled(aapt.Cancel))
+            return std::make_shared<const ResourceTable>(); // the next scan tries again
     }
     m_framework = std::make_shared<const ResourceTable>(std::move(table));
     return m_framework;

@@ -145,8 +145,18 @@ private:
     {
         if (!m_stopped)
             m_stopped = ++m_drawables > m_budget.MaxDrawables || m_pixels > m_budget.MaxDecodedPixels
-                        || m_clock.hasExpired(m_budget.MaxMilliseconds) || IsCancelled(m_cancel);
+                        || m_clock.elapsed() - m_notCounted > m_budget.MaxMilliseconds || IsCancelled(m_cancel);
         return !m_stopped;
+    }
+
+    // The platform's table is read once for many icons: that reading is no cost of this drawing.
+    const ResourceTable &Framework()
+    {
+        QElapsedTimer reading;
+        reading.start();
+        const ResourceTable &table = m_source.FrameworkResources();
+        m_notCounted += reading.elapsed();
+        return table;
     }
 
     std::optional<XmlNode> Tree(const QString &path)
@@ -167,7 +177,7 @@ private:
             // The platform's resources have package id 0x01; an app's never do.
             framework = (value.Data >> 24) == 0x01;
             const QList<ResourceTable::ResourceEntry> entries =
-                framework ? m_source.FrameworkResources().Entries(value.Data) : m_source.Resources().Entries(value.Data);
+                framework ? Framework().Entries(value.Data) : m_source.Resources().Entries(value.Data);
             if (entries.isEmpty()) {
                 LeftOut(QStringLiteral("resource 0x%1 not found").arg(value.Data, 8, 16, QLatin1Char('0')));
                 return {};
@@ -646,6 +656,7 @@ private:
     const CancelCheck &m_cancel;
     const IconDrawBudget m_budget;
     QElapsedTimer m_clock;
+    qint64 m_notCounted = 0; // milliseconds
     QString m_unsupported;
     double m_dpUnit = 4; // pixels of one dp
     QString m_defs;     // the gradients of the vector in hand
