@@ -766,6 +766,29 @@ void TestIcons::storeIconOfBadging_data()
                           "</gradient>\n")}}
         << QStringLiteral("@drawable/ic") << QSize(192, 192)
         << Probes{{{0.1, 0.5}, red}, {{0.9, 0.5}, blue}, {{0.5, 0.5}, QColor(128, 0, 128)}} << QStringList();
+    // The sweep turns clockwise from three o'clock: red below the centre, blue above it.
+    QTest::newRow("sweep gradient in a group")
+        << ResFiles{{QStringLiteral("drawable/ic.xml"),
+                      Xml("<vector xmlns:android=\"http://schemas.android.com/apk/res/android\" android:width=\"24dp\" "
+                          "android:height=\"24dp\" android:viewportWidth=\"24\" android:viewportHeight=\"24\">\n"
+                          "  <path android:fillColor=\"#FF00FF00\" android:pathData=\"M0,0h24v24h-24z\"/>\n"
+                          "  <group android:translateX=\"2\" android:translateY=\"2\">\n"
+                          "    <path android:fillColor=\"@drawable/sweep\" android:pathData=\"M0,0h20v20h-20z\"/>\n"
+                          "  </group>\n"
+                          "  <path android:fillColor=\"#FFFFFFFF\" android:pathData=\"M11,11h2v2h-2z\"/>\n"
+                          "</vector>\n")},
+                     {QStringLiteral("drawable/sweep.xml"),
+                      Xml("<gradient xmlns:android=\"http://schemas.android.com/apk/res/android\" android:type=\"sweep\" "
+                          "android:centerX=\"10\" android:centerY=\"10\">\n"
+                          "  <item android:offset=\"0\" android:color=\"#FFFF0000\"/>\n"
+                          "  <item android:offset=\"0.4\" android:color=\"#FFFF0000\"/>\n"
+                          "  <item android:offset=\"0.6\" android:color=\"#FF0000FF\"/>\n"
+                          "  <item android:offset=\"1\" android:color=\"#FF0000FF\"/>\n"
+                          "</gradient>\n")}}
+        << QStringLiteral("@drawable/ic") << QSize(192, 192)
+        << Probes{{{0.75, 0.75}, red}, {{0.25, 0.75}, red}, {{0.25, 0.25}, blue}, {{0.75, 0.25}, blue},
+                  {{0.02, 0.5}, green}, {{0.5, 0.5}, QColor(255, 255, 255)}}
+        << QStringList();
     // A blue square under an oval: red, with a green stroke of 4 dp (16 of the 192 pixels) inside its bounds.
     QTest::newRow("layer list with shapes")
         << ResFiles{{QStringLiteral("drawable/ic.xml"),

@@ -321,12 +321,11 @@ private:
                           .arg(id, Num(n("centerX", 0)), Num(n("centerY", 0)), Num(n("gradientRadius", 0)), spread,
                                stopText);
         } else {
-            // SVG has no sweep: the renderer gets a radial one of the same stops, which the fallback knows.
-            LeftOut(QStringLiteral("a sweep gradient"));
-            m_defs += QStringLiteral("<radialGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" cx=\"%2\" cy=\"%3\" "
-                                     "r=\"%4\">%5</radialGradient>")
-                          .arg(id, Num(n("centerX", 0)), Num(n("centerY", 0)), Num(std::max(1.0, n("gradientRadius", 1))),
-                               stopText);
+            // Drawn outside the SVG: the path is filled white here, as a mask.
+            m_sweep = stops;
+            m_sweepCenter = QPointF(n("centerX", 0), n("centerY", 0));
+            m_defs += QStringLiteral("<linearGradient id=\"%1\"><stop offset=\"0\" stop-color=\"#ffffff\"/></linearGradient>")
+                          .arg(id);
         }
         return id;
     }
@@ -532,44 +531,69 @@ private:
         const double vh = Number(vector.Attribute(QStringLiteral("viewportHeight"))).value_or(0);
         if (!(vw > 0 && vh > 0 && vw < 1e6 && vh < 1e6))
             return false;
-        QString body;
         int paths = 0;
         m_defs.clear();
-        AppendVectorChildren(vector, body, paths, 0);
+        m_layers = {VectorLayer{}};
+        m_groupTags.clear();
+        m_groupTransforms = {QTransform()};
+        AppendVectorChildren(vector, paths, 0);
         if (paths == 0)
             return false;
         const double alpha = qBound(0.0, Number(vector.Attribute(QStringLiteral("alpha"))).value_or(1.0), 1.0);
-        const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" "
-                                           "viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\"><defs>%5</defs>"
-                                           "<g opacity=\"%3\">%4</g></svg>")
-                                .arg(Num(vw), Num(vh), Num(alpha), body, m_defs);
-        QSvgRenderer renderer(svg.toUtf8());
-        if (!renderer.isValid())
-            return false;
-        const std::optional<QRgb> tint = Color(vector.Attribute(QStringLiteral("tint")));
-        if (!tint) {
-            renderer.render(&painter, rect);
-            return true;
-        }
-        // The tint is laid over the vector's own pixels only, as its mode says (source-in unless told).
+        // Viewport units to the painter's pixels.
+        const QTransform toRect = QTransform::fromTranslate(rect.left(), rect.top()).scale(rect.width() / vw, rect.height() / vh);
         QImage layer(painter.device()->width(), painter.device()->height(), QImage::Format_ARGB32_Premultiplied);
         layer.fill(Qt::transparent);
         {
             QPainter lp(&layer);
             lp.setRenderHints(painter.renderHints());
-            renderer.render(&lp, rect);
-            const QImage untinted = layer.copy();
-            const QPainter::CompositionMode mode =
-                TintMode(int(Number(vector.Attribute(QStringLiteral("tintMode"))).value_or(5)));
-            lp.setCompositionMode(mode);
-            lp.fillRect(rect, QColor::fromRgba(*tint));
-            // The tint colours the drawn pixels only: what lay outside the vector stays clear.
-            if (mode != QPainter::CompositionMode_SourceIn && mode != QPainter::CompositionMode_SourceAtop) {
-                lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-                lp.drawImage(QPointF(0, 0), untinted);
+            for (const VectorLayer &part : std::as_const(m_layers)) {
+                const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" "
+                                                   "viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\"><defs>%3</defs>%4</svg>")
+                                        .arg(Num(vw), Num(vh), m_defs, part.Body);
+                QSvgRenderer renderer(svg.toUtf8());
+                if (!renderer.isValid())
+                    return false;
+                if (part.Sweep.isEmpty()) {
+                    renderer.render(&lp, rect);
+                    continue;
+                }
+                // SVG has no sweep gradient: the path is drawn as a mask that the gradient fills.
+                QImage mask(layer.size(), QImage::Format_ARGB32_Premultiplied);
+                mask.fill(Qt::transparent);
+                QPainter mp(&mask);
+                mp.setRenderHints(painter.renderHints());
+                renderer.render(&mp, rect);
+                // The platform sweeps clockwise from three o'clock; Qt's conical gradient the other way.
+                QConicalGradient sweep(part.SweepCenter, 0);
+                for (const auto &[offset, color] : std::as_const(part.Sweep))
+                    sweep.setColorAt(1.0 - offset, QColor::fromRgba(color));
+                QBrush brush(sweep);
+                brush.setTransform(part.SweepTransform * toRect);
+                mp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                mp.fillRect(mask.rect(), brush);
+                mp.end();
+                lp.drawImage(QPointF(0, 0), mask);
+            }
+            const std::optional<QRgb> tint = Color(vector.Attribute(QStringLiteral("tint")));
+            if (tint) {
+                // The tint is laid over the vector's own pixels only, as its mode says (source-in unless told).
+                const QImage untinted = layer.copy();
+                const QPainter::CompositionMode mode =
+                    TintMode(int(Number(vector.Attribute(QStringLiteral("tintMode"))).value_or(5)));
+                lp.setCompositionMode(mode);
+                lp.fillRect(rect, QColor::fromRgba(*tint));
+                // What lay outside the vector stays clear.
+                if (mode != QPainter::CompositionMode_SourceIn && mode != QPainter::CompositionMode_SourceAtop) {
+                    lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                    lp.drawImage(QPointF(0, 0), untinted);
+                }
             }
         }
+        painter.save();
+        painter.setOpacity(painter.opacity() * alpha);
         painter.drawImage(QPointF(0, 0), layer);
+        painter.restore();
         return true;
     }
 
@@ -586,7 +610,9 @@ private:
         }
     }
 
-    void AppendVectorChildren(const XmlNode &parent, QString &out, int &paths, int depth)
+    QString &Body() { return m_layers.last().Body; }
+
+    void AppendVectorChildren(const XmlNode &parent, int &paths, int depth)
     {
         if (depth > MaxTreeDepth)
             return;
@@ -597,13 +623,25 @@ private:
                 };
                 const double px = n("pivotX", 0), py = n("pivotY", 0);
                 // As a group's matrix is made: pivot to the origin, scale, rotate, then translate back and on.
-                out += QStringLiteral("<g transform=\"translate(%1,%2) rotate(%3) scale(%4,%5) translate(%6,%7)\">")
-                           .arg(Num(n("translateX", 0) + px), Num(n("translateY", 0) + py), Num(n("rotation", 0)),
-                                Num(n("scaleX", 1)), Num(n("scaleY", 1)), Num(-px), Num(-py));
-                AppendVectorChildren(child, out, paths, depth + 1);
-                out += QStringLiteral("</g>");
+                const QString tag =
+                    QStringLiteral("<g transform=\"translate(%1,%2) rotate(%3) scale(%4,%5) translate(%6,%7)\">")
+                        .arg(Num(n("translateX", 0) + px), Num(n("translateY", 0) + py), Num(n("rotation", 0)),
+                             Num(n("scaleX", 1)), Num(n("scaleY", 1)), Num(-px), Num(-py));
+                // The same matrix for what is drawn outside the SVG (QTransform applies the first call last).
+                QTransform local;
+                local.translate(n("translateX", 0) + px, n("translateY", 0) + py);
+                local.rotate(n("rotation", 0));
+                local.scale(n("scaleX", 1), n("scaleY", 1));
+                local.translate(-px, -py);
+                m_groupTags.append(tag);
+                m_groupTransforms.append(local * m_groupTransforms.last());
+                Body() += tag;
+                AppendVectorChildren(child, paths, depth + 1);
+                Body() += QStringLiteral("</g>");
+                m_groupTags.removeLast();
+                m_groupTransforms.removeLast();
             } else if (child.Name == QLatin1String("path")) {
-                AppendPath(child, out, paths);
+                AppendPath(child, paths);
             } else if (child.Name == QLatin1String("clip-path")) {
                 // The SVG renderer of this Qt draws no clip paths: what they hide would show.
                 LeftOut(QStringLiteral("a clip-path"));
@@ -611,7 +649,7 @@ private:
         }
     }
 
-    void AppendPath(const XmlNode &path, QString &out, int &paths)
+    void AppendPath(const XmlNode &path, int &paths)
     {
         const XmlValue *data = path.Attribute(QStringLiteral("pathData"));
         const XmlValue d = data ? Resolve(*data) : XmlValue();
@@ -648,7 +686,22 @@ private:
                               QLatin1String(joins[qBound(0, int(n("strokeLineJoin", 0)), 2)]),
                               Num(qMax(1.0, n("strokeMiterLimit", 4))));
         }
-        out += QStringLiteral("<path") + attrs + QStringLiteral("/>");
+        if (m_sweep.isEmpty()) {
+            Body() += QStringLiteral("<path") + attrs + QStringLiteral("/>");
+        } else {
+            // A layer of its own between what lies under and over it, in the groups it is in.
+            const QString open = m_groupTags.join(QString());
+            const QString close = QStringLiteral("</g>").repeated(m_groupTags.size());
+            Body() += close;
+            VectorLayer sweep;
+            sweep.Body = open + QStringLiteral("<path") + attrs + QStringLiteral("/>") + close;
+            sweep.Sweep = m_sweep;
+            sweep.SweepCenter = m_sweepCenter;
+            sweep.SweepTransform = m_groupTransforms.last();
+            m_layers.append(sweep);
+            m_layers.append(VectorLayer{open, {}, {}, {}});
+            m_sweep.clear();
+        }
         ++paths;
     }
 
@@ -660,6 +713,19 @@ private:
     QString m_unsupported;
     double m_dpUnit = 4; // pixels of one dp
     QString m_defs;     // the gradients of the vector in hand
+    // The vector in hand in layers, a path filled with a sweep gradient in one of its own.
+    struct VectorLayer
+    {
+        QString Body;
+        QList<QPair<double, QRgb>> Sweep;
+        QPointF SweepCenter;
+        QTransform SweepTransform;
+    };
+    QList<VectorLayer> m_layers;
+    QStringList m_groupTags;
+    QList<QTransform> m_groupTransforms;
+    QList<QPair<double, QRgb>> m_sweep; // of the path in hand
+    QPointF m_sweepCenter;
     int m_gradients = 0;
     int m_files = 0;
     int m_drawables = 0;
