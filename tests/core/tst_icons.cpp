@@ -930,13 +930,11 @@ void TestIcons::bundleIconFromDensitySplit()
                                                {QStringLiteral("config.mdpi.apk"), bytes(splitM)},
                                                {QStringLiteral("config.xxhdpi.apk"), bytes(splitXx)}});
 
-    Catalogue catalogue;
     auto icons = fx.Open();
-    catalogue.SetIconStore(icons.get());
-    QStringList choices;
-    icons->SetChoiceReport([&](const QString &, const QString &choice) { choices << choice; });
+    QStringList choices; // told on the worker's thread, read once it has ended
     bool ended = false;
-    QPointer<ScanWorker> worker = new ScanWorker(apps, false, catalogue, AaptPath(), false, 60);
+    QPointer<ScanWorker> worker = new ScanWorker(apps, false, QString(), AaptPath(), false, 60);
+    worker->SetIconChoiceReport([&](const QString &, const QString &choice) { choices << choice; });
     QObject::connect(worker, &QThread::finished, worker, [&] { ended = true; });
     worker->start();
     QVERIFY(QTest::qWaitFor([&] { return ended && worker.isNull(); }, 120000));
