@@ -1,5 +1,5 @@
 // What aapt prints about an icon held as compiled XML: the element tree, the resource
-// table, and the drawing of adaptive and vector icons from them. The input is a tree
+// table, and the drawing of adaptive, vector, layer-list and shape icons from them. The input is a tree
 // print, optionally followed by a line "====" and a resource table print; every XML
 // file the drawing opens gets the same tree, so references nest as deep as they can.
 #include "fuzz_app.h"
@@ -37,6 +37,8 @@ public:
     }
     QString XmlTree(const QString &) override { return m_tree; }
     const ResourceTable &Resources() override { return m_resources; }
+    // The same table answers for the platform's ids, so that they are followed too.
+    const ResourceTable &FrameworkResources() override { return m_resources; }
 
 private:
     QString m_tree;
@@ -55,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     (void)ParseXmlTree(tree);
     FuzzSource source(tree, resources);
-    const QImage icon = DrawXmlIcon(QStringLiteral("res/mipmap-anydpi-v26/ic_launcher.xml"), source, 48);
+    QString leftOut;
+    const QImage icon = DrawXmlIcon(QStringLiteral("res/mipmap-anydpi-v26/ic_launcher.xml"), source, 48, {}, {}, &leftOut);
     if (!icon.isNull() && icon.size() != QSize(48, 48)) {
         std::fprintf(stderr, "an icon drawn at 48 pixels came out %dx%d\n", icon.width(), icon.height());
         std::abort();

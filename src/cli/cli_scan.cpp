@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -64,8 +65,23 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
                                             "(0: no limit)")
                                  .arg(MaxAaptTimeoutSeconds)};
     }
+    // Told on the threads that store; printed with the progress, so that lines never mix.
+    std::mutex choicesLock;
+    QStringList choices;
+
+    const auto printChoices = [&] {
+        const std::lock_guard lock(choicesLock);
+        for (const QString &line : std::as_const(choices))
+            err << EscapeControlText(line) << "\n";
+        choices.clear();
+    };
     auto *worker = new ScanWorker(folder, args.Has("recurse"), stores.WorkDir(), aapt, settings.GetUseMD5(),
                                       timeout, jobs);
+    if (args.Has("verbose"))
+        worker->SetIconChoiceReport([&](const QString &package, const QString &choice) {
+            const std::lock_guard lock(choicesLock);
+            choices << QStringLiteral("  icon of %1: %2").arg(package, choice);
+        });
     std::map<QString, QString> failedFiles; // file and reason, sorted by file
     QStringList skipped;
     int total = 0;
@@ -73,6 +89,7 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
     // run of unchanged files comes in one call.
     QObject::connect(worker, &ScanWorker::OnProgressBatch, worker,
                      [&](const QList<ProgressReport> &reports) {
+                         printChoices();
                          for (const ProgressReport &r : reports) {
                              total = r.Total;
                              if (r.Failed)
@@ -85,6 +102,7 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
                      },
                      Qt::BlockingQueuedConnection);
     const WorkerEnd end = RunWorkerToEnd(worker);
+    printChoices();
 
     if (!failedFiles.empty()) {
         out << "The following file(s) failed to process: \n";
@@ -107,6 +125,7 @@ Command ScanCommand()
 {
     return {"Usage: quillbox-cli [--workdir DIR] scan FOLDER [--recurse] [--aapt PATH] [--aapt-timeout SECONDS]\n"
             "                          [--jobs N]\n"
+            "                          [--verbose]\n"
             "\n"
             "Reads every new or changed .apk file of FOLDER with aapt into the catalogue.\n"
             "Progress goes to standard error, one line per file: 'index / total  file'.\n"
@@ -118,8 +137,9 @@ Command ScanCommand()
             "  --jobs N     read up to N files at once; 1 reads them one after the other\n"
             "               (fewer when the limit of open files allows no more)\n"
             "               (default: the ScanJobs setting, else one per core)\n"
+            "  --verbose    also tell, for every icon, which entry of the package it came from and why\n"
             "\n"
             "Exit codes: 0 the scan ran to its end, 1 an error ended it, 2 usage error, 130 cancelled.\n",
-            {QStringLiteral("recurse")}, {QStringLiteral("aapt"), QStringLiteral("aapt-timeout"), QStringLiteral("jobs")}, 1, 1, "FOLDER",
+            {QStringLiteral("recurse"), QStringLiteral("verbose")}, {QStringLiteral("aapt"), QStringLiteral("aapt-timeout"), QStringLiteral("jobs")}, 1, 1, "FOLDER",
             RunScan};
 }

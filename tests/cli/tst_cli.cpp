@@ -39,6 +39,7 @@ private slots:
     void help();
     void scanThenList();
     void scanErrors();
+    void scanVerboseTellsIconChoices();
     void scanInterrupted();
     void outsideTextIsEscaped();
     void fetchThenList();
@@ -261,6 +262,32 @@ void TestCli::scanThenList()
     r = RunCli({QStringLiteral("scan"), QStringLiteral("empty"), QStringLiteral("--aapt"), AaptPath()}, tmp.path());
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QStringLiteral("No changes detected.\n"));
+}
+
+// Each icon's line names the entry it came from and why, so that a wrong icon can be explained.
+void TestCli::scanVerboseTellsIconChoices()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    ApkRecipe png = Recipe(QStringLiteral("com.png"), 1);
+    png.icon = ApkRecipe::PngIcon;
+    BuildApk(apps + QStringLiteral("png.apk"), png);
+    ApkRecipe xml = Recipe(QStringLiteral("com.xml"), 1);
+    xml.icon = ApkRecipe::XmlIcon;
+    BuildApk(apps + QStringLiteral("xml.apk"), xml);
+
+    CliRun r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath(), QStringLiteral("--verbose")},
+                      tmp.path());
+    QCOMPARE(r.code, 0);
+    QStringList choices = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral("  icon of "));
+    choices.sort();
+    QCOMPARE(choices, QStringList({QStringLiteral("  icon of com.png: res/drawable/icon.png: the badging's icon for 160 dpi"),
+                                   QStringLiteral("  icon of com.xml: res/drawable/icon.xml: drawn from its XML")}));
+    // Without the option the scan tells only its progress.
+    BuildApk(apps + QStringLiteral("png.apk"), Recipe(QStringLiteral("com.png"), 2));
+    r = RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(!r.err.contains(QStringLiteral("icon of")), qPrintable(r.err));
 }
 
 void TestCli::scanErrors()

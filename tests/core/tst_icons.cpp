@@ -129,6 +129,24 @@ void WriteZip(const QString &path, const QList<QPair<QString, QByteArray>> &entr
 
 const QString Pkg = QStringLiteral("com.example.app");
 
+// Takes the named entries out of a ZIP archive.
+void RemoveEntries(const QString &path, const QStringList &entries)
+{
+    if (entries.isEmpty())
+        return;
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    if (!za)
+        qFatal("cannot open %s", qPrintable(path));
+    for (const QString &name : entries) {
+        const zip_int64_t index = zip_name_locate(za, name.toUtf8().constData(), 0);
+        if (index < 0 || zip_delete(za, zip_uint64_t(index)) != 0)
+            qFatal("cannot remove %s", qPrintable(name));
+    }
+    if (zip_close(za) != 0)
+        qFatal("cannot write %s", qPrintable(path));
+}
+
 using ResFiles = QList<QPair<QString, QByteArray>>;
 // A place in a picture (as fractions of its width and height) and the colour expected there.
 using Probes = QList<QPair<QPointF, QColor>>;
@@ -147,6 +165,12 @@ const QByteArray VectorIcon = Xml(
     "    <path android:fillColor=\"#0ff\" android:pathData=\"M0 0 L24 0 L24 12 L0 12 Z\"/>\n"
     "  </group>\n"
     "</vector>\n");
+// An adaptive icon whose foreground is a theme attribute, which no package alone can resolve.
+const QByteArray UnfitAdaptive = Xml(
+    "<adaptive-icon xmlns:android=\"http://schemas.android.com/apk/res/android\">\n"
+    "  <foreground android:drawable=\"?android:attr/colorAccent\"/>\n"
+    "  <background android:drawable=\"@drawable/bg\"/>\n"
+    "</adaptive-icon>\n");
 const QByteArray ShapeXml = Xml("<shape xmlns:android=\"http://schemas.android.com/apk/res/android\">"
                                 "<solid android:color=\"#ff00ff00\"/></shape>\n");
 
@@ -308,6 +332,9 @@ private slots:
     void storeIconOfBadging_data();
     void storeIconOfBadging();
     void scanDrawsXmlIcons();
+    void bundleIconFromDensitySplit();
+    void realPackages_data();
+    void realPackages();
     void hugeLayerListEndsTheScan_data();
     void hugeLayerListEndsTheScan();
     void cancelEndsUnboundedDrawing();
@@ -624,6 +651,7 @@ void TestIcons::storeIconOfBadging_data()
     QTest::addColumn<QString>("iconRef");
     QTest::addColumn<QSize>("size");     // of the stored picture; invalid when none is stored
     QTest::addColumn<Probes>("probes"); // in the picture and in its 32-pixel copy
+    QTest::addColumn<QStringList>("removed"); // entries taken out of the package once built
 
     const QColor red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), clear(0, 0, 0, 0);
     const QByteArray adaptive = Xml(
@@ -639,21 +667,21 @@ void TestIcons::storeIconOfBadging_data()
 
     QTest::newRow("webp icon without extension")
         << ResFiles{{QStringLiteral("drawable/icon_webview"), ImageBytes(QSize(48, 48), red, "WEBP")}}
-        << QStringLiteral("@drawable/icon_webview") << QSize(48, 48) << Probes{{{0.5, 0.5}, red}};
+        << QStringLiteral("@drawable/icon_webview") << QSize(48, 48) << Probes{{{0.5, 0.5}, red}} << QStringList();
     QTest::newRow("densest of five rasters")
         << ResFiles{{QStringLiteral("drawable-ldpi/icon.png"), Png(36, 36, blue)},
                      {QStringLiteral("drawable-mdpi/icon.png"), Png(48, 48, blue)},
                      {QStringLiteral("drawable-hdpi/icon.png"), Png(72, 72, blue)},
                      {QStringLiteral("drawable-xxxhdpi/icon.png"), Png(192, 192, green)},
                      {QStringLiteral("drawable-xhdpi/icon.png"), Png(96, 96, blue)}}
-        << QStringLiteral("@drawable/icon") << QSize(192, 192) << Probes{{{0.5, 0.5}, green}};
+        << QStringLiteral("@drawable/icon") << QSize(192, 192) << Probes{{{0.5, 0.5}, green}} << QStringList();
     QTest::newRow("adaptive icon, colour under a png")
         << ResFiles{{QStringLiteral("mipmap-anydpi-v26/ic_launcher.xml"),
                       QByteArray(adaptive).replace("@drawable/bg", "@color/bg")},
                      {QStringLiteral("values/colors.xml"),
                       Xml("<resources><color name=\"bg\">#FF0000FF</color></resources>\n")},
                      {QStringLiteral("drawable-xxxhdpi/fg.png"), foreground}}
-        << QStringLiteral("@mipmap/ic_launcher") << QSize(192, 192) << layered;
+        << QStringLiteral("@mipmap/ic_launcher") << QSize(192, 192) << layered << QStringList();
     // The background a vector filling its viewport; the foreground at two densities, the denser drawn.
     QTest::newRow("adaptive icon of two drawables")
         << ResFiles{{QStringLiteral("mipmap-anydpi-v26/ic_launcher.xml"), adaptive},
@@ -667,25 +695,114 @@ void TestIcons::storeIconOfBadging_data()
                       Xml("<resources><color name=\"bg\">#0000FF</color></resources>\n")},
                      {QStringLiteral("drawable-mdpi/fg.png"), SquarePng(108, 0.25, 0.75, green)},
                      {QStringLiteral("drawable-xxxhdpi/fg.png"), foreground}}
-        << QStringLiteral("@mipmap/ic_launcher") << QSize(192, 192) << layered;
+        << QStringLiteral("@mipmap/ic_launcher") << QSize(192, 192) << layered << QStringList();
     QTest::newRow("vector icon")
         << ResFiles{{QStringLiteral("drawable/ic.xml"),
                       VectorIcon}}
         << QStringLiteral("@drawable/ic") << QSize(192, 192)
-        << Probes{{{0.5, 0.25}, QColor(255, 0, 255)}, {{0.25, 0.75}, QColor(0, 255, 255)}, {{0.75, 0.75}, clear}};
-    // A shape is no layer that can be drawn: the raster of the same name is taken.
-    const QByteArray unfit = QByteArray(adaptive).replace("@drawable/fg", "@drawable/bg");
+        << Probes{{{0.5, 0.25}, QColor(255, 0, 255)}, {{0.25, 0.75}, QColor(0, 255, 255)}, {{0.75, 0.75}, clear}} << QStringList();
+    // A theme attribute cannot be drawn: the raster of the same name is taken.
+    const QByteArray unfit = UnfitAdaptive;
     const QByteArray shape = ShapeXml;
     QTest::newRow("broken xml icon falls back to a raster")
         << ResFiles{{QStringLiteral("mipmap-anydpi/ic_launcher.xml"), unfit},
                      {QStringLiteral("drawable/bg.xml"), shape},
                      {QStringLiteral("mipmap-xxhdpi/ic_launcher.png"), Png(144, 144, green)},
                      {QStringLiteral("mipmap-mdpi/ic_launcher.png"), Png(48, 48, blue)}}
-        << QStringLiteral("@mipmap/ic_launcher") << QSize(144, 144) << Probes{{{0.5, 0.5}, green}};
+        << QStringLiteral("@mipmap/ic_launcher") << QSize(144, 144) << Probes{{{0.5, 0.5}, green}} << QStringList();
     QTest::newRow("broken xml icon without a raster")
         << ResFiles{{QStringLiteral("mipmap-anydpi/ic_launcher.xml"), unfit},
                      {QStringLiteral("drawable/bg.xml"), shape}}
-        << QStringLiteral("@mipmap/ic_launcher") << QSize() << Probes{};
+        << QStringLiteral("@mipmap/ic_launcher") << QSize() << Probes{} << QStringList();
+
+    // The badging names the XML only; gone from the archive, the default configuration stands in.
+    QTest::newRow("badging icon missing, default raster")
+        << ResFiles{{QStringLiteral("mipmap/ic.png"), Png(48, 48, green)},
+                     {QStringLiteral("mipmap-anydpi-v26/ic.xml"), VectorIcon}}
+        << QStringLiteral("@mipmap/ic") << QSize(48, 48) << Probes{{{0.5, 0.5}, green}}
+        << QStringList{QStringLiteral("res/mipmap-anydpi-v26/ic.xml")};
+    const auto whiteVector = [](const char *tint) {
+        return Xml(QStringLiteral(
+                       "<vector xmlns:android=\"http://schemas.android.com/apk/res/android\" android:width=\"24dp\" "
+                       "android:height=\"24dp\" android:viewportWidth=\"24\" android:viewportHeight=\"24\" %1>\n"
+                       "  <path android:fillColor=\"@android:color/white\" android:pathData=\"M0,0h24v12h-24z\"/>\n"
+                       "</vector>\n")
+                       .arg(QLatin1String(tint))
+                       .toUtf8()
+                       .constData());
+    };
+    QTest::newRow("framework white, tinted")
+        << ResFiles{{QStringLiteral("drawable/ic.xml"), whiteVector("android:tint=\"#FF0000FF\"")}}
+        << QStringLiteral("@drawable/ic") << QSize(192, 192)
+        << Probes{{{0.5, 0.25}, blue}, {{0.5, 0.75}, clear}} << QStringList();
+    QTest::newRow("framework white, multiplied")
+        << ResFiles{{QStringLiteral("drawable/ic.xml"),
+                      whiteVector("android:tint=\"#FF00FF00\" android:tintMode=\"multiply\"")}}
+        << QStringLiteral("@drawable/ic") << QSize(192, 192)
+        << Probes{{{0.5, 0.25}, green}, {{0.5, 0.75}, clear}} << QStringList();
+    // A tint from the theme cannot be known: a raster of 96 pixels or more is taken, a smaller one is not.
+    QTest::newRow("theme tint, raster instead")
+        << ResFiles{{QStringLiteral("mipmap-anydpi-v26/ic.xml"), whiteVector("android:tint=\"?android:attr/colorAccent\"")},
+                     {QStringLiteral("mipmap-xxhdpi/ic.png"), Png(144, 144, green)}}
+        << QStringLiteral("@mipmap/ic") << QSize(144, 144) << Probes{{{0.5, 0.5}, green}} << QStringList();
+    QTest::newRow("theme tint, raster too small")
+        << ResFiles{{QStringLiteral("mipmap-anydpi-v26/ic.xml"), whiteVector("android:tint=\"?android:attr/colorAccent\"")},
+                     {QStringLiteral("mipmap-mdpi/ic.png"), Png(48, 48, green)}}
+        << QStringLiteral("@mipmap/ic") << QSize(192, 192)
+        << Probes{{{0.5, 0.25}, QColor(255, 255, 255)}, {{0.5, 0.75}, clear}} << QStringList();
+    QTest::newRow("linear gradient")
+        << ResFiles{{QStringLiteral("drawable/ic.xml"),
+                      Xml("<vector xmlns:android=\"http://schemas.android.com/apk/res/android\" android:width=\"24dp\" "
+                          "android:height=\"24dp\" android:viewportWidth=\"24\" android:viewportHeight=\"24\">\n"
+                          "  <path android:fillColor=\"@drawable/grad\" android:pathData=\"M0,0h24v24h-24z\"/>\n"
+                          "</vector>\n")},
+                     {QStringLiteral("drawable/grad.xml"),
+                      Xml("<gradient xmlns:android=\"http://schemas.android.com/apk/res/android\" android:type=\"linear\" "
+                          "android:startX=\"0\" android:startY=\"0\" android:endX=\"24\" android:endY=\"0\">\n"
+                          "  <item android:offset=\"0\" android:color=\"#FFFF0000\"/>\n"
+                          "  <item android:offset=\"0.3\" android:color=\"#FFFF0000\"/>\n"
+                          "  <item android:offset=\"0.7\" android:color=\"#FF0000FF\"/>\n"
+                          "  <item android:offset=\"1\" android:color=\"#FF0000FF\"/>\n"
+                          "</gradient>\n")}}
+        << QStringLiteral("@drawable/ic") << QSize(192, 192)
+        << Probes{{{0.1, 0.5}, red}, {{0.9, 0.5}, blue}, {{0.5, 0.5}, QColor(128, 0, 128)}} << QStringList();
+    // The sweep turns clockwise from three o'clock: red below the centre, blue above it.
+    QTest::newRow("sweep gradient in a group")
+        << ResFiles{{QStringLiteral("drawable/ic.xml"),
+                      Xml("<vector xmlns:android=\"http://schemas.android.com/apk/res/android\" android:width=\"24dp\" "
+                          "android:height=\"24dp\" android:viewportWidth=\"24\" android:viewportHeight=\"24\">\n"
+                          "  <path android:fillColor=\"#FF00FF00\" android:pathData=\"M0,0h24v24h-24z\"/>\n"
+                          "  <group android:translateX=\"2\" android:translateY=\"2\">\n"
+                          "    <path android:fillColor=\"@drawable/sweep\" android:pathData=\"M0,0h20v20h-20z\"/>\n"
+                          "  </group>\n"
+                          "  <path android:fillColor=\"#FFFFFFFF\" android:pathData=\"M11,11h2v2h-2z\"/>\n"
+                          "</vector>\n")},
+                     {QStringLiteral("drawable/sweep.xml"),
+                      Xml("<gradient xmlns:android=\"http://schemas.android.com/apk/res/android\" android:type=\"sweep\" "
+                          "android:centerX=\"10\" android:centerY=\"10\">\n"
+                          "  <item android:offset=\"0\" android:color=\"#FFFF0000\"/>\n"
+                          "  <item android:offset=\"0.4\" android:color=\"#FFFF0000\"/>\n"
+                          "  <item android:offset=\"0.6\" android:color=\"#FF0000FF\"/>\n"
+                          "  <item android:offset=\"1\" android:color=\"#FF0000FF\"/>\n"
+                          "</gradient>\n")}}
+        << QStringLiteral("@drawable/ic") << QSize(192, 192)
+        << Probes{{{0.75, 0.75}, red}, {{0.25, 0.75}, red}, {{0.25, 0.25}, blue}, {{0.75, 0.25}, blue},
+                  {{0.02, 0.5}, green}, {{0.5, 0.5}, QColor(255, 255, 255)}}
+        << QStringList();
+    // A blue square under an oval: red, with a green stroke of 4 dp (16 of the 192 pixels) inside its bounds.
+    QTest::newRow("layer list with shapes")
+        << ResFiles{{QStringLiteral("drawable/ic.xml"),
+                      Xml("<layer-list xmlns:android=\"http://schemas.android.com/apk/res/android\">\n"
+                          "  <item><shape android:shape=\"rectangle\"><solid android:color=\"#FF0000FF\"/></shape></item>\n"
+                          "  <item android:drawable=\"@drawable/dot\"/>\n"
+                          "</layer-list>\n")},
+                     {QStringLiteral("drawable/dot.xml"),
+                      Xml("<shape xmlns:android=\"http://schemas.android.com/apk/res/android\" android:shape=\"oval\">\n"
+                          "  <solid android:color=\"#FFFF0000\"/>\n"
+                          "  <stroke android:width=\"4dp\" android:color=\"#FF00FF00\"/>\n"
+                          "</shape>\n")}}
+        << QStringLiteral("@drawable/ic") << QSize(192, 192)
+        << Probes{{{0.5, 0.5}, red}, {{0.5, 0.04}, green}, {{0.03, 0.03}, blue}} << QStringList();
 }
 
 void TestIcons::storeIconOfBadging()
@@ -694,6 +811,7 @@ void TestIcons::storeIconOfBadging()
     QFETCH(QString, iconRef);
     QFETCH(QSize, size);
     QFETCH(Probes, probes);
+    QFETCH(QStringList, removed);
 
     if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
         QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
@@ -704,6 +822,7 @@ void TestIcons::storeIconOfBadging()
     recipe.iconRef = iconRef;
     const QString apk = fx.Path(QStringLiteral("apps/app.apk"));
     BuildApk(apk, recipe);
+    RemoveEntries(apk, removed);
 
     Catalogue catalogue;
     auto icons = fx.Open();
@@ -751,7 +870,7 @@ void TestIcons::scanDrawsXmlIcons()
     recipe.iconRef = QStringLiteral("@drawable/ic");
     BuildApk(apps + QStringLiteral("a.apk"), recipe);
     recipe.package = broken;
-    recipe.resFiles = {{QStringLiteral("drawable/ic.xml"), ShapeXml}};
+    recipe.resFiles = {{QStringLiteral("drawable/ic.xml"), UnfitAdaptive}, {QStringLiteral("drawable/bg.xml"), ShapeXml}};
     BuildApk(apps + QStringLiteral("b.apk"), recipe);
     ApkRecipe plain;
     plain.package = png;
@@ -781,6 +900,117 @@ void TestIcons::scanDrawsXmlIcons()
     QCOMPARE(drawn.size(), QSize(IconStore::DrawnIconSize, IconStore::DrawnIconSize));
     const QString failure = ProbeFailure(drawn, {{{0.5, 0.25}, QColor(255, 0, 255)}, {{0.75, 0.75}, QColor(0, 0, 0, 0)}}, 8);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// A bundle's base holds only an XML icon that cannot be drawn; the densest split holds the raster.
+void TestIcons::bundleIconFromDensitySplit()
+{
+    if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
+        QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
+    Fixture fx;
+    ApkRecipe recipe;
+    recipe.icon = ApkRecipe::NoIcon;
+    recipe.resFiles = {{QStringLiteral("mipmap-anydpi-v26/ic_launcher.xml"), UnfitAdaptive},
+                       {QStringLiteral("drawable/bg.xml"), ShapeXml}};
+    recipe.iconRef = QStringLiteral("@mipmap/ic_launcher");
+    const QString base = fx.Path(QStringLiteral("base.apk"));
+    BuildApk(base, recipe);
+    QFile baseFile(base);
+    QVERIFY(baseFile.open(QIODevice::ReadOnly));
+    const QString splitXx = fx.Path(QStringLiteral("xx.apk")), splitM = fx.Path(QStringLiteral("m.apk"));
+    WriteZip(splitXx, {{QStringLiteral("res/mipmap-xxhdpi-v4/ic_launcher.png"), Png(144, 144, Qt::green)}});
+    WriteZip(splitM, {{QStringLiteral("res/mipmap-mdpi-v4/ic_launcher.png"), Png(48, 48, Qt::blue)}});
+    const auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString apps = fx.Path(QStringLiteral("apps/"));
+    QDir().mkpath(apps);
+    WriteZip(apps + QStringLiteral("b.apks"), {{QStringLiteral("base.apk"), baseFile.readAll()},
+                                               {QStringLiteral("config.mdpi.apk"), bytes(splitM)},
+                                               {QStringLiteral("config.xxhdpi.apk"), bytes(splitXx)}});
+
+    auto icons = fx.Open();
+    QStringList choices; // told on the worker's thread, read once it has ended
+    bool ended = false;
+    QPointer<ScanWorker> worker = new ScanWorker(apps, false, QString(), AaptPath(), false, 60);
+    worker->SetIconChoiceReport([&](const QString &, const QString &choice) { choices << choice; });
+    QObject::connect(worker, &QThread::finished, worker, [&] { ended = true; });
+    worker->start();
+    QVERIFY(QTest::qWaitFor([&] { return ended && worker.isNull(); }, 120000));
+
+    const QImage icon = icons->LoadIcon(Pkg, false, 0, 0);
+    QCOMPARE(icon.size(), QSize(144, 144));
+    QCOMPARE(icon.pixelColor(72, 72), QColor(Qt::green));
+    QCOMPARE(choices.size(), 1);
+    QVERIFY2(choices.first().startsWith(QStringLiteral("config.xxhdpi.apk!res/mipmap-xxhdpi-v4/ic_launcher.png")),
+             qPrintable(choices.first()));
+}
+
+// The real packages of ../shared/data beside the project's root, or empty when there are none.
+// A worktree sits a level deeper than the main checkout, so each folder above is tried.
+QString SharedApks()
+{
+    QDir dir(QStringLiteral(QUILLBOX_SOURCE_DIR));
+    while (dir.cdUp()) {
+        const QString apks = dir.filePath(QStringLiteral("shared/data/apks"));
+        if (QFileInfo::exists(apks))
+            return apks;
+    }
+    return {};
+}
+
+void TestIcons::realPackages_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Probes>("probes");
+    QTest::addColumn<QString>("source"); // how the report of the choice begins
+    const QColor androidGreen(0x3d, 0xdc, 0x84), white(255, 255, 255), black(0, 0, 0);
+    const QSize drawn(IconStore::DrawnIconSize, IconStore::DrawnIconSize);
+    // The adaptive icon is drawn whole, so its WebP rasters are not needed: a green ground, a white head.
+    QTest::newRow("webp and adaptive")
+        << QStringLiteral("apktool-issue2836.apk") << drawn
+        << Probes{{{0.05, 0.05}, androidGreen}, {{0.1, 0.9}, androidGreen}, {{0.5, 0.6}, white}, {{0.35, 0.55}, white}}
+        << QStringLiteral("res/mipmap-anydpi-v21/ic_launcher.xml: drawn");
+    QTest::newRow("adaptive")
+        << QStringLiteral("jadx-small.apk") << drawn
+        << Probes{{{0.05, 0.05}, androidGreen}, {{0.3, 0.7}, androidGreen}, {{0.5, 0.6}, white}}
+        << QStringLiteral("res/mipmap-anydpi-v21/ic_launcher.xml: drawn");
+    // A layer list of a white rectangle and lines moved by their items' insets: lines every 4 dp.
+    QTest::newRow("xml icon")
+        << QStringLiteral("ademar.textlauncher.apk") << drawn
+        << Probes{{{0.5, 0.0833}, black}, {{0.5, 0.0417}, white}, {{0.5, 0.5}, black}, {{0.3, 0.7}, white}}
+        << QStringLiteral("res/drawable/ic_launcher.xml: drawn");
+}
+
+void TestIcons::realPackages()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(Probes, probes);
+    QFETCH(QString, source);
+    const QString apks = SharedApks();
+    if (apks.isEmpty() || !QFile::exists(apks + u'/' + file))
+        QSKIP("the shared real packages are not here");
+    if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
+        QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
+    const QString apk = apks + u'/' + file;
+    Fixture fx;
+    Catalogue catalogue;
+    auto icons = fx.Open();
+    catalogue.SetIconStore(icons.get());
+    QStringList choices;
+    icons->SetChoiceReport([&](const QString &, const QString &choice) { choices << choice; });
+    const QStringList lines = RunBadging(AaptPath(), apk);
+    catalogue.StoreBadging(apk, lines, std::nullopt, AaptTool{AaptPath(), 60, {}});
+    const QString package = ParseBadgingLines(lines).PackageName.value_or(QString());
+    const QImage icon = icons->LoadIcon(package, false, 0, 0);
+    QCOMPARE(icon.size(), size);
+    const QString failure = ProbeFailure(icon, probes, 8);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(choices.size(), 1);
+    QVERIFY2(choices.first().startsWith(source), qPrintable(choices.first()));
 }
 
 void TestIcons::hugeLayerListEndsTheScan_data()

@@ -503,10 +503,10 @@ void TestScan::scanOfRealPackages()
     QCOMPARE(st.Int(6), qint64(3));
     QCOMPARE(st.Text(7), QStringLiteral("res/drawable/icon.png"));
 
-    // Icons: PNG and JPEG stored with both copies as BMP, none for XML or no icon.
+    // Icons: PNG and JPEG stored with both copies as BMP, the XML shape drawn, none without an icon.
     QVERIFY(fx.icons.HasIcon(QStringLiteral("com.p")));
     QVERIFY(fx.icons.HasIcon(QStringLiteral("com.jpeg")));
-    QVERIFY(!fx.icons.HasIcon(QStringLiteral("com.xml")));
+    QVERIFY(fx.icons.HasIcon(QStringLiteral("com.xml")));
     QVERIFY(!fx.icons.HasIcon(QStringLiteral("com.none")));
     auto icon = fx.icons.connection().Prepare(QStringLiteral(
         "SELECT Icon16x16, Icon32x32 FROM Icons WHERE PackageName = 'com.jpeg'"));
@@ -534,7 +534,7 @@ void TestScan::scanOfRealPackages()
         const QHash<QString, QImage> icons = fx.icons.LoadListIcons(packages, pixels);
         QCOMPARE(icons.value(QStringLiteral("com.p")).size(), QSize(pixels, pixels));
         QCOMPARE(icons.value(QStringLiteral("com.jpeg")).size(), QSize(pixels, pixels / 2));
-        QVERIFY(!icons.contains(QStringLiteral("com.xml")));
+        QCOMPARE(icons.value(QStringLiteral("com.xml")).size(), QSize(pixels, pixels));
         QVERIFY(!icons.contains(QStringLiteral("com.none")));
     }
     Q_UNUSED(p5a);

@@ -18,6 +18,8 @@
 inline constexpr qint64 MaxBundleBaseBytes = qint64(1) << 30;
 // The most copied out of one bundle in all, while its base is looked for.
 inline constexpr qint64 MaxBundleCopiedBytes = 2 * MaxBundleBaseBytes;
+// The largest density split of a bundle read into memory for its icon.
+inline constexpr qint64 MaxDensitySplitBytes = 64 * 1024 * 1024;
 // The most APKs of one bundle copied out and read while its base is looked for.
 inline constexpr int MaxBundleApksTried = 256;
 // The most that the bases of one scan take at once in the temporary folder;

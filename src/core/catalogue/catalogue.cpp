@@ -782,7 +782,7 @@ void Catalogue::StoreRead(const QString &filePath, const BadgingRead &read, cons
         set("Wallpaper", qint64(1));
 
     if (m_icons && !iconLocation.isEmpty() && !packageName.isEmpty())
-        m_icons->StoreIconFromApk(read.Base ? read.Base->Path() : filePath, IconChoice{iconLocation, info.IconsByDensity}, packageName, tool);
+        m_icons->StoreIconFromApk(read.Base ? read.Base->Path() : filePath, IconChoice{iconLocation, info.IconsByDensity, read.Base ? filePath : QString()}, packageName, tool);
 
     QString sql;
     if (id < 0) {

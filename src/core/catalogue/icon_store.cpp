@@ -1,6 +1,7 @@
 #include "catalogue/icon_store.h"
 
 #include "catalogue/icon_xml.h"
+#include "catalogue/bundle.h"
 #include "common/errors.h"
 #include "common/hashing.h"
 #include "common/image_scaling.h"
@@ -11,6 +12,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QDir>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <zip.h>
 
@@ -39,11 +43,27 @@ public:
         }
     }
 
+    // An archive held in memory (a split inside a bundle); check IsOpen.
+    explicit ApkArchive(QByteArray bytes) : m_za(nullptr, &zip_discard), m_bytes(std::move(bytes))
+    {
+        zip_error_t ze;
+        zip_error_init(&ze);
+        zip_source_t *source = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &ze);
+        m_za.reset(source ? zip_open_from_source(source, ZIP_RDONLY, &ze) : nullptr);
+        if (source && !m_za)
+            zip_source_free(source);
+        zip_error_fini(&ze);
+    }
+
+    bool IsOpen() const { return m_za != nullptr; }
+
     // The bytes of one entry; empty when there is no such entry, it is larger
     // than the limit, or its data cannot be read (damaged compressed data, a
     // short entry): an icon that cannot be read is no icon.
     QByteArray Read(const QString &entry, qint64 limit) const
     {
+        if (!m_za)
+            return {};
         const QByteArray name = entry.toUtf8();
         const zip_int64_t index = zip_name_locate(m_za.get(), name.constData(), 0);
         if (index < 0)
@@ -72,6 +92,8 @@ public:
     QStringList Names() const
     {
         QStringList names;
+        if (!m_za)
+            return names;
         const zip_int64_t count = zip_get_num_entries(m_za.get(), 0);
         for (zip_int64_t i = 0; i < count; ++i)
             if (const char *name = zip_get_name(m_za.get(), zip_uint64_t(i), 0))
@@ -81,15 +103,23 @@ public:
 
 private:
     std::unique_ptr<zip_t, decltype(&zip_discard)> m_za;
+    QByteArray m_bytes; // what an archive in memory is read from
 };
 
 // What the drawing of an XML icon reads: entries of the package and aapt's prints.
 class ApkDrawableSource : public DrawableSource
 {
 public:
-    ApkDrawableSource(const ApkArchive &apk, const QString &apkFile, const AaptTool &aapt)
-        : m_apk(apk), m_apkFile(apkFile), m_aapt(aapt)
+    ApkDrawableSource(const ApkArchive &apk, const QString &apkFile, const AaptTool &aapt, IconStore &store)
+        : m_apk(apk), m_apkFile(apkFile), m_aapt(aapt), m_store(store)
     {
+    }
+
+    const ResourceTable &FrameworkResources() override
+    {
+        if (!m_framework)
+            m_framework = m_store.FrameworkResources(m_aapt);
+        return *m_framework;
     }
 
     QByteArray Entry(const QString &path) override { return m_apk.Read(path, IconStore::MaxIconEntrySize); }
@@ -130,7 +160,9 @@ private:
     const ApkArchive &m_apk;
     const QString m_apkFile;
     const AaptTool m_aapt;
+    IconStore &m_store;
     std::optional<ResourceTable> m_resources;
+    std::shared_ptr<const ResourceTable> m_framework;
 };
 
 // The raster entries of the same resource name as an XML entry in other folders
@@ -157,6 +189,63 @@ QStringList SameNameRasters(const QStringList &names, const QString &xmlEntry)
     for (const auto &f : found)
         sorted << f.second;
     return sorted;
+}
+
+// A raster that may stand for the icon: an entry and the density it is for.
+struct RasterCandidate
+{
+    QString Entry;
+    int Density = 0;
+};
+
+int RankedDensity(int density)
+{
+    // nodpi and anydpi say nothing about sharpness.
+    return density >= 0xFFFE ? 0 : density;
+}
+
+// The entries of the same resource as the icon in every configuration the
+// resource table gives, with the same-named files of the archive, densest first.
+QList<RasterCandidate> SameResourceRasters(const QStringList &names, const ResourceTable &table, const QString &icon)
+{
+    QList<RasterCandidate> found;
+    if (const std::optional<quint32> id = table.FileId(icon)) {
+        for (const ResourceTable::ResourceEntry &entry : table.Entries(*id))
+            if (entry.Value.Kind == XmlValue::String && !entry.Value.Text.endsWith(QLatin1String(".xml")))
+                found.append({entry.Value.Text, RankedDensity(ConfigDensity(entry.Config))});
+    }
+    for (const QString &name : SameNameRasters(names, icon))
+        found.append({name, RankedDensity(ConfigDensity(name.section(QLatin1Char('/'), 1, 1)))});
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.Density > b.Density; });
+    QList<RasterCandidate> unique;
+    QSet<QString> seen;
+    for (const RasterCandidate &c : found)
+        if (!seen.contains(c.Entry)) {
+            seen.insert(c.Entry);
+            unique.append(c);
+        }
+    return unique;
+}
+
+// The density splits of a bundle ("config.xxhdpi.apk", "split_config.xhdpi.apk"), densest first.
+QList<RasterCandidate> DensitySplits(const QStringList &names)
+{
+    static const QRegularExpression split(QStringLiteral("(?:^|/)(?:split_)?config\\.([a-z0-9]*dpi)\\.apk$"));
+    QList<RasterCandidate> found;
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = split.match(name);
+        if (m.hasMatch() && ConfigDensity(m.captured(1)) < 0xFFFE)
+            found.append({name, ConfigDensity(m.captured(1))});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.Density > b.Density; });
+    if (found.size() > MaxBundleApksTried)
+        found.resize(MaxBundleApksTried);
+    return found;
+}
+
+QString DensityText(int density)
+{
+    return density > 0 ? QStringLiteral("%1 dpi").arg(density) : QStringLiteral("no density");
 }
 
 } // namespace
@@ -223,7 +312,7 @@ bool IconStore::HasIcon(const QString &packageName)
 
 void IconStore::StoreIconFromApk(const QString &apkFile, const QString &iconLocation, const QString &packageName)
 {
-    StoreIconFromApk(apkFile, IconChoice{iconLocation, {}}, packageName);
+    StoreIconFromApk(apkFile, IconChoice{iconLocation, {}, {}}, packageName);
 }
 
 void IconStore::StoreIconFromApk(const QString &apkFile, const IconChoice &choice, const QString &packageName,
@@ -233,32 +322,135 @@ void IconStore::StoreIconFromApk(const QString &apkFile, const IconChoice &choic
     // Densities from the densest down; then the entries for no density and any
     // density (65535, 65534), which say nothing about sharpness; then the icon
     // of the application line.
-    QStringList entries;
+    QList<QPair<QString, QString>> entries; // entry and why it is tried
     const QList<int> densities = choice.ByDensity.keys();
     for (auto it = densities.crbegin(); it != densities.crend(); ++it)
         if (*it > 0 && *it < 0xFFFE)
-            entries << choice.ByDensity.value(*it);
-    entries << choice.ByDensity.value(0xFFFF) << choice.ByDensity.value(0xFFFE) << choice.Location;
-    entries.removeAll(QString());
-    entries.removeDuplicates();
-    for (const QString &entry : entries) {
+            entries.append({choice.ByDensity.value(*it), QStringLiteral("the badging's icon for %1 dpi").arg(*it)});
+    entries.append({choice.ByDensity.value(0xFFFF), QStringLiteral("the badging's icon for no density")});
+    entries.append({choice.ByDensity.value(0xFFFE), QStringLiteral("the badging's icon for any density")});
+    entries.append({choice.Location, QStringLiteral("the badging's icon")});
+    QSet<QString> tried;
+    for (const auto &[entry, why] : std::as_const(entries)) {
+        if (entry.isEmpty() || tried.contains(entry))
+            continue;
+        tried.insert(entry);
         QByteArray bytes = apk.Read(entry, MaxIconEntrySize);
-        if (DetectImageType(bytes) != ImageTypeNone && StoreIconBytes(packageName, std::move(bytes)))
+        if (DetectImageType(bytes) != ImageTypeNone && StoreIconBytes(packageName, std::move(bytes))) {
+            Report(packageName, QStringLiteral("%1: %2").arg(entry, why));
             return;
+        }
     }
-    if (choice.Location.isEmpty() || !IsCompiledXml(apk.Read(choice.Location, MaxIconEntrySize)))
+    if (choice.Location.isEmpty()) {
+        Report(packageName, QStringLiteral("no icon: the badging names none"));
         return;
-    ApkDrawableSource source(apk, apkFile, aapt);
-    // Beyond its budget, or cancelled, the drawing gives nothing and a raster is looked for.
-    const QImage drawn = DrawXmlIcon(choice.Location, source, DrawnIconSize, aapt.Cancel);
-    if (!drawn.isNull() && StoreIconBytes(packageName, EncodeImage(drawn, "PNG")))
-        return;
-    // XML that is neither an adaptive icon nor a vector, or that could not be drawn.
-    for (const QString &entry : SameNameRasters(apk.Names(), choice.Location)) {
-        QByteArray bytes = apk.Read(entry, MaxIconEntrySize);
-        if (DetectImageType(bytes) != ImageTypeNone && StoreIconBytes(packageName, std::move(bytes)))
+    }
+
+    ApkDrawableSource source(apk, apkFile, aapt, *this);
+    const QByteArray located = apk.Read(choice.Location, MaxIconEntrySize);
+    QString because; // why a raster is looked for
+    QImage drawn;
+    QString leftOut;
+    if (IsCompiledXml(located)) {
+        // Beyond its budget, or cancelled, the drawing gives nothing and a raster is looked for.
+        drawn = DrawXmlIcon(choice.Location, source, DrawnIconSize, aapt.Cancel, {}, &leftOut);
+        if (!drawn.isNull() && leftOut.isEmpty() && StoreIconBytes(packageName, EncodeImage(drawn, "PNG"))) {
+            Report(packageName, QStringLiteral("%1: drawn from its XML").arg(choice.Location));
             return;
+        }
+        because = drawn.isNull() ? QStringLiteral("its XML cannot be drawn")
+                                 : QStringLiteral("its XML is drawn without %1").arg(leftOut);
+    } else {
+        because = located.isEmpty() ? QStringLiteral("it is missing from the archive")
+                                    : QStringLiteral("it is no image");
     }
+    // A drawing that left something out gives way only to a raster sharp enough to replace it.
+    const int minSide = drawn.isNull() ? 1 : 96;
+    const auto tryRasters = [&](const ApkArchive &archive, const QList<RasterCandidate> &candidates,
+                                const QString &where) {
+        for (const RasterCandidate &c : candidates) {
+            if (where.isEmpty() && tried.contains(c.Entry))
+                continue;
+            QByteArray bytes = archive.Read(c.Entry, MaxIconEntrySize);
+            if (DetectImageType(bytes) == ImageTypeNone)
+                continue;
+            QBuffer buffer(&bytes);
+            const QSize size = QImageReader(&buffer).size();
+            if (size.isValid() && std::min(size.width(), size.height()) < minSide)
+                continue;
+            if (StoreIconBytes(packageName, std::move(bytes))) {
+                Report(packageName, QStringLiteral("%1%2: densest raster of the same resource (%3), as %4 (%5)")
+                                        .arg(where, c.Entry, DensityText(c.Density), choice.Location, because));
+                return true;
+            }
+        }
+        return false;
+    };
+    // Read only when the badging's own entries gave nothing.
+    const ResourceTable &table = source.Resources();
+    if (tryRasters(apk, SameResourceRasters(apk.Names(), table, choice.Location), QString()))
+        return;
+
+    if (!choice.Bundle.isEmpty()) {
+        // A bundle keeps the rasters of each density in a split of its own.
+        try {
+            const ApkArchive bundle(choice.Bundle);
+            for (const RasterCandidate &split : DensitySplits(bundle.Names())) {
+                const ApkArchive inner(bundle.Read(split.Entry, MaxDensitySplitBytes));
+                if (inner.IsOpen()
+                    && tryRasters(inner, SameResourceRasters(inner.Names(), table, choice.Location),
+                                  split.Entry + QLatin1Char('!')))
+                    return;
+            }
+        } catch (const FileError &) {
+            // A bundle that can no longer be read keeps the base's own choice.
+        }
+    }
+    if (!drawn.isNull() && StoreIconBytes(packageName, EncodeImage(drawn, "PNG"))) {
+        Report(packageName, QStringLiteral("%1: drawn without %2, as no raster of at least %3 pixels exists")
+                                .arg(choice.Location, leftOut).arg(minSide));
+        return;
+    }
+    Report(packageName, QStringLiteral("no icon: %1 gives no picture, as %2, and no raster of it exists")
+                            .arg(choice.Location, because));
+}
+
+void IconStore::Report(const QString &packageName, const QString &choice) const
+{
+    if (m_report)
+        m_report(packageName, choice);
+}
+
+QString IconStore::FrameworkResFile()
+{
+    return QStringLiteral("/usr/share/android-framework-res/framework-res.apk");
+}
+
+std::shared_ptr<const ResourceTable> IconStore::FrameworkResources(const AaptTool &aapt)
+{
+    const std::lock_guard lock(m_frameworkLock);
+    if (m_framework)
+        return m_framework;
+    ResourceTable table;
+    // Tried once: a tool that cannot read them is not asked for every icon.
+    if (!aapt.Location.isEmpty() && QFile::exists(FrameworkResFile())) {
+        ToolOptions options;
+        options.captureOutput = true;
+        options.outputLimit = MaxFrameworkTableOutput;
+        options.timeoutMs = qint64(aapt.TimeoutSeconds) * 1000;
+        options.cancel = aapt.Cancel;
+        options.cancelGraceMs = 5000;
+        const ToolRun run = RunTool(aapt.Location,
+                                    {QStringLiteral("dump"), QStringLiteral("--values"), QStringLiteral("resources"),
+                                     FrameworkResFile()},
+                                    options);
+        if (run.Succeeded())
+            table = ResourceTable::Parse(QString::fromUtf8(run.Output));
+        else if (IsCancelled(aapt.Cancel))
+            return std::make_shared<const ResourceTable>(); // the next scan tries again
+    }
+    m_framework = std::make_shared<const ResourceTable>(std::move(table));
+    return m_framework;
 }
 
 void IconStore::StoreIcon(const QString &packageName, QByteArray bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/badging.h"
+#include "catalogue/icon_xml.h"
 #include "common/sqlite_db.h"
 #include "common/store_seams.h"
 
@@ -9,11 +10,17 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+
 // The icon entries that a package's badging names.
 struct IconChoice
 {
     QString Location;                 // of the application line
     QMap<int, QString> ByDensity;     // of the application-icon-NNN lines
+    // The bundle a base was copied out of: its density splits may hold the rasters.
+    QString Bundle;
 };
 
 // The icon store, IconCache.db3: one icon per package, unscaled and fitted to 16 and 32 pixels.
@@ -25,6 +32,8 @@ public:
     static constexpr qint64 MaxIconEntrySize = 16 * 1024 * 1024;
     // An icon held as XML is drawn this large: 48 dp on the densest screens (640 dpi).
     static constexpr int DrawnIconSize = 192;
+    // The print of the platform's resource table is some 34 MiB.
+    static constexpr qint64 MaxFrameworkTableOutput = 128 * 1024 * 1024;
 
     // Opens or creates IconCache.db3 in the folder (the current directory by default).
     explicit IconStore(const QString &folder = QString());
@@ -46,6 +55,13 @@ public:
     // these gives a picture. Throws FileError when the file is no ZIP archive.
     void StoreIconFromApk(const QString &apkFile, const IconChoice &choice, const QString &packageName,
                           const AaptTool &aapt = {});
+    // Told, for every package whose icon is looked for, which entry gave it and why
+    // (or why none did). Called on the thread that stores; set before a scan starts.
+    using ChoiceReport = std::function<void(const QString &packageName, const QString &choice)>;
+    void SetChoiceReport(ChoiceReport report) { m_report = std::move(report); }
+    // The platform's resources that drawings refer to, read with aapt once for this store.
+    static QString FrameworkResFile();
+    std::shared_ptr<const ResourceTable> FrameworkResources(const AaptTool &aapt);
     // Stores an icon when the bytes hold a recognised, decodable image.
     void StoreIcon(const QString &packageName, QByteArray bytes) override;
     // Null images when the package has no icon.
@@ -61,5 +77,10 @@ private:
     void CheckSchema();
     void CreateSchema();
 
+    void Report(const QString &packageName, const QString &choice) const;
+
     Sqlite::Connection m_conn;
+    ChoiceReport m_report;
+    std::mutex m_frameworkLock;
+    std::shared_ptr<const ResourceTable> m_framework;
 };

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSvgRenderer>
 
 #include <bit>
@@ -113,9 +114,15 @@ public:
             QPainter painter(&image);
             painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
             if (tree->Name == QLatin1String("adaptive-icon")) {
+                m_dpUnit = size / AdaptiveShownUnits;
                 drawn = DrawAdaptive(*tree, painter, size);
             } else if (tree->Name == QLatin1String("vector")) {
                 drawn = DrawVector(*tree, painter, FitVector(*tree, QRectF(0, 0, size, size)));
+            } else if (tree->Name == QLatin1String("layer-list") || tree->Name == QLatin1String("shape")
+                       || tree->Name == QLatin1String("inset")) {
+                // A launcher icon is 48 dp wide.
+                m_dpUnit = size / 48.0;
+                drawn = DrawElement(*tree, painter, QRectF(0, 0, size, size), 0);
             }
         }
         if (!drawn || m_stopped)
@@ -123,14 +130,33 @@ public:
         return image.convertToFormat(QImage::Format_ARGB32);
     }
 
+    // The first thing the drawing had to leave out; empty when it is whole.
+    const QString &Unsupported() const { return m_unsupported; }
+
 private:
+    void LeftOut(const QString &what)
+    {
+        if (m_unsupported.isEmpty())
+            m_unsupported = what;
+    }
+
     // Whether the drawing may take one more step; once it may not, nothing more is drawn.
     bool Step()
     {
         if (!m_stopped)
             m_stopped = ++m_drawables > m_budget.MaxDrawables || m_pixels > m_budget.MaxDecodedPixels
-                        || m_clock.hasExpired(m_budget.MaxMilliseconds) || IsCancelled(m_cancel);
+                        || m_clock.elapsed() - m_notCounted > m_budget.MaxMilliseconds || IsCancelled(m_cancel);
         return !m_stopped;
+    }
+
+    // The platform's table is read once for many icons: that reading is no cost of this drawing.
+    const ResourceTable &Framework()
+    {
+        QElapsedTimer reading;
+        reading.start();
+        const ResourceTable &table = m_source.FrameworkResources();
+        m_notCounted += reading.elapsed();
+        return table;
     }
 
     std::optional<XmlNode> Tree(const QString &path)
@@ -146,10 +172,16 @@ private:
     {
         if (value.Kind == XmlValue::Typed && value.Type == ResTypeReference)
             value.Kind = XmlValue::Reference;
+        bool framework = false;
         for (int hop = 0; value.Kind == XmlValue::Reference && hop < MaxReferenceHops; ++hop) {
-            const QList<ResourceTable::ResourceEntry> entries = m_source.Resources().Entries(value.Data);
-            if (entries.isEmpty())
+            // The platform's resources have package id 0x01; an app's never do.
+            framework = (value.Data >> 24) == 0x01;
+            const QList<ResourceTable::ResourceEntry> entries =
+                framework ? Framework().Entries(value.Data) : m_source.Resources().Entries(value.Data);
+            if (entries.isEmpty()) {
+                LeftOut(QStringLiteral("resource 0x%1 not found").arg(value.Data, 8, 16, QLatin1Char('0')));
                 return {};
+            }
             const ResourceTable::ResourceEntry *best = &entries.first();
             ConfigRank bestRank = RankConfig(best->Config);
             for (const ResourceTable::ResourceEntry &entry : entries) {
@@ -163,6 +195,13 @@ private:
             // The table prints a reference to another resource as a typed value.
             if (value.Kind == XmlValue::Typed && value.Type == ResTypeReference)
                 value.Kind = XmlValue::Reference;
+        }
+        if (value.Kind == XmlValue::Theme)
+            LeftOut(QStringLiteral("a theme attribute"));
+        // A file of the platform is not in the package.
+        if (framework && value.Kind == XmlValue::String && value.Text.startsWith(QLatin1String("res/"))) {
+            LeftOut(QStringLiteral("a file of the platform (%1)").arg(value.Text));
+            return {};
         }
         return value.Kind == XmlValue::Reference ? XmlValue() : value;
     }
@@ -225,6 +264,70 @@ private:
                 color = (*color & 0xFFFFFF) | (quint32(qBound(0.0, qAlpha(*color) * *alpha, 255.0)) << 24);
         }
         return color;
+    }
+
+    // A gradient file given as a path's colour, added to the vector's definitions; its id, or empty.
+    QString Gradient(const XmlValue *attribute)
+    {
+        if (!attribute)
+            return {};
+        const XmlValue v = Resolve(*attribute);
+        if (v.Kind != XmlValue::String || !v.Text.endsWith(QLatin1String(".xml")))
+            return {};
+        const std::optional<XmlNode> tree = Tree(v.Text);
+        if (!tree || tree->Name != QLatin1String("gradient"))
+            return {};
+        const auto n = [&](const char *name, double fallback) {
+            return Number(tree->Attribute(QLatin1String(name))).value_or(fallback);
+        };
+        // The stops: its items, else its start, centre and end colours.
+        QList<QPair<double, QRgb>> stops;
+        for (const XmlNode &item : tree->Children) {
+            if (item.Name != QLatin1String("item"))
+                continue;
+            const std::optional<QRgb> c = Color(item.Attribute(QStringLiteral("color")));
+            if (c)
+                stops.append({qBound(0.0, Number(item.Attribute(QStringLiteral("offset"))).value_or(0), 1.0), *c});
+        }
+        if (stops.isEmpty()) {
+            const std::optional<QRgb> start = Color(tree->Attribute(QStringLiteral("startColor")));
+            const std::optional<QRgb> center = Color(tree->Attribute(QStringLiteral("centerColor")));
+            const std::optional<QRgb> end = Color(tree->Attribute(QStringLiteral("endColor")));
+            if (start)
+                stops.append({0.0, *start});
+            if (center)
+                stops.append({0.5, *center});
+            if (end)
+                stops.append({1.0, *end});
+        }
+        if (stops.isEmpty())
+            return {};
+        QString stopText;
+        for (const auto &[offset, color] : stops)
+            stopText += QStringLiteral("<stop offset=\"%1\" stop-color=\"%2\" stop-opacity=\"%3\"/>")
+                            .arg(Num(offset), ColorText(color), Num(qAlpha(color) / 255.0));
+        static const char *const spreads[] = {"pad", "repeat", "reflect"};
+        const QLatin1String spread(spreads[qBound(0, int(n("tileMode", 0)), 2)]);
+        const QString id = QStringLiteral("g%1").arg(++m_gradients);
+        const int type = int(n("type", 0));
+        if (type == 0) {
+            m_defs += QStringLiteral("<linearGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" x1=\"%2\" y1=\"%3\" "
+                                     "x2=\"%4\" y2=\"%5\" spreadMethod=\"%6\">%7</linearGradient>")
+                          .arg(id, Num(n("startX", 0)), Num(n("startY", 0)), Num(n("endX", 0)), Num(n("endY", 0)),
+                               spread, stopText);
+        } else if (type == 1) {
+            m_defs += QStringLiteral("<radialGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" cx=\"%2\" cy=\"%3\" "
+                                     "r=\"%4\" spreadMethod=\"%5\">%6</radialGradient>")
+                          .arg(id, Num(n("centerX", 0)), Num(n("centerY", 0)), Num(n("gradientRadius", 0)), spread,
+                               stopText);
+        } else {
+            // Drawn outside the SVG: the path is filled white here, as a mask.
+            m_sweep = stops;
+            m_sweepCenter = QPointF(n("centerX", 0), n("centerY", 0));
+            m_defs += QStringLiteral("<linearGradient id=\"%1\"><stop offset=\"0\" stop-color=\"#ffffff\"/></linearGradient>")
+                          .arg(id);
+        }
+        return id;
     }
 
     bool DrawAdaptive(const XmlNode &icon, QPainter &painter, int size)
@@ -327,18 +430,83 @@ private:
                 return false;
             return DrawLayer(node, painter, inner, depth + 1);
         }
+        if (node.Name == QLatin1String("shape"))
+            return DrawShape(node, painter, rect);
         if (node.Name == QLatin1String("layer-list")) {
             bool any = false;
             for (const XmlNode &item : node.Children) {
                 if (item.Name != QLatin1String("item"))
                     continue;
-                if (!DrawLayer(item, painter, rect, depth + 1))
-                    return false;
+                // An item's insets are lengths in dp, negative ones reaching past the list's bounds.
+                const auto side = [&](const char *name) {
+                    return Number(item.Attribute(QLatin1String(name)), m_dpUnit).value_or(0);
+                };
+                const QRectF bounds = rect.adjusted(side("left"), side("top"), -side("right"), -side("bottom"));
                 any = true;
+                // One pushed wholly out of the bounds shows nothing.
+                if (!bounds.isValid())
+                    continue;
+                if (!DrawLayer(item, painter, bounds, depth + 1))
+                    return false;
             }
             return any;
         }
         return false;
+    }
+
+    // A rectangle or oval, its corners rounded, filled with its solid colour and outlined with its stroke.
+    bool DrawShape(const XmlNode &shape, QPainter &painter, const QRectF &rect)
+    {
+        const int kind = int(Number(shape.Attribute(QStringLiteral("shape"))).value_or(0));
+        if (kind == 3) {
+            LeftOut(QStringLiteral("a ring shape"));
+            return false;
+        }
+        std::optional<QRgb> fill, stroke;
+        double strokeWidth = 0, radius = 0;
+        for (const XmlNode &child : shape.Children) {
+            if (child.Name == QLatin1String("solid")) {
+                fill = Color(child.Attribute(QStringLiteral("color")));
+            } else if (child.Name == QLatin1String("stroke")) {
+                stroke = Color(child.Attribute(QStringLiteral("color")));
+                strokeWidth = Number(child.Attribute(QStringLiteral("width")), m_dpUnit).value_or(0);
+            } else if (child.Name == QLatin1String("corners")) {
+                radius = Number(child.Attribute(QStringLiteral("radius")), m_dpUnit).value_or(0);
+                // One radius for all corners: the largest of those given.
+                for (const char *corner : {"topLeftRadius", "topRightRadius", "bottomLeftRadius", "bottomRightRadius"})
+                    radius = std::max(radius, Number(child.Attribute(QLatin1String(corner)), m_dpUnit).value_or(0));
+            } else if (child.Name == QLatin1String("gradient")) {
+                LeftOut(QStringLiteral("a shape's gradient"));
+            }
+        }
+        if (kind == 2) {
+            // A line: its stroke across the middle of the bounds.
+            if (!stroke || !(strokeWidth > 0))
+                return false;
+            painter.save();
+            painter.setPen(QPen(QColor::fromRgba(*stroke), strokeWidth, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(QPointF(rect.left(), rect.center().y()), QPointF(rect.right(), rect.center().y()));
+            painter.restore();
+            return true;
+        }
+        if (!fill && !stroke)
+            return false;
+        if (!(strokeWidth > 0 && strokeWidth < rect.width() / 2))
+            stroke.reset();
+        // The stroke lies inside the bounds.
+        const double half = stroke ? strokeWidth / 2 : 0;
+        const QRectF inner = rect.adjusted(half, half, -half, -half);
+        QPainterPath outline;
+        if (kind == 1)
+            outline.addEllipse(inner);
+        else
+            outline.addRoundedRect(inner, std::max(0.0, radius - half), std::max(0.0, radius - half));
+        painter.save();
+        painter.setPen(stroke ? QPen(QColor::fromRgba(*stroke), strokeWidth) : QPen(Qt::NoPen));
+        painter.setBrush(fill ? QBrush(QColor::fromRgba(*fill)) : QBrush(Qt::NoBrush));
+        painter.drawPath(outline);
+        painter.restore();
+        return true;
     }
 
     // The vector's own width to height, centred in the box.
@@ -363,23 +531,88 @@ private:
         const double vh = Number(vector.Attribute(QStringLiteral("viewportHeight"))).value_or(0);
         if (!(vw > 0 && vh > 0 && vw < 1e6 && vh < 1e6))
             return false;
-        QString body;
         int paths = 0;
-        AppendVectorChildren(vector, body, paths, 0);
+        m_defs.clear();
+        m_layers = {VectorLayer{}};
+        m_groupTags.clear();
+        m_groupTransforms = {QTransform()};
+        AppendVectorChildren(vector, paths, 0);
         if (paths == 0)
             return false;
         const double alpha = qBound(0.0, Number(vector.Attribute(QStringLiteral("alpha"))).value_or(1.0), 1.0);
-        const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" "
-                                           "viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\"><g opacity=\"%3\">%4</g></svg>")
-                                .arg(Num(vw), Num(vh), Num(alpha), body);
-        QSvgRenderer renderer(svg.toUtf8());
-        if (!renderer.isValid())
-            return false;
-        renderer.render(&painter, rect);
+        // Viewport units to the painter's pixels.
+        const QTransform toRect = QTransform::fromTranslate(rect.left(), rect.top()).scale(rect.width() / vw, rect.height() / vh);
+        QImage layer(painter.device()->width(), painter.device()->height(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            lp.setRenderHints(painter.renderHints());
+            for (const VectorLayer &part : std::as_const(m_layers)) {
+                const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" "
+                                                   "viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\"><defs>%3</defs>%4</svg>")
+                                        .arg(Num(vw), Num(vh), m_defs, part.Body);
+                QSvgRenderer renderer(svg.toUtf8());
+                if (!renderer.isValid())
+                    return false;
+                if (part.Sweep.isEmpty()) {
+                    renderer.render(&lp, rect);
+                    continue;
+                }
+                // SVG has no sweep gradient: the path is drawn as a mask that the gradient fills.
+                QImage mask(layer.size(), QImage::Format_ARGB32_Premultiplied);
+                mask.fill(Qt::transparent);
+                QPainter mp(&mask);
+                mp.setRenderHints(painter.renderHints());
+                renderer.render(&mp, rect);
+                // The platform sweeps clockwise from three o'clock; Qt's conical gradient the other way.
+                QConicalGradient sweep(part.SweepCenter, 0);
+                for (const auto &[offset, color] : std::as_const(part.Sweep))
+                    sweep.setColorAt(1.0 - offset, QColor::fromRgba(color));
+                QBrush brush(sweep);
+                brush.setTransform(part.SweepTransform * toRect);
+                mp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                mp.fillRect(mask.rect(), brush);
+                mp.end();
+                lp.drawImage(QPointF(0, 0), mask);
+            }
+            const std::optional<QRgb> tint = Color(vector.Attribute(QStringLiteral("tint")));
+            if (tint) {
+                // The tint is laid over the vector's own pixels only, as its mode says (source-in unless told).
+                const QImage untinted = layer.copy();
+                const QPainter::CompositionMode mode =
+                    TintMode(int(Number(vector.Attribute(QStringLiteral("tintMode"))).value_or(5)));
+                lp.setCompositionMode(mode);
+                lp.fillRect(rect, QColor::fromRgba(*tint));
+                // What lay outside the vector stays clear.
+                if (mode != QPainter::CompositionMode_SourceIn && mode != QPainter::CompositionMode_SourceAtop) {
+                    lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                    lp.drawImage(QPointF(0, 0), untinted);
+                }
+            }
+        }
+        painter.save();
+        painter.setOpacity(painter.opacity() * alpha);
+        painter.drawImage(QPointF(0, 0), layer);
+        painter.restore();
         return true;
     }
 
-    void AppendVectorChildren(const XmlNode &parent, QString &out, int &paths, int depth)
+    // The composition of a tint mode as the platform numbers them.
+    static QPainter::CompositionMode TintMode(int mode)
+    {
+        switch (mode) {
+        case 3: return QPainter::CompositionMode_SourceOver;
+        case 9: return QPainter::CompositionMode_SourceAtop;
+        case 14: return QPainter::CompositionMode_Multiply;
+        case 15: return QPainter::CompositionMode_Screen;
+        case 16: return QPainter::CompositionMode_Plus;
+        default: return QPainter::CompositionMode_SourceIn;
+        }
+    }
+
+    QString &Body() { return m_layers.last().Body; }
+
+    void AppendVectorChildren(const XmlNode &parent, int &paths, int depth)
     {
         if (depth > MaxTreeDepth)
             return;
@@ -390,18 +623,33 @@ private:
                 };
                 const double px = n("pivotX", 0), py = n("pivotY", 0);
                 // As a group's matrix is made: pivot to the origin, scale, rotate, then translate back and on.
-                out += QStringLiteral("<g transform=\"translate(%1,%2) rotate(%3) scale(%4,%5) translate(%6,%7)\">")
-                           .arg(Num(n("translateX", 0) + px), Num(n("translateY", 0) + py), Num(n("rotation", 0)),
-                                Num(n("scaleX", 1)), Num(n("scaleY", 1)), Num(-px), Num(-py));
-                AppendVectorChildren(child, out, paths, depth + 1);
-                out += QStringLiteral("</g>");
+                const QString tag =
+                    QStringLiteral("<g transform=\"translate(%1,%2) rotate(%3) scale(%4,%5) translate(%6,%7)\">")
+                        .arg(Num(n("translateX", 0) + px), Num(n("translateY", 0) + py), Num(n("rotation", 0)),
+                             Num(n("scaleX", 1)), Num(n("scaleY", 1)), Num(-px), Num(-py));
+                // The same matrix for what is drawn outside the SVG (QTransform applies the first call last).
+                QTransform local;
+                local.translate(n("translateX", 0) + px, n("translateY", 0) + py);
+                local.rotate(n("rotation", 0));
+                local.scale(n("scaleX", 1), n("scaleY", 1));
+                local.translate(-px, -py);
+                m_groupTags.append(tag);
+                m_groupTransforms.append(local * m_groupTransforms.last());
+                Body() += tag;
+                AppendVectorChildren(child, paths, depth + 1);
+                Body() += QStringLiteral("</g>");
+                m_groupTags.removeLast();
+                m_groupTransforms.removeLast();
             } else if (child.Name == QLatin1String("path")) {
-                AppendPath(child, out, paths);
+                AppendPath(child, paths);
+            } else if (child.Name == QLatin1String("clip-path")) {
+                // The SVG renderer of this Qt draws no clip paths: what they hide would show.
+                LeftOut(QStringLiteral("a clip-path"));
             }
         }
     }
 
-    void AppendPath(const XmlNode &path, QString &out, int &paths)
+    void AppendPath(const XmlNode &path, int &paths)
     {
         const XmlValue *data = path.Attribute(QStringLiteral("pathData"));
         const XmlValue d = data ? Resolve(*data) : XmlValue();
@@ -412,7 +660,12 @@ private:
         };
         QString attrs = QStringLiteral(" d=\"%1\"").arg(d.Text.toHtmlEscaped());
         const std::optional<QRgb> fill = Color(path.Attribute(QStringLiteral("fillColor")));
-        if (fill && qAlpha(*fill) > 0) {
+        const QString gradient = fill ? QString() : Gradient(path.Attribute(QStringLiteral("fillColor")));
+        if (!gradient.isEmpty()) {
+            attrs += QStringLiteral(" fill=\"url(#%1)\" fill-opacity=\"%2\"").arg(gradient, Num(qBound(0.0, n("fillAlpha", 1), 1.0)));
+            if (n("fillType", 0) == 1)
+                attrs += QStringLiteral(" fill-rule=\"evenodd\"");
+        } else if (fill && qAlpha(*fill) > 0) {
             const double opacity = qAlpha(*fill) / 255.0 * qBound(0.0, n("fillAlpha", 1), 1.0);
             attrs += QStringLiteral(" fill=\"%1\" fill-opacity=\"%2\"").arg(ColorText(*fill), Num(opacity));
             if (n("fillType", 0) == 1)
@@ -433,7 +686,22 @@ private:
                               QLatin1String(joins[qBound(0, int(n("strokeLineJoin", 0)), 2)]),
                               Num(qMax(1.0, n("strokeMiterLimit", 4))));
         }
-        out += QStringLiteral("<path") + attrs + QStringLiteral("/>");
+        if (m_sweep.isEmpty()) {
+            Body() += QStringLiteral("<path") + attrs + QStringLiteral("/>");
+        } else {
+            // A layer of its own between what lies under and over it, in the groups it is in.
+            const QString open = m_groupTags.join(QString());
+            const QString close = QStringLiteral("</g>").repeated(m_groupTags.size());
+            Body() += close;
+            VectorLayer sweep;
+            sweep.Body = open + QStringLiteral("<path") + attrs + QStringLiteral("/>") + close;
+            sweep.Sweep = m_sweep;
+            sweep.SweepCenter = m_sweepCenter;
+            sweep.SweepTransform = m_groupTransforms.last();
+            m_layers.append(sweep);
+            m_layers.append(VectorLayer{open, {}, {}, {}});
+            m_sweep.clear();
+        }
         ++paths;
     }
 
@@ -441,6 +709,24 @@ private:
     const CancelCheck &m_cancel;
     const IconDrawBudget m_budget;
     QElapsedTimer m_clock;
+    qint64 m_notCounted = 0; // milliseconds
+    QString m_unsupported;
+    double m_dpUnit = 4; // pixels of one dp
+    QString m_defs;     // the gradients of the vector in hand
+    // The vector in hand in layers, a path filled with a sweep gradient in one of its own.
+    struct VectorLayer
+    {
+        QString Body;
+        QList<QPair<double, QRgb>> Sweep;
+        QPointF SweepCenter;
+        QTransform SweepTransform;
+    };
+    QList<VectorLayer> m_layers;
+    QStringList m_groupTags;
+    QList<QTransform> m_groupTransforms;
+    QList<QPair<double, QRgb>> m_sweep; // of the path in hand
+    QPointF m_sweepCenter;
+    int m_gradients = 0;
     int m_files = 0;
     int m_drawables = 0;
     qint64 m_pixels = 0;
@@ -619,9 +905,13 @@ bool IsCompiledXml(const QByteArray &bytes)
 }
 
 QImage DrawXmlIcon(const QString &path, DrawableSource &source, int size, const CancelCheck &cancel,
-                   const IconDrawBudget &budget)
+                   const IconDrawBudget &budget, QString *unsupported)
 {
     if (size <= 0 || size > 4096)
         return {};
-    return Drawer(source, cancel, budget).DrawIcon(path, size);
+    Drawer drawer(source, cancel, budget);
+    QImage image = drawer.DrawIcon(path, size);
+    if (unsupported)
+        *unsupported = drawer.Unsupported();
+    return image;
 }

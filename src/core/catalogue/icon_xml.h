@@ -94,6 +94,12 @@ public:
     // aapt's print of a compiled XML entry; empty when it gave none.
     virtual QString XmlTree(const QString &path) = 0;
     virtual const ResourceTable &Resources() = 0;
+    // The platform's own resources, which ids 0x01nnnnnn name; empty when unknown.
+    virtual const ResourceTable &FrameworkResources()
+    {
+        static const ResourceTable none;
+        return none;
+    }
 };
 
 // Whether the bytes are compiled (binary) XML, as a package holds its XML files.
@@ -112,5 +118,7 @@ struct IconDrawBudget
 // an adaptive icon from its layers (108 units, the middle 72 shown), a vector
 // drawable fitted in. Null for any other XML, when a part cannot be drawn, when the
 // drawing would go beyond the budget, and once cancel answers true (asked between steps).
+// A drawing that left out something it cannot draw (a theme attribute, a clip path)
+// is still given, with what was left out named in unsupported.
 QImage DrawXmlIcon(const QString &path, DrawableSource &source, int size, const CancelCheck &cancel = {},
-                   const IconDrawBudget &budget = {});
+                   const IconDrawBudget &budget = {}, QString *unsupported = nullptr);

@@ -123,6 +123,7 @@ void ScanWorker::Execute()
     // end of the scan, not twice.
     Catalogue catalogue(m_workDir, Catalogue::Presence::AsStored);
     IconStore icons(m_workDir);
+    icons.SetChoiceReport(m_iconChoiceReport);
     catalogue.SetIconStore(&icons);
     m_catalogue = &catalogue;
     struct ForgetCatalogue

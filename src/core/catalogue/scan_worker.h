@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/bundle.h"
+#include "catalogue/icon_store.h"
 #include "common/worker_thread.h"
 
 #include <QElapsedTimer>
@@ -64,6 +65,9 @@ public:
     // One line per name the listing left out (escaped, with the reason); the
     // closing report is the one to show them with.
     const QStringList &SkippedFiles() const { return m_skippedFiles; }
+    // Given to the icon store of the scan: which entry each icon came from and why.
+    // Set before start; called on the worker's thread.
+    void SetIconChoiceReport(IconStore::ChoiceReport report) { m_iconChoiceReport = std::move(report); }
 
 signals:
     void OnProgress(int index, int total, const QString &fileName, bool failed);
@@ -77,6 +81,7 @@ protected:
     void Ended() override;
 
 private:
+    IconStore::ChoiceReport m_iconChoiceReport;
     struct FileRead;
     // Reads a file as far as it can be read away from the catalogue; order is
     // its place in the listing.
