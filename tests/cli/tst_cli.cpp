@@ -515,8 +515,9 @@ void TestCli::renameAndClean()
     QCOMPARE(r.code, 0);
     QCOMPARE(names(sorted).size(), 1);
     QCOMPARE(names(sorted + QStringLiteral("surplus_files")).size(), 2);
+    // The files set aside are out of the collection, with subfolders too.
     QCOMPARE(fileColumn(sorted, false).size(), 1);
-    QCOMPARE(fileColumn(sorted, true).size(), 3);
+    QCOMPARE(fileColumn(sorted, true).size(), 1);
 
     r = RunCli({QStringLiteral("clean"), sorted}, tmp.path());
     QCOMPARE(r.out, QStringLiteral("Nothing to clean up.\n"));
@@ -705,7 +706,7 @@ void TestCli::renameSettles_data()
     // label is only non-ASCII has no name under --ascii and is skipped.
     QTest::newRow("colliding names, own folder")
         << "%apkname%" << "" << "apps"
-        << QStringList{QStringLiteral("Pad.apk"), QStringLiteral("Pad_1.apk"), QStringLiteral("Pad_1_2.apk"),
+        << QStringList{QStringLiteral("Pad.apk"), QStringLiteral("Pad_1.apk"), QStringLiteral("Pad_2.apk"),
                        QStringLiteral("u.apk")};
     QTest::newRow("relative untidy destination")
         << "v%apkrevision%" << "apps/../apps/./sorted//" << "apps/sorted"

@@ -347,10 +347,9 @@ void TestCatalogue::marksOldAndDuplicates()
     const AppRow *a = Find(list, v5a);
     const AppRow *b = Find(list, v5b);
     QVERIFY(a && b && Find(list, v3) && Find(list, other));
-    QVERIFY(a->HasDuplicates != 0);
-    QCOMPARE(a->HasDuplicates, b->HasDuplicates);
-    QVERIFY(a->HasDuplicates == a->Id || a->HasDuplicates == b->Id);
-    QCOMPARE(Find(list, v3)->HasDuplicates, 0);
+    // Equal dates and path lengths: the name decides which twin is kept.
+    QCOMPARE(a->Duplicate, false);
+    QCOMPARE(b->Duplicate, !includeSubfolders);
     QCOMPARE(Find(list, v3)->HasNewerVersion, true);
     QCOMPARE(Find(list, other)->HasNewerVersion, false);
     QCOMPARE(AppStatusText(Find(list, v3)->Status()), QStringLiteral("Old"));
@@ -397,7 +396,7 @@ void TestCatalogue::folderScopeIsExact()
         const AppRow *p = Find(list, own);
         QVERIFY(p);
         QCOMPARE(p->HasNewerVersion, false);
-        QCOMPARE(p->HasDuplicates, 0);
+        QCOMPARE(p->Duplicate, false);
         QCOMPARE(Find(list, deeper) != nullptr, sub);
         if (sub)
             QCOMPARE(Find(list, deeper)->HasNewerVersion, false);
@@ -559,7 +558,7 @@ void TestCatalogue::renameAppFileSuffixes()
     const qint64 id = InsertRow(*db, {QStringLiteral("com.s"), 1, source});
 
     QVERIFY(db->RenameAppFile(id, source, x));
-    const QString arrived = fx.Path(QStringLiteral("dest/x_1_2.apk"));
+    const QString arrived = fx.Path(QStringLiteral("dest/x_2.apk"));
     QVERIFY(!QFile::exists(source));
     QCOMPARE(QFileInfo(arrived).size(), qint64(10));
     QCOMPARE(QFileInfo(x).size(), qint64(3));
@@ -568,7 +567,7 @@ void TestCatalogue::renameAppFileSuffixes()
     st.Bind(1, id);
     QVERIFY(st.Step());
     QCOMPARE(st.Text(0), fx.Path(QStringLiteral("dest/")));
-    QCOMPARE(st.Text(1), QStringLiteral("x_1_2.apk"));
+    QCOMPARE(st.Text(1), QStringLiteral("x_2.apk"));
 
     // Into a folder that does not exist yet.
     const QString deep = fx.Path(QStringLiteral("new/deeper/y.apk"));
@@ -756,14 +755,13 @@ void TestCatalogue::cleanUpWithSubfoldersSettles()
 {
     Fixture fx;
     auto db = fx.Open();
-    // The "zz" labels sort last, so the last listed app lies in a surplus folder.
     InsertRow(*db, {QStringLiteral("com.p"), 3, fx.WriteFile(QStringLiteral("apps/p3.apk"), 10, '3'), 10});
     InsertRow(*db, {QStringLiteral("com.p"), 5, fx.WriteFile(QStringLiteral("apps/games/p5a.apk"), 11, 'a'), 11});
     InsertRow(*db, {QStringLiteral("com.p"), 5, fx.WriteFile(QStringLiteral("apps/games/p5b.apk"), 12, 'b'), 12});
-    // Moved by an earlier clean-up: listed as old, but neither counted nor moved again.
+    // Set aside by an earlier clean-up: out of the collection, neither listed nor moved again.
     InsertRow(*db, {QStringLiteral("com.p"), 1, fx.WriteFile(QStringLiteral("apps/surplus_files/p1.apk"), 13, '1'), 13});
     InsertRow(*db, {QStringLiteral("com.p"), 2, fx.WriteFile(QStringLiteral("apps/games/surplus_files/p2.apk"), 14, '2'), 14});
-    // Its newer version lies only in a surplus folder: this copy stays.
+    // Its newer version lies only in a surplus folder: this copy is the latest and stays.
     InsertRow(*db, {QStringLiteral("com.z"), 1, fx.WriteFile(QStringLiteral("apps/zz/z1.apk"), 15, 'z'), 15,
                     QString(), true, QStringLiteral("zz")});
     InsertRow(*db, {QStringLiteral("com.z"), 2, fx.WriteFile(QStringLiteral("apps/surplus_files/z2.apk"), 16, 'y'), 16,
@@ -771,29 +769,33 @@ void TestCatalogue::cleanUpWithSubfoldersSettles()
     const QString surplus = fx.apps + QStringLiteral("surplus_files/");
 
     const AppRows first = db->GetAppList({.Folder = fx.apps, .IncludeSubfolders = true});
-    QCOMPARE(first.size(), 7);
-    QCOMPARE(first.last().FilePath, surplus);
+    QCOMPARE(first.size(), 4);
+    for (const AppRow &app : first)
+        QVERIFY2(!app.FilePath.contains(QLatin1String("surplus_files")), qPrintable(app.FilePath));
+    QCOMPARE(first.last().Status(), AppStatus::Latest);
     const CleanUpCounts counts = CountSurplus(first, fx.apps);
     QCOMPARE(counts.OldVersions, 1);
     QCOMPARE(counts.Duplicates, 1);
-    QCOMPARE(SurplusFiles(first, fx.apps).size(), 2);
+    // The plan and the run agree; a file of a subfolder keeps it below surplus_files.
+    const QList<CleanUpMove> planned = PlanCleanUp(first, fx.apps);
     const QList<CleanUpMove> moves = CleanUpFiles(*db, first, fx.apps);
     QCOMPARE(moves.size(), 2);
-    for (const CleanUpMove &move : moves)
-        QCOMPARE(QFileInfo(move.To).absolutePath() + QLatin1Char('/'), surplus);
-    QStringList moved = QDir(surplus).entryList(QDir::Files);
-    moved.sort();
-    QCOMPARE(moved.size(), 4);
-    QCOMPARE(moved.mid(0, 2), QStringList({QStringLiteral("p1.apk"), QStringLiteral("p3.apk")}));
+    for (int i = 0; i < moves.size(); ++i) {
+        QCOMPARE(moves.at(i).From, planned.at(i).From);
+        QCOMPARE(moves.at(i).To, planned.at(i).To);
+    }
+    QVERIFY(QFile::exists(surplus + QStringLiteral("p3.apk")));
+    QVERIFY(QFile::exists(surplus + QStringLiteral("games/p5b.apk")));
+    QVERIFY(QFile::exists(fx.apps + QStringLiteral("games/p5a.apk")));
     QVERIFY(QFile::exists(fx.apps + QStringLiteral("zz/z1.apk")));
     QVERIFY(QFile::exists(fx.apps + QStringLiteral("games/surplus_files/p2.apk")));
     QVERIFY(!QFileInfo::exists(surplus + QStringLiteral("surplus_files")));
 
     // A second run finds nothing more to move.
     const AppRows second = db->GetAppList({.Folder = fx.apps, .IncludeSubfolders = true});
+    QCOMPARE(second.size(), 2);
     QVERIFY(CountSurplus(second, fx.apps).IsEmpty());
     QVERIFY(CleanUpFiles(*db, second, fx.apps).isEmpty());
-    QCOMPARE(QDir(surplus).entryList(QDir::Files).size(), 4);
 }
 
 void TestCatalogue::cleanUpNothingToDo()

@@ -7,8 +7,6 @@
 
 class Catalogue;
 
-inline constexpr const char *SurplusFolderName = "surplus_files";
-
 struct CleanUpCounts
 {
     int OldVersions = 0; // rows with a newer version
@@ -34,9 +32,14 @@ QString SurplusFolder(const QString &folder);
 struct CleanUpMove
 {
     QString From;
-    QString To;      // where the file went; empty when it could not be moved
+    QString To;      // where the file goes, or went; empty when it could not be moved
 };
 
-// Moves the SurplusFiles of the folder's list into its surplus folder through the catalogue,
-// in list order; a file that cannot be moved stays where it is.
+// Where each of the SurplusFiles goes, in list order, without moving anything: below the
+// surplus folder, in the subfolder it has below the listed folder, under the first name
+// that no file has and no earlier move takes (see FirstFreeName).
+QList<CleanUpMove> PlanCleanUp(const AppRows &apps, const QString &folder);
+
+// Moves the files of PlanCleanUp through the catalogue, in list order; a file that cannot be
+// moved stays where it is. Only a name taken meanwhile sends a file elsewhere than planned.
 QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder);
