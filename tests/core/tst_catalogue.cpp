@@ -110,6 +110,7 @@ private slots:
     void folderScopeIsExact_data();
     void folderScopeIsExact();
     void appListFields();
+    void appListOrder();
     void isFileUnchanged();
     void isFolderUnchanged();
     void refreshFileExists();
@@ -401,6 +402,24 @@ void TestCatalogue::folderScopeIsExact()
         if (sub)
             QCOMPARE(Find(list, deeper)->HasNewerVersion, false);
     }
+}
+
+void TestCatalogue::appListOrder()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    // Natural order without case, then the version code; the insertion order is another.
+    const qint64 b = InsertRow(*db, {QStringLiteral("com.b"), 1, fx.apps + QStringLiteral("b.apk"), 10, QString(), true, QStringLiteral("b")});
+    const qint64 a10 = InsertRow(*db, {QStringLiteral("com.a10"), 1, fx.apps + QStringLiteral("a10.apk"), 10, QString(), true, QStringLiteral("A10")});
+    const qint64 a2new = InsertRow(*db, {QStringLiteral("com.a2"), 9, fx.apps + QStringLiteral("a2n.apk"), 10, QString(), true, QStringLiteral("a2")});
+    const qint64 a2old = InsertRow(*db, {QStringLiteral("com.a2"), 3, fx.apps + QStringLiteral("a2o.apk"), 10, QString(), true, QStringLiteral("A2")});
+    QList<qint64> ids;
+    const AppRows list = db->GetAppList({.Folder = fx.apps});
+    for (int i = 0; i < list.size(); ++i) {
+        ids << list.at(i).Id;
+        QCOMPARE(list.at(i).RowNo, i + 1);
+    }
+    QCOMPARE(ids, (QList<qint64>{a2old, a2new, a10, b}));
 }
 
 void TestCatalogue::appListFields()
@@ -795,6 +814,8 @@ void TestCatalogue::cleanUpWithSubfoldersSettles()
     const AppRows second = db->GetAppList({.Folder = fx.apps, .IncludeSubfolders = true});
     QCOMPARE(second.size(), 2);
     QVERIFY(CountSurplus(second, fx.apps).IsEmpty());
+    // Listed on its own, the surplus folder still shows what it holds.
+    QCOMPARE(db->GetAppList({.Folder = surplus}).size(), 3);
     QVERIFY(CleanUpFiles(*db, second, fx.apps).isEmpty());
 }
 
