@@ -97,7 +97,8 @@ void ListFolder(const QString &folderText, bool includeSubfolders, Visited &visi
         if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0)
             continue;
         const bool isFile = S_ISREG(st.st_mode) && IsApkName(name);
-        const bool isFolder = includeSubfolders && S_ISDIR(st.st_mode);
+        // A folder of files set aside by a clean-up is not part of the collection.
+        const bool isFolder = includeSubfolders && S_ISDIR(st.st_mode) && name != SurplusFolderName;
         if (!isFile && !isFolder)
             continue;
         if (!IsValidUtf8(name)) {
