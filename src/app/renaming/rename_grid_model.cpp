@@ -58,7 +58,7 @@ QVariant RenameGridModel::data(const QModelIndex &index, int role) const
         if (index.column() == ColumnRename)
             return {};
         if (index.column() == ColumnAfter && !row.Wanted.isEmpty())
-            return row.After + QLatin1Char('\n') + RenameClashText(row.Wanted);
+            return QString(row.After + QLatin1Char('\n') + RenameClashText(row.Wanted));
         return CellText(row, index.column());
     case Qt::CheckStateRole:
         if (index.column() == ColumnRename)
