@@ -34,6 +34,12 @@ int RunClean(const QString &workDir, const CommandArgs &args, QTextStream &out, 
         out << line << "\n";
     out << "These files will be moved to a folder called \"" << SurplusFolderName << "\": " << SurplusFolder(folder)
         << "\n";
+    if (args.Has("dry-run")) {
+        for (const CleanUpMove &move : PlanCleanUp(apps, folder))
+            out << move.From << " -> " << move.To << "\n";
+        out << "Nothing was moved.\n";
+        return CliOk;
+    }
     if (!args.Has("yes") && !AskYes(out, QStringLiteral("Move them?"))) {
         out << "Nothing was moved.\n";
         return CliOk;
@@ -54,12 +60,14 @@ int RunClean(const QString &workDir, const CommandArgs &args, QTextStream &out, 
 
 Command CleanCommand()
 {
-    return {"Usage: quillbox-cli [--workdir DIR] clean FOLDER [--recurse] [--yes]\n"
+    return {"Usage: quillbox-cli [--workdir DIR] clean FOLDER [--recurse] [--yes] [--dry-run]\n"
             "\n"
             "Counts the old versions and duplicates of FOLDER and moves them into the folder\n"
-            "surplus_files, so they can be checked and deleted by hand. Without --yes it asks\n"
-            "on the terminal and moves nothing unless the answer is yes.\n"
+            "surplus_files, so they can be checked and deleted by hand; a file of a subfolder\n"
+            "keeps that subfolder below surplus_files. Without --yes it asks on the terminal\n"
+            "and moves nothing unless the answer is yes.\n"
             "  --recurse  include the files of all subfolders\n"
-            "  --yes      move without asking\n",
-            {QStringLiteral("recurse"), QStringLiteral("yes")}, {}, 1, 1, "FOLDER", RunClean};
+            "  --yes      move without asking\n"
+            "  --dry-run  print each 'before -> after' and move nothing\n",
+            {QStringLiteral("recurse"), QStringLiteral("yes"), QStringLiteral("dry-run")}, {}, 1, 1, "FOLDER", RunClean};
 }

@@ -10,6 +10,8 @@ int RunRename(const QString &workDir, const CommandArgs &args, QTextStream &out,
     const QString pattern = args.Value("pattern");
     if (pattern.isEmpty())
         throw UsageError{QStringLiteral("rename: --pattern is needed and may not be empty")};
+    if (const QString error = RenamePatternError(pattern); !error.isEmpty())
+        throw UsageError{QStringLiteral("rename: ") + error};
     const QString folder = ExistingFolder(args.Folder());
     Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
     const AppRows apps = stores.catalogue().GetAppList({.Folder = folder, .IncludeSubfolders = args.Has("recurse")});
@@ -44,8 +46,10 @@ Command RenameCommand()
     return {"Usage: quillbox-cli [--workdir DIR] rename FOLDER --pattern P [--dest DIR] [--ascii] [--recurse] [--dry-run]\n"
             "\n"
             "Renames (and with --dest moves) every catalogued app of FOLDER by a pattern and\n"
-            "prints each 'before -> after'. A taken name gets \"_1\" before the extension;\n"
-            "no file is ever replaced.\n"
+            "prints each 'before -> after'; a file already at its place is not listed. A name\n"
+            "that a file has or another file of the run takes gets the first free of \"_1\",\n"
+            "\"_2\", ... before the extension; no file is ever replaced. --dry-run prints the\n"
+            "same plan as the run.\n"
             "Tokens: %filename% %apkname% %apkversion% %apkrevision% %apkpackage%\n"
             "        %googlename% %googlemaincat% %googlesubcat% %apkversioncode% %minsdk%\n"
             "        %signer% (8 hex digits); \"/\" makes subfolders.\n"

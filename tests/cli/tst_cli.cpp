@@ -521,15 +521,34 @@ void TestCli::renameAndClean()
     QCOMPARE(r.out.count(QStringLiteral(" -> ")), 3);
     QCOMPARE(names(apps), QStringList({QStringLiteral("a.apk"), QStringLiteral("b.apk"), QStringLiteral("c.apk")}));
     QVERIFY(!QFileInfo::exists(apps + QStringLiteral("com.p")));
+    const QString dryRun = r.out;
 
+    // An unknown token is refused by name, and nothing moves.
+    r = RunCli({QStringLiteral("rename"), apps, QStringLiteral("--pattern"), QStringLiteral("%apkname% %bogus%")}, tmp.path());
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(QStringLiteral("%bogus%")), qPrintable(r.err));
+    QCOMPARE(names(apps).size(), 3);
+
+    // The run does what the dry run said, clash and all.
     r = RunCli(QStringList{QStringLiteral("rename"), apps} + pattern, tmp.path());
     QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, dryRun);
     const QString sorted = apps + QStringLiteral("com.p/");
     QCOMPARE(names(sorted), QStringList({QStringLiteral("v3.apk"), QStringLiteral("v5.apk"), QStringLiteral("v5_1.apk")}));
     QVERIFY(names(apps).isEmpty());
     QCOMPARE(fileColumn(sorted, false), QStringList({sorted + QStringLiteral("v3.apk"), sorted + QStringLiteral("v5.apk"),
                                                      sorted + QStringLiteral("v5_1.apk")}));
     QVERIFY(r.out.contains(QStringLiteral(" -> ") + sorted + QStringLiteral("v5_1.apk")));
+
+    // A dry run lists each move, a file of a subfolder keeping it below surplus_files.
+    r = RunCli({QStringLiteral("clean"), apps, QStringLiteral("--recurse"), QStringLiteral("--dry-run")}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains(sorted + QStringLiteral("v3.apk -> ") + apps + QStringLiteral("surplus_files/com.p/v3.apk\n")),
+             qPrintable(r.out));
+    QCOMPARE(r.out.count(QStringLiteral(" -> ") + apps + QStringLiteral("surplus_files/com.p/v5")), 1);
+    QVERIFY(r.out.endsWith(QStringLiteral("Nothing was moved.\n")));
+    QCOMPARE(names(sorted).size(), 3);
+    QVERIFY(!QFileInfo::exists(apps + QStringLiteral("surplus_files")));
 
     // Without --yes and without a terminal nothing moves.
     r = RunCli({QStringLiteral("clean"), sorted}, tmp.path());
@@ -542,8 +561,9 @@ void TestCli::renameAndClean()
     QCOMPARE(r.code, 0);
     QCOMPARE(names(sorted).size(), 1);
     QCOMPARE(names(sorted + QStringLiteral("surplus_files")).size(), 2);
+    // The files set aside are out of the collection, with subfolders too.
     QCOMPARE(fileColumn(sorted, false).size(), 1);
-    QCOMPARE(fileColumn(sorted, true).size(), 3);
+    QCOMPARE(fileColumn(sorted, true).size(), 1);
 
     r = RunCli({QStringLiteral("clean"), sorted}, tmp.path());
     QCOMPARE(r.out, QStringLiteral("Nothing to clean up.\n"));
@@ -732,7 +752,7 @@ void TestCli::renameSettles_data()
     // label is only non-ASCII has no name under --ascii and is skipped.
     QTest::newRow("colliding names, own folder")
         << "%apkname%" << "" << "apps"
-        << QStringList{QStringLiteral("Pad.apk"), QStringLiteral("Pad_1.apk"), QStringLiteral("Pad_1_2.apk"),
+        << QStringList{QStringLiteral("Pad.apk"), QStringLiteral("Pad_1.apk"), QStringLiteral("Pad_2.apk"),
                        QStringLiteral("u.apk")};
     QTest::newRow("relative untidy destination")
         << "v%apkrevision%" << "apps/../apps/./sorted//" << "apps/sorted"

@@ -55,26 +55,22 @@ void TestAppColumns::fileSizeToTextIgnoresLocale()
 void TestAppColumns::statusAndCells_data()
 {
     QTest::addColumn<bool>("newer");
-    QTest::addColumn<int>("id");
-    QTest::addColumn<int>("duplicates");
+    QTest::addColumn<bool>("duplicate");
     QTest::addColumn<QString>("status");
-    QTest::newRow("latest") << false << 7 << 0 << "Latest";
-    QTest::newRow("designated duplicate") << false << 7 << 7 << "Duplicate";
-    QTest::newRow("other member of the group") << false << 8 << 7 << "Latest";
-    QTest::newRow("old and duplicate shows old") << true << 7 << 7 << "Old";
-    QTest::newRow("old") << true << 7 << 0 << "Old";
+    QTest::newRow("latest") << false << false << "Latest";
+    QTest::newRow("duplicate") << false << true << "Duplicate";
+    QTest::newRow("old and duplicate shows old") << true << true << "Old";
+    QTest::newRow("old") << true << false << "Old";
 }
 
 void TestAppColumns::statusAndCells()
 {
     QFETCH(bool, newer);
-    QFETCH(int, id);
-    QFETCH(int, duplicates);
+    QFETCH(bool, duplicate);
     QFETCH(QString, status);
     AppRow app;
     app.HasNewerVersion = newer;
-    app.Id = id;
-    app.HasDuplicates = duplicates;
+    app.Duplicate = duplicate;
     app.Label = QStringLiteral("Label");
     app.PlayPrice = QStringLiteral("0");
     app.PlayMainCategory = QStringLiteral("Games");

@@ -110,6 +110,7 @@ private slots:
     void folderScopeIsExact_data();
     void folderScopeIsExact();
     void appListFields();
+    void appListOrder();
     void isFileUnchanged();
     void isFolderUnchanged();
     void refreshFileExists();
@@ -347,10 +348,9 @@ void TestCatalogue::marksOldAndDuplicates()
     const AppRow *a = Find(list, v5a);
     const AppRow *b = Find(list, v5b);
     QVERIFY(a && b && Find(list, v3) && Find(list, other));
-    QVERIFY(a->HasDuplicates != 0);
-    QCOMPARE(a->HasDuplicates, b->HasDuplicates);
-    QVERIFY(a->HasDuplicates == a->Id || a->HasDuplicates == b->Id);
-    QCOMPARE(Find(list, v3)->HasDuplicates, 0);
+    // Equal dates and path lengths: the name decides which twin is kept.
+    QCOMPARE(a->Duplicate, false);
+    QCOMPARE(b->Duplicate, !includeSubfolders);
     QCOMPARE(Find(list, v3)->HasNewerVersion, true);
     QCOMPARE(Find(list, other)->HasNewerVersion, false);
     QCOMPARE(AppStatusText(Find(list, v3)->Status()), QStringLiteral("Old"));
@@ -397,11 +397,29 @@ void TestCatalogue::folderScopeIsExact()
         const AppRow *p = Find(list, own);
         QVERIFY(p);
         QCOMPARE(p->HasNewerVersion, false);
-        QCOMPARE(p->HasDuplicates, 0);
+        QCOMPARE(p->Duplicate, false);
         QCOMPARE(Find(list, deeper) != nullptr, sub);
         if (sub)
             QCOMPARE(Find(list, deeper)->HasNewerVersion, false);
     }
+}
+
+void TestCatalogue::appListOrder()
+{
+    Fixture fx;
+    auto db = fx.Open();
+    // Natural order without case, then the version code; the insertion order is another.
+    const qint64 b = InsertRow(*db, {QStringLiteral("com.b"), 1, fx.apps + QStringLiteral("b.apk"), 10, QString(), true, QStringLiteral("b")});
+    const qint64 a10 = InsertRow(*db, {QStringLiteral("com.a10"), 1, fx.apps + QStringLiteral("a10.apk"), 10, QString(), true, QStringLiteral("A10")});
+    const qint64 a2new = InsertRow(*db, {QStringLiteral("com.a2"), 9, fx.apps + QStringLiteral("a2n.apk"), 10, QString(), true, QStringLiteral("a2")});
+    const qint64 a2old = InsertRow(*db, {QStringLiteral("com.a2"), 3, fx.apps + QStringLiteral("a2o.apk"), 10, QString(), true, QStringLiteral("A2")});
+    QList<qint64> ids;
+    const AppRows list = db->GetAppList({.Folder = fx.apps});
+    for (int i = 0; i < list.size(); ++i) {
+        ids << list.at(i).Id;
+        QCOMPARE(list.at(i).RowNo, i + 1);
+    }
+    QCOMPARE(ids, (QList<qint64>{a2old, a2new, a10, b}));
 }
 
 void TestCatalogue::appListFields()
@@ -559,7 +577,7 @@ void TestCatalogue::renameAppFileSuffixes()
     const qint64 id = InsertRow(*db, {QStringLiteral("com.s"), 1, source});
 
     QVERIFY(db->RenameAppFile(id, source, x));
-    const QString arrived = fx.Path(QStringLiteral("dest/x_1_2.apk"));
+    const QString arrived = fx.Path(QStringLiteral("dest/x_2.apk"));
     QVERIFY(!QFile::exists(source));
     QCOMPARE(QFileInfo(arrived).size(), qint64(10));
     QCOMPARE(QFileInfo(x).size(), qint64(3));
@@ -568,7 +586,7 @@ void TestCatalogue::renameAppFileSuffixes()
     st.Bind(1, id);
     QVERIFY(st.Step());
     QCOMPARE(st.Text(0), fx.Path(QStringLiteral("dest/")));
-    QCOMPARE(st.Text(1), QStringLiteral("x_1_2.apk"));
+    QCOMPARE(st.Text(1), QStringLiteral("x_2.apk"));
 
     // Into a folder that does not exist yet.
     const QString deep = fx.Path(QStringLiteral("new/deeper/y.apk"));
@@ -756,14 +774,13 @@ void TestCatalogue::cleanUpWithSubfoldersSettles()
 {
     Fixture fx;
     auto db = fx.Open();
-    // The "zz" labels sort last, so the last listed app lies in a surplus folder.
     InsertRow(*db, {QStringLiteral("com.p"), 3, fx.WriteFile(QStringLiteral("apps/p3.apk"), 10, '3'), 10});
     InsertRow(*db, {QStringLiteral("com.p"), 5, fx.WriteFile(QStringLiteral("apps/games/p5a.apk"), 11, 'a'), 11});
     InsertRow(*db, {QStringLiteral("com.p"), 5, fx.WriteFile(QStringLiteral("apps/games/p5b.apk"), 12, 'b'), 12});
-    // Moved by an earlier clean-up: listed as old, but neither counted nor moved again.
+    // Set aside by an earlier clean-up: out of the collection, neither listed nor moved again.
     InsertRow(*db, {QStringLiteral("com.p"), 1, fx.WriteFile(QStringLiteral("apps/surplus_files/p1.apk"), 13, '1'), 13});
     InsertRow(*db, {QStringLiteral("com.p"), 2, fx.WriteFile(QStringLiteral("apps/games/surplus_files/p2.apk"), 14, '2'), 14});
-    // Its newer version lies only in a surplus folder: this copy stays.
+    // Its newer version lies only in a surplus folder: this copy is the latest and stays.
     InsertRow(*db, {QStringLiteral("com.z"), 1, fx.WriteFile(QStringLiteral("apps/zz/z1.apk"), 15, 'z'), 15,
                     QString(), true, QStringLiteral("zz")});
     InsertRow(*db, {QStringLiteral("com.z"), 2, fx.WriteFile(QStringLiteral("apps/surplus_files/z2.apk"), 16, 'y'), 16,
@@ -771,29 +788,35 @@ void TestCatalogue::cleanUpWithSubfoldersSettles()
     const QString surplus = fx.apps + QStringLiteral("surplus_files/");
 
     const AppRows first = db->GetAppList({.Folder = fx.apps, .IncludeSubfolders = true});
-    QCOMPARE(first.size(), 7);
-    QCOMPARE(first.last().FilePath, surplus);
+    QCOMPARE(first.size(), 4);
+    for (const AppRow &app : first)
+        QVERIFY2(!app.FilePath.contains(QLatin1String("surplus_files")), qPrintable(app.FilePath));
+    QCOMPARE(first.last().Status(), AppStatus::Latest);
     const CleanUpCounts counts = CountSurplus(first, fx.apps);
     QCOMPARE(counts.OldVersions, 1);
     QCOMPARE(counts.Duplicates, 1);
-    QCOMPARE(SurplusFiles(first, fx.apps).size(), 2);
+    // The plan and the run agree; a file of a subfolder keeps it below surplus_files.
+    const QList<CleanUpMove> planned = PlanCleanUp(first, fx.apps);
     const QList<CleanUpMove> moves = CleanUpFiles(*db, first, fx.apps);
     QCOMPARE(moves.size(), 2);
-    for (const CleanUpMove &move : moves)
-        QCOMPARE(QFileInfo(move.To).absolutePath() + QLatin1Char('/'), surplus);
-    QStringList moved = QDir(surplus).entryList(QDir::Files);
-    moved.sort();
-    QCOMPARE(moved.size(), 4);
-    QCOMPARE(moved.mid(0, 2), QStringList({QStringLiteral("p1.apk"), QStringLiteral("p3.apk")}));
+    for (int i = 0; i < moves.size(); ++i) {
+        QCOMPARE(moves.at(i).From, planned.at(i).From);
+        QCOMPARE(moves.at(i).To, planned.at(i).To);
+    }
+    QVERIFY(QFile::exists(surplus + QStringLiteral("p3.apk")));
+    QVERIFY(QFile::exists(surplus + QStringLiteral("games/p5b.apk")));
+    QVERIFY(QFile::exists(fx.apps + QStringLiteral("games/p5a.apk")));
     QVERIFY(QFile::exists(fx.apps + QStringLiteral("zz/z1.apk")));
     QVERIFY(QFile::exists(fx.apps + QStringLiteral("games/surplus_files/p2.apk")));
     QVERIFY(!QFileInfo::exists(surplus + QStringLiteral("surplus_files")));
 
     // A second run finds nothing more to move.
     const AppRows second = db->GetAppList({.Folder = fx.apps, .IncludeSubfolders = true});
+    QCOMPARE(second.size(), 2);
     QVERIFY(CountSurplus(second, fx.apps).IsEmpty());
+    // Listed on its own, the surplus folder still shows what it holds.
+    QCOMPARE(db->GetAppList({.Folder = surplus}).size(), 3);
     QVERIFY(CleanUpFiles(*db, second, fx.apps).isEmpty());
-    QCOMPARE(QDir(surplus).entryList(QDir::Files).size(), 4);
 }
 
 void TestCatalogue::cleanUpNothingToDo()

@@ -1,9 +1,12 @@
 #include "common/rename_pattern.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 Q_DECLARE_METATYPE(AppRow)
@@ -59,6 +62,10 @@ private slots:
     void renamePlan_data();
     void renamePlan();
     void renamedFilesAreSettled();
+    void clashesTakeTheFirstFreeNames_data();
+    void clashesTakeTheFirstFreeNames();
+    void unknownTokens_data();
+    void unknownTokens();
 };
 
 void TestRename::renameTarget_data()
@@ -295,6 +302,11 @@ void TestRename::renamePlan_data()
     QTest::newRow("in place through an untidy destination")
         << sampleWith([](AppRow &a) { a.FileName = QStringLiteral("Foo Bar.apk"); }) << "%apkname%"
         << "/apks//sub/../" << int(RenameStep::Settled) << "/apks/Foo Bar.apk";
+    QTest::newRow("pattern that spells the extension") << sample << "%apkname%.APK" << "" << int(RenameStep::Move)
+                                                       << "/apks/Foo Bar.apk";
+    QTest::newRow("bundle, pattern that spells .apk")
+        << sampleWith([](AppRow &a) { a.FileName = QStringLiteral("foo.apks"); }) << "%apkname%.apk" << ""
+        << int(RenameStep::Move) << "/apks/Foo Bar.apks";
     QTest::newRow("no file name") << sample << "%googlesubcat%/" << "" << int(RenameStep::NoName) << "";
     QTest::newRow("only the extension") << sampleWith([](AppRow &a) { a.Label = QStringLiteral(" :? "); })
                                         << "%apkname%" << "" << int(RenameStep::NoName) << "";
@@ -346,6 +358,87 @@ void TestRename::renamedFilesAreSettled()
     }
     for (const RenameStep &step : PlanRename(apps, pattern, Sorted, true))
         QVERIFY2(step.Kind == RenameStep::Settled, qPrintable(step.From + QStringLiteral(" -> ") + step.To));
+}
+
+void TestRename::clashesTakeTheFirstFreeNames_data()
+{
+    QTest::addColumn<QStringList>("others");   // files of the folder that are not in the list
+    QTest::addColumn<QStringList>("names");    // the plan's names for the four files, in list order
+    QTest::newRow("free folder") << QStringList()
+                                 << QStringList{QStringLiteral("Foo Bar.apk"), QStringLiteral("Foo Bar_1.apk"),
+                                                QStringLiteral("Foo Bar_2.apk"), QStringLiteral("Foo Bar_3.apk")};
+    QTest::newRow("names held by other files")
+        << QStringList{QStringLiteral("Foo Bar.apk"), QStringLiteral("Foo Bar_2.apk")}
+        << QStringList{QStringLiteral("Foo Bar_1.apk"), QStringLiteral("Foo Bar_3.apk"), QStringLiteral("Foo Bar_4.apk"),
+                       QStringLiteral("Foo Bar_5.apk")};
+}
+
+void TestRename::clashesTakeTheFirstFreeNames()
+{
+    QFETCH(QStringList, others);
+    QFETCH(QStringList, names);
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + QLatin1Char('/');
+    const auto touch = [](const QString &path) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    };
+    for (const QString &other : others)
+        touch(folder + other);
+    AppRows apps;
+    for (int i = 0; i < 4; ++i) {
+        apps << sampleWith([&](AppRow &a) {
+            a.Id = i + 1;
+            a.FilePath = folder;
+            a.FileName = QStringLiteral("file%1.apk").arg(i);
+        });
+        touch(folder + apps.last().FileName);
+    }
+    const QString pattern = QStringLiteral("%apkname%");
+    const QList<RenameStep> plan = PlanRename(apps, pattern, QString(), false);
+    QStringList planned;
+    for (const RenameStep &step : plan) {
+        QCOMPARE(step.Kind, RenameStep::Move);
+        QCOMPARE(step.Wanted, folder + QStringLiteral("Foo Bar.apk"));
+        QCOMPARE(step.Clashes(), step.To != step.Wanted);
+        planned << QFileInfo(step.To).fileName();
+    }
+    QCOMPARE(planned, names);
+
+    // Carried out, the plan leaves every file settled: a second run lists nothing.
+    for (int i = 0; i < plan.size(); ++i) {
+        QVERIFY(QFile::rename(plan.at(i).From, plan.at(i).To));
+        apps[i].FileName = QFileInfo(plan.at(i).To).fileName();
+    }
+    for (const RenameStep &step : PlanRename(apps, pattern, QString(), false))
+        QVERIFY2(step.Kind == RenameStep::Settled, qPrintable(step.From + QStringLiteral(" -> ") + step.To));
+    // In another list order too.
+    std::reverse(apps.begin(), apps.end());
+    for (const RenameStep &step : PlanRename(apps, pattern, QString(), false))
+        QVERIFY2(step.Kind == RenameStep::Settled, qPrintable(step.From + QStringLiteral(" -> ") + step.To));
+}
+
+void TestRename::unknownTokens_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("unknown");
+    QTest::newRow("known tokens") << "%apkname% %apkversion%/%googlesubcat%" << QStringList();
+    QTest::newRow("percent signs in text") << "%apkname% 100% sure %" << QStringList();
+    QTest::newRow("unknown") << "%apkname% %bogus%" << QStringList{QStringLiteral("%bogus%")};
+    QTest::newRow("letter case counts, each once")
+        << "%APKNAME% %x% %x%" << QStringList{QStringLiteral("%APKNAME%"), QStringLiteral("%x%")};
+    QTest::newRow("next to a token") << "%apkname%bogus%" << QStringList();
+}
+
+void TestRename::unknownTokens()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, unknown);
+    QCOMPARE(UnknownRenameTokens(pattern), unknown);
+    const QString error = RenamePatternError(pattern);
+    QCOMPARE(error.isEmpty(), unknown.isEmpty());
+    for (const QString &token : unknown)
+        QVERIFY(error.contains(token));
 }
 
 QTEST_GUILESS_MAIN(TestRename)

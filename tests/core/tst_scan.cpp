@@ -354,6 +354,8 @@ private slots:
     void scanOfRealPackages();
     void replacedInPlaceKeepsOneRow_data();
     void replacedInPlaceKeepsOneRow();
+    void copiesOfOneVersion_data();
+    void copiesOfOneVersion();
     void twinFilesAreTwoRows_data();
     void twinFilesAreTwoRows();
     void folderCheckAfterChange_data();
@@ -590,6 +592,92 @@ void TestScan::replacedInPlaceKeepsOneRow()
         QCOMPARE(reopened.GetAppList({.Folder = fx.apps}).size(), 1);
         QVERIFY(reopened.IsFolderUnchanged({.Folder = fx.apps}));
     }
+}
+
+void TestScan::copiesOfOneVersion_data()
+{
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("differentBytes"); // each copy built with its own label
+    QTest::addColumn<bool>("surplusCopies");  // older copies set aside below surplus_files too
+    QTest::addColumn<bool>("reversed");       // the files made in reverse name order
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("2 identical") << 2 << false << false << false << 1;
+    QTest::newRow("3 identical") << 3 << false << false << false << 1;
+    QTest::newRow("25 identical") << 25 << false << false << false << 1;
+    QTest::newRow("25 identical, reversed, 4 jobs") << 25 << false << false << true << 4;
+    QTest::newRow("3 different bytes") << 3 << true << false << false << 1;
+    QTest::newRow("3 different bytes, reversed, 4 jobs") << 3 << true << false << true << 4;
+    QTest::newRow("copies in surplus_files") << 2 << false << true << false << 1;
+    QTest::newRow("copies in surplus_files, reversed, 4 jobs") << 2 << false << true << true << 4;
+}
+
+void TestScan::copiesOfOneVersion()
+{
+    QFETCH(int, copies);
+    QFETCH(bool, differentBytes);
+    QFETCH(bool, surplusCopies);
+    QFETCH(bool, reversed);
+    QFETCH(int, jobs);
+    ScanFixture fx;
+    const QDateTime when = QDateTime::currentDateTime().addDays(-1);
+    const auto name = [](int i) { return QStringLiteral("copy%1.apk").arg(i, 2, 10, QLatin1Char('0')); };
+    // Identical copies share their date, so the name decides; copies of different bytes
+    // are older the higher their number, so the date decides.
+    const QString kept = name(differentBytes ? copies : 1);
+    const QString model = fx.tmp.filePath(QStringLiteral("v5.apk"));
+    BuildApk(model, Recipe(QStringLiteral("com.p"), 5));
+    for (int k = 0; k < copies; ++k) {
+        const int i = reversed ? copies - k : k + 1;
+        const QString path = fx.apps + name(i);
+        if (differentBytes)
+            fx.Apk(name(i), Recipe(QStringLiteral("com.p"), 5, QStringLiteral("App %1").arg(i)));
+        else
+            QVERIFY(QFile::copy(model, path));
+        SetModified(path, differentBytes ? when.addSecs(-60 * i) : when);
+    }
+    fx.Apk(QStringLiteral("old.apk"), Recipe(QStringLiteral("com.p"), 3));
+    if (surplusCopies) {
+        // The oldest copies of all, but set aside: out of the collection.
+        for (const QString &aside : {QStringLiteral("surplus_files/copy00.apk"), QStringLiteral("sub/surplus_files/copy00.apk")}) {
+            QVERIFY(QDir().mkpath(QFileInfo(fx.apps + aside).path()));
+            QVERIFY(QFile::copy(fx.apps + kept, fx.apps + aside));
+            SetModified(fx.apps + aside, when.addDays(-30));
+        }
+    }
+    const FolderOptions scope{.Folder = fx.apps, .IncludeSubfolders = true};
+    QCOMPARE(Catalogue::CountApkFiles(scope), copies + 1);
+    QVERIFY(fx.Scan(AaptPath(), true, false, jobs));
+    QVERIFY2(fx.error.isEmpty(), qPrintable(fx.error));
+    QVERIFY(fx.catalogue.IsFolderUnchanged(scope));
+
+    const AppRows list = fx.catalogue.GetAppList(scope);
+    QCOMPARE(list.size(), copies + 1);
+    QMap<QString, QString> statuses;
+    for (const AppRow &app : list)
+        statuses.insert(app.FileName, AppStatusText(app.Status()));
+    QMap<QString, QString> expected{{QStringLiteral("old.apk"), QStringLiteral("Old")}};
+    for (int i = 1; i <= copies; ++i)
+        expected.insert(name(i), name(i) == kept ? QStringLiteral("Latest") : QStringLiteral("Duplicate"));
+    QCOMPARE(statuses, expected);
+
+    // One clean-up moves every surplus file, as planned, and keeps the chosen one.
+    const CleanUpCounts counts = CountSurplus(list, fx.apps);
+    QCOMPARE(counts.OldVersions, 1);
+    QCOMPARE(counts.Duplicates, copies - 1);
+    const QList<CleanUpMove> planned = PlanCleanUp(list, fx.apps);
+    const QList<CleanUpMove> moves = CleanUpFiles(fx.catalogue, list, fx.apps);
+    QCOMPARE(moves.size(), copies);
+    for (int i = 0; i < moves.size(); ++i) {
+        QCOMPARE(moves.at(i).To, planned.at(i).To);
+        QCOMPARE(moves.at(i).To, SurplusFolder(fx.apps) + QFileInfo(moves.at(i).From).fileName());
+    }
+    const AppRows after = fx.catalogue.GetAppList(scope);
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after.first().FileName, kept);
+    QCOMPARE(after.first().Status(), AppStatus::Latest);
+    QVERIFY(CountSurplus(after, fx.apps).IsEmpty());
+    QCOMPARE(Catalogue::CountApkFiles(scope), 1);
+    QVERIFY(fx.catalogue.IsFolderUnchanged(scope));
 }
 
 void TestScan::twinFilesAreTwoRows_data()

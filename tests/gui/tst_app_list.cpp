@@ -192,28 +192,27 @@ void TestAppList::modelsPassTheTester()
 void TestAppList::statusTextAndColour_data()
 {
     QTest::addColumn<bool>("newer");
-    QTest::addColumn<qint32>("duplicates");
+    QTest::addColumn<bool>("duplicate");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QColor>("colour");
 
     // One package in versions 3, 5 and 5: the catalogue marks the old one and one of the twins.
-    QTest::newRow("version 3") << true << 0 << QStringLiteral("Old") << QColor(0xFF, 0, 0);
-    QTest::newRow("version 5, designated") << false << 7 << QStringLiteral("Duplicate") << QColor(0, 0, 0xFF);
-    QTest::newRow("version 5, other twin") << false << 0 << QStringLiteral("Latest") << QColor(0, 0x80, 0);
-    QTest::newRow("twin naming another row") << false << 8 << QStringLiteral("Latest") << QColor(0, 0x80, 0);
-    QTest::newRow("old and designated") << true << 7 << QStringLiteral("Old") << QColor(0xFF, 0, 0);
+    QTest::newRow("version 3") << true << false << QStringLiteral("Old") << QColor(0xFF, 0, 0);
+    QTest::newRow("version 5, a copy") << false << true << QStringLiteral("Duplicate") << QColor(0, 0, 0xFF);
+    QTest::newRow("version 5, kept") << false << false << QStringLiteral("Latest") << QColor(0, 0x80, 0);
+    QTest::newRow("old and a copy") << true << true << QStringLiteral("Old") << QColor(0xFF, 0, 0);
 }
 
 void TestAppList::statusTextAndColour()
 {
     QFETCH(bool, newer);
-    QFETCH(qint32, duplicates);
+    QFETCH(bool, duplicate);
     QFETCH(QString, status);
     QFETCH(QColor, colour);
 
     AppRow app = App(7, QStringLiteral("Alpha"));
     app.HasNewerVersion = newer;
-    app.HasDuplicates = duplicates;
+    app.Duplicate = duplicate;
     AppListModel model;
     model.SetApps({app});
     const QModelIndex cell = model.index(0, Column("Status"));

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -217,6 +218,7 @@ private slots:
     void singleFailedRenameKeepsRecord();
 
     void multiTakenNameGivesTheRealPath();
+    void multiClashesPlannedOnce();
     void multiSortKeepsRowsBoundToApps();
     void multiHandEditedName_data();
     void multiHandEditedName();
@@ -308,8 +310,16 @@ void TestRenameDialogs::singleTakenNameGivesTheRealPath()
     AppRow app = *FindByPackage(selection.List, QStringLiteral("com.example.a"));
 
     WhenShown<RenameDialog>([&](RenameDialog *dialog) {
+        // An unknown token is named under the pattern, and nothing can be renamed by it.
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% %bogus%"));
+        QVERIFY(Child<QLabel>(dialog, "LabelPatternError")->isVisibleTo(dialog));
+        QVERIFY(Child<QLabel>(dialog, "LabelPatternError")->text().contains(QStringLiteral("%bogus%")));
+        QVERIFY(!Child<QPushButton>(dialog, "ButtonRename")->isEnabled());
+        // The preview is the name the file will get, marked as a clash.
         Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% %apkversion%"));
-        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), fx.apps + QStringLiteral("Same 1.0.apk"));
+        QVERIFY(!Child<QLabel>(dialog, "LabelPatternError")->isVisibleTo(dialog));
+        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), fx.apps + QStringLiteral("Same 1.0_1.apk"));
+        QVERIFY(Child<QLineEdit>(dialog, "EditPreview")->toolTip().contains(QStringLiteral("Same 1.0.apk")));
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
     });
     QVERIFY((new RenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
@@ -521,6 +531,61 @@ void TestRenameDialogs::multiTakenNameGivesTheRealPath()
     QCOMPARE(selection.Reloads, 1);
     QCOMPARE(FindById(selection.List, idA)->FileName, QStringLiteral("Same 1.0_1.apk"));
     QCOMPARE(FindByPackage(selection.List, QStringLiteral("com.example.b"))->FileName, QStringLiteral("Same 1.0.apk"));
+}
+
+void TestRenameDialogs::multiClashesPlannedOnce()
+{
+    Fixture fx;
+    for (const char *name : {"a.apk", "b.apk", "c.apk", "d.apk"})
+        fx.AddApk(QLatin1String(name), QStringLiteral("Same"), QStringLiteral("com.example.") + QLatin1Char(name[0]));
+    const QStringList expected{QStringLiteral("Same.apk"), QStringLiteral("Same_1.apk"), QStringLiteral("Same_2.apk"),
+                               QStringLiteral("Same_3.apk")};
+    // Before -> After as the dialog shows it, and how many cells are marked as clashes.
+    const auto preview = [&](MassRenameDialog *dialog, QMap<QString, QString> &cells, int &clashes) {
+        auto *grid = Child<QTableView>(dialog, "GridRename");
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname%"));
+        clashes = 0;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            cells.insert(Cell(grid, row, 1), Cell(grid, row, 2));
+            clashes += grid->model()->index(row, 2).data(Qt::ToolTipRole).toString().contains(QStringLiteral("taken"));
+        }
+    };
+
+    QMap<QString, QString> planned;
+    int clashes = 0;
+    AppRows apps = fx.List();
+    {
+        ListSelection selection(fx);
+        WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
+            preview(dialog, planned, clashes);
+            QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
+        });
+        QVERIFY((new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+    }
+    QCOMPARE(clashes, 3);
+    QStringList shown;
+    for (const QString &after : planned)
+        shown << QFileInfo(after).fileName();
+    shown.sort();
+    QCOMPARE(shown, expected);
+    // The run gave each file the name its preview showed.
+    QCOMPARE(fx.Files(), expected);
+    for (const AppRow &app : fx.List())
+        QVERIFY(planned.values().contains(app.FilePath + app.FileName));
+
+    // Again: every file is at its place, so nothing moves and nothing clashes.
+    QMap<QString, QString> again;
+    apps = fx.List();
+    ListSelection selection(fx);
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
+        preview(dialog, again, clashes);
+        QTest::mouseClick(Child<QPushButton>(dialog, "ButtonClose"), Qt::LeftButton);
+    });
+    (new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps);
+    QCOMPARE(clashes, 0);
+    for (auto it = again.cbegin(); it != again.cend(); ++it)
+        QCOMPARE(it.value(), it.key());
+    QCOMPARE(fx.Files(), expected);
 }
 
 void TestRenameDialogs::multiSortKeepsRowsBoundToApps()

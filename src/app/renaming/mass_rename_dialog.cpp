@@ -182,16 +182,23 @@ void MassRenameDialog::UpdateAfter()
         CancelEdit();
     const QString pattern = m_pattern->Pattern();
     QList<RenameStep> steps;
-    if (!pattern.isEmpty()) {
+    const bool valid = !pattern.isEmpty() && m_pattern->IsValid();
+    if (valid) {
         const QString destination = m_moveFiles->isChecked() ? m_destination->Text() : QString();
         steps = PlanRename(*m_apps, pattern, destination, m_removeNonASCII->isChecked());
     }
-    // A file the pattern gives no name keeps its name: its cell stays empty.
+    // A file the pattern gives no name keeps its name: its cell stays empty. The cells show
+    // the plan's final names, which the run then gives.
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const int app = m_model->AppOfRow(row);
-        m_model->SetAfterText(row, app < steps.size() ? steps.at(app).To : QString());
+        if (app >= steps.size()) {
+            m_model->SetAfterText(row, QString());
+            continue;
+        }
+        const RenameStep &step = steps.at(app);
+        m_model->SetAfterText(row, step.To, step.Clashes() ? step.Wanted : QString());
     }
-    m_buttonRename->setEnabled(!pattern.isEmpty());
+    m_buttonRename->setEnabled(valid);
 }
 
 void MassRenameDialog::MoveFilesChanged()

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,14 +112,17 @@ void RenameDialog::UpdatePreview()
     const QString pattern = m_pattern->Pattern();
     RenameStep step;
     step.Kind = RenameStep::NoName;
-    if (!pattern.isEmpty()) {
+    if (!pattern.isEmpty() && m_pattern->IsValid()) {
         // Unmoved (or without a destination), the file stays in its folder; a pattern with
         // folders still makes them there.
         const QString destination = m_moveFiles->isChecked() ? m_destination->Text() : QString();
         step = PlanRename({m_app}, pattern, destination, m_removeNonASCII->isChecked()).constFirst();
     }
     m_newPath = step.To;
+    // The preview is the name the file gets; a clash is marked with the name it gives way to.
     m_preview->setText(m_newPath);
+    m_preview->setToolTip(step.Clashes() ? RenameClashText(step.Wanted) : QString());
+    m_preview->setStyleSheet(step.Clashes() ? RenameClashStyle() : QString());
     m_preview->setCursorPosition(0);
     // A pattern that gives no name would leave the file a name of suffixes only.
     m_buttonRename->setEnabled(step.Kind == RenameStep::Move);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -92,11 +93,28 @@ QString ManualFileName(const QString &name, const QString &extension)
 }
 
 
+QString RenameClashText(const QString &wantedPath)
+{
+    return QCoreApplication::translate("RenameFields", "%1 is taken: the file gets the next free name.")
+        .arg(QFileInfo(wantedPath).fileName());
+}
+
+QColor RenameClashColour()
+{
+    return QColor(0xB0, 0x60, 0x00);
+}
+
+QString RenameClashStyle()
+{
+    return QStringLiteral("QLineEdit { color: %1; }").arg(RenameClashColour().name());
+}
+
 PatternField::PatternField(Hints hints, QWidget *parent)
     : QWidget(parent)
     , m_combo(new QComboBox(this))
     , m_button(new QToolButton(this))
     , m_menu(new QMenu(this))
+    , m_error(new QLabel(this))
 {
     m_combo->setObjectName(QStringLiteral("cbRenamePattern"));
     m_combo->setEditable(true);
@@ -127,14 +145,42 @@ PatternField::PatternField(Hints hints, QWidget *parent)
         connect(action, &QAction::triggered, this, [this, token] { InsertToken(token); });
     }
     connect(m_button, &QToolButton::clicked, this, [this] { m_menu->popup(QCursor::pos()); });
+    m_error->setObjectName(QStringLiteral("LabelPatternError"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    QPalette palette = m_error->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    m_error->setPalette(palette);
+    m_error->hide();
+    // The message is up to date before the dialogs hear of the change.
+    connect(m_combo, &QComboBox::editTextChanged, this, &PatternField::CheckTokens);
     connect(m_combo, &QComboBox::editTextChanged, this, &PatternField::PatternChanged);
 
-    auto *row = new QHBoxLayout(this);
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     // Side by side in one row: the button takes the box's top and height.
     row->addWidget(m_combo, 1);
     row->addWidget(m_button);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addLayout(row);
+    column->addWidget(m_error);
+    CheckTokens();
+}
+
+bool PatternField::IsValid() const
+{
+    return UnknownRenameTokens(Pattern()).isEmpty();
+}
+
+void PatternField::CheckTokens()
+{
+    const QStringList unknown = UnknownRenameTokens(Pattern());
+    m_error->setText(unknown.isEmpty() ? QString()
+                                       : tr("Unknown token in the pattern: %1").arg(unknown.join(QStringLiteral(", "))));
+    m_error->setVisible(!unknown.isEmpty());
 }
 
 QString PatternField::Pattern() const

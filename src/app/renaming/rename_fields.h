@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QColor;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -22,6 +23,12 @@ QStringList RenamePresetPatterns();
 // Whether two paths name the same place once tidied ("a//b", "./a", relative to the
 // current directory), so that an untidy target of a file in place counts as settled.
 bool IsSamePath(const QString &a, const QString &b);
+
+// The mark of a preview whose wanted name is taken: the tip naming it, and the colour.
+QString RenameClashText(const QString &wantedPath);
+QColor RenameClashColour();
+// The style sheet of a line edit that shows such a preview.
+QString RenameClashStyle();
 
 // The app's folder and name taken from the path a rename really gave the file.
 void SetAppPath(AppRow &app, const QString &newPath);
@@ -54,6 +61,10 @@ public:
     QMenu *Menu() const { return m_menu; }
     // Focuses the box, puts the caret back at the remembered place and inserts the token.
     void InsertToken(const QString &token);
+    // False while the pattern holds an unknown token; the line under the box
+    // (`LabelPatternError`) names it, and nothing may be renamed by the pattern.
+    bool IsValid() const;
+    QLabel *ErrorLabel() const { return m_error; }
 
 signals:
     void PatternChanged();
@@ -62,9 +73,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void CheckTokens();
+
     QComboBox *m_combo;
     QToolButton *m_button;
     QMenu *m_menu;
+    QLabel *m_error;
     int m_caret = 0;
 };
 

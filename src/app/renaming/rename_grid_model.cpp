@@ -1,6 +1,7 @@
 #include "renaming/rename_grid_model.h"
 
 #include "common/natural_compare.h"
+#include "renaming/rename_fields.h"
 
 #include <QBrush>
 #include <QGuiApplication>
@@ -14,7 +15,7 @@ RenameGridModel::RenameGridModel(AppRows &apps, QObject *parent)
 {
     m_rows.reserve(apps.size());
     for (int i = 0; i < apps.size(); ++i)
-        m_rows.append(Row{i, true, QString()});
+        m_rows.append(Row{i, true, QString(), QString()});
 }
 
 int RenameGridModel::rowCount(const QModelIndex &parent) const
@@ -50,9 +51,14 @@ QVariant RenameGridModel::data(const QModelIndex &index, int role) const
     const Row &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        if (index.column() == ColumnRename)
+            return {};
+        return CellText(row, index.column());
     case Qt::ToolTipRole:
         if (index.column() == ColumnRename)
             return {};
+        if (index.column() == ColumnAfter && !row.Wanted.isEmpty())
+            return QString(row.After + QLatin1Char('\n') + RenameClashText(row.Wanted));
         return CellText(row, index.column());
     case Qt::CheckStateRole:
         if (index.column() == ColumnRename)
@@ -61,6 +67,8 @@ QVariant RenameGridModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
         if (!row.Checked)
             return QBrush(QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        if (index.column() == ColumnAfter && !row.Wanted.isEmpty())
+            return QBrush(RenameClashColour());
         return {};
     default:
         return {};
@@ -131,12 +139,18 @@ QString RenameGridModel::AfterText(int row) const
     return m_rows.at(row).After;
 }
 
-void RenameGridModel::SetAfterText(int row, const QString &text)
+void RenameGridModel::SetAfterText(int row, const QString &text, const QString &wanted)
 {
-    if (m_rows.at(row).After == text)
+    if (m_rows.at(row).After == text && m_rows.at(row).Wanted == wanted)
         return;
     m_rows[row].After = text;
+    m_rows[row].Wanted = wanted;
     emit dataChanged(index(row, ColumnAfter), index(row, ColumnAfter));
+}
+
+bool RenameGridModel::IsClash(int row) const
+{
+    return !m_rows.at(row).Wanted.isEmpty();
 }
 
 bool RenameGridModel::IsChecked(int row) const

@@ -32,7 +32,9 @@ public:
     AppRow &App(int row) { return m_apps[m_rows.at(row).App]; }
     QString BeforeText(int row) const;
     QString AfterText(int row) const;
-    void SetAfterText(int row, const QString &text);
+    // wanted: the taken name that text gives way to, marked in the cell; empty for none.
+    void SetAfterText(int row, const QString &text, const QString &wanted = QString());
+    bool IsClash(int row) const;
     bool IsChecked(int row) const;
     void SetChecked(int row, bool checked);
     void SetAllChecked(bool checked);
@@ -46,6 +48,7 @@ private:
         int App = 0;
         bool Checked = true;
         QString After;
+        QString Wanted; // set on a clash
     };
     QString CellText(const Row &row, int column) const;
 

@@ -1,5 +1,13 @@
 #include "catalogue/app_row.h"
 
+#include "common/natural_compare.h"
+
+#include <QDir>
+#include <QHash>
+
+#include <algorithm>
+#include <tuple>
+
 QString AppStatusText(AppStatus status)
 {
     switch (status) {
@@ -20,4 +28,67 @@ void CopyStoreFields(const AppRow &from, AppRow &to)
     to.PlaySubCategory = from.PlaySubCategory;
     to.PlayRatingCount = from.PlayRatingCount;
     to.PlayRatingValue = from.PlayRatingValue;
+}
+
+QString StatusGroupKey(const AppRow &app)
+{
+    return app.PackageName;
+}
+
+bool IsBelowSurplusFolder(const AppRow &app)
+{
+    const QString level = QDir::separator() + QLatin1String(SurplusFolderName) + QDir::separator();
+    return app.FilePath.contains(level);
+}
+
+bool KeepsBefore(const AppRow &a, const AppRow &b)
+{
+    const bool insideA = IsBelowSurplusFolder(a);
+    const bool insideB = IsBelowSurplusFolder(b);
+    if (insideA != insideB)
+        return insideB;
+    if (a.FileDate.isEmpty() != b.FileDate.isEmpty())
+        return b.FileDate.isEmpty();
+    // The date text sorts as the time it stands for.
+    if (a.FileDate != b.FileDate)
+        return a.FileDate < b.FileDate;
+    const qsizetype lengthA = a.FilePath.size() + a.FileName.size();
+    const qsizetype lengthB = b.FilePath.size() + b.FileName.size();
+    if (lengthA != lengthB)
+        return lengthA < lengthB;
+    return std::tie(a.FileName, a.FilePath, a.Id) < std::tie(b.FileName, b.FilePath, b.Id);
+}
+
+void DecideStatuses(AppRows &apps)
+{
+    // Per group: the newest version code and the row kept of it.
+    struct Newest
+    {
+        qint32 Revision;
+        qsizetype Kept;
+    };
+    QHash<QString, Newest> newest;
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        const AppRow &app = apps.at(i);
+        const auto it = newest.find(StatusGroupKey(app));
+        if (it == newest.end())
+            newest.insert(StatusGroupKey(app), {app.Revision, i});
+        else if (app.Revision > it->Revision || (app.Revision == it->Revision && KeepsBefore(app, apps.at(it->Kept))))
+            *it = {app.Revision, i};
+    }
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        AppRow &app = apps[i];
+        const Newest group = newest.value(StatusGroupKey(app));
+        app.HasNewerVersion = app.Revision < group.Revision;
+        app.Duplicate = !app.HasNewerVersion && i != group.Kept;
+    }
+}
+
+bool ListsBefore(const AppRow &a, const AppRow &b)
+{
+    if (const int byLabel = CompareNatural(a.Label, b.Label))
+        return byLabel < 0;
+    if (a.Revision != b.Revision)
+        return a.Revision < b.Revision;
+    return std::tie(a.FilePath, a.FileName, a.Id) < std::tie(b.FilePath, b.FileName, b.Id);
 }

@@ -7,8 +7,8 @@
 
 #include <optional>
 
-// Where a row stands among the files of its package: the newest revision, an
-// older one, or the one file of a group of equal revisions marked as surplus.
+// Where a row stands among the files of its group (see StatusGroupKey): the one file
+// kept of the newest version code, a further copy of that version code, or an older one.
 enum class AppStatus { Latest, Old, Duplicate };
 
 // "Latest", "Old" or "Duplicate".
@@ -24,6 +24,7 @@ struct AppRow
     QString PlayCurrentVersion;
     QString FileName;
     QString FilePath;            // ends with the native separator
+    QString FileDate;            // as the catalogue keeps it (Catalogue::FileDateText); may be empty
     QString PackageName;
     QString PlayInstalls;
     QString PlayPrice;           // as the store gives it; "0" for a free app
@@ -34,7 +35,6 @@ struct AppRow
     qint64 FileSize = 0;         // bytes
     qint32 RowNo = 0;            // 1-based position as loaded
     qint32 Id = 0;
-    qint32 HasDuplicates = 0;    // 0, or the Id of the one row of the group marked as the duplicate
     qint32 Revision = 0;
     // What the file itself says (aapt and its signature); empty for a row that was
     // catalogued before these were kept and not read again since.
@@ -48,21 +48,46 @@ struct AppRow
     QString SigningSchemes;      // ApkSignature::SchemeText; empty when not read
     bool Wallpaper = false;
     bool Widget = false;
-    bool HasNewerVersion = false;
+    bool HasNewerVersion = false; // an older version code than the newest of its group
+    bool Duplicate = false;       // of the newest version code, and not the copy kept
     QDateTime DateCreated;       // UTC
 
     bool IsOldVersion() const { return HasNewerVersion; }
-    bool IsDesignatedDuplicate() const { return HasDuplicates > 0 && HasDuplicates == Id; }
-    // Old comes before Duplicate: an older revision is surplus whatever its group.
+    bool IsDuplicate() const { return Duplicate; }
     AppStatus Status() const
     {
         if (IsOldVersion())
             return AppStatus::Old;
-        return IsDesignatedDuplicate() ? AppStatus::Duplicate : AppStatus::Latest;
+        return IsDuplicate() ? AppStatus::Duplicate : AppStatus::Latest;
     }
 };
 
 using AppRows = QVector<AppRow>;
+
+// The files that are copies of one app: today those of one package name. The signer
+// belongs here too once the catalogue keeps it, so that a stranger's build of a
+// package never counts as a copy of the collector's.
+QString StatusGroupKey(const AppRow &app);
+
+// The folder a clean-up moves surplus files into; what lies below it is set aside.
+inline constexpr const char *SurplusFolderName = "surplus_files";
+
+// True when the file lies below a folder named surplus_files, at any level of its path.
+bool IsBelowSurplusFolder(const AppRow &app);
+
+// Of the files of one version code, the one kept comes first: a file outside
+// surplus_files before one inside, then the oldest file date (a file without a date
+// last), then the shorter path, then the name. The scan order never counts.
+bool KeepsBefore(const AppRow &a, const AppRow &b);
+
+// Sets HasNewerVersion and Duplicate of every row by its group: every file of an older
+// version code than the group's newest is Old; of the newest, the first by KeepsBefore
+// is Latest and every other a Duplicate.
+void DecideStatuses(AppRows &apps);
+
+// The order of the app list: the label in natural order without case, then the version
+// code, then the path, so that every list of the same rows starts alike.
+bool ListsBefore(const AppRow &a, const AppRow &b);
 
 // The store fields of a package (every Play* field) from one record to another.
 void CopyStoreFields(const AppRow &from, AppRow &to);

@@ -97,7 +97,8 @@ void ListFolder(const QString &folderText, bool includeSubfolders, Visited &visi
         if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0)
             continue;
         const bool isFile = S_ISREG(st.st_mode) && IsApkName(name);
-        const bool isFolder = includeSubfolders && S_ISDIR(st.st_mode);
+        // A folder of files set aside by a clean-up is not part of the collection.
+        const bool isFolder = includeSubfolders && S_ISDIR(st.st_mode) && name != SurplusFolderName;
         if (!isFile && !isFolder)
             continue;
         if (!IsValidUtf8(name)) {
@@ -287,6 +288,8 @@ QStringList Catalogue::ListApkFiles(const FolderOptions &options, QStringList *s
     if (::stat(QFile::encodeName(text).constData(), &st) == 0)
         visited.insert({st.st_dev, st.st_ino});
     ListFolder(text, includeSubfolders, visited, files, skipped);
+    // Files set aside by a clean-up are no longer part of the collection.
+    files.removeIf([&](const QString &file) { return !IsInCollection(text, file); });
     return files;
 }
 
@@ -345,26 +348,22 @@ bool Catalogue::IsFileUnchanged(const QString &filePath, bool useMD5)
 
 QString Catalogue::AppListQuery(const FolderOptions &options)
 {
-    const bool includeSubfolders = options.IncludeSubfolders;
-    const QString scope = QStringLiteral(" AND ") + FolderScope(QStringLiteral("FilePath"), includeSubfolders);
-    // In the sub-selects the unary "+" keeps the planner on the package index;
-    // on the path or revision index it would visit the whole folder per row.
-    const QString subScope = QStringLiteral(" AND ") + FolderScope(QStringLiteral("+B.FilePath"), includeSubfolders);
-    const QString sql =
-        QStringLiteral("SELECT Id, PackageName, Label, Version, Revision, Category, FileName, FilePath, FileSize, "
-                       "DateCreated, Widget, Wallpaper, "
-                       "(SELECT COUNT(1) FROM Apps B WHERE B.FileExists <> 0 AND B.PackageName = A.PackageName "
-                       "AND +B.Revision > A.Revision")
-        + subScope
-        + QStringLiteral(") AS HasNewerVersion, "
-                         "IFNULL((SELECT B.Id FROM Apps B WHERE B.FileExists <> 0 AND B.PackageName = A.PackageName "
-                         "AND +B.Revision = A.Revision ")
-        + subScope
-        + QStringLiteral(" GROUP BY B.PackageName, B.Revision HAVING COUNT(B.Id) > 1), 0) AS HasDuplicates, "
-                         "VersionCode, MinSdk, TargetSdk, Abis, Permissions, Debuggable, Signer, "
-                         "SigningSchemes FROM Apps A WHERE FileExists <> 0")
-        + scope + QStringLiteral(" ORDER BY Label, Revision");
-    return sql;
+    // Statuses and order are decided on the rows read (DecideStatuses, ListsBefore): the
+    // file kept of a version goes by its place, date and path, which SQL would only spell
+    // at length.
+    return QStringLiteral("SELECT Id, PackageName, Label, Version, Revision, Category, FileName, FilePath, FileSize, "
+                          "DateCreated, Widget, Wallpaper, FileDate, VersionCode, MinSdk, TargetSdk, Abis, Permissions, "
+                          "Debuggable, Signer, SigningSchemes FROM Apps WHERE FileExists <> 0 AND ")
+        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders);
+}
+
+bool Catalogue::IsInCollection(const QString &folderText, const QString &filePath)
+{
+    // Only the levels below the listed folder count: surplus_files itself can still be listed.
+    const QString level = QLatin1String(SurplusFolderName) + Separator;
+    const QString inner = Separator + level;
+    const QStringView below = QStringView(filePath).sliced(std::min(folderText.size(), filePath.size()));
+    return !below.startsWith(level) && !below.contains(inner);
 }
 
 AppRows Catalogue::GetAppList(const FolderOptions &options)
@@ -398,9 +397,11 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
     } listRead(m_conn, m_play);
     Sqlite::Statement st = m_conn.Prepare(AppListQuery(options));
     BindFolderScope(st, options);
+    const QString folderText = FolderText(options.Folder);
     while (st.Step()) {
+        if (!IsInCollection(folderText, st.Text(7)))
+            continue;
         AppRow app;
-        app.RowNo = qint32(list.size() + 1);
         app.Id = qint32(st.Int(0));
         app.PackageName = st.Text(1);
         app.Label = st.Text(2);
@@ -412,19 +413,18 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
         app.DateCreated = SqliteTimestamp(st.Text(9));
         app.Widget = st.Int(10) != 0;
         app.Wallpaper = st.Int(11) != 0;
-        app.HasNewerVersion = st.Int(12) > 0;
-        app.HasDuplicates = qint32(st.Int(13));
+        app.FileDate = st.Text(12);
+        if (!st.IsNull(13))
+            app.VersionCode = st.Int(13);
         if (!st.IsNull(14))
-            app.VersionCode = st.Int(14);
+            app.MinSdk = int(st.Int(14));
         if (!st.IsNull(15))
-            app.MinSdk = int(st.Int(15));
-        if (!st.IsNull(16))
-            app.TargetSdk = int(st.Int(16));
-        app.Abis = ListOfText(st.Text(17));
-        app.Permissions = ListOfText(st.Text(18));
-        app.Debuggable = st.Int(19) != 0;
-        app.Signer = st.Text(20);
-        app.SigningSchemes = st.Text(21);
+            app.TargetSdk = int(st.Int(15));
+        app.Abis = ListOfText(st.Text(16));
+        app.Permissions = ListOfText(st.Text(17));
+        app.Debuggable = st.Int(18) != 0;
+        app.Signer = st.Text(19);
+        app.SigningSchemes = st.Text(20);
         // Store details belong to the package too: looked up once per package.
         if (const auto known = storeFields.constFind(app.PackageName); known != storeFields.cend()) {
             CopyStoreFields(*known, app);
@@ -434,6 +434,10 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
         }
         list.append(std::move(app));
     }
+    DecideStatuses(list);
+    std::sort(list.begin(), list.end(), ListsBefore);
+    for (qsizetype i = 0; i < list.size(); ++i)
+        list[i].RowNo = qint32(i + 1);
     return list;
 }
 
@@ -459,7 +463,10 @@ bool Catalogue::IsFolderUnchanged(const FolderOptions &options)
                        "WHERE FileExists <> 0 AND ")
         + FolderScope(QStringLiteral("FilePath"), includeSubfolders));
     BindFolderScope(st, options);
+    const QString folderText = FolderText(folder);
     while (st.Step()) {
+        if (!IsInCollection(folderText, st.Text(0)))
+            continue;
         const QString path = st.Text(0) + st.Text(1);
         const auto it = rowsOf.find(path);
         if (it == rowsOf.end() || ++it.value() > 1)
@@ -573,28 +580,30 @@ bool Catalogue::RenameAppFile(qint64 id, const QString &currentPath, const QStri
         m_sweptFolders.insert(d);
     }
     const QString current = QDir::cleanPath(QFileInfo(currentPath).absoluteFilePath());
-    QString target = d + name;
-    int n = 0;
+    const QString wantedTarget = d + name;
+    QString target;
     for (;;) {
         // The file's own name counts as free: a file already in place stays, so repeated
         // renames settle instead of trading suffixes.
-        if (IsSameEntry(target, current) && PathTaken(current)) {
+        bool stays = false;
+        target = FirstFreeName(wantedTarget, [&](const QString &path) {
+            if (IsSameEntry(path, current) && PathTaken(current)) {
+                stays = true;
+                return false;
+            }
+            return PathTaken(path);
+        });
+        if (stays) {
             if (newPath)
                 *newPath = current;
             return true;
         }
-        if (!PathTaken(target)) {
-            const MoveResult moved = MoveFileNoReplace(current, target);
-            if (moved == MoveResult::Moved)
-                break;
-            if (moved == MoveResult::Failed)
-                return false;
-            // Another file took the name meanwhile: try the next one.
-        }
-        ++n;
-        const QFileInfo t(target);
-        const QString ext = t.suffix().isEmpty() ? QString() : QLatin1Char('.') + t.suffix();
-        target = d + t.completeBaseName() + QLatin1Char('_') + QString::number(n) + ext;
+        const MoveResult moved = MoveFileNoReplace(current, target);
+        if (moved == MoveResult::Moved)
+            break;
+        if (moved == MoveResult::Failed)
+            return false;
+        // Another file took the name meanwhile: look again.
     }
     Sqlite::Transaction tx(m_conn);
     {

@@ -87,14 +87,16 @@ public:
     // (and, with useMD5, its hash) and the facts of its file (a row catalogued
     // before they were kept has none: its file is read once more).
     bool IsFileUnchanged(const QString &filePath, bool useMD5);
-    // The present rows of the files in scope, by label and revision; the icons are the icon store's.
+    // The present rows of the files in scope but those below a surplus_files folder inside
+    // it, their statuses decided (DecideStatuses), in list order (ListsBefore); the icons
+    // are the icon store's.
     AppRows GetAppList(const FolderOptions &options);
     // True when every listed file has exactly one present row, of its size and
     // date and with its file's facts, and no present row in the folder names a
-    // file that is not listed.
+    // file that is not listed (rows below a surplus_files folder inside it do not count).
     bool IsFolderUnchanged(const FolderOptions &options);
-    // Never replaces a file: a taken name gets "_1", "_1_2", ... before the
-    // extension. The file's own path counts as free, so a file reached before any
+    // Never replaces a file: a taken name gives way to the first free of "_1",
+    // "_2", ... before the extension (FirstFreeName). The file's own path counts as free, so a file reached before any
     // free name stays where it is (true, newPath its own path). False for a target
     // without a file name. newPath, when given, receives the path the file went to.
     bool RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath, QString *newPath = nullptr);
@@ -127,7 +129,8 @@ public:
     // any letter case; a link counts by its target) of
     // the folder, the folder's own files first, then each subfolder in turn when
     // subfolders are included. Linked subfolders are followed, each real folder
-    // once. Names that are not valid UTF-8 are left out; skipped, when given,
+    // once. Files below a surplus_files folder inside the folder are not part
+    // of the collection and are left out. Names that are not valid UTF-8 are left out; skipped, when given,
     // receives one line for each, the name escaped, with the reason.
     static QStringList ListApkFiles(const FolderOptions &options, QStringList *skipped = nullptr);
     static int CountApkFiles(const FolderOptions &options);
@@ -141,6 +144,8 @@ public:
     // ?2 take the values of AppListParameters.
     static QString AppListQuery(const FolderOptions &options);
     static QStringList AppListParameters(const FolderOptions &options);
+    // False for a path below a surplus_files folder inside the folder (the FolderText).
+    static bool IsInCollection(const QString &folderText, const QString &filePath);
 
 private:
     struct PresenceChange

@@ -2,8 +2,11 @@
 
 #include "catalogue/catalogue.h"
 
+#include "common/file_utils.h"
+
 #include <QDir>
 #include <QHash>
+#include <QSet>
 
 bool IsSurplus(const AppRow &app)
 {
@@ -51,7 +54,7 @@ QList<SurplusRow> SurplusMarks(const AppRows &apps, const QString &folder)
             partner |= apps.at(j).Revision == app.Revision;
         }
         marks[i].old = app.IsOldVersion() && newer;
-        marks[i].duplicate = app.IsDesignatedDuplicate() && partner;
+        marks[i].duplicate = app.IsDuplicate() && partner;
     }
     return marks;
 }
@@ -91,16 +94,37 @@ QString SurplusFolder(const QString &folder)
     return Catalogue::FolderText(folder) + QLatin1String(SurplusFolderName) + QDir::separator();
 }
 
-QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder)
+QList<CleanUpMove> PlanCleanUp(const AppRows &apps, const QString &folder)
 {
     QList<CleanUpMove> moves;
     const QString surplus = SurplusFolder(folder);
-    // RenameAppFile makes the folder; a failure there shows as files not moved.
+    const QDir listed(Catalogue::FolderText(folder));
+    QSet<QString> planned;
     for (const AppRow &app : SurplusFiles(apps, folder)) {
-        CleanUpMove move{app.FilePath + app.FileName, QString()};
-        if (!catalogue.RenameAppFile(app.Id, move.From, surplus + app.FileName, &move.To))
+        // A file of a subfolder keeps its subfolder below surplus_files.
+        const QString below = listed.relativeFilePath(app.FilePath);
+        const QString wanted = QDir::cleanPath(surplus + (below == QLatin1String(".") ? QString() : below)) +
+                               QDir::separator() + app.FileName;
+        const QString target = FirstFreeName(wanted, [&](const QString &path) {
+            return planned.contains(path) || PathTaken(path);
+        });
+        planned.insert(target);
+        moves.append({app.FilePath + app.FileName, target});
+    }
+    return moves;
+}
+
+QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder)
+{
+    QList<CleanUpMove> moves = PlanCleanUp(apps, folder);
+    QHash<QString, qint64> idOf;
+    for (const AppRow &app : apps)
+        idOf.insert(app.FilePath + app.FileName, app.Id);
+    // RenameAppFile makes the folders; a failure there shows as files not moved.
+    for (CleanUpMove &move : moves) {
+        const QString planned = move.To;
+        if (!catalogue.RenameAppFile(idOf.value(move.From), move.From, planned, &move.To))
             move.To.clear();
-        moves.append(move);
     }
     return moves;
 }

@@ -7,16 +7,14 @@
 
 class Catalogue;
 
-inline constexpr const char *SurplusFolderName = "surplus_files";
-
 struct CleanUpCounts
 {
-    int OldVersions = 0; // rows with a newer version
-    int Duplicates = 0;  // rows the catalogue designates as the duplicate
+    int OldVersions = 0; // files of an older version code
+    int Duplicates = 0;  // further copies of the newest version code
     bool IsEmpty() const { return OldVersions == 0 && Duplicates == 0; }
 };
 
-// An older version, or the designated duplicate: the rows that are "Old" or "Duplicate".
+// An older version, or a further copy of the newest: the rows that are "Old" or "Duplicate".
 bool IsSurplus(const AppRow &app);
 // True when the file lies below a surplus_files folder inside the listed folder.
 bool IsInSurplusFolder(const AppRow &app, const QString &folder);
@@ -24,7 +22,7 @@ bool IsInSurplusFolder(const AppRow &app, const QString &folder);
 // below a surplus_files folder are left out, and so is a row whose newer version or duplicate
 // partner lies only there: every package keeps a copy outside.
 AppRows SurplusFiles(const AppRows &apps, const QString &folder);
-// The counts of SurplusFiles; a row that is both counts in both numbers.
+// The counts of SurplusFiles.
 CleanUpCounts CountSurplus(const AppRows &apps, const QString &folder);
 // The two count lines: "N old file version(s) found." and "M duplicate file(s) found."
 QStringList CleanUpCountLines(const CleanUpCounts &counts);
@@ -34,9 +32,14 @@ QString SurplusFolder(const QString &folder);
 struct CleanUpMove
 {
     QString From;
-    QString To;      // where the file went; empty when it could not be moved
+    QString To;      // where the file goes, or went; empty when it could not be moved
 };
 
-// Moves the SurplusFiles of the folder's list into its surplus folder through the catalogue,
-// in list order; a file that cannot be moved stays where it is.
+// Where each of the SurplusFiles goes, in list order, without moving anything: below the
+// surplus folder, in the subfolder it has below the listed folder, under the first name
+// that no file has and no earlier move takes (see FirstFreeName).
+QList<CleanUpMove> PlanCleanUp(const AppRows &apps, const QString &folder);
+
+// Moves the files of PlanCleanUp through the catalogue, in list order; a file that cannot be
+// moved stays where it is. Only a name taken meanwhile sends a file elsewhere than planned.
 QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder);

@@ -183,6 +183,18 @@ bool PathTaken(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+QString FirstFreeName(const QString &path, const std::function<bool(const QString &)> &taken)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    // A leading dot starts a hidden name, not an extension.
+    const qsizetype split = dot > slash + 1 ? dot : path.size();
+    QString candidate = path;
+    for (int n = 1; taken(candidate); ++n)
+        candidate = path.left(split) + QLatin1Char('_') + QString::number(n) + path.mid(split);
+    return candidate;
+}
+
 MoveResult MoveFileNoReplace(const QString &source, const QString &target)
 {
     const QByteArray from = QFile::encodeName(source);

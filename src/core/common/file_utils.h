@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 enum class MoveResult { Moved, TargetExists, Failed };
@@ -17,6 +19,10 @@ void RemovePartialCopies(const QString &folder);
 
 // True when something (a file, a folder, even a dangling link) has that name.
 bool PathTaken(const QString &path);
+
+// The first of path, then "_1", "_2", ... put before the extension of its name
+// ("a.apk", "a_1.apk", "a_2.apk"), that taken says is free.
+QString FirstFreeName(const QString &path, const std::function<bool(const QString &)> &taken);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // code points past U+10FFFF).

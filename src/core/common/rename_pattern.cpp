@@ -2,9 +2,12 @@
 
 #include "catalogue/app_columns.h"
 #include "catalogue/package_files.h"
+#include "common/file_utils.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <utility>
@@ -62,7 +65,33 @@ QString ConfineRelativeName(const QString &name)
     return levels.join(QLatin1Char('/'));
 }
 
+constexpr const char *RenameTokens[] = {"%filename%", "%apkname%", "%apkversion%", "%apkrevision%",
+                                       "%apkpackage%", "%googlename%", "%googlemaincat%", "%googlesubcat%",
+                                       "%apkversioncode%", "%minsdk%", "%signer%"};
+
 } // namespace
+
+QStringList UnknownRenameTokens(const QString &pattern)
+{
+    static const QRegularExpression word(QStringLiteral("%[A-Za-z0-9_]+%"));
+    QStringList unknown;
+    QString text = pattern;
+    // Known tokens go first, so that "%apkname%x%" reads as a token and a stray "x%".
+    for (const char *token : RenameTokens)
+        text.replace(QLatin1String(token), QStringLiteral("\n"));
+    for (const QRegularExpressionMatch &m : word.globalMatch(text))
+        if (!unknown.contains(m.captured()))
+            unknown << m.captured();
+    return unknown;
+}
+
+QString RenamePatternError(const QString &pattern)
+{
+    const QStringList unknown = UnknownRenameTokens(pattern);
+    if (unknown.isEmpty())
+        return {};
+    return QStringLiteral("Unknown token in the pattern: ") + unknown.join(QStringLiteral(", "));
+}
 
 QString CleanFileName(const QString &text)
 {
@@ -154,7 +183,16 @@ QString ApplyRenamePattern(const AppRow &app, const QString &pattern, bool remov
         return {};
     // A split-APK bundle keeps its kind: renamed to ".apk" it would no longer be read as a bundle.
     const QString extension = PackageFileExtension(app.FileName);
-    const QString name = ConfineRelativeName(CleanFileName(text) + extension);
+    QString cleaned = CleanFileName(text);
+    // A pattern that spells the extension itself ("%apkname%.apk") gets it once.
+    for (const char *kind : PackageFileKinds) {
+        const QString spelled = QLatin1Char('.') + QLatin1String(kind);
+        if (cleaned.endsWith(spelled, Qt::CaseInsensitive)) {
+            cleaned.chop(spelled.size());
+            break;
+        }
+    }
+    const QString name = ConfineRelativeName(CleanFileName(cleaned) + extension);
     // A file name that is only the extension is no name: the file would turn hidden or lose its
     // name to suffixes, so the pattern gives nothing for this app.
     if (name == extension || name.endsWith(QLatin1Char('/') + extension))
@@ -184,6 +222,7 @@ QList<RenameStep> PlanRename(const AppRows &apps, const QString &pattern, const 
 {
     QList<RenameStep> steps;
     steps.reserve(apps.size());
+    QSet<QString> planned;
     for (const AppRow &app : apps) {
         RenameStep step;
         step.Id = app.Id;
@@ -191,8 +230,12 @@ QList<RenameStep> PlanRename(const AppRows &apps, const QString &pattern, const 
         if (ApplyRenamePattern(app, pattern, removeNonASCII).isEmpty()) {
             step.Kind = RenameStep::NoName;
         } else {
-            step.To = QDir::cleanPath(
+            step.Wanted = QDir::cleanPath(
                 QFileInfo(GetRenameTarget(app, pattern, destination, removeNonASCII)).absoluteFilePath());
+            step.To = FirstFreeName(step.Wanted, [&](const QString &path) {
+                return planned.contains(path) || (path != step.From && PathTaken(path));
+            });
+            planned.insert(step.To);
             step.Kind = step.To == step.From ? RenameStep::Settled : RenameStep::Move;
         }
         steps << step;

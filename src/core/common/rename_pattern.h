@@ -8,8 +8,9 @@
 // Rename patterns: text with the tokens %filename%, %apkname%, %apkversion%,
 // %apkrevision%, %apkpackage%, %googlename%, %googlemaincat%, %googlesubcat%,
 // %apkversioncode%, %minsdk% and %signer% (the signer's first 8 hex digits).
-// "/" and "\" in a pattern make subfolders. Nothing here reads the disk or the clock;
-// only PlanRename reads the current directory, for a relative destination.
+// "/" and "\" in a pattern make subfolders. Nothing here reads the disk or the clock
+// but PlanRename: it reads the current directory, for a relative destination, and which
+// names are taken.
 
 // The full path the app's file is to get: the destination folder (or the file's own
 // folder when the destination is empty) followed by the expanded pattern. Results use
@@ -23,6 +24,13 @@ QString GetRenameTarget(const AppRow &app, const QString &pattern, const QString
 // in lower case) in place of ".apk". Never begins with "/" and has no "." or ".." level.
 // The expansion is cut at 32768 characters, as values may hold further tokens.
 QString ApplyRenamePattern(const AppRow &app, const QString &pattern, bool removeNonASCII);
+
+// The words between two "%" that are not tokens ("%bogus%"), each with its "%", in the
+// order of the pattern, each once. Tokens are spelled in lower case.
+QStringList UnknownRenameTokens(const QString &pattern);
+// "Unknown token in the pattern: %bogus%" (all of them, comma-separated); empty for a
+// pattern without one.
+QString RenamePatternError(const QString &pattern);
 
 // Deletes every control character (C0, DEL, C1), '"', '\'', '*', ':', '?' and '|', then trims
 // every character of code 32 or less from both ends.
@@ -42,11 +50,15 @@ struct RenameStep
     StepKind Kind = Move;
     qint64 Id = 0;
     QString From;   // the file's current path
-    QString To;     // the normalised target; empty for NoName
+    QString To;     // the final target, free when planned; empty for NoName
+    QString Wanted; // the normalised target of the pattern; To differs on a clash
+    bool Clashes() const { return Kind == Move && To != Wanted; }
 };
 
-// The steps of renaming every app of the list by the pattern, in list order. Targets are
-// normalised (a relative destination counts from the current directory), so that a file
-// already in place through an untidy destination is Settled and a repeated run moves nothing.
+// The steps of renaming every app of the list by the pattern, in list order, made once with
+// the final names: a target that a file has or an earlier step takes gives way to the first
+// free name (FirstFreeName: "name_1.apk", "name_2.apk", ...), the file's own name counting
+// as free, so a file already at its place is Settled and a repeated run moves nothing.
+// Targets are normalised (a relative destination counts from the current directory).
 QList<RenameStep> PlanRename(const AppRows &apps, const QString &pattern, const QString &destination,
                               bool removeNonASCII);
