@@ -134,7 +134,7 @@ private slots:
     void modelsPassTheTester();
     void statusTextAndColour_data();
     void statusTextAndColour();
-    void selectedStatusTextTakesTheLightColour();
+    void selectedStatusTextTakesTheSelectionColour();
     void cellTextsAndToolTips_data();
     void cellTextsAndToolTips();
     void factColumnsShowPartsWithTheWholeAsToolTip();
@@ -223,7 +223,7 @@ void TestAppList::statusTextAndColour()
     QCOMPARE(model.headerData(Column("Status"), Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
 }
 
-void TestAppList::selectedStatusTextTakesTheLightColour()
+void TestAppList::selectedStatusTextTakesTheSelectionColour()
 {
     AppRow old = App(1, QStringLiteral("Alpha"));
     old.HasNewerVersion = true;
@@ -239,11 +239,13 @@ void TestAppList::selectedStatusTextTakesTheLightColour()
                 count += image.pixelColor(x, y) == colour;
         return count;
     };
+    // Red on an unselected row; on the selection, its text colour and no red at all.
     view.SelectLastApp();
     QVERIFY(countColour(QColor(0xFF, 0, 0)) > 0);
     view.SelectFirstApp();
     QCOMPARE(countColour(QColor(0xFF, 0, 0)), 0);
-    QVERIFY(countColour(QColor(0xFF, 0x55, 0x55)) > 0);
+    QCOMPARE(countColour(QColor(0xFF, 0x55, 0x55)), 0);
+    QVERIFY(countColour(view.palette().color(QPalette::HighlightedText)) > 0);
 }
 
 void TestAppList::cellTextsAndToolTips_data()

@@ -91,7 +91,7 @@ private slots:
     void firstStartWithoutSettings_data();
     void firstStartWithoutSettings();
     void folderTypedInEditorScansOnceWhenFinished();
-    void missingFolderChangesNothing();
+    void missingFolderEmptiesTheListAndStoresNothing();
     void refillKeepsSelectedApp();
     void alarmFrameForStaleCount();
     void iconSizeIsStoredAndRefills();
@@ -218,12 +218,12 @@ void TestMainWindow::firstStartWithoutSettings()
     QVERIFY(Child<QLabel>("LabelNoFiles")->isVisible());
     QCOMPARE(Child<QLabel>("LabelNoFiles")->text(),
              QStringLiteral("No files displayed.\nPlease select a directory\nwith .apk files from above."));
-    // With an empty list the list commands and the Operations menu are off; the scan button is not.
+    // With an empty list the list commands and the Operations menu are off; so is Scan, without a folder.
     QVERIFY(!Child<QMenu>("MenuOperations")->menuAction()->isEnabled());
     QVERIFY(!m_form->Actions().AcCleanFiles->isEnabled());
     QVERIFY(!m_form->Actions().AcGetPlayStoreInfos->isEnabled());
     QVERIFY(!m_form->Actions().AcDeleteFile->isEnabled());
-    QVERIFY(m_form->Actions().AcScanApkDir->isEnabled());
+    QVERIFY(!m_form->Actions().AcScanApkDir->isEnabled());
     // Default columns, large icons.
     QCOMPARE(m_form->Grid()->ShownColumnTitles().mid(0, 4),
              (QStringList{QStringLiteral("#"), StatusTitle, QStringLiteral("Icon"), QStringLiteral("App Name")}));
@@ -270,7 +270,7 @@ void TestMainWindow::folderTypedInEditorScansOnceWhenFinished()
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
-void TestMainWindow::missingFolderChangesNothing()
+void TestMainWindow::missingFolderEmptiesTheListAndStoresNothing()
 {
     Build355(ApkFolder());
     WriteSettings(Listing::ApkFolder);
@@ -283,14 +283,19 @@ void TestMainWindow::missingFolderChangesNothing()
     const QString missing = m_work->filePath(QStringLiteral("gone"));
     QTest::keyClicks(editor, missing);
     QTest::keyClick(editor, Qt::Key_Return);
-    // Said beside the editor, without a box; the list, the folder and the setting stay.
+    // Said beside the editor, without a box; the list empties, the setting stays,
+    // and no command works on the folder listed before.
     auto *notice = Child<QLabel>("LabelDirMissing");
     QVERIFY(notice->isVisible());
     QCOMPARE(notice->text(), QStringLiteral("The Directory that has been entered does not exist. Please correct the entry."));
     QCOMPARE(editor->selectedText(), missing);
-    QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
-    QCOMPARE(m_form->CurrentDir(), ApkFolder());
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 0);
+    QCOMPARE(m_form->CurrentDir(), QString());
     QCOMPARE(m_stores->settings().GetAppFilePath(), ApkFolder());
+    QVERIFY(!m_form->Actions().AcScanApkDir->isEnabled());
+    QVERIFY(!m_form->Actions().AcCleanFiles->isEnabled());
+    m_form->Actions().AcCleanFiles->trigger();
+    QCOMPARE(QDir(ApkFolder()).entryList({QStringLiteral("*.apk")}).size(), 3);
     // The checkbox does not refresh on the missing folder either.
     Child<QCheckBox>("cbInclSubdirs")->click();
     QCOMPARE(m_stores->settings().GetRecurseSubdirs(), false);
@@ -333,9 +338,13 @@ void TestMainWindow::alarmFrameForStaleCount()
     Build355(ApkFolder());
     WriteBytes(QDir(ApkFolder()).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a package"));
     WriteSettings(Listing::ApkFolder);
-    // The automatic scan reports the file it could not read.
-    m_prompt->ExpectMessage(QStringLiteral("Reading Files..."), QStringLiteral("broken.apk"), QMessageBox::Ok);
+    // The automatic scan names the file it could not read in the status bar,
+    // never in a box that would come back at every start.
     QVERIFY(Open());
+    auto *lastRun = Child<QLabel>("StatusLastRun");
+    QCOMPARE(lastRun->text(), QStringLiteral("Scan: Done: 3 read, 1 failed"));
+    QVERIFY(lastRun->toolTip().contains(QStringLiteral("broken.apk")));
+    QVERIFY(m_prompt->Messages().isEmpty());
     QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 4"));
     QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 3"));
     auto *frame = Child<AlarmFrame>("ShapeAlarmApk");
@@ -446,6 +455,9 @@ void TestMainWindow::cleanUpVersions355()
                                            "These files will be moved to a folder called \"surplus_files\",\r\n"
                                            "so you can check the file(s) and delete as necessary"),
                             answer);
+    // One summary at the end, with every file moved.
+    if (answer == QMessageBox::Ok)
+        m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("Done: 2 moved, 0 failed\r\nMoved:\r\n"));
     m_form->Actions().AcCleanFiles->trigger();
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 
@@ -464,6 +476,7 @@ void TestMainWindow::cleanUpVersions355()
     QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 1"));
     QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 1"));
     QVERIFY(!Child<QTimer>("TimerAlarmApkCount")->isActive());
+    QCOMPARE(Child<QLabel>("StatusLastRun")->text(), QStringLiteral("Clean-up: Done: 2 moved, 0 failed"));
 
     // A second clean-up has nothing left to do.
     m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("Nothing to clean up."), QMessageBox::Ok);
@@ -623,9 +636,9 @@ void TestMainWindow::settingsThroughTheMenu()
     });
     QVERIFY(Open());
     QVERIFY(ListAlternates(m_form->Grid()));
-    QAction *entry = MenuEntry(Child<QMenu>("MenuFile"), QStringLiteral("Settings"));
+    QAction *entry = MenuEntry(Child<QMenu>("MenuFile"), QStringLiteral("Settings..."));
     QVERIFY(entry);
-    QCOMPARE(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     const QByteArray before = FileBytes(m_stores->settings().FileName());
 
     // Boxes changed, then Escape: nothing is stored and the list stays.
@@ -636,7 +649,7 @@ void TestMainWindow::settingsThroughTheMenu()
         dialog->CheckConfirmExit()->click();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    QTest::keyClick(m_form.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(m_form.get(), Qt::Key_Comma, Qt::ControlModifier);
     QVERIFY(shown);
     QCOMPARE(FileBytes(m_stores->settings().FileName()), before);
     QVERIFY(ListAlternates(m_form->Grid()));
@@ -665,7 +678,7 @@ void TestMainWindow::aboutOpensAndCloses()
 {
     WriteSettings(Listing::None);
     QVERIFY(Open());
-    QAction *entry = MenuEntry(Child<QMenu>("MenuHelp"), QStringLiteral("About"));
+    QAction *entry = MenuEntry(Child<QMenu>("MenuHelp"), QStringLiteral("About..."));
     QVERIFY(entry);
     QCOMPARE(entry, m_form->Actions().AcHelpAbout);
     bool shown = false;

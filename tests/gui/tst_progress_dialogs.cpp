@@ -295,18 +295,26 @@ void TestProgressDialogs::scanListsFailedFileWithReason()
     const QString broken = fx.apps + QStringLiteral("b.apk");
     WriteBytes(broken, "This is no package.\n");
 
+    // An automatic scan names the file in no box: it runs at every start,
+    // and an unreadable file stays unreadable.
     ScriptedPrompt prompt;
-    prompt.ExpectMessage(u"Reading Files..."_qs,
-                         u"The following file(s) failed to process: \r\n"_qs + broken + u": aapt printed nothing"_qs);
+    if (interactive)
+        prompt.ExpectMessage(u"Reading Files..."_qs, u"Done: 2 read, 1 failed\r\nThe following file(s) failed to process: \r\n"_qs
+                                                         + broken + u": aapt printed nothing"_qs);
     ScanDialog dialog(&fx.owner, fx.tmp.path(), fx.FillGrid());
     Steps steps;
+    QString clock;
     if (interactive) {
-        // It stays open at the end until the user closes it.
+        // It stays open at the end until the user closes it, with the clock stopped.
         steps.Then([&] { return dialog.CanCloseNow(); }, [&] {
             QVERIFY(dialog.isVisible());
             QCOMPARE(fx.fills, 1);
             QCOMPARE(Button(dialog)->text(), u"Close"_qs);
             QVERIFY(Button(dialog)->isEnabled());
+            QCOMPARE(LabelText(dialog, "LabelWait"), u"Done: 2 read, 1 failed"_qs);
+            clock = LabelText(dialog, "LabelTimeElapsed");
+            QTest::qWait(2200);
+            QCOMPARE(LabelText(dialog, "LabelTimeElapsed"), clock);
             Button(dialog)->click();
         });
     }
@@ -319,6 +327,7 @@ void TestProgressDialogs::scanListsFailedFileWithReason()
     QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
     QCOMPARE(outcome.FailedFiles.size(), 1);
     QVERIFY(outcome.FailedFiles.first().startsWith(broken + u": aapt printed nothing"_qs));
+    QCOMPARE(outcome.EndText, u"Done: 2 read, 1 failed"_qs);
     QVERIFY(outcome.ErrorMessage.isEmpty());
     QCOMPARE(fx.PresentRows(), qint64(2));
     QCOMPARE(LabelText(dialog, "LabelProgress"), u"3 / 3"_qs);
@@ -433,6 +442,8 @@ void TestProgressDialogs::cancelDuringScanClosesAfterTheEnd()
     QVERIFY(watch.closed);
     QVERIFY(!watch.runningAtClose);
     QVERIFY(outcome.Cancelled);
+    QCOMPARE(outcome.EndText, u"Cancelled after %1 of 3"_qs.arg(outcome.Position));
+    QCOMPARE(LabelText(dialog, "LabelWait"), outcome.EndText);
     QCOMPARE(fx.fills, 1);
     // The file being read may finish; no other is read.
     QVERIFY(fx.PresentRows() <= 1);
@@ -454,7 +465,7 @@ void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
 
     ScriptedPrompt prompt;
     prompt.ExpectMessage(u"Getting Info..."_qs,
-                         u"could not be fetched: \r\ncom.c: the store answered with HTTP status 503"_qs);
+                         u"Done: 2 fetched, 1 failed\r\nThe store information of the following package(s) could not be fetched: \r\ncom.c: the store answered with HTTP status 404"_qs);
     FetchDialog dialog(&fx.owner, fx.tmp.path(), server.Host(), server.CaFile(), fx.FillGrid());
     // It closes by itself at the end.
     const FetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs, u"com.d"_qs}, false);

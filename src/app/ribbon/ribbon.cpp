@@ -115,6 +115,12 @@ Ribbon::Ribbon(MainActions &actions, Settings &settings, QMenu *columnsMenu, QWi
     UpdateThemeMenu();
 }
 
+void Ribbon::ShowCounts(const QString &inDir, const QString &inList)
+{
+    m_labelDirCount->setText(inDir);
+    m_labelListCount->setText(inList);
+}
+
 void Ribbon::SelectTab(int index)
 {
     m_tabs->setCurrentIndex(index);
@@ -209,6 +215,20 @@ QWidget *Ribbon::BuildProgramTab(MainActions &actions)
     fields->addStretch(1);
     PaneContent(folder)->addLayout(fields);
     LargeButton(folder, actions.AcScanApkDir, tr("Scan APK\nDirectory"), QStyle::SP_FileDialogContentsView);
+    LargeButton(folder, actions.AcRefresh, tr("Refresh"), QStyle::SP_BrowserReload);
+
+    QFrame *files = AddPane(row, tr("Files"), QStringLiteral("SpkPaneFiles"));
+    auto *counts = new QVBoxLayout;
+    counts->setSpacing(4);
+    counts->setContentsMargins(4, 4, 4, 0);
+    m_labelDirCount = new QLabel(tr("APK Files in Dir:"), files);
+    m_labelDirCount->setObjectName(QStringLiteral("SpkLabelApkDirCount"));
+    m_labelListCount = new QLabel(tr("APK Files in List:"), files);
+    m_labelListCount->setObjectName(QStringLiteral("SpkLabelApkListCount"));
+    counts->addWidget(m_labelDirCount);
+    counts->addWidget(m_labelListCount);
+    counts->addStretch(1);
+    PaneContent(files)->addLayout(counts);
 
     QFrame *entry = AddPane(row, tr("Selected Entry"), QStringLiteral("SpkPaneSelectedEntry"));
     LargeButton(entry, actions.AcViewDetails, tr("View\nDetails"), QStyle::SP_FileDialogInfoView);

@@ -8,6 +8,7 @@ class QAction;
 class QCheckBox;
 class QFrame;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QRadioButton;
@@ -40,6 +41,8 @@ public:
     QCheckBox *CheckConfirmExit() const { return m_cbConfirmExit; }
     QToolButton *ButtonApperance() const { return m_buttonApperance; }
     QAction *ThemeEntry(int theme) const;
+    // The folder's and the list's file counts, as the main window words them.
+    void ShowCounts(const QString &inDir, const QString &inList);
 
     // The option boxes and the aapt field take the stored values.
     void LoadOptions();
@@ -86,6 +89,8 @@ private:
     QCheckBox *m_cbUseMD5 = nullptr;
     QCheckBox *m_cbConfirmExit = nullptr;
     QToolButton *m_buttonApperance = nullptr;
+    QLabel *m_labelDirCount = nullptr;
+    QLabel *m_labelListCount = nullptr;
     QMenu *m_themeMenu = nullptr;
     QAction *m_themeAzure = nullptr;
     QAction *m_themeSilver = nullptr;
