@@ -160,6 +160,7 @@ private slots:
     void updateAppInListTakesFileAndStoreFields();
     void iconDrawnCrispAtPixelRatio();
     void iconsComeFromTheIconStoreAtTheGridSize();
+    void columnWidthsOutlastARefill();
 };
 
 void TestAppList::modelsPassTheTester()
@@ -858,6 +859,23 @@ void TestAppList::iconsComeFromTheIconStoreAtTheGridSize()
         QVERIFY(!model.index(1, icon).data(Qt::DecorationRole).isValid());
         QVERIFY(!model.index(0, AppListModel::ColumnOf(AppColumn::AppName)).data(Qt::DecorationRole).isValid());
     }
+}
+
+void TestAppList::columnWidthsOutlastARefill()
+{
+    // The first fill sizes the columns to their contents; the user's widths stay after that.
+    AppListView view;
+    view.resize(1600, 400);
+    view.SetApps({App(1, QStringLiteral("A"))});
+    const int fileName = Column("File Name");
+    const int sized = view.columnWidth(fileName);
+    QVERIFY(sized > 0);
+    view.setColumnWidth(fileName, sized + 123);
+    view.SetApps(ThreeApps());
+    QCOMPARE(view.columnWidth(fileName), sized + 123);
+    view.SetApps({});
+    view.SetApps(ThreeApps());
+    QCOMPARE(view.columnWidth(fileName), sized + 123);
 }
 
 QTEST_MAIN(TestAppList)

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +108,9 @@ private slots:
     void viewScreenshotsNeedsLinks();
     void settingsThroughTheMenu();
     void aboutOpensAndCloses();
+    void shortcutsWorkInBothInterfaces_data();
+    void shortcutsWorkInBothInterfaces();
+    void commandsWorkOnEverySelectedRow();
     void secondProcessHandsOverAndExits();
 
 private:
@@ -693,6 +697,124 @@ void TestMainWindow::aboutOpensAndCloses()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(m_form->findChildren<AboutDialog *>().isEmpty());
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::shortcutsWorkInBothInterfaces_data()
+{
+    QTest::addColumn<bool>("ribbon");
+    QTest::newRow("ribbon") << true;
+    QTest::newRow("classic") << false;
+}
+
+void TestMainWindow::shortcutsWorkInBothInterfaces()
+{
+    QFETCH(bool, ribbon);
+    BuildFourAndSettle();
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetRibbonInterface(ribbon); });
+    QVERIFY(Open());
+    QCOMPARE(m_form->menuBar()->isVisible(), !ribbon);
+    const MainActions &actions = m_form->Actions();
+    AppListView *grid = m_form->Grid();
+    grid->setFocus();
+
+    // The keys reach the window's one action, also while the menu bar is hidden.
+    QSignalSpy refreshed(actions.AcRefresh, &QAction::triggered);
+    QTest::keyClick(grid, Qt::Key_F5);
+    QTest::keyClick(grid, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(refreshed.count(), 2);
+    bool settingsShown = false;
+    WhenShown<SettingsDialog>([&](SettingsDialog *dialog) {
+        settingsShown = true;
+        dialog->reject();
+    });
+    QTest::keyClick(grid, Qt::Key_Comma, Qt::ControlModifier);
+    QVERIFY(settingsShown);
+    QVERIFY(Activate());
+
+    // Both interfaces show the counts, and the status bar says them too.
+    QVERIFY(m_form->statusBar()->isVisible());
+    QCOMPARE(Child<QLabel>("StatusCounts")->text(), QStringLiteral("4 file(s) in the folder, 4 listed"));
+    if (ribbon) {
+        auto *refresh = Child<QToolButton>("SpkLargeButtonRefresh");
+        QVERIFY(refresh && refresh->isVisible());
+        QCOMPARE(refresh->defaultAction(), actions.AcRefresh);
+        QCOMPARE(Child<QLabel>("SpkLabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 4"));
+        QCOMPARE(Child<QLabel>("SpkLabelApkListCount")->text(), QStringLiteral("APK Files in List: 4"));
+    }
+
+    // Ctrl+F to the search, which filters as typed; Escape clears it.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    QLineEdit *search = m_form->SearchField();
+    QVERIFY(search->hasFocus());
+    QTest::keyClicks(search, QStringLiteral("ZET"));
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("a-first.apk"));
+    QCOMPARE(Child<QLabel>("StatusCounts")->text(), QStringLiteral("4 file(s) in the folder, 4 listed, 1 shown"));
+    search->selectAll();
+    QTest::keyClicks(search, QStringLiteral("v5"));
+    QCOMPARE(grid->model()->rowCount(), 2);
+    search->selectAll();
+    QTest::keyClicks(search, QStringLiteral("com.example"));
+    QCOMPARE(grid->model()->rowCount(), 3);
+    QTest::keyClick(search, Qt::Key_Escape);
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(grid->model()->rowCount(), 4);
+    // Ctrl+A in the search field selects its text; on the list, every row.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(grid->SelectedCount(), 4);
+    QCOMPARE(Child<QLabel>("StatusSelection")->text(), QStringLiteral("4 selected"));
+
+    // Commands that open a dialog say so.
+    for (QAction *command : {actions.AcScanApkDir, actions.AcGetPlayStoreInfos, actions.AcGetPlayStoreInfoSelected,
+                             actions.AcRenameFile, actions.AcMassRename, actions.AcCleanFiles, actions.AcDeleteFile,
+                             actions.AcSettings, actions.AcHelpAbout, actions.AcChooseApkDir})
+        QVERIFY2(command->text().endsWith(QStringLiteral("...")), qPrintable(command->text()));
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::commandsWorkOnEverySelectedRow()
+{
+    BuildFourAndSettle();
+    QVERIFY(Open());
+    AppListView *grid = m_form->Grid();
+    grid->sortByColumn(AppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::AscendingOrder);
+    const auto click = [&](const char *file, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, RowRect(RowOf(QLatin1String(file))).center());
+    };
+    click("a-first.apk", {});
+    click("v3.apk", Qt::ControlModifier);
+    QCOMPARE(grid->SelectedCount(), 2);
+    QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("v3.apk"));
+    const QDir folder(ApkFolder());
+
+    // Copy: both paths, one a line.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(m_prompt->ClipboardTexts().value(0),
+             folder.filePath(QStringLiteral("a-first.apk")) + QLatin1Char('\n') + folder.filePath(QStringLiteral("v3.apk")));
+
+    // Clean-up of the selection: the old v3 goes, the duplicate 5 outside it stays.
+    m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("1 old file version(s) found."), QMessageBox::Ok);
+    m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("Done: 1 moved, 0 failed"));
+    m_form->Actions().AcCleanFiles->trigger();
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+    QCOMPARE(QDir(folder.filePath(QStringLiteral("surplus_files"))).entryList(QDir::Files), QStringList{QStringLiteral("v3.apk")});
+    QCOMPARE(grid->model()->rowCount(), 3);
+
+    // Shift extends; Del deletes every selected file after one question.
+    click("a-first.apk", {});
+    click("v5b.apk", Qt::ShiftModifier);
+    QCOMPARE(grid->SelectedCount(), 3);
+    m_prompt->ExpectMessage(QStringLiteral("Delete Files"), QStringLiteral("Are you sure want to delete these 3 file(s)?"),
+                            QMessageBox::Yes);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+    QVERIFY(folder.entryList({QStringLiteral("*.apk")}).isEmpty());
+    QVERIFY(!grid->HasApps());
+    QCOMPARE(Child<QLabel>("StatusLastRun")->text(), QStringLiteral("Delete: Done: 3 deleted, 0 failed"));
 }
 
 void TestMainWindow::secondProcessHandsOverAndExits()

@@ -3,6 +3,7 @@
 #include "catalogue/scan_dialog.h"
 #include "common/elided_label.h"
 #include "common/progress_clock.h"
+#include "common/report_dialog.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/store_server.h"
 #include "gui/scripted_prompt.h"
@@ -11,7 +12,10 @@
 
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPointer>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -248,6 +252,7 @@ private slots:
     void fetchStoresDetailsAndListsFailures();
     void cancelDuringFetchClosesAfterTheEnd_data();
     void cancelDuringFetchClosesAfterTheEnd();
+    void reportOfManyFilesFitsTheScreen();
 };
 
 void TestProgressDialogs::clockAndEstimate_data()
@@ -528,6 +533,38 @@ void TestProgressDialogs::cancelDuringFetchClosesAfterTheEnd()
     QVERIFY(!fx.play.HasStoreInfo(u"com.b"_qs));
     QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
+}
+
+void TestProgressDialogs::reportOfManyFilesFitsTheScreen()
+{
+    // A hundred failures: a message box would be thousands of pixels high,
+    // its button off the screen.
+    QStringList items;
+    for (int i = 0; i < 100; ++i)
+        items << u"/home/user/apks/some-rather-long-folder-name/broken-%1.apk: aapt printed nothing"_qs.arg(i);
+    QWidget owner;
+    owner.show();
+    ScriptedPrompt prompt;
+    ReportDialog report(&owner, QMessageBox::Warning, u"Reading Files..."_qs, u"Done: 0 read, 100 failed"_qs, items);
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    const QRect area = report.screen()->availableGeometry();
+    if (const int expected = qEnvironmentVariableIntValue("QUILLBOX_EXPECT_SCREEN_HEIGHT"))
+        QCOMPARE(report.screen()->geometry().height(), expected);
+    QVERIFY2(area.contains(report.frameGeometry()),
+             qPrintable(u"%1x%2 on %3x%4"_qs.arg(report.frameGeometry().width()).arg(report.frameGeometry().height())
+                            .arg(area.width()).arg(area.height())));
+    QVERIFY(report.ButtonOk()->isVisible());
+    QVERIFY(area.contains(QRect(report.ButtonOk()->mapToGlobal(QPoint(0, 0)), report.ButtonOk()->size())));
+    QCOMPARE(report.TextLabel()->text(), u"Done: 0 read, 100 failed"_qs);
+    // The whole list is there, scrolled, and copied as it is.
+    QCOMPARE(report.List()->document()->blockCount(), 100);
+    QVERIFY(report.List()->verticalScrollBar()->maximum() > 0);
+    QVERIFY(report.List()->isReadOnly());
+    report.ButtonCopy()->click();
+    QCOMPARE(prompt.ClipboardTexts(), QStringList{items.join(QLatin1Char('\n'))});
+    report.ButtonOk()->click();
+    QVERIFY(!report.isVisible());
 }
 
 QTEST_MAIN(TestProgressDialogs)

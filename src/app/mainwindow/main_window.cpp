@@ -926,10 +926,14 @@ void MainWindow::CleanFiles()
     const QString caption = tr("Clean Up Files");
     if (!IsExistingFolder(m_currentDir) || m_editDefaultDir->text().trimmed() != m_currentDir)
         return;
-    // Several rows selected: their surplus files only; else the whole list's.
-    const AppRows selected = m_grid->SelectedApps();
-    const AppRows apps = selected.size() > 1 ? selected : m_grid->Model()->Apps();
-    const CleanUpCounts counts = CountSurplus(apps, m_currentDir);
+    // Several rows selected: their surplus files only, judged against the
+    // whole list (a file is surplus for a newer one that may not be selected).
+    QList<qint32> only;
+    if (const AppRows selected = m_grid->SelectedApps(); selected.size() > 1)
+        for (const AppRow &app : selected)
+            only << app.Id;
+    const AppRows apps = m_grid->Model()->Apps();
+    const CleanUpCounts counts = CountSurplus(apps, m_currentDir, only);
     if (counts.IsEmpty()) {
         CurrentPrompt().Information(this, caption, tr("Nothing to clean up."));
         return;
@@ -949,7 +953,7 @@ void MainWindow::CleanFiles()
     QStringList failed;
     {
         const BusyCursor busy;
-        for (const CleanUpMove &move : CleanUpFiles(m_stores.catalogue(), apps, m_currentDir)) {
+        for (const CleanUpMove &move : CleanUpFiles(m_stores.catalogue(), apps, m_currentDir, only)) {
             if (move.To.isEmpty())
                 failed << QDir::toNativeSeparators(move.From);
             else

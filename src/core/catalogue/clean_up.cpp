@@ -58,20 +58,24 @@ QList<SurplusRow> SurplusMarks(const AppRows &apps, const QString &folder)
 
 } // namespace
 
-AppRows SurplusFiles(const AppRows &apps, const QString &folder)
+AppRows SurplusFiles(const AppRows &apps, const QString &folder, const QList<qint32> &only)
 {
     const QList<SurplusRow> marks = SurplusMarks(apps, folder);
     AppRows surplus;
     for (qsizetype i = 0; i < apps.size(); ++i)
-        if (marks.at(i).old || marks.at(i).duplicate)
+        if ((marks.at(i).old || marks.at(i).duplicate) && (only.isEmpty() || only.contains(apps.at(i).Id)))
             surplus << apps.at(i);
     return surplus;
 }
 
-CleanUpCounts CountSurplus(const AppRows &apps, const QString &folder)
+CleanUpCounts CountSurplus(const AppRows &apps, const QString &folder, const QList<qint32> &only)
 {
     CleanUpCounts counts;
-    for (const SurplusRow &mark : SurplusMarks(apps, folder)) {
+    const QList<SurplusRow> marks = SurplusMarks(apps, folder);
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        if (!only.isEmpty() && !only.contains(apps.at(i).Id))
+            continue;
+        const SurplusRow &mark = marks.at(i);
         if (mark.old)
             ++counts.OldVersions;
         if (mark.duplicate)
@@ -91,12 +95,13 @@ QString SurplusFolder(const QString &folder)
     return Catalogue::FolderText(folder) + QLatin1String(SurplusFolderName) + QDir::separator();
 }
 
-QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder)
+QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder,
+                                 const QList<qint32> &only)
 {
     QList<CleanUpMove> moves;
     const QString surplus = SurplusFolder(folder);
     // RenameAppFile makes the folder; a failure there shows as files not moved.
-    for (const AppRow &app : SurplusFiles(apps, folder)) {
+    for (const AppRow &app : SurplusFiles(apps, folder, only)) {
         CleanUpMove move{app.FilePath + app.FileName, QString()};
         if (!catalogue.RenameAppFile(app.Id, move.From, surplus + app.FileName, &move.To))
             move.To.clear();

@@ -23,9 +23,10 @@ bool IsInSurplusFolder(const AppRow &app, const QString &folder);
 // The surplus rows of the list of folder that a clean-up moves, in list order. Files already
 // below a surplus_files folder are left out, and so is a row whose newer version or duplicate
 // partner lies only there: every package keeps a copy outside.
-AppRows SurplusFiles(const AppRows &apps, const QString &folder);
+// With only: the surplus rows among those Ids, still judged against the whole list.
+AppRows SurplusFiles(const AppRows &apps, const QString &folder, const QList<qint32> &only = {});
 // The counts of SurplusFiles; a row that is both counts in both numbers.
-CleanUpCounts CountSurplus(const AppRows &apps, const QString &folder);
+CleanUpCounts CountSurplus(const AppRows &apps, const QString &folder, const QList<qint32> &only = {});
 // The two count lines: "N old file version(s) found." and "M duplicate file(s) found."
 QStringList CleanUpCountLines(const CleanUpCounts &counts);
 // surplus_files inside the listed folder, ending with the separator; also with subfolders listed.
@@ -39,4 +40,5 @@ struct CleanUpMove
 
 // Moves the SurplusFiles of the folder's list into its surplus folder through the catalogue,
 // in list order; a file that cannot be moved stays where it is.
-QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder);
+QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder,
+                                 const QList<qint32> &only = {});
