@@ -735,11 +735,11 @@ void TestMainWindow::shortcutsWorkInBothInterfaces()
     QVERIFY(m_form->statusBar()->isVisible());
     QCOMPARE(Child<QLabel>("StatusCounts")->text(), QStringLiteral("4 file(s) in the folder, 4 listed"));
     if (ribbon) {
-        auto *refresh = Child<QToolButton>("SpkLargeButtonRefresh");
+        auto *refresh = Child<QToolButton>("SpkSmallButtonRefresh");
         QVERIFY(refresh && refresh->isVisible());
         QCOMPARE(refresh->defaultAction(), actions.AcRefresh);
-        QCOMPARE(Child<QLabel>("SpkLabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 4"));
-        QCOMPARE(Child<QLabel>("SpkLabelApkListCount")->text(), QStringLiteral("APK Files in List: 4"));
+        QCOMPARE(Child<QLabel>("SpkLabelApkDirCount")->text(), QStringLiteral("In Dir: 4"));
+        QCOMPARE(Child<QLabel>("SpkLabelApkListCount")->text(), QStringLiteral("In List: 4"));
     }
 
     // Ctrl+F to the search, which filters as typed; Escape clears it.

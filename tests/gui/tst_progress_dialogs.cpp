@@ -545,7 +545,8 @@ void TestProgressDialogs::reportOfManyFilesFitsTheScreen()
     QWidget owner;
     owner.show();
     ScriptedPrompt prompt;
-    ReportDialog report(&owner, QMessageBox::Warning, u"Reading Files..."_qs, u"Done: 0 read, 100 failed"_qs, items);
+    ReportDialog report(&owner, QMessageBox::Warning, u"Reading Files..."_qs, u"Done: 0 read, 100 failed"_qs, items,
+                        [&](const QString &text) { prompt.SetClipboardText(text); });
     report.show();
     QVERIFY(QTest::qWaitForWindowExposed(&report));
     const QRect area = report.screen()->availableGeometry();

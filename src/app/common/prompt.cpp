@@ -35,7 +35,7 @@ void Prompt::Report(QWidget *parent, QMessageBox::Icon icon, const QString &capt
 void WidgetPrompt::Report(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
                           const QStringList &items)
 {
-    ReportDialog dialog(parent, icon, caption, text, items);
+    ReportDialog dialog(parent, icon, caption, text, items, [this](const QString &list) { SetClipboardText(list); });
     dialog.exec();
 }
 

@@ -1,7 +1,6 @@
 #include "common/report_dialog.h"
 
 #include "common/line_breaks.h"
-#include "common/prompt.h"
 
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -36,7 +35,7 @@ QStyle::StandardPixmap PixmapOf(QMessageBox::Icon icon)
 } // namespace
 
 ReportDialog::ReportDialog(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
-                           const QStringList &items)
+                           const QStringList &items, std::function<void(const QString &)> copy)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ReportDialog"));
@@ -70,8 +69,10 @@ ReportDialog::ReportDialog(QWidget *parent, QMessageBox::Icon icon, const QStrin
     m_ok = buttons->addButton(QDialogButtonBox::Ok);
     m_ok->setObjectName(QStringLiteral("ButtonOk"));
     m_ok->setDefault(true);
-    connect(m_copy, &QPushButton::clicked, this,
-            [this] { CurrentPrompt().SetClipboardText(m_list->toPlainText()); });
+    connect(m_copy, &QPushButton::clicked, this, [this, copy = std::move(copy)] {
+        if (copy)
+            copy(m_list->toPlainText());
+    });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto *top = new QHBoxLayout;

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include <functional>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -17,8 +19,9 @@ class ReportDialog : public QDialog
     Q_OBJECT
 
 public:
+    // copy: where "Copy List" puts the list's text (the prompt's clipboard).
     ReportDialog(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
-                 const QStringList &items);
+                 const QStringList &items, std::function<void(const QString &)> copy);
 
     QLabel *TextLabel() const { return m_text; }
     QPlainTextEdit *List() const { return m_list; }

@@ -681,7 +681,7 @@ void MainWindow::ShowCounts()
     const QString listText = ListCountText(listed);
     m_labelApkDirCount->setText(dirText);
     m_labelApkListCount->setText(listText);
-    m_ribbon->ShowCounts(dirText, listText);
+    m_ribbon->ShowCounts(m_dirCount, listed);
     const int shown = m_grid->Proxy()->rowCount();
     QString counts = m_dirCount ? tr("%n file(s) in the folder", nullptr, *m_dirCount) + QStringLiteral(", ")
                                 : QString();

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -41,8 +43,8 @@ public:
     QCheckBox *CheckConfirmExit() const { return m_cbConfirmExit; }
     QToolButton *ButtonApperance() const { return m_buttonApperance; }
     QAction *ThemeEntry(int theme) const;
-    // The folder's and the list's file counts, as the main window words them.
-    void ShowCounts(const QString &inDir, const QString &inList);
+    // The folder's file count (none before the first count) and the list's.
+    void ShowCounts(std::optional<int> inDir, qsizetype inList);
 
     // The option boxes and the aapt field take the stored values.
     void LoadOptions();
