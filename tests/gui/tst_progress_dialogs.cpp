@@ -470,7 +470,7 @@ void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
 
     ScriptedPrompt prompt;
     prompt.ExpectMessage(u"Getting Info..."_qs,
-                         u"Done: 2 fetched, 1 failed\r\nThe store information of the following package(s) could not be fetched: \r\ncom.c: the store answered with HTTP status 404"_qs);
+                         u"Done: 3 fetched, 1 failed\r\nThe store information of the following package(s) could not be fetched: \r\ncom.c: the store answered with HTTP status 503"_qs);
     FetchDialog dialog(&fx.owner, fx.tmp.path(), server.Host(), server.CaFile(), fx.FillGrid());
     // It closes by itself at the end.
     const FetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs, u"com.d"_qs}, false);

@@ -91,7 +91,7 @@ bool ScanDialog::WorkerEnded(QThread *worker)
 
     const QStringList summary = Summary();
     if (!summary.isEmpty())
-        CurrentPrompt().Report(this, QMessageBox::Warning, windowTitle(), m_outcome.EndText, summary);
+        CurrentPrompt().EndReport(this, QMessageBox::Warning, windowTitle(), m_outcome.EndText, summary);
     else if (m_interactive && Total() == 0)
         CurrentPrompt().Information(this, windowTitle(), tr("No changes detected."));
     return !m_interactive;

@@ -26,13 +26,13 @@ void SetPrompt(Prompt *prompt)
     g_prompt = prompt;
 }
 
-void Prompt::Report(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+void Prompt::EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
                     const QStringList &items)
 {
     Message(parent, icon, caption, JoinLines(QStringList{text} + items), QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void WidgetPrompt::Report(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+void WidgetPrompt::EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
                           const QStringList &items)
 {
     ReportDialog dialog(parent, icon, caption, text, items, [this](const QString &list) { SetClipboardText(list); });

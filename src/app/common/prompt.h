@@ -29,7 +29,7 @@ public:
     virtual void SetClipboardText(const QString &text) = 0;
     // How a run ended: a short text and a list of files and reasons, in a
     // window that fits the screen. By default one message box with both.
-    virtual void Report(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+    virtual void EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
                         const QStringList &items);
 
     // The shorthands the program uses.
@@ -57,6 +57,6 @@ public:
                          const QString &filter) override;
     bool OpenUrl(const QString &url) override;
     void SetClipboardText(const QString &text) override;
-    void Report(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+    void EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
                 const QStringList &items) override;
 };

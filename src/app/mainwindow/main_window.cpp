@@ -970,7 +970,7 @@ void MainWindow::CleanFiles()
         lines << tr("The following file(s) could not be moved: ") << failed << QString();
     if (!moved.isEmpty())
         lines << tr("Moved:") << moved;
-    CurrentPrompt().Report(this, failed.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, caption,
+    CurrentPrompt().EndReport(this, failed.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, caption,
                            endText, lines);
 }
 
@@ -1044,7 +1044,7 @@ void MainWindow::DeleteFiles(const AppRows &apps)
     const QString endText = tr("Done: %1 deleted, %2 failed").arg(deleted).arg(failed.size());
     ShowLastRun(tr("Delete: %1").arg(endText));
     if (!failed.isEmpty())
-        CurrentPrompt().Report(this, QMessageBox::Warning, caption, endText,
+        CurrentPrompt().EndReport(this, QMessageBox::Warning, caption, endText,
                                QStringList{tr("The following file(s) could not be deleted: ")} + failed);
 }
 

@@ -16,6 +16,7 @@ FetchDialog::FetchDialog(QWidget *owner, const QString &workDir, const QString &
 
 FetchOutcome FetchDialog::StartFetch(const QStringList &packageList, bool refetchExisting)
 {
+    m_requested = int(packageList.size());
     auto *worker = new FetchWorker(packageList, refetchExisting, m_workDir, m_storeHost, m_caFile);
     worker->SetStoreLocale(m_storeLanguage, m_storeCountry);
     connect(worker, &FetchWorker::OnProgress, this,
@@ -58,10 +59,10 @@ bool FetchDialog::WorkerEnded(QThread *worker)
     const int failed = int(m_outcome.Failures.size());
     m_outcome.EndText = m_outcome.Cancelled
                             ? tr("Cancelled after %1 of %2").arg(m_outcome.Position).arg(m_outcome.Total)
-                            : tr("Done: %1 fetched, %2 failed").arg(qMax(0, m_outcome.Total - failed)).arg(failed);
+                            : tr("Done: %1 fetched, %2 failed").arg(qMax(0, m_requested - failed)).arg(failed);
     ShowEndText(m_outcome.EndText);
     const QStringList summary = Summary();
     if (!summary.isEmpty())
-        CurrentPrompt().Report(this, QMessageBox::Warning, windowTitle(), m_outcome.EndText, summary);
+        CurrentPrompt().EndReport(this, QMessageBox::Warning, windowTitle(), m_outcome.EndText, summary);
     return true;
 }

@@ -47,6 +47,7 @@ protected:
 
 private:
     QStringList Summary() const;
+    int m_requested = 0; // packages asked for; the reports count more steps than that
 
     QString m_storeLanguage;
     QString m_storeCountry;
