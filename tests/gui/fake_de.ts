@@ -16,8 +16,8 @@
 <context>
     <name>MainActions</name>
     <message>
-        <source>Scan APK Directory</source>
-        <translation>APK-Ordner einlesen</translation>
+        <source>Scan APK Directory...</source>
+        <translation>APK-Ordner einlesen...</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 // Writes PNG pictures of the desktop program's windows into a folder, for a
 // person to look at: the real main window and dialogs on a folder of real APKs
 // built with aapt. Run by scripts/screenshots under Xvfb.
+#include "common/report_dialog.h"
 #include "stores.h"
 #include "details/details_window.h"
 #include "details/screenshot_viewer.h"
@@ -81,7 +82,9 @@ void Drive(const std::function<void(QWidget *modal, QMessageBox *box, int shownM
     });
     tick.start();
     if (!QTest::qWaitFor([&] { return seen && idleMs > 1000; }, timeoutMs)) {
-        std::fprintf(stderr, "quillbox_shots: the windows did not close in time\n");
+        QWidget *left = QApplication::activeModalWidget();
+        std::fprintf(stderr, "quillbox_shots: the windows did not close in time (%s still up)\n",
+                     left ? left->metaObject()->className() : "none");
         ++g_failures;
     }
 }
@@ -402,7 +405,13 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, form->Actions().AcScanApkDir, &QAction::trigger);
     bool summaryAnswered = false;
     Drive([&](QWidget *modal, QMessageBox *box, int shownMs) {
-        if (box) {
+        if (auto *report = qobject_cast<ReportDialog *>(modal)) {
+            if (shownMs > 300) {
+                Shoot(report, QStringLiteral("scan_report"));
+                report->accept();
+                summaryAnswered = true;
+            }
+        } else if (box) {
             ClickButton(box, QMessageBox::Ok);
             summaryAnswered = true;
         } else if (summaryAnswered && shownMs > 300) {
@@ -415,7 +424,12 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, form->Actions().AcGetPlayStoreInfos, &QAction::trigger);
     bool fetchShot = false;
     Drive([&](QWidget *modal, QMessageBox *box, int shownMs) {
-        if (box && !fetchShot) {
+        if (auto *report = qobject_cast<ReportDialog *>(modal)) {
+            if (shownMs > 300) {
+                Shoot(report, QStringLiteral("fetch_summary"));
+                report->accept();
+            }
+        } else if (box && !fetchShot) {
             Shoot(box, QStringLiteral("fetch_question"));
             ClickButton(box, QMessageBox::YesToAll);
         } else if (box) {

@@ -134,7 +134,7 @@ private slots:
     void modelsPassTheTester();
     void statusTextAndColour_data();
     void statusTextAndColour();
-    void selectedStatusTextTakesTheLightColour();
+    void selectedStatusTextTakesTheSelectionColour();
     void cellTextsAndToolTips_data();
     void cellTextsAndToolTips();
     void factColumnsShowPartsWithTheWholeAsToolTip();
@@ -160,6 +160,7 @@ private slots:
     void updateAppInListTakesFileAndStoreFields();
     void iconDrawnCrispAtPixelRatio();
     void iconsComeFromTheIconStoreAtTheGridSize();
+    void columnWidthsOutlastARefill();
 };
 
 void TestAppList::modelsPassTheTester()
@@ -222,7 +223,7 @@ void TestAppList::statusTextAndColour()
     QCOMPARE(model.headerData(Column("Status"), Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
 }
 
-void TestAppList::selectedStatusTextTakesTheLightColour()
+void TestAppList::selectedStatusTextTakesTheSelectionColour()
 {
     AppRow old = App(1, QStringLiteral("Alpha"));
     old.HasNewerVersion = true;
@@ -238,11 +239,13 @@ void TestAppList::selectedStatusTextTakesTheLightColour()
                 count += image.pixelColor(x, y) == colour;
         return count;
     };
+    // Red on an unselected row; on the selection, its text colour and no red at all.
     view.SelectLastApp();
     QVERIFY(countColour(QColor(0xFF, 0, 0)) > 0);
     view.SelectFirstApp();
     QCOMPARE(countColour(QColor(0xFF, 0, 0)), 0);
-    QVERIFY(countColour(QColor(0xFF, 0x55, 0x55)) > 0);
+    QCOMPARE(countColour(QColor(0xFF, 0x55, 0x55)), 0);
+    QVERIFY(countColour(view.palette().color(QPalette::HighlightedText)) > 0);
 }
 
 void TestAppList::cellTextsAndToolTips_data()
@@ -855,6 +858,23 @@ void TestAppList::iconsComeFromTheIconStoreAtTheGridSize()
         QVERIFY(!model.index(1, icon).data(Qt::DecorationRole).isValid());
         QVERIFY(!model.index(0, AppListModel::ColumnOf(AppColumn::AppName)).data(Qt::DecorationRole).isValid());
     }
+}
+
+void TestAppList::columnWidthsOutlastARefill()
+{
+    // The first fill sizes the columns to their contents; the user's widths stay after that.
+    AppListView view;
+    view.resize(1600, 400);
+    view.SetApps({App(1, QStringLiteral("A"))});
+    const int fileName = Column("File Name");
+    const int sized = view.columnWidth(fileName);
+    QVERIFY(sized > 0);
+    view.setColumnWidth(fileName, sized + 123);
+    view.SetApps(ThreeApps());
+    QCOMPARE(view.columnWidth(fileName), sized + 123);
+    view.SetApps({});
+    view.SetApps(ThreeApps());
+    QCOMPARE(view.columnWidth(fileName), sized + 123);
 }
 
 QTEST_MAIN(TestAppList)

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,7 +92,7 @@ private slots:
     void firstStartWithoutSettings_data();
     void firstStartWithoutSettings();
     void folderTypedInEditorScansOnceWhenFinished();
-    void missingFolderChangesNothing();
+    void missingFolderEmptiesTheListAndStoresNothing();
     void refillKeepsSelectedApp();
     void alarmFrameForStaleCount();
     void iconSizeIsStoredAndRefills();
@@ -107,6 +108,9 @@ private slots:
     void viewScreenshotsNeedsLinks();
     void settingsThroughTheMenu();
     void aboutOpensAndCloses();
+    void shortcutsWorkInBothInterfaces_data();
+    void shortcutsWorkInBothInterfaces();
+    void commandsWorkOnEverySelectedRow();
     void secondProcessHandsOverAndExits();
 
 private:
@@ -218,12 +222,12 @@ void TestMainWindow::firstStartWithoutSettings()
     QVERIFY(Child<QLabel>("LabelNoFiles")->isVisible());
     QCOMPARE(Child<QLabel>("LabelNoFiles")->text(),
              QStringLiteral("No files displayed.\nPlease select a directory\nwith .apk files from above."));
-    // With an empty list the list commands and the Operations menu are off; the scan button is not.
+    // With an empty list the list commands and the Operations menu are off; so is Scan, without a folder.
     QVERIFY(!Child<QMenu>("MenuOperations")->menuAction()->isEnabled());
     QVERIFY(!m_form->Actions().AcCleanFiles->isEnabled());
     QVERIFY(!m_form->Actions().AcGetPlayStoreInfos->isEnabled());
     QVERIFY(!m_form->Actions().AcDeleteFile->isEnabled());
-    QVERIFY(m_form->Actions().AcScanApkDir->isEnabled());
+    QVERIFY(!m_form->Actions().AcScanApkDir->isEnabled());
     // Default columns, large icons.
     QCOMPARE(m_form->Grid()->ShownColumnTitles().mid(0, 4),
              (QStringList{QStringLiteral("#"), StatusTitle, QStringLiteral("Icon"), QStringLiteral("App Name")}));
@@ -270,7 +274,7 @@ void TestMainWindow::folderTypedInEditorScansOnceWhenFinished()
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
-void TestMainWindow::missingFolderChangesNothing()
+void TestMainWindow::missingFolderEmptiesTheListAndStoresNothing()
 {
     Build355(ApkFolder());
     WriteSettings(Listing::ApkFolder);
@@ -283,14 +287,19 @@ void TestMainWindow::missingFolderChangesNothing()
     const QString missing = m_work->filePath(QStringLiteral("gone"));
     QTest::keyClicks(editor, missing);
     QTest::keyClick(editor, Qt::Key_Return);
-    // Said beside the editor, without a box; the list, the folder and the setting stay.
+    // Said beside the editor, without a box; the list empties, the setting stays,
+    // and no command works on the folder listed before.
     auto *notice = Child<QLabel>("LabelDirMissing");
     QVERIFY(notice->isVisible());
     QCOMPARE(notice->text(), QStringLiteral("The Directory that has been entered does not exist. Please correct the entry."));
     QCOMPARE(editor->selectedText(), missing);
-    QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
-    QCOMPARE(m_form->CurrentDir(), ApkFolder());
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 0);
+    QCOMPARE(m_form->CurrentDir(), QString());
     QCOMPARE(m_stores->settings().GetAppFilePath(), ApkFolder());
+    QVERIFY(!m_form->Actions().AcScanApkDir->isEnabled());
+    QVERIFY(!m_form->Actions().AcCleanFiles->isEnabled());
+    m_form->Actions().AcCleanFiles->trigger();
+    QCOMPARE(QDir(ApkFolder()).entryList({QStringLiteral("*.apk")}).size(), 3);
     // The checkbox does not refresh on the missing folder either.
     Child<QCheckBox>("cbInclSubdirs")->click();
     QCOMPARE(m_stores->settings().GetRecurseSubdirs(), false);
@@ -333,9 +342,13 @@ void TestMainWindow::alarmFrameForStaleCount()
     Build355(ApkFolder());
     WriteBytes(QDir(ApkFolder()).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a package"));
     WriteSettings(Listing::ApkFolder);
-    // The automatic scan reports the file it could not read.
-    m_prompt->ExpectMessage(QStringLiteral("Reading Files..."), QStringLiteral("broken.apk"), QMessageBox::Ok);
+    // The automatic scan names the file it could not read in the status bar,
+    // never in a box that would come back at every start.
     QVERIFY(Open());
+    auto *lastRun = Child<QLabel>("StatusLastRun");
+    QCOMPARE(lastRun->text(), QStringLiteral("Scan: Done: 3 read, 1 failed"));
+    QVERIFY(lastRun->toolTip().contains(QStringLiteral("broken.apk")));
+    QVERIFY(m_prompt->Messages().isEmpty());
     QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 4"));
     QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 3"));
     auto *frame = Child<AlarmFrame>("ShapeAlarmApk");
@@ -446,6 +459,9 @@ void TestMainWindow::cleanUpVersions355()
                                            "These files will be moved to a folder called \"surplus_files\",\r\n"
                                            "so you can check the file(s) and delete as necessary"),
                             answer);
+    // One summary at the end, with every file moved.
+    if (answer == QMessageBox::Ok)
+        m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("Done: 2 moved, 0 failed\r\nMoved:\r\n"));
     m_form->Actions().AcCleanFiles->trigger();
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 
@@ -464,6 +480,7 @@ void TestMainWindow::cleanUpVersions355()
     QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 1"));
     QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 1"));
     QVERIFY(!Child<QTimer>("TimerAlarmApkCount")->isActive());
+    QCOMPARE(Child<QLabel>("StatusLastRun")->text(), QStringLiteral("Clean-up: Done: 2 moved, 0 failed"));
 
     // A second clean-up has nothing left to do.
     m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("Nothing to clean up."), QMessageBox::Ok);
@@ -623,9 +640,9 @@ void TestMainWindow::settingsThroughTheMenu()
     });
     QVERIFY(Open());
     QVERIFY(ListAlternates(m_form->Grid()));
-    QAction *entry = MenuEntry(Child<QMenu>("MenuFile"), QStringLiteral("Settings"));
+    QAction *entry = MenuEntry(Child<QMenu>("MenuFile"), QStringLiteral("Settings..."));
     QVERIFY(entry);
-    QCOMPARE(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     const QByteArray before = FileBytes(m_stores->settings().FileName());
 
     // Boxes changed, then Escape: nothing is stored and the list stays.
@@ -636,7 +653,7 @@ void TestMainWindow::settingsThroughTheMenu()
         dialog->CheckConfirmExit()->click();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    QTest::keyClick(m_form.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(m_form.get(), Qt::Key_Comma, Qt::ControlModifier);
     QVERIFY(shown);
     QCOMPARE(FileBytes(m_stores->settings().FileName()), before);
     QVERIFY(ListAlternates(m_form->Grid()));
@@ -665,7 +682,7 @@ void TestMainWindow::aboutOpensAndCloses()
 {
     WriteSettings(Listing::None);
     QVERIFY(Open());
-    QAction *entry = MenuEntry(Child<QMenu>("MenuHelp"), QStringLiteral("About"));
+    QAction *entry = MenuEntry(Child<QMenu>("MenuHelp"), QStringLiteral("About..."));
     QVERIFY(entry);
     QCOMPARE(entry, m_form->Actions().AcHelpAbout);
     bool shown = false;
@@ -680,6 +697,124 @@ void TestMainWindow::aboutOpensAndCloses()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(m_form->findChildren<AboutDialog *>().isEmpty());
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::shortcutsWorkInBothInterfaces_data()
+{
+    QTest::addColumn<bool>("ribbon");
+    QTest::newRow("ribbon") << true;
+    QTest::newRow("classic") << false;
+}
+
+void TestMainWindow::shortcutsWorkInBothInterfaces()
+{
+    QFETCH(bool, ribbon);
+    BuildFourAndSettle();
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetRibbonInterface(ribbon); });
+    QVERIFY(Open());
+    QCOMPARE(m_form->menuBar()->isVisible(), !ribbon);
+    const MainActions &actions = m_form->Actions();
+    AppListView *grid = m_form->Grid();
+    grid->setFocus();
+
+    // The keys reach the window's one action, also while the menu bar is hidden.
+    QSignalSpy refreshed(actions.AcRefresh, &QAction::triggered);
+    QTest::keyClick(grid, Qt::Key_F5);
+    QTest::keyClick(grid, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(refreshed.count(), 2);
+    bool settingsShown = false;
+    WhenShown<SettingsDialog>([&](SettingsDialog *dialog) {
+        settingsShown = true;
+        dialog->reject();
+    });
+    QTest::keyClick(grid, Qt::Key_Comma, Qt::ControlModifier);
+    QVERIFY(settingsShown);
+    QVERIFY(Activate());
+
+    // Both interfaces show the counts, and the status bar says them too.
+    QVERIFY(m_form->statusBar()->isVisible());
+    QCOMPARE(Child<QLabel>("StatusCounts")->text(), QStringLiteral("4 file(s) in the folder, 4 listed"));
+    if (ribbon) {
+        auto *refresh = Child<QToolButton>("SpkSmallButtonRefresh");
+        QVERIFY(refresh && refresh->isVisible());
+        QCOMPARE(refresh->defaultAction(), actions.AcRefresh);
+        QCOMPARE(Child<QLabel>("SpkLabelApkDirCount")->text(), QStringLiteral("In Dir: 4"));
+        QCOMPARE(Child<QLabel>("SpkLabelApkListCount")->text(), QStringLiteral("In List: 4"));
+    }
+
+    // Ctrl+F to the search, which filters as typed; Escape clears it.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    QLineEdit *search = m_form->SearchField();
+    QVERIFY(search->hasFocus());
+    QTest::keyClicks(search, QStringLiteral("ZET"));
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("a-first.apk"));
+    QCOMPARE(Child<QLabel>("StatusCounts")->text(), QStringLiteral("4 file(s) in the folder, 4 listed, 1 shown"));
+    search->selectAll();
+    QTest::keyClicks(search, QStringLiteral("v5"));
+    QCOMPARE(grid->model()->rowCount(), 2);
+    search->selectAll();
+    QTest::keyClicks(search, QStringLiteral("com.example"));
+    QCOMPARE(grid->model()->rowCount(), 3);
+    QTest::keyClick(search, Qt::Key_Escape);
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(grid->model()->rowCount(), 4);
+    // Ctrl+A in the search field selects its text; on the list, every row.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(grid->SelectedCount(), 4);
+    QCOMPARE(Child<QLabel>("StatusSelection")->text(), QStringLiteral("4 selected"));
+
+    // Commands that open a dialog say so.
+    for (QAction *command : {actions.AcScanApkDir, actions.AcGetPlayStoreInfos, actions.AcGetPlayStoreInfoSelected,
+                             actions.AcRenameFile, actions.AcMassRename, actions.AcCleanFiles, actions.AcDeleteFile,
+                             actions.AcSettings, actions.AcHelpAbout, actions.AcChooseApkDir})
+        QVERIFY2(command->text().endsWith(QStringLiteral("...")), qPrintable(command->text()));
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::commandsWorkOnEverySelectedRow()
+{
+    BuildFourAndSettle();
+    QVERIFY(Open());
+    AppListView *grid = m_form->Grid();
+    grid->sortByColumn(AppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::AscendingOrder);
+    const auto click = [&](const char *file, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, RowRect(RowOf(QLatin1String(file))).center());
+    };
+    click("a-first.apk", {});
+    click("v3.apk", Qt::ControlModifier);
+    QCOMPARE(grid->SelectedCount(), 2);
+    QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("v3.apk"));
+    const QDir folder(ApkFolder());
+
+    // Copy: both paths, one a line.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(m_prompt->ClipboardTexts().value(0),
+             folder.filePath(QStringLiteral("a-first.apk")) + QLatin1Char('\n') + folder.filePath(QStringLiteral("v3.apk")));
+
+    // Clean-up of the selection: the old v3 goes, the duplicate 5 outside it stays.
+    m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("1 old file version(s) found."), QMessageBox::Ok);
+    m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("Done: 1 moved, 0 failed"));
+    m_form->Actions().AcCleanFiles->trigger();
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+    QCOMPARE(QDir(folder.filePath(QStringLiteral("surplus_files"))).entryList(QDir::Files), QStringList{QStringLiteral("v3.apk")});
+    QCOMPARE(grid->model()->rowCount(), 3);
+
+    // Shift extends; Del deletes every selected file after one question.
+    click("a-first.apk", {});
+    click("v5b.apk", Qt::ShiftModifier);
+    QCOMPARE(grid->SelectedCount(), 3);
+    m_prompt->ExpectMessage(QStringLiteral("Delete Files"), QStringLiteral("Are you sure want to delete these 3 file(s)?"),
+                            QMessageBox::Yes);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+    QVERIFY(folder.entryList({QStringLiteral("*.apk")}).isEmpty());
+    QVERIFY(!grid->HasApps());
+    QCOMPARE(Child<QLabel>("StatusLastRun")->text(), QStringLiteral("Delete: Done: 3 deleted, 0 failed"));
 }
 
 void TestMainWindow::secondProcessHandsOverAndExits()

@@ -3,6 +3,7 @@
 #include "catalogue/scan_dialog.h"
 #include "common/elided_label.h"
 #include "common/progress_clock.h"
+#include "common/report_dialog.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/store_server.h"
 #include "gui/scripted_prompt.h"
@@ -11,7 +12,10 @@
 
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPointer>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -248,6 +252,7 @@ private slots:
     void fetchStoresDetailsAndListsFailures();
     void cancelDuringFetchClosesAfterTheEnd_data();
     void cancelDuringFetchClosesAfterTheEnd();
+    void reportOfManyFilesFitsTheScreen();
 };
 
 void TestProgressDialogs::clockAndEstimate_data()
@@ -295,18 +300,26 @@ void TestProgressDialogs::scanListsFailedFileWithReason()
     const QString broken = fx.apps + QStringLiteral("b.apk");
     WriteBytes(broken, "This is no package.\n");
 
+    // An automatic scan names the file in no box: it runs at every start,
+    // and an unreadable file stays unreadable.
     ScriptedPrompt prompt;
-    prompt.ExpectMessage(u"Reading Files..."_qs,
-                         u"The following file(s) failed to process: \r\n"_qs + broken + u": aapt printed nothing"_qs);
+    if (interactive)
+        prompt.ExpectMessage(u"Reading Files..."_qs, u"Done: 2 read, 1 failed\r\nThe following file(s) failed to process: \r\n"_qs
+                                                         + broken + u": aapt printed nothing"_qs);
     ScanDialog dialog(&fx.owner, fx.tmp.path(), fx.FillGrid());
     Steps steps;
+    QString clock;
     if (interactive) {
-        // It stays open at the end until the user closes it.
+        // It stays open at the end until the user closes it, with the clock stopped.
         steps.Then([&] { return dialog.CanCloseNow(); }, [&] {
             QVERIFY(dialog.isVisible());
             QCOMPARE(fx.fills, 1);
             QCOMPARE(Button(dialog)->text(), u"Close"_qs);
             QVERIFY(Button(dialog)->isEnabled());
+            QCOMPARE(LabelText(dialog, "LabelWait"), u"Done: 2 read, 1 failed"_qs);
+            clock = LabelText(dialog, "LabelTimeElapsed");
+            QTest::qWait(2200);
+            QCOMPARE(LabelText(dialog, "LabelTimeElapsed"), clock);
             Button(dialog)->click();
         });
     }
@@ -319,6 +332,7 @@ void TestProgressDialogs::scanListsFailedFileWithReason()
     QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
     QCOMPARE(outcome.FailedFiles.size(), 1);
     QVERIFY(outcome.FailedFiles.first().startsWith(broken + u": aapt printed nothing"_qs));
+    QCOMPARE(outcome.EndText, u"Done: 2 read, 1 failed"_qs);
     QVERIFY(outcome.ErrorMessage.isEmpty());
     QCOMPARE(fx.PresentRows(), qint64(2));
     QCOMPARE(LabelText(dialog, "LabelProgress"), u"3 / 3"_qs);
@@ -433,6 +447,8 @@ void TestProgressDialogs::cancelDuringScanClosesAfterTheEnd()
     QVERIFY(watch.closed);
     QVERIFY(!watch.runningAtClose);
     QVERIFY(outcome.Cancelled);
+    QCOMPARE(outcome.EndText, u"Cancelled after %1 of 3"_qs.arg(outcome.Position));
+    QCOMPARE(LabelText(dialog, "LabelWait"), outcome.EndText);
     QCOMPARE(fx.fills, 1);
     // The file being read may finish; no other is read.
     QVERIFY(fx.PresentRows() <= 1);
@@ -454,7 +470,7 @@ void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
 
     ScriptedPrompt prompt;
     prompt.ExpectMessage(u"Getting Info..."_qs,
-                         u"could not be fetched: \r\ncom.c: the store answered with HTTP status 503"_qs);
+                         u"Done: 3 fetched, 1 failed\r\nThe store information of the following package(s) could not be fetched: \r\ncom.c: the store answered with HTTP status 503"_qs);
     FetchDialog dialog(&fx.owner, fx.tmp.path(), server.Host(), server.CaFile(), fx.FillGrid());
     // It closes by itself at the end.
     const FetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs, u"com.d"_qs}, false);
@@ -517,6 +533,39 @@ void TestProgressDialogs::cancelDuringFetchClosesAfterTheEnd()
     QVERIFY(!fx.play.HasStoreInfo(u"com.b"_qs));
     QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
+}
+
+void TestProgressDialogs::reportOfManyFilesFitsTheScreen()
+{
+    // A hundred failures: a message box would be thousands of pixels high,
+    // its button off the screen.
+    QStringList items;
+    for (int i = 0; i < 100; ++i)
+        items << u"/home/user/apks/some-rather-long-folder-name/broken-%1.apk: aapt printed nothing"_qs.arg(i);
+    QWidget owner;
+    owner.show();
+    ScriptedPrompt prompt;
+    ReportDialog report(&owner, QMessageBox::Warning, u"Reading Files..."_qs, u"Done: 0 read, 100 failed"_qs, items,
+                        [&](const QString &text) { prompt.SetClipboardText(text); });
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    const QRect area = report.screen()->availableGeometry();
+    if (const int expected = qEnvironmentVariableIntValue("QUILLBOX_EXPECT_SCREEN_HEIGHT"))
+        QCOMPARE(report.screen()->geometry().height(), expected);
+    QVERIFY2(area.contains(report.frameGeometry()),
+             qPrintable(u"%1x%2 on %3x%4"_qs.arg(report.frameGeometry().width()).arg(report.frameGeometry().height())
+                            .arg(area.width()).arg(area.height())));
+    QVERIFY(report.ButtonOk()->isVisible());
+    QVERIFY(area.contains(QRect(report.ButtonOk()->mapToGlobal(QPoint(0, 0)), report.ButtonOk()->size())));
+    QCOMPARE(report.TextLabel()->text(), u"Done: 0 read, 100 failed"_qs);
+    // The whole list is there, scrolled, and copied as it is.
+    QCOMPARE(report.List()->document()->blockCount(), 100);
+    QVERIFY(report.List()->verticalScrollBar()->maximum() > 0);
+    QVERIFY(report.List()->isReadOnly());
+    report.ButtonCopy()->click();
+    QCOMPARE(prompt.ClipboardTexts(), QStringList{items.join(QLatin1Char('\n'))});
+    report.ButtonOk()->click();
+    QVERIFY(!report.isVisible());
 }
 
 QTEST_MAIN(TestProgressDialogs)

@@ -363,13 +363,17 @@ void TestRibbon::folderFieldCommitsOnceWhenEditingFinished()
     field->clearFocus();
     QCOMPARE(dialogs.Count(), 1);
 
-    // A folder that is not there changes nothing and is said beside the field.
+    // A folder that is not there empties the list, stores nothing and is said
+    // beside the field; Scan and Clean Up are off as soon as it is typed.
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, m_work->filePath(QStringLiteral("gone")));
+    QVERIFY(!m_form->Actions().AcScanApkDir->isEnabled());
+    QVERIFY(!m_form->Actions().AcCleanFiles->isEnabled());
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(Child<QLabel>("LabelDirMissing")->isVisible());
-    QCOMPARE(m_form->CurrentDir(), ApkFolder());
+    QVERIFY(!m_form->Grid()->HasApps());
+    QCOMPARE(m_form->CurrentDir(), QString());
     QCOMPARE(m_stores->settings().GetAppFilePath(), ApkFolder());
     QCOMPARE(dialogs.Count(), 1);
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));

@@ -48,7 +48,7 @@ private slots:
 
         auto *scan = form.findChild<QAction *>(QStringLiteral("AcScanApkDir"));
         QVERIFY(scan);
-        QCOMPARE(scan->text(), QStringLiteral("APK-Ordner einlesen"));
+        QCOMPARE(scan->text(), QStringLiteral("APK-Ordner einlesen..."));
 
         const auto *grid = form.findChild<QTableView *>(QStringLiteral("GridMain"));
         QVERIFY(grid);

@@ -49,21 +49,21 @@ ScanOutcome ScanDialog::StartScan(const QString &folder, bool recurse, bool inte
     return m_outcome;
 }
 
-QString ScanDialog::Summary() const
+QStringList ScanDialog::Summary() const
 {
-    // Each section is its heading, its lines and an empty line.
-    QStringList sections;
+    // Each section is its heading, its lines and an empty line. The files an
+    // automatic scan could not read go to the status bar, not into a box: an
+    // unreadable file is met again at every start.
+    QStringList lines;
     if (m_outcome.FolderMissing)
-        sections << JoinLines({tr("The folder does not exist: "), m_folder, {}});
+        lines << tr("The folder does not exist: ") << m_folder << QString();
     if (!m_outcome.ErrorMessage.isEmpty())
-        sections << JoinLines({tr("The scan stopped on an error: "), m_outcome.ErrorMessage, {}});
-    if (!m_outcome.FailedFiles.isEmpty())
-        sections << JoinLines(QStringList{tr("The following file(s) failed to process: ")}
-                              + m_outcome.FailedFiles + QStringList{QString()});
-    if (!m_outcome.SkippedFiles.isEmpty())
-        sections << JoinLines(QStringList{tr("The following name(s) were left out: ")}
-                              + m_outcome.SkippedFiles + QStringList{QString()});
-    return JoinLines(sections);
+        lines << tr("The scan stopped on an error: ") << m_outcome.ErrorMessage << QString();
+    if (m_interactive && !m_outcome.FailedFiles.isEmpty())
+        lines << tr("The following file(s) failed to process: ") << m_outcome.FailedFiles << QString();
+    if (m_interactive && !m_outcome.SkippedFiles.isEmpty())
+        lines << tr("The following name(s) were left out: ") << m_outcome.SkippedFiles << QString();
+    return lines;
 }
 
 bool ScanDialog::WorkerEnded(QThread *worker)
@@ -80,9 +80,18 @@ bool ScanDialog::WorkerEnded(QThread *worker)
     for (auto it = m_failedFiles.cbegin(); it != m_failedFiles.cend(); ++it)
         m_outcome.FailedFiles << (it.value().isEmpty() ? it.key() : it.key() + QStringLiteral(": ") + it.value());
 
-    const QString summary = Summary();
+    const int failed = int(m_outcome.FailedFiles.size());
+    if (m_outcome.FolderMissing)
+        m_outcome.EndText = tr("The folder does not exist.");
+    else if (m_outcome.Cancelled)
+        m_outcome.EndText = tr("Cancelled after %1 of %2").arg(m_outcome.Position).arg(m_outcome.Total);
+    else
+        m_outcome.EndText = tr("Done: %1 read, %2 failed").arg(qMax(0, m_outcome.Total - failed)).arg(failed);
+    ShowEndText(m_outcome.EndText);
+
+    const QStringList summary = Summary();
     if (!summary.isEmpty())
-        CurrentPrompt().Warning(this, windowTitle(), summary);
+        CurrentPrompt().EndReport(this, QMessageBox::Warning, windowTitle(), m_outcome.EndText, summary);
     else if (m_interactive && Total() == 0)
         CurrentPrompt().Information(this, windowTitle(), tr("No changes detected."));
     return !m_interactive;

@@ -32,6 +32,7 @@ struct ScanOutcome
     QStringList FailedFiles; // "path: reason", sorted by path, each file once
     QStringList SkippedFiles; // names the listing left out, with the reason
     QString ErrorMessage;  // the error that ended the scan; empty when none did
+    QString EndText;       // "Done: ..." or "Cancelled after ...", as the dialog shows it
 };
 
 // The modal dialog in which a scan of one folder runs. Create it on the
@@ -54,7 +55,7 @@ protected:
     bool WorkerEnded(QThread *worker) override;
 
 private:
-    QString Summary() const;
+    QStringList Summary() const;
 
     const QString m_workDir;
     QString m_folder;

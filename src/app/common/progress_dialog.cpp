@@ -157,6 +157,11 @@ void ProgressDialog::TimerUpdateClocksTimer()
         m_labelTimeETA->setText(ClockText(*left));
 }
 
+void ProgressDialog::ShowEndText(const QString &text)
+{
+    m_labelWait->setText(text);
+}
+
 void ProgressDialog::Cancel()
 {
     if (m_ended)
@@ -203,6 +208,10 @@ void ProgressDialog::OnWorkerFinished()
     if (m_ended)
         return;
     m_ended = true;
+    // The clocks show the run's length from now on, not the time the dialog stays open.
+    m_timerUpdateClocks->stop();
+    m_labelTimeElapsed->setText(ClockText(m_startTime.elapsed()));
+    m_labelTimeETA->setText(ClockText(0));
     QThread *worker = m_worker;
     m_worker = nullptr;
     if (m_fillGrid)

@@ -47,6 +47,8 @@ protected:
     // A progress report: position of total, the item now being worked on.
     void ShowProgress(int position, int total, const QString &item);
     int Position() const { return m_position; }
+    // After the end: how the run went, in place of the "please wait" line.
+    void ShowEndText(const QString &text);
     int Total() const { return m_total; }
 
     // After the worker's end and the list's refill: tells the user what went

@@ -1,6 +1,7 @@
 #include "common/prompt.h"
 
 #include "common/line_breaks.h"
+#include "common/report_dialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,6 +24,19 @@ Prompt &CurrentPrompt()
 void SetPrompt(Prompt *prompt)
 {
     g_prompt = prompt;
+}
+
+void Prompt::EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+                    const QStringList &items)
+{
+    Message(parent, icon, caption, JoinLines(QStringList{text} + items), QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void WidgetPrompt::EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+                          const QStringList &items)
+{
+    ReportDialog dialog(parent, icon, caption, text, items, [this](const QString &list) { SetClipboardText(list); });
+    dialog.exec();
 }
 
 void Prompt::Information(QWidget *parent, const QString &caption, const QString &text)

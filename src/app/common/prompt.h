@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -26,6 +27,10 @@ public:
                                  const QString &filter) = 0;
     virtual bool OpenUrl(const QString &url) = 0;
     virtual void SetClipboardText(const QString &text) = 0;
+    // How a run ended: a short text and a list of files and reasons, in a
+    // window that fits the screen. By default one message box with both.
+    virtual void EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+                        const QStringList &items);
 
     // The shorthands the program uses.
     void Information(QWidget *parent, const QString &caption, const QString &text);
@@ -52,4 +57,6 @@ public:
                          const QString &filter) override;
     bool OpenUrl(const QString &url) override;
     void SetClipboardText(const QString &text) override;
+    void EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+                const QStringList &items) override;
 };

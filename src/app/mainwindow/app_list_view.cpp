@@ -23,8 +23,9 @@ namespace {
 constexpr int IconColumn = AppListModel::ColumnOf(AppColumn::Icon);
 
 // Draws the "Icon" cell itself, so that the icon is scaled once per size and
-// screen pixel ratio (crisp on high-density screens), and gives "Status" text
-// its light colour on selected rows.
+// screen pixel ratio (crisp on high-density screens). A selected row draws
+// every cell, "Status" too, in the selection's text colour: a status colour
+// on the selection's background can be unreadable.
 class AppListDelegate : public QStyledItemDelegate
 {
 public:
@@ -75,8 +76,9 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (index.column() == AppListModel::ColumnOf(AppColumn::Status) && (option->state & QStyle::State_Selected))
-            option->palette.setColor(QPalette::HighlightedText, StatusColor(option->text, true));
+        // Styles that draw selected text in the item's own colour get the selection's.
+        if (option->state & QStyle::State_Selected)
+            option->palette.setBrush(QPalette::Text, option->palette.brush(QPalette::HighlightedText));
     }
 
 private:
@@ -129,7 +131,7 @@ AppListView::AppListView(QWidget *parent)
     setItemDelegate(new AppListDelegate(m_model, this));
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(true);
     setWordWrap(false);
@@ -154,6 +156,8 @@ AppListView::AppListView(QWidget *parent)
     setSortingEnabled(true);
     connect(header, &QHeaderView::sectionMoved, this, &AppListView::OnSectionMoved);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &AppListView::NoteSelection);
+    // The selected app is the one with the cursor: a cursor move within the selection changes it too.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &AppListView::NoteSelection);
 
     m_columnsMenu->setObjectName(QStringLiteral("MenuGridColumns"));
     QMenu *storeMenu = nullptr;
@@ -192,7 +196,11 @@ void AppListView::SetApps(AppRows apps)
         target = row >= 0 ? std::min(row, count - 1) : 0;
     if (target >= 0)
         SelectRow(target);
-    resizeColumnsToContents();
+    // Sized to the contents once; after that the widths are the user's.
+    if (!m_columnsSized && count > 0) {
+        resizeColumnsToContents();
+        m_columnsSized = true;
+    }
     m_programSelects = false;
     m_lastSelectedId = SelectedId();
 }
@@ -387,8 +395,12 @@ void AppListView::mousePressEvent(QMouseEvent *event)
     m_columnInsertIndex = InsertIndexAt(pos.x());
     const QModelIndex index = indexAt(pos);
     if (index.isValid()) {
-        // A user's choice of row: SelectionMoved follows as for a left click.
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // A user's choice of row: SelectionMoved follows as for a left click. A
+        // press on one of several selected rows keeps them, for the menu's commands.
+        const bool inSelection = selectionModel()->isRowSelected(index.row(), QModelIndex());
+        selectionModel()->setCurrentIndex(index, inSelection ? QItemSelectionModel::NoUpdate
+                                                             : QItemSelectionModel::ClearAndSelect
+                                                                   | QItemSelectionModel::Rows);
         emit ItemMenuRequested(viewport()->mapToGlobal(pos));
     }
     event->accept();
@@ -482,8 +494,29 @@ int AppListView::InsertIndexAt(int x) const
 
 int AppListView::SelectedRow() const
 {
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    // Of several selected rows, the one with the cursor: the last one clicked.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex()))
+        return current.row();
+    const QModelIndexList selected = selectionModel()->selectedRows();
     return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+AppRows AppListView::SelectedApps() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    AppRows apps;
+    for (const int row : rows)
+        apps.push_back(m_model->AppAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row()));
+    return apps;
+}
+
+int AppListView::SelectedCount() const
+{
+    return int(selectionModel()->selectedRows().size());
 }
 
 void AppListView::SelectRow(int proxyRow)
@@ -509,9 +542,11 @@ std::optional<qint32> AppListView::SelectedId() const
 void AppListView::NoteSelection()
 {
     const std::optional<qint32> id = SelectedId();
-    if (id == m_lastSelectedId)
+    const int count = SelectedCount();
+    if (id == m_lastSelectedId && count == m_lastSelectedCount)
         return;
     m_lastSelectedId = id;
+    m_lastSelectedCount = count;
     if (!m_programSelects)
         emit SelectionMoved();
 }

@@ -44,7 +44,11 @@ public:
     // Selection operations; all are safe on an empty list. The Select...
     // operations do not emit SelectionMoved: their caller shows the app itself.
     bool HasApps() const;
+    // The row with the cursor among the selected ones.
     std::optional<AppRow> SelectedApp() const;
+    // Every selected row, in the list's order.
+    AppRows SelectedApps() const;
+    int SelectedCount() const;
     void SelectFirstApp();
     void SelectLastApp();
     void SelectNextApp();
@@ -75,7 +79,7 @@ public:
 signals:
     // Double click on a data row, or Enter/Return with a selected row.
     void AppActivated();
-    // The selected app changed by the user's click, keys or filter.
+    // The selected app or the count of selected rows changed by the user's click, keys or filter.
     void SelectionMoved();
     // Right press on a data row (now selected); the main window opens its item menu.
     void ItemMenuRequested(const QPoint &globalPos);
@@ -108,4 +112,6 @@ private:
     // The Id behind the last SelectionMoved, and whether a change is the program's own.
     std::optional<qint32> m_lastSelectedId;
     bool m_programSelects = false;
+    int m_lastSelectedCount = 0;
+    bool m_columnsSized = false;
 };

@@ -11,10 +11,16 @@ QAction *MakeAction(QObject *owner, const QString &name, const QString &text,
     auto *action = new QAction(text, owner);
     action->setObjectName(name);
     action->setShortcuts(shortcuts);
-    // Buttons show the icon text; menus the full text.
+    // Buttons show the icon text; menus the full text. A command that opens a
+    // dialog keeps its "..." on the buttons too, but not in its tooltip.
     if (!buttonText.isEmpty())
         action->setIconText(buttonText);
-    action->setToolTip(ToolTipWithShortcut(buttonText.isEmpty() ? text : buttonText,
+    else if (text.endsWith(QStringLiteral("...")))
+        action->setIconText(text);
+    QString caption = buttonText.isEmpty() ? text : buttonText;
+    if (caption.endsWith(QStringLiteral("...")))
+        caption.chop(3);
+    action->setToolTip(ToolTipWithShortcut(caption,
                                            shortcuts.isEmpty() ? QKeySequence() : shortcuts.first()));
     return action;
 }
@@ -29,28 +35,33 @@ QString ToolTipWithShortcut(const QString &caption, const QKeySequence &shortcut
 }
 
 MainActions::MainActions(QObject *owner)
-    : AcScanApkDir(MakeAction(owner, QStringLiteral("AcScanApkDir"), tr("Scan APK Directory"))),
+    : AcScanApkDir(MakeAction(owner, QStringLiteral("AcScanApkDir"), tr("Scan APK Directory..."))),
       AcGetPlayStoreInfos(MakeAction(owner, QStringLiteral("AcGetPlayStoreInfos"),
-                                     tr("Get Google Play Store Infos"), {},
-                                     tr("Get Play Store Infos"))),
+                                     tr("Get Google Play Store Infos..."), {},
+                                     tr("Get Play Store Infos..."))),
       AcGetPlayStoreInfoSelected(MakeAction(owner, QStringLiteral("AcGetPlayStoreInfoSelected"),
-                                            tr("Get Google Play Store Info"))),
+                                            tr("Get Google Play Store Info..."))),
       AcViewDetails(MakeAction(owner, QStringLiteral("AcViewDetails"), tr("View Details"))),
       AcViewScreenshots(MakeAction(owner, QStringLiteral("AcViewScreenshots"), tr("View Screenshots"))),
-      AcRenameFile(MakeAction(owner, QStringLiteral("AcRenameFile"), tr("Rename File"),
+      AcRenameFile(MakeAction(owner, QStringLiteral("AcRenameFile"), tr("Rename File..."),
                               {QKeySequence(Qt::Key_F2)})),
-      AcMassRename(MakeAction(owner, QStringLiteral("AcMassRename"), tr("Mass Rename"))),
-      AcCleanFiles(MakeAction(owner, QStringLiteral("AcCleanFiles"), tr("Clean Up Files"))),
-      AcDeleteFile(MakeAction(owner, QStringLiteral("AcDeleteFile"), tr("Delete File"),
+      AcMassRename(MakeAction(owner, QStringLiteral("AcMassRename"), tr("Mass Rename..."))),
+      AcCleanFiles(MakeAction(owner, QStringLiteral("AcCleanFiles"), tr("Clean Up Files..."))),
+      AcDeleteFile(MakeAction(owner, QStringLiteral("AcDeleteFile"), tr("Delete File..."),
                               {QKeySequence(Qt::Key_Delete)})),
       AcRefresh(MakeAction(owner, QStringLiteral("AcRefresh"), tr("Refresh"),
                            {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)})),
-      AcSettings(MakeAction(owner, QStringLiteral("AcSettings"), tr("Settings"),
-                            {QKeySequence(Qt::CTRL | Qt::Key_O)})),
-      AcHelpAbout(MakeAction(owner, QStringLiteral("AcHelpAbout"), tr("About"))),
+      AcSettings(MakeAction(owner, QStringLiteral("AcSettings"), tr("Settings..."),
+                            {QKeySequence(Qt::CTRL | Qt::Key_Comma)})),
+      AcHelpAbout(MakeAction(owner, QStringLiteral("AcHelpAbout"), tr("About..."))),
       AcFileExit(MakeAction(owner, QStringLiteral("AcFileExit"), tr("Exit"),
                             {QKeySequence(Qt::CTRL | Qt::Key_Q)})),
-      AcChooseApkDir(MakeAction(owner, QStringLiteral("AcChooseApkDir"), tr("Choose"))),
+      AcChooseApkDir(MakeAction(owner, QStringLiteral("AcChooseApkDir"), tr("Choose..."))),
+      AcFind(MakeAction(owner, QStringLiteral("AcFind"), tr("Find"), {QKeySequence(Qt::CTRL | Qt::Key_F)})),
+      AcSelectAll(MakeAction(owner, QStringLiteral("AcSelectAll"), tr("Select All"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_A)})),
+      AcCopyPaths(MakeAction(owner, QStringLiteral("AcCopyPaths"), tr("Copy Paths"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_C)})),
       AcDisplayColumns(MakeAction(owner, QStringLiteral("AcDisplayColumns"), tr("Display Columns"))),
       AcGridSize16(MakeAction(owner, QStringLiteral("AcGridSize16"), tr("Small"))),
       AcGridSize32(MakeAction(owner, QStringLiteral("AcGridSize32"), tr("Large"))),
@@ -63,6 +74,9 @@ MainActions::MainActions(QObject *owner)
     AcChooseApkDir->setToolTip(tr("Browse for Folder containing apk files"));
     // Del belongs to the list: in the folder editor it deletes text, never a file.
     AcDeleteFile->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // Likewise Ctrl+A: in an editor it selects the text.
+    AcSelectAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    AcCopyPaths->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     AcGridSize16->setCheckable(true);
     AcGridSize32->setCheckable(true);
     GridSizeGroup->addAction(AcGridSize16);

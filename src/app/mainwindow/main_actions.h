@@ -31,6 +31,9 @@ public:
     QAction *AcHelpAbout;
     QAction *AcFileExit;
     QAction *AcChooseApkDir;
+    QAction *AcFind;      // to the list's search field
+    QAction *AcSelectAll; // every row of the list
+    QAction *AcCopyPaths; // the selected files' paths to the clipboard
     QAction *AcDisplayColumns;
     QAction *AcGridSize16;
     QAction *AcGridSize32;

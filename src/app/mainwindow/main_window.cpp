@@ -39,6 +39,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QStatusBar>
+#include <QKeyEvent>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
@@ -55,6 +57,8 @@ constexpr int MinimumWidth = 808;
 constexpr int MinimumHeight = 400;
 constexpr int ButtonPanelHeight = 106;
 constexpr int AlarmIntervalMs = 500;
+constexpr qsizetype MaxStatusListLines = 20;
+constexpr qsizetype MaxConfirmNames = 10;
 
 const QString Caption = QStringLiteral("Quillbox");
 const char *const BrowseCaption = QT_TRANSLATE_NOOP("MainWindow", "Browse for Folder containing apk files");
@@ -175,11 +179,21 @@ void MainWindow::BuildSurface()
     m_operationsMenu->addSeparator();
     m_operationsMenu->addAction(m_actions.AcDeleteFile);
 
+    QMenu *editMenu = menuBar()->addMenu(tr("Edit"));
+    editMenu->setObjectName(QStringLiteral("MenuEdit"));
+    editMenu->addAction(m_actions.AcFind);
+    editMenu->addAction(m_actions.AcSelectAll);
+    editMenu->addAction(m_actions.AcCopyPaths);
+
     QMenu *helpMenu = menuBar()->addMenu(tr("Help"));
     helpMenu->setObjectName(QStringLiteral("MenuHelp"));
     helpMenu->addAction(m_actions.AcHelpAbout);
-    // F2 renames from anywhere in the window, also while no button shows the action.
-    addAction(m_actions.AcRenameFile);
+    // The shortcuts work from anywhere in the window, also while the menu bar
+    // is hidden behind the ribbon. Del and Ctrl+A belong to the list alone.
+    addActions({m_actions.AcScanApkDir, m_actions.AcGetPlayStoreInfos, m_actions.AcViewDetails,
+                m_actions.AcViewScreenshots, m_actions.AcRenameFile, m_actions.AcMassRename, m_actions.AcCleanFiles,
+                m_actions.AcRefresh, m_actions.AcSettings, m_actions.AcHelpAbout, m_actions.AcFileExit,
+                m_actions.AcChooseApkDir, m_actions.AcFind});
 
     // The button panel.
     auto *central = new QWidget(this);
@@ -282,12 +296,28 @@ void MainWindow::BuildSurface()
     outer->addWidget(panel);
     outer->addWidget(m_labelDirMissing);
 
+    // The search over the list, shared by both interfaces.
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(6, 3, 6, 3);
+    auto *labelSearch = new QLabel(tr("Find:"), central);
+    m_editSearch = new QLineEdit(central);
+    m_editSearch->setObjectName(QStringLiteral("EditSearch"));
+    m_editSearch->setPlaceholderText(tr("Label, package or file name"));
+    m_editSearch->setClearButtonEnabled(true);
+    m_editSearch->installEventFilter(this);
+    labelSearch->setBuddy(m_editSearch);
+    searchRow->addWidget(labelSearch);
+    searchRow->addWidget(m_editSearch, 1);
+    outer->addLayout(searchRow);
+
     // The list, with the notice of an empty list over its centre.
     m_grid = new AppListView(central);
     m_grid->setObjectName(QStringLiteral("GridMain"));
     m_grid->Model()->SetIconSource(&m_stores.icons());
     m_grid->installEventFilter(this);
     m_grid->addAction(m_actions.AcDeleteFile);
+    m_grid->addAction(m_actions.AcSelectAll);
+    m_grid->addAction(m_actions.AcCopyPaths);
     outer->addWidget(m_grid, 1);
     m_labelNoFiles = new QLabel(ShownLines(tr(EmptyListNotice)), m_grid);
     m_labelNoFiles->setObjectName(QStringLiteral("LabelNoFiles"));
@@ -300,12 +330,24 @@ void MainWindow::BuildSurface()
     m_labelNoFiles->adjustSize();
     setCentralWidget(central);
 
+    // The status bar: the counts, the selection and how the last run ended.
+    m_statusCounts = new QLabel(statusBar());
+    m_statusCounts->setObjectName(QStringLiteral("StatusCounts"));
+    m_statusSelection = new QLabel(statusBar());
+    m_statusSelection->setObjectName(QStringLiteral("StatusSelection"));
+    m_statusLastRun = new QLabel(statusBar());
+    m_statusLastRun->setObjectName(QStringLiteral("StatusLastRun"));
+    statusBar()->addWidget(m_statusCounts);
+    statusBar()->addWidget(m_statusSelection);
+    statusBar()->addPermanentWidget(m_statusLastRun);
+
     // The item menu of a data row.
     m_itemMenu = new QMenu(this);
     m_itemMenu->setObjectName(QStringLiteral("MenuItem"));
     m_itemMenu->addAction(MenuAlias(m_actions.AcViewDetails, tr("Show Details"), m_itemMenu));
     m_itemMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("Rename File..."), m_itemMenu));
     m_itemMenu->addAction(m_actions.AcDeleteFile);
+    m_itemMenu->addAction(m_actions.AcCopyPaths);
     m_itemMenu->addAction(m_actions.AcViewScreenshots);
     m_itemMenu->addAction(m_actions.AcGetPlayStoreInfoSelected);
 
@@ -378,6 +420,7 @@ void MainWindow::ConnectCommands()
             guarded(&MainWindow::GetPlayStoreInfoSelected));
     connect(m_actions.AcCleanFiles, &QAction::triggered, this, guarded(&MainWindow::CleanFiles));
     connect(m_actions.AcDeleteFile, &QAction::triggered, this, guarded(&MainWindow::DeleteFile));
+    connect(m_actions.AcCopyPaths, &QAction::triggered, this, guarded(&MainWindow::CopyPaths));
     connect(m_actions.AcRefresh, &QAction::triggered, this, [this] {
         Guarded(this, [&] {
             FillGrid(true);
@@ -411,6 +454,7 @@ void MainWindow::ConnectCommands()
     connect(m_editDefaultDir, &QLineEdit::editingFinished, this,
             [this] { Guarded(this, [&] { FolderEditingFinished(m_editDefaultDir); }); });
     connect(m_editDefaultDir, &QLineEdit::textEdited, this, [this] { ShowMissingFolder(false); });
+    connect(m_editDefaultDir, &QLineEdit::textChanged, this, [this] { UpdateActionStates(); });
     connect(m_cbInclSubdirs, &QCheckBox::toggled, this, [this] { Guarded(this, [&] { RefreshFolder(); }); });
 
     // The ribbon's folder controls are a second view of the classic ones,
@@ -422,7 +466,10 @@ void MainWindow::ConnectCommands()
         m_editDefaultDir->setText(field->text());
         Guarded(this, [&] { FolderEditingFinished(field); });
     });
-    connect(field, &QLineEdit::textEdited, this, [this] { ShowMissingFolder(false); });
+    connect(field, &QLineEdit::textEdited, this, [this](const QString &text) {
+        ShowMissingFolder(false);
+        m_editDefaultDir->setText(text);
+    });
     connect(m_editDefaultDir, &QLineEdit::textChanged, field, [field](const QString &text) {
         if (field->text() != text)
             field->setText(text);
@@ -434,6 +481,20 @@ void MainWindow::ConnectCommands()
     });
     connect(m_ribbon, &Ribbon::ThemeRequested, this, &MainWindow::ApplyRibbonTheme);
     connect(m_ribbon, &Ribbon::AlternateRowColorsChanged, this, &MainWindow::ApplyListColors);
+
+    connect(m_actions.AcFind, &QAction::triggered, this, [this] {
+        m_editSearch->setFocus(Qt::ShortcutFocusReason);
+        m_editSearch->selectAll();
+    });
+    connect(m_actions.AcSelectAll, &QAction::triggered, this, [this] {
+        m_grid->selectAll();
+        GridSelectionChanged();
+    });
+    connect(m_editSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_grid->SetFilterText(text);
+        ShowCounts();
+        GridSelectionChanged();
+    });
 
     connect(m_timerAlarmApkCount, &QTimer::timeout, this, &MainWindow::AlarmTick);
     connect(m_grid, &AppListView::SelectionMoved, this, &MainWindow::GridSelectionChanged);
@@ -517,6 +578,7 @@ void MainWindow::FolderEditingFinished(QLineEdit *source)
         // Said beside the editor: a box here would take the focus and end the
         // editing again.
         ShowMissingFolder(true);
+        ClearList();
         if (source->hasFocus())
             source->selectAll();
         return;
@@ -549,34 +611,46 @@ void MainWindow::ShowMissingFolder(bool missing)
     m_labelDirMissing->setVisible(missing);
 }
 
-void MainWindow::RefreshFolder()
+bool MainWindow::RefreshFolder()
 {
     const QString folder = m_editDefaultDir->text().trimmed();
     const bool recurse = m_cbInclSubdirs->isChecked();
     if (!IsExistingFolder(folder)) {
         // Nothing is listed or stored for a folder that is not there.
         ShowMissingFolder(!folder.isEmpty());
-        UpdateActionStates();
-        return;
+        ClearList();
+        return false;
     }
     m_currentDir = folder;
     m_includeSubdirs = recurse;
-    if (!m_stores.catalogue().IsFolderUnchanged({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs}))
+    const bool scan =
+        !m_stores.catalogue().IsFolderUnchanged({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
+    if (scan)
         RunScan(false);
     FillGrid(true);
     UpdateCounts();
     m_stores.settings().SetAppFilePath(m_currentDir);
     m_stores.settings().SetRecurseSubdirs(m_includeSubdirs);
     UpdateActionStates();
+    return scan;
+}
+
+void MainWindow::ClearList()
+{
+    m_currentDir.clear();
+    m_dirCount.reset();
+    m_grid->SetApps({});
+    ShowCounts();
+    StopAlarm();
+    GridSelectionChanged();
 }
 
 void MainWindow::UpdateCounts()
 {
     const int inDir = Catalogue::CountApkFiles({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
     m_dirCount = inDir;
-    m_labelApkDirCount->setText(DirCountText(inDir));
     const qsizetype inList = m_grid->Model()->Apps().size();
-    m_labelApkListCount->setText(ListCountText(inList));
+    ShowCounts();
     StopAlarm();
     if (inDir != inList)
         StartAlarm();
@@ -593,15 +667,46 @@ void MainWindow::FillGrid(bool reload)
         m_grid->SetApps(m_grid->Model()->Apps());
     }
     const qsizetype listed = m_grid->Model()->Apps().size();
-    m_labelApkListCount->setText(ListCountText(listed));
+    ShowCounts();
     StopAlarm();
     if (m_dirCount && *m_dirCount != listed)
         StartAlarm();
     GridSelectionChanged();
 }
 
+void MainWindow::ShowCounts()
+{
+    const qsizetype listed = m_grid->Model()->Apps().size();
+    const QString dirText = m_dirCount ? DirCountText(*m_dirCount) : tr("APK Files in Dir:");
+    const QString listText = ListCountText(listed);
+    m_labelApkDirCount->setText(dirText);
+    m_labelApkListCount->setText(listText);
+    m_ribbon->ShowCounts(m_dirCount, listed);
+    const int shown = m_grid->Proxy()->rowCount();
+    QString counts = m_dirCount ? tr("%n file(s) in the folder", nullptr, *m_dirCount) + QStringLiteral(", ")
+                                : QString();
+    counts += tr("%n listed", nullptr, int(listed));
+    if (shown != listed)
+        counts += QStringLiteral(", ") + tr("%n shown", nullptr, shown);
+    m_statusCounts->setText(counts);
+}
+
+void MainWindow::ShowSelectionState()
+{
+    const int selected = m_grid->selectionModel() ? int(m_grid->selectionModel()->selectedRows().size()) : 0;
+    m_statusSelection->setText(selected > 0 ? tr("%n selected", nullptr, selected) : QString());
+}
+
+void MainWindow::ShowLastRun(const QString &text)
+{
+    m_statusLastRun->setText(text);
+}
+
 void MainWindow::UpdateActionStates()
 {
+    // Scan and clean-up work on the folder the editor names: never on the
+    // folder listed before while the editor names none that exists.
+    const bool folderExists = IsExistingFolder(m_editDefaultDir->text().trimmed());
     const bool hasApps = m_grid->HasApps();
     const bool hasSelection = hasApps && m_grid->SelectedApp().has_value();
     bool hasLinks = false;
@@ -613,11 +718,15 @@ void MainWindow::UpdateActionStates()
     m_actions.AcViewScreenshots->setEnabled(hasLinks);
     m_actions.AcRenameFile->setEnabled(hasApps);
     m_actions.AcMassRename->setEnabled(hasApps);
-    m_actions.AcCleanFiles->setEnabled(hasApps);
+    m_actions.AcScanApkDir->setEnabled(folderExists);
+    m_actions.AcCleanFiles->setEnabled(hasApps && folderExists);
     m_actions.AcDeleteFile->setEnabled(hasSelection);
+    m_actions.AcCopyPaths->setEnabled(hasSelection);
+    m_actions.AcSelectAll->setEnabled(hasApps);
     m_actions.AcGetPlayStoreInfoSelected->setEnabled(hasSelection);
     m_operationsMenu->menuAction()->setEnabled(hasApps);
     m_labelNoFiles->setVisible(!hasApps);
+    ShowSelectionState();
     setUpdatesEnabled(true);
 }
 
@@ -675,6 +784,11 @@ void MainWindow::PositionEmptyNotice()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_editSearch && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !m_editSearch->text().isEmpty()) {
+        m_editSearch->clear();
+        return true;
+    }
     if (watched == m_grid && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         PositionEmptyNotice();
     } else if (watched == m_editDefaultDir || (m_ribbon && watched == m_ribbon->FolderField())) {
@@ -736,6 +850,13 @@ void MainWindow::ShowItemMenu(const QPoint &globalPos)
 
 void MainWindow::ScanApkDir()
 {
+    if (!IsExistingFolder(m_editDefaultDir->text().trimmed()))
+        return;
+    // A folder typed but not yet taken (a click on a button ends no editing):
+    // the refresh takes it, and scans it when the catalogue does not match.
+    if (m_editDefaultDir->text().trimmed() != m_currentDir || m_cbInclSubdirs->isChecked() != m_includeSubdirs)
+        if (RefreshFolder())
+            return;
     StopAlarm();
     RunScan(true);
 }
@@ -745,15 +866,25 @@ void MainWindow::RunScan(bool interactive)
     // The worker opens its own connections; this window's see its writes once it has ended.
     const ScanSettings settings = ScanSettings::From(m_stores.settings());
     ScanDialog dialog(this, m_stores.WorkDir(), [this] { Guarded(this, [&] { RefillAfterWorker(); }); });
-    dialog.StartScan(m_currentDir, m_includeSubdirs, interactive, settings);
+    const ScanOutcome outcome = dialog.StartScan(m_currentDir, m_includeSubdirs, interactive, settings);
+    ShowLastRun(tr("Scan: %1").arg(outcome.EndText));
+    // The files that could not be read stay at hand after an automatic scan, which lists them in no box.
+    QStringList unread = outcome.FailedFiles + outcome.SkippedFiles;
+    if (unread.size() > MaxStatusListLines) {
+        const qsizetype more = unread.size() - MaxStatusListLines;
+        unread.resize(MaxStatusListLines);
+        unread << tr("and %n more", nullptr, int(more));
+    }
+    m_statusLastRun->setToolTip(unread.join(QLatin1Char('\n')));
 }
 
 void MainWindow::RunFetch(const QStringList &packages, bool refetchExisting)
 {
     FetchDialog dialog(this, m_stores.WorkDir(), m_endpoint.host, m_endpoint.caFile,
                        [this] { Guarded(this, [&] { RefillAfterWorker(); }); });
-    dialog.SetStoreLocale(m_stores.settings().GetStoreLanguage(), m_stores.settings().GetStoreCountry());
-    dialog.StartFetch(packages, refetchExisting);
+    const FetchOutcome outcome = dialog.StartFetch(packages, refetchExisting);
+    ShowLastRun(tr("Fetch: %1").arg(outcome.EndText));
+    m_statusLastRun->setToolTip(QString());
 }
 
 void MainWindow::RefillAfterWorker()
@@ -793,8 +924,16 @@ void MainWindow::GetPlayStoreInfoSelected()
 void MainWindow::CleanFiles()
 {
     const QString caption = tr("Clean Up Files");
+    if (!IsExistingFolder(m_currentDir) || m_editDefaultDir->text().trimmed() != m_currentDir)
+        return;
+    // Several rows selected: their surplus files only, judged against the
+    // whole list (a file is surplus for a newer one that may not be selected).
+    QList<qint32> only;
+    if (const AppRows selected = m_grid->SelectedApps(); selected.size() > 1)
+        for (const AppRow &app : selected)
+            only << app.Id;
     const AppRows apps = m_grid->Model()->Apps();
-    const CleanUpCounts counts = CountSurplus(apps, m_currentDir);
+    const CleanUpCounts counts = CountSurplus(apps, m_currentDir, only);
     if (counts.IsEmpty()) {
         CurrentPrompt().Information(this, caption, tr("Nothing to clean up."));
         return;
@@ -810,22 +949,38 @@ void MainWindow::CleanFiles()
         != QMessageBox::Ok)
         return;
 
+    QStringList moved;
     QStringList failed;
     {
         const BusyCursor busy;
-        for (const CleanUpMove &move : CleanUpFiles(m_stores.catalogue(), apps, m_currentDir))
+        for (const CleanUpMove &move : CleanUpFiles(m_stores.catalogue(), apps, m_currentDir, only)) {
             if (move.To.isEmpty())
                 failed << QDir::toNativeSeparators(move.From);
+            else
+                moved << QDir::toNativeSeparators(move.From) + QStringLiteral(" -> ") + QDir::toNativeSeparators(move.To);
+        }
         FillGrid(true);
         RefreshFolder();
     }
+    const QString endText = tr("Done: %1 moved, %2 failed").arg(moved.size()).arg(failed.size());
+    ShowLastRun(tr("Clean-up: %1").arg(endText));
+    m_statusLastRun->setToolTip(QString());
+    QStringList lines;
     if (!failed.isEmpty())
-        CurrentPrompt().Warning(this, caption,
-                         JoinLines(QStringList{tr("The following file(s) could not be moved: ")} + failed));
+        lines << tr("The following file(s) could not be moved: ") << failed << QString();
+    if (!moved.isEmpty())
+        lines << tr("Moved:") << moved;
+    CurrentPrompt().EndReport(this, failed.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, caption,
+                           endText, lines);
 }
 
 void MainWindow::DeleteFile()
 {
+    const AppRows selected = m_grid->SelectedApps();
+    if (selected.size() > 1) {
+        DeleteFiles(selected);
+        return;
+    }
     const std::optional<AppRow> app = m_grid->SelectedApp();
     if (!app)
         return;
@@ -846,6 +1001,60 @@ void MainWindow::DeleteFile()
     FillGrid(true);
     UpdateCounts();
     UpdateActionStates();
+}
+
+void MainWindow::DeleteFiles(const AppRows &apps)
+{
+    const QString caption = tr("Delete Files");
+    QStringList names;
+    for (const AppRow &app : apps) {
+        if (names.size() == MaxConfirmNames) {
+            names << tr("and %n more", nullptr, int(apps.size() - MaxConfirmNames));
+            break;
+        }
+        names << QDir::toNativeSeparators(app.FilePath + app.FileName);
+    }
+    if (CurrentPrompt().Message(this, QMessageBox::Warning, caption,
+                                JoinLines(QStringList{tr("Are you sure want to delete these %n file(s)?", nullptr,
+                                                         int(apps.size())),
+                                                      QString()}
+                                          + names),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    QStringList failed;
+    int deleted = 0;
+    {
+        const BusyCursor busy;
+        for (const AppRow &app : apps) {
+            if (m_stores.catalogue().DeleteAppFile(app.Id)) {
+                ++deleted;
+                continue;
+            }
+            const QString path = QDir::toNativeSeparators(app.FilePath + app.FileName);
+            failed << path + QStringLiteral(": ")
+                          + (QFileInfo::exists(app.FilePath + app.FileName)
+                                 ? tr("The file could not be removed (is it write-protected?).")
+                                 : tr("The file is no longer there."));
+        }
+        FillGrid(true);
+        UpdateCounts();
+        UpdateActionStates();
+    }
+    const QString endText = tr("Done: %1 deleted, %2 failed").arg(deleted).arg(failed.size());
+    ShowLastRun(tr("Delete: %1").arg(endText));
+    if (!failed.isEmpty())
+        CurrentPrompt().EndReport(this, QMessageBox::Warning, caption, endText,
+                               QStringList{tr("The following file(s) could not be deleted: ")} + failed);
+}
+
+void MainWindow::CopyPaths()
+{
+    QStringList paths;
+    for (const AppRow &app : m_grid->SelectedApps())
+        paths << QDir::toNativeSeparators(app.FilePath + app.FileName);
+    if (!paths.isEmpty())
+        CurrentPrompt().SetClipboardText(paths.join(QLatin1Char('\n')));
 }
 
 void MainWindow::ViewDetails()

@@ -50,6 +50,7 @@ public:
     DetailsWindow *FormAppInfo() const { return m_formAppInfo; }
     ScreenshotViewer *FormScreenshots() const { return m_formScreenshots; }
     Ribbon *ribbon() const { return m_ribbon; }
+    QLineEdit *SearchField() const { return m_editSearch; }
     QString CurrentDir() const { return m_currentDir; }
     bool IncludeSubdirs() const { return m_includeSubdirs; }
     bool IsFirstActivationPending() const { return m_firstActivation; }
@@ -59,8 +60,9 @@ public:
     void UpdateActionStates();
     // The folder refresh: takes the folder controls, scans when the folder no
     // longer matches the catalogue, refills and recounts. A folder that does
-    // not exist changes nothing and is reported beside the editor.
-    void RefreshFolder();
+    // not exist empties the list, stores nothing and is reported beside the
+    // editor. Returns whether it scanned.
+    bool RefreshFolder();
     // A later start of the program asked for this window.
     void BringToFront();
     // Shows the ribbon or the classic menu and button panel, and remembers the
@@ -111,6 +113,13 @@ private:
     void StopAlarm();
     void AlarmTick();
     void UpdateCounts();
+    // Empties the list and its counts: the editor names no folder.
+    void ClearList();
+    // The counts in the classic panel, the ribbon and the status bar.
+    void ShowCounts();
+    void ShowSelectionState();
+    // How the last scan, fetch or clean-up ended, in the status bar.
+    void ShowLastRun(const QString &text);
     void PositionEmptyNotice();
 
     // The one place a change of the list's selection goes: the commands'
@@ -128,6 +137,9 @@ private:
     void GetPlayStoreInfoSelected();
     void CleanFiles();
     void DeleteFile();
+    void DeleteFiles(const AppRows &apps);
+    // The selected rows' full paths, one a line, to the clipboard.
+    void CopyPaths();
     void ShowItemMenu(const QPoint &globalPos);
     void ViewDetails();
     void ViewScreenshots();
@@ -165,6 +177,10 @@ private:
     QTimer *m_timerAlarmApkCount = nullptr;
     AppListView *m_grid = nullptr;
     QLabel *m_labelNoFiles = nullptr;
+    QLineEdit *m_editSearch = nullptr;
+    QLabel *m_statusCounts = nullptr;
+    QLabel *m_statusSelection = nullptr;
+    QLabel *m_statusLastRun = nullptr;
     DetailsWindow *m_formAppInfo = nullptr;
     ScreenshotViewer *m_formScreenshots = nullptr;
     bool m_gridHadFocus = false;

@@ -115,6 +115,12 @@ Ribbon::Ribbon(MainActions &actions, Settings &settings, QMenu *columnsMenu, QWi
     UpdateThemeMenu();
 }
 
+void Ribbon::ShowCounts(std::optional<int> inDir, qsizetype inList)
+{
+    m_labelDirCount->setText(inDir ? tr("In Dir: %1").arg(*inDir) : tr("In Dir:"));
+    m_labelListCount->setText(tr("In List: %1").arg(inList));
+}
+
 void Ribbon::SelectTab(int index)
 {
     m_tabs->setCurrentIndex(index);
@@ -201,11 +207,33 @@ QWidget *Ribbon::BuildProgramTab(MainActions &actions)
     fields->setContentsMargins(2, 4, 2, 0);
     m_editDefaultDir = new QLineEdit(folder);
     m_editDefaultDir->setObjectName(QStringLiteral("EditDefaultDirRibbon"));
-    m_editDefaultDir->setFixedWidth(FieldWidth);
     m_editDefaultDir->installEventFilter(this);
+    // The refresh beside the field, and the counts under it: the ribbon has
+    // no width left for a pane of their own.
+    auto *refresh = new RibbonButton(actions.AcRefresh, QString(), style()->standardIcon(QStyle::SP_BrowserReload),
+                                     folder);
+    refresh->setObjectName(QStringLiteral("SpkSmallButtonRefresh"));
+    refresh->setIconSize(QSize(SmallIcon, SmallIcon));
+    refresh->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_editDefaultDir->setFixedWidth(FieldWidth - refresh->sizeHint().width() - 2);
+    auto *fieldRow = new QHBoxLayout;
+    fieldRow->setSpacing(2);
+    fieldRow->addWidget(m_editDefaultDir);
+    fieldRow->addWidget(refresh);
     m_cbInclSubdirs = OptionBox(folder, tr("Include Subdirectories"), QStringLiteral("SpkCheckboxInclSubdirs"));
-    fields->addWidget(m_editDefaultDir);
+    m_labelDirCount = new QLabel(folder);
+    m_labelDirCount->setObjectName(QStringLiteral("SpkLabelApkDirCount"));
+    m_labelListCount = new QLabel(folder);
+    m_labelListCount->setObjectName(QStringLiteral("SpkLabelApkListCount"));
+    auto *countRow = new QHBoxLayout;
+    countRow->setSpacing(10);
+    countRow->addWidget(m_labelDirCount);
+    countRow->addWidget(m_labelListCount);
+    countRow->addStretch(1);
+    ShowCounts(std::nullopt, 0);
+    fields->addLayout(fieldRow);
     fields->addWidget(m_cbInclSubdirs);
+    fields->addLayout(countRow);
     fields->addStretch(1);
     PaneContent(folder)->addLayout(fields);
     LargeButton(folder, actions.AcScanApkDir, tr("Scan APK\nDirectory"), QStyle::SP_FileDialogContentsView);

@@ -4,10 +4,13 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
 class QCheckBox;
 class QFrame;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QRadioButton;
@@ -40,6 +43,8 @@ public:
     QCheckBox *CheckConfirmExit() const { return m_cbConfirmExit; }
     QToolButton *ButtonApperance() const { return m_buttonApperance; }
     QAction *ThemeEntry(int theme) const;
+    // The folder's file count (none before the first count) and the list's.
+    void ShowCounts(std::optional<int> inDir, qsizetype inList);
 
     // The option boxes and the aapt field take the stored values.
     void LoadOptions();
@@ -86,6 +91,8 @@ private:
     QCheckBox *m_cbUseMD5 = nullptr;
     QCheckBox *m_cbConfirmExit = nullptr;
     QToolButton *m_buttonApperance = nullptr;
+    QLabel *m_labelDirCount = nullptr;
+    QLabel *m_labelListCount = nullptr;
     QMenu *m_themeMenu = nullptr;
     QAction *m_themeAzure = nullptr;
     QAction *m_themeSilver = nullptr;

@@ -16,6 +16,7 @@ FetchDialog::FetchDialog(QWidget *owner, const QString &workDir, const QString &
 
 FetchOutcome FetchDialog::StartFetch(const QStringList &packageList, bool refetchExisting)
 {
+    m_requested = int(packageList.size());
     auto *worker = new FetchWorker(packageList, refetchExisting, m_workDir, m_storeHost, m_caFile);
     worker->SetStoreLocale(m_storeLanguage, m_storeCountry);
     connect(worker, &FetchWorker::OnProgress, this,
@@ -29,16 +30,16 @@ FetchOutcome FetchDialog::StartFetch(const QStringList &packageList, bool refetc
     return m_outcome;
 }
 
-QString FetchDialog::Summary() const
+QStringList FetchDialog::Summary() const
 {
     // Each section is its heading, its lines and an empty line.
-    QStringList sections;
+    QStringList lines;
     if (!m_outcome.ErrorMessage.isEmpty())
-        sections << JoinLines({tr("The fetch stopped on an error: "), m_outcome.ErrorMessage, {}});
+        lines << tr("The fetch stopped on an error: ") << m_outcome.ErrorMessage << QString();
     if (!m_outcome.Failures.isEmpty())
-        sections << JoinLines(QStringList{tr("The store information of the following package(s) could not be fetched: ")}
-                              + m_outcome.Failures + QStringList{QString()});
-    return JoinLines(sections);
+        lines << tr("The store information of the following package(s) could not be fetched: ")
+              << m_outcome.Failures << QString();
+    return lines;
 }
 
 bool FetchDialog::WorkerEnded(QThread *worker)
@@ -55,8 +56,13 @@ bool FetchDialog::WorkerEnded(QThread *worker)
         for (QString message : m_errors)
             m_outcome.Failures << message.remove(JoinLines({u"An error occured: ", {}}));
     }
-    const QString summary = Summary();
+    const int failed = int(m_outcome.Failures.size());
+    m_outcome.EndText = m_outcome.Cancelled
+                            ? tr("Cancelled after %1 of %2").arg(m_outcome.Position).arg(m_outcome.Total)
+                            : tr("Done: %1 fetched, %2 failed").arg(qMax(0, m_requested - failed)).arg(failed);
+    ShowEndText(m_outcome.EndText);
+    const QStringList summary = Summary();
     if (!summary.isEmpty())
-        CurrentPrompt().Warning(this, windowTitle(), summary);
+        CurrentPrompt().EndReport(this, QMessageBox::Warning, windowTitle(), m_outcome.EndText, summary);
     return true;
 }

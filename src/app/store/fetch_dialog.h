@@ -15,6 +15,7 @@ struct FetchOutcome
     int Total = 0;           // of the last report
     QStringList Failures;    // "package: reason", in run order
     QString ErrorMessage;    // the error that ended the run; empty when none did
+    QString EndText;         // "Done: ..." or "Cancelled after ...", as the dialog shows it
 };
 
 // The modal dialog in which one store fetch runs. Create it on the stack
@@ -45,7 +46,8 @@ protected:
     bool WorkerEnded(QThread *worker) override;
 
 private:
-    QString Summary() const;
+    QStringList Summary() const;
+    int m_requested = 0; // packages asked for; the reports count more steps than that
 
     QString m_storeLanguage;
     QString m_storeCountry;

@@ -61,20 +61,24 @@ QList<SurplusRow> SurplusMarks(const AppRows &apps, const QString &folder)
 
 } // namespace
 
-AppRows SurplusFiles(const AppRows &apps, const QString &folder)
+AppRows SurplusFiles(const AppRows &apps, const QString &folder, const QList<qint32> &only)
 {
     const QList<SurplusRow> marks = SurplusMarks(apps, folder);
     AppRows surplus;
     for (qsizetype i = 0; i < apps.size(); ++i)
-        if (marks.at(i).old || marks.at(i).duplicate)
+        if ((marks.at(i).old || marks.at(i).duplicate) && (only.isEmpty() || only.contains(apps.at(i).Id)))
             surplus << apps.at(i);
     return surplus;
 }
 
-CleanUpCounts CountSurplus(const AppRows &apps, const QString &folder)
+CleanUpCounts CountSurplus(const AppRows &apps, const QString &folder, const QList<qint32> &only)
 {
     CleanUpCounts counts;
-    for (const SurplusRow &mark : SurplusMarks(apps, folder)) {
+    const QList<SurplusRow> marks = SurplusMarks(apps, folder);
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        if (!only.isEmpty() && !only.contains(apps.at(i).Id))
+            continue;
+        const SurplusRow &mark = marks.at(i);
         if (mark.old)
             ++counts.OldVersions;
         if (mark.duplicate)
@@ -94,13 +98,13 @@ QString SurplusFolder(const QString &folder)
     return Catalogue::FolderText(folder) + QLatin1String(SurplusFolderName) + QDir::separator();
 }
 
-QList<CleanUpMove> PlanCleanUp(const AppRows &apps, const QString &folder)
+QList<CleanUpMove> PlanCleanUp(const AppRows &apps, const QString &folder, const QList<qint32> &only)
 {
     QList<CleanUpMove> moves;
     const QString surplus = SurplusFolder(folder);
     const QDir listed(Catalogue::FolderText(folder));
     QSet<QString> planned;
-    for (const AppRow &app : SurplusFiles(apps, folder)) {
+    for (const AppRow &app : SurplusFiles(apps, folder, only)) {
         // A file of a subfolder keeps its subfolder below surplus_files.
         const QString below = listed.relativeFilePath(app.FilePath);
         const QString wanted = QDir::cleanPath(surplus + (below == QLatin1String(".") ? QString() : below)) +
@@ -114,9 +118,10 @@ QList<CleanUpMove> PlanCleanUp(const AppRows &apps, const QString &folder)
     return moves;
 }
 
-QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder)
+QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder,
+                                const QList<qint32> &only)
 {
-    QList<CleanUpMove> moves = PlanCleanUp(apps, folder);
+    QList<CleanUpMove> moves = PlanCleanUp(apps, folder, only);
     QHash<QString, qint64> idOf;
     for (const AppRow &app : apps)
         idOf.insert(app.FilePath + app.FileName, app.Id);

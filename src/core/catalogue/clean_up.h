@@ -21,9 +21,10 @@ bool IsInSurplusFolder(const AppRow &app, const QString &folder);
 // The surplus rows of the list of folder that a clean-up moves, in list order. Files already
 // below a surplus_files folder are left out, and so is a row whose newer version or duplicate
 // partner lies only there: every package keeps a copy outside.
-AppRows SurplusFiles(const AppRows &apps, const QString &folder);
-// The counts of SurplusFiles.
-CleanUpCounts CountSurplus(const AppRows &apps, const QString &folder);
+// With only: the surplus rows among those Ids, still judged against the whole list.
+AppRows SurplusFiles(const AppRows &apps, const QString &folder, const QList<qint32> &only = {});
+// The counts of SurplusFiles; a row that is both counts in both numbers.
+CleanUpCounts CountSurplus(const AppRows &apps, const QString &folder, const QList<qint32> &only = {});
 // The two count lines: "N old file version(s) found." and "M duplicate file(s) found."
 QStringList CleanUpCountLines(const CleanUpCounts &counts);
 // surplus_files inside the listed folder, ending with the separator; also with subfolders listed.
@@ -37,9 +38,10 @@ struct CleanUpMove
 
 // Where each of the SurplusFiles goes, in list order, without moving anything: below the
 // surplus folder, in the subfolder it has below the listed folder, under the first name
-// that no file has and no earlier move takes (see FirstFreeName).
-QList<CleanUpMove> PlanCleanUp(const AppRows &apps, const QString &folder);
+// that no file has and no earlier move takes (see FirstFreeName). With only: of those Ids.
+QList<CleanUpMove> PlanCleanUp(const AppRows &apps, const QString &folder, const QList<qint32> &only = {});
 
 // Moves the files of PlanCleanUp through the catalogue, in list order; a file that cannot be
 // moved stays where it is. Only a name taken meanwhile sends a file elsewhere than planned.
-QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder);
+QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder,
+                                const QList<qint32> &only = {});
