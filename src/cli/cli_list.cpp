@@ -85,8 +85,12 @@ int RunList(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
             const AppRow &app = apps.at(i);
             out << (i ? ",\n " : "\n ") << "{\"#\": " << app.RowNo << ", \"Id\": " << app.Id;
             // Scripting output: the English titles, numbers in the C locale.
+            // The rating as stored: the cell rounds it for reading.
             for (const AppColumn column : columns)
-                out << ", " << JsonString(AppColumnTitle(column)) << ": " << JsonString(AppCellText(app, column));
+                out << ", " << JsonString(AppColumnTitle(column)) << ": "
+                    << JsonString(column == AppColumn::Rating && app.PlayRatingValue
+                                      ? QString::number(*app.PlayRatingValue, 'g', 15)
+                                      : AppCellText(app, column));
             out << ", \"Kind\": " << JsonString(PackageFileKind(app.FileName));
             for (const FactField &field : FactFields(app))
                 out << ", " << JsonString(QLatin1String(field.Title)) << ": " << JsonValue(field);

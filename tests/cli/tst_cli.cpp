@@ -2,6 +2,7 @@
 #include "fixtures/apk_builder.h"
 #include "fixtures/bound_query.h"
 #include "fixtures/cli_runner.h"
+#include "fixtures/closed_port.h"
 #include "fixtures/fake_tool.h"
 #include "fixtures/store_server.h"
 
@@ -423,7 +424,7 @@ void TestCli::fetchThenList()
 
     StoreServer server;
     server.SetPage(QStringLiteral("com.p"),
-                   "<meta itemprop=\"price\" content=\"0\"><meta itemprop=\"ratingValue\" content=\"4.5\">\n"
+                   "<meta itemprop=\"price\" content=\"0\"><meta itemprop=\"ratingValue\" content=\"4.36\">\n"
                    "<div class=\"document-title\" itemprop=\"name\"><div>Pad Pro</div></div>\n"
                    "<a class=\"document-subtitle category\" href=\"/store/apps/category/TOOLS\">Tools</a>\n");
     const QStringList store{QStringLiteral("--store-host"), server.Host(), QStringLiteral("--ca-file"), server.CaFile()};
@@ -437,7 +438,8 @@ void TestCli::fetchThenList()
     QCOMPARE(row.value(QStringLiteral("App Name (PS)")).toString(), QStringLiteral("Pad Pro"));
     QCOMPARE(row.value(QStringLiteral("Price (PS)")).toString(), QStringLiteral("Free"));
     QCOMPARE(row.value(QStringLiteral("Category (PS)")).toString(), QStringLiteral("Applications - Tools"));
-    QCOMPARE(row.value(QStringLiteral("Rating (PS)")).toString(), QStringLiteral("4.5"));
+    // JSON keeps the rating as stored; the TSV cell rounds it to one decimal.
+    QCOMPARE(row.value(QStringLiteral("Rating (PS)")).toString(), QStringLiteral("4.36"));
 
     // Scripting output is the same under a locale with a decimal comma.
     QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
@@ -447,7 +449,7 @@ void TestCli::fetchThenList()
                              tmp.path(), {}, german);
     QCOMPARE(json.out, r.out);
     const CliRun tsv = RunCli({QStringLiteral("list"), apps}, tmp.path(), {}, german);
-    QVERIFY2(tsv.out.contains(QStringLiteral("\tApplications - Tools\t\t4.5\t")), qPrintable(tsv.out));
+    QVERIFY2(tsv.out.contains(QStringLiteral("\tApplications - Tools\t\t4.4\t")), qPrintable(tsv.out));
 
     // Named packages: each once, sorted; one the store does not list.
     server.SetPage(QStringLiteral("com.zz"), "<div id=\"error-section\">Not found</div>\n");
@@ -484,6 +486,18 @@ void TestCli::fetchThenList()
     r = RunCli({QStringLiteral("list"), apps, QStringLiteral("--format"), QStringLiteral("json")}, tmp.path());
     QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).array().at(0).toObject().value(QStringLiteral("App Name (PS)")).toString(),
              QStringLiteral("Pad Pro"));
+
+    // A store nobody answers for: one message for the run, the later package not tried, the details kept.
+    r = RunCli({QStringLiteral("fetch"), QStringLiteral("--package"), QStringLiteral("com.p"), QStringLiteral("--package"),
+                QStringLiteral("com.q"), QStringLiteral("--refetch"), QStringLiteral("--store-host"),
+                QStringLiteral("localhost:%1").arg(ClosedPort()), QStringLiteral("--ca-file"), server.CaFile()},
+               tmp.path());
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("0 / 2  com.p\nquillbox-cli: The store could not be reached: ")),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("Connection refused")), qPrintable(r.err));
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 2);
+    QCOMPARE(r.out, QStringLiteral("No store details for: com.q\n"));
 
     r = RunCli({QStringLiteral("fetch"), apps, QStringLiteral("--package"), QStringLiteral("com.p")}, tmp.path());
     QCOMPARE(r.code, 2);

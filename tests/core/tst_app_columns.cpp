@@ -94,7 +94,7 @@ void TestAppColumns::numberCellsInLocale()
     AppRow app;
     QCOMPARE(AppCellText(app, AppColumn::Rating), QString());
     QCOMPARE(AppCellText(app, AppColumn::RatingVotes), QString());
-    app.PlayRatingValue = 4.3;
+    app.PlayRatingValue = 4.36;
     app.PlayRatingCount = 12345;
     const QLocale german(QLocale::German, QLocale::Germany);
     const QLocale saved;
@@ -103,10 +103,13 @@ void TestAppColumns::numberCellsInLocale()
     const QString votes = AppCellText(app, AppColumn::RatingVotes);
     QLocale::setDefault(saved);
     // Scripting output is the same whatever the user's locale.
-    QCOMPARE(rating, QStringLiteral("4.3"));
+    // One decimal, rounded.
+    QCOMPARE(rating, QStringLiteral("4.4"));
     QCOMPARE(votes, QStringLiteral("12345"));
     // A view on screen passes the user's.
-    QCOMPARE(AppCellText(app, AppColumn::Rating, german), QStringLiteral("4,3"));
+    QCOMPARE(AppCellText(app, AppColumn::Rating, german), QStringLiteral("4,4"));
+    app.PlayRatingValue = 4.0;
+    QCOMPARE(AppCellText(app, AppColumn::Rating), QStringLiteral("4.0"));
     QCOMPARE(AppCellText(app, AppColumn::RatingVotes, german), QStringLiteral("12.345"));
 }
 

@@ -3,6 +3,7 @@
 #include "fixtures/apk_builder.h"
 #include "fixtures/bound_query.h"
 #include "fixtures/mute_server.h"
+#include "fixtures/closed_port.h"
 #include "fixtures/store_server.h"
 #include "store/store_details.h"
 #include "store/http_client.h"
@@ -137,22 +138,6 @@ private:
     void (*m_previousHandler)(int) = SIG_DFL;
 };
 
-// A loopback port that nothing listens on.
-int ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), size) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
 // The real store pages of ../shared/data beside the project's root, or empty when there are none.
 // A worktree sits a level deeper than the main checkout, so each folder above is tried.
 QString SharedStorePages()
@@ -182,6 +167,7 @@ private slots:
     void fetchRunOverThreePackages();
     void badAnswerKeepsRowAndFails_data();
     void badAnswerKeepsRowAndFails();
+    void unreachableStoreEndsTheRunWithOneMessage();
     void refetchReplacesTheRow();
     void packageWithIconGetsNoDownload();
     void cancelStopsThePackageInHand();
@@ -326,7 +312,7 @@ void TestStore::fetchRunOverThreePackages()
 
 void TestStore::badAnswerKeepsRowAndFails_data()
 {
-    QTest::addColumn<QString>("server");     // "store", "closed port" or "other host"
+    QTest::addColumn<QString>("server");     // "store" or "other host"
     QTest::addColumn<QByteArray>("status");  // status line and headers; empty: 200 OK
     QTest::addColumn<QByteArray>("body");    // the page; empty: none
     QTest::addColumn<QString>("cause");      // empty: the page is stored
@@ -340,7 +326,6 @@ void TestStore::badAnswerKeepsRowAndFails_data()
     QTest::newRow("200 without the markers") << "store" << QByteArray()
                                              << QByteArray("<html><body><p>A page in another layout</p></body></html>\n")
                                              << "page not recognised";
-    QTest::newRow("connection refused") << "closed port" << QByteArray() << good << "Connection refused";
     QTest::newRow("certificate for another host") << "other host" << QByteArray() << good << "certificate";
 }
 
@@ -361,8 +346,7 @@ void TestStore::badAnswerKeepsRowAndFails()
         store->SetPage(package, body);
     if (!status.isEmpty())
         store->SetStatus(package, status);
-    const QString host = server == QLatin1String("closed port") ? QStringLiteral("localhost:%1").arg(ClosedPort())
-                                                                : store->Host();
+    const QString host = store->Host();
 
     FetchFixture fx;
     StoreInfo kept;
@@ -388,6 +372,34 @@ void TestStore::badAnswerKeepsRowAndFails()
     QVERIFY2(fx.errors.first().startsWith(QStringLiteral("An error occured: \r\n") + package + QStringLiteral(": ")),
              qPrintable(fx.errors.first()));
     QVERIFY2(fx.errors.first().contains(cause), qPrintable(fx.errors.first()));
+}
+
+void TestStore::unreachableStoreEndsTheRunWithOneMessage()
+{
+    FetchFixture fx;
+    StoreInfo kept;
+    kept.PackageName = QStringLiteral("com.down.a");
+    kept.Label = QStringLiteral("Kept");
+    fx.play.SaveStoreInfo(kept);
+    const QStringList packages{QStringLiteral("com.down.a"), QStringLiteral("com.down.b"), QStringLiteral("com.down.c")};
+    QVERIFY(fx.Fetch(QStringLiteral("localhost:%1").arg(ClosedPort()), m_server->CaFile(), packages, true));
+    QVERIFY2(fx.error.startsWith(QStringLiteral("The store could not be reached: ")), qPrintable(fx.error));
+    QVERIFY2(fx.error.contains(QStringLiteral("Connection refused")), qPrintable(fx.error));
+    // The one message says it all: no per-package error, and the later packages are not tried.
+    QVERIFY(fx.errors.isEmpty());
+    QVERIFY(fx.failures.isEmpty());
+    QCOMPARE(fx.reports, QStringList{QStringLiteral("0/3 com.down.a")});
+    AppRow view;
+    fx.play.FillStoreFields(kept.PackageName, view);
+    QCOMPARE(view.PlayLabel, QStringLiteral("Kept"));
+
+    // A store that answers, even badly, fails each package and goes on.
+    for (const QString &package : packages)
+        m_server->SetStatus(package, "503 Service Unavailable");
+    QVERIFY(fx.Fetch(*m_server, packages, true));
+    QVERIFY(fx.error.isEmpty());
+    QCOMPARE(fx.failures, packages);
+    QCOMPARE(fx.errors.size(), 3);
 }
 
 void TestStore::refetchReplacesTheRow()

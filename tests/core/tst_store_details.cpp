@@ -273,7 +273,7 @@ void TestStoreDetails::ratingTexts_data()
     QTest::addColumn<QString>("shownValue");
     QTest::addColumn<QString>("shownCount");
     QTest::newRow("numbers") << "4.3" << "1234" << "4.3" << "1234";
-    QTest::newRow("whole rating") << "5" << "0" << "5" << "0";
+    QTest::newRow("whole rating") << "5" << "0" << "5.0" << "0";
     QTest::newRow("empty") << "" << "" << "" << "";
     QTest::newRow("words") << "n/a" << "abc" << "" << "";
     QTest::newRow("grouped count") << "4.3" << "1,234" << "4.3" << "";

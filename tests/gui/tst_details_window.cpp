@@ -153,11 +153,11 @@ void TestDetailsWindow::fields_data()
     QTest::addColumn<QString>("shownRating");
     QTest::addColumn<QString>("shownCategory");
 
-    QTest::newRow("free, votes, category") << u"0"_qs << QVariant(4.5) << QVariant(12) << u"Games"_qs << u"Puzzle"_qs
-                                           << u"Free"_qs << u"4.5 (12 Votes)"_qs << u"Games - Puzzle"_qs;
+    QTest::newRow("free, votes, category") << u"0"_qs << QVariant(4.0) << QVariant(12) << u"Games"_qs << u"Puzzle"_qs
+                                           << u"Free"_qs << u"4.0 (12 Votes)"_qs << u"Games - Puzzle"_qs;
     QTest::newRow("empty price, no votes") << QString() << QVariant(4.5) << QVariant(0) << u"Applications"_qs
                                            << u"Tools"_qs << QString() << u"4.5"_qs << u"Applications - Tools"_qs;
-    QTest::newRow("price kept, no count") << u"$1.99"_qs << QVariant(3.9) << QVariant() << QString() << u"Tools"_qs
+    QTest::newRow("price kept, no count") << u"$1.99"_qs << QVariant(3.8571) << QVariant() << QString() << u"Tools"_qs
                                           << u"$1.99"_qs << u"3.9"_qs << QString();
     QTest::newRow("price 0.00 is a price") << u"0.00"_qs << QVariant() << QVariant(5) << u"Games"_qs << QString()
                                            << u"0.00"_qs << u" (5 Votes)"_qs << QString();
@@ -199,20 +199,30 @@ void TestDetailsWindow::fields()
 
 void TestDetailsWindow::retrievedDateInLocalTime()
 {
-    AppRow app = App(QStringLiteral("org.example.dated"), 9);
     m_form->show();
-    m_form->ShowApp(app);
     auto *dateLabel = m_form->findChild<QLabel *>(QStringLiteral("LabelDate"));
     auto *date = m_form->findChild<QLabel *>(QStringLiteral("LabelDateRetrieved"));
-    QVERIFY(!dateLabel->isVisible());
-    QVERIFY(!date->isVisible());
-
-    app.DateCreated = QDateTime(QDate(2024, 3, 9), QTime(22, 30), Qt::UTC);
+    // The catalogue's date is when the file was read, not when the store was.
+    AppRow app = m_list->Apps.at(0);
+    app.DateCreated = QDateTime(QDate(2020, 1, 2), QTime(3, 4), Qt::UTC);
     m_form->ShowApp(app);
     QVERIFY(dateLabel->isVisible());
+    QVERIFY(date->isVisible());
+    QCOMPARE(date->text(), QStringLiteral("Never"));
+
+    StoreInfo info;
+    info.PackageName = app.PackageName;
+    info.Label = QStringLiteral("One");
+    m_play->SaveStoreInfo(info);
+    m_play->connection().Exec(QStringLiteral("UPDATE GooglePlayInfo SET DateCreated = '2024-03-09 22:30:00'"));
+    m_form->ShowApp(app);
     const QString local = QLocale().toString(QDateTime(QDate(2024, 3, 10), QTime(4, 15), Qt::LocalTime),
                                              QLocale::ShortFormat);
     QCOMPARE(date->text(), local);
+
+    // Another app shows none of the first one's date.
+    m_form->ShowApp(m_list->Apps.at(1));
+    QCOMPARE(date->text(), QStringLiteral("Never"));
 }
 
 void TestDetailsWindow::storeMakerFields()

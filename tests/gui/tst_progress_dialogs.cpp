@@ -6,6 +6,7 @@
 #include "common/report_dialog.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/store_server.h"
+#include "fixtures/closed_port.h"
 #include "gui/scripted_prompt.h"
 #include "store/store_details.h"
 #include "store/fetch_dialog.h"
@@ -250,6 +251,7 @@ private slots:
     void cancelDuringScanClosesAfterTheEnd_data();
     void cancelDuringScanClosesAfterTheEnd();
     void fetchStoresDetailsAndListsFailures();
+    void unreachableStoreIsSaidOnce();
     void cancelDuringFetchClosesAfterTheEnd_data();
     void cancelDuringFetchClosesAfterTheEnd();
     void reportOfManyFilesFitsTheScreen();
@@ -485,6 +487,22 @@ void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
     QVERIFY(!fx.play.HasStoreInfo(u"com.d"_qs));
     QCOMPARE(LabelText(dialog, "LabelProgress"), u"3 / 4"_qs);
     QCOMPARE(ItemText(dialog, "LabelCurrentPackage"), u"com.d"_qs);
+}
+
+void TestProgressDialogs::unreachableStoreIsSaidOnce()
+{
+    FetchFixture fx;
+    ScriptedPrompt prompt;
+    prompt.ExpectMessage(u"Getting Info..."_qs, u"The fetch stopped on an error: \r\nThe store could not be reached: "_qs);
+    FetchDialog dialog(&fx.owner, fx.tmp.path(), QStringLiteral("localhost:%1").arg(ClosedPort()), QString(),
+                       fx.FillGrid());
+    const FetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs}, false);
+
+    QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
+    QCOMPARE(prompt.Messages().size(), 1);
+    QCOMPARE(prompt.Messages().first().count(u"could not be reached"_qs), 1);
+    QVERIFY(outcome.Failures.isEmpty());
+    QCOMPARE(LabelText(dialog, "LabelProgress"), u"0 / 3"_qs);
 }
 
 void TestProgressDialogs::cancelDuringFetchClosesAfterTheEnd_data()

@@ -95,7 +95,7 @@ QString CategoryText(const AppRow &app)
 QString RatingText(const AppRow &app)
 {
     const QLocale locale;
-    QString text = app.PlayRatingValue ? locale.toString(*app.PlayRatingValue, 'g', 15) : QString();
+    QString text = app.PlayRatingValue ? locale.toString(*app.PlayRatingValue, 'f', 1) : QString();
     if (app.PlayRatingCount && *app.PlayRatingCount > 0)
         text += QCoreApplication::translate("DetailsWindow", " (%1 Votes)").arg(locale.toString(*app.PlayRatingCount));
     return text;
@@ -367,12 +367,6 @@ void DetailsWindow::FillControls()
     for (QLineEdit *edit : findChildren<QLineEdit *>())
         edit->setCursorPosition(0);
 
-    const bool dated = m_app.DateCreated.isValid();
-    m_labelDate->setVisible(dated);
-    m_labelDateRetrieved->setVisible(dated);
-    if (dated)
-        m_labelDateRetrieved->setText(QLocale().toString(m_app.DateCreated.toLocalTime(), QLocale::ShortFormat));
-
     QString description;
     QImage icon;
     StoreDetails::StoreMaker maker;
@@ -386,6 +380,9 @@ void DetailsWindow::FillControls()
                                                                          QLocale::ShortFormat)
                                                     : QString());
     m_editAppPlayContentRating->setText(maker.ContentRating);
+    m_labelDateRetrieved->setText(maker.Retrieved.isValid()
+                                      ? QLocale().toString(maker.Retrieved.toLocalTime(), QLocale::ShortFormat)
+                                      : tr("Never"));
     for (QLineEdit *edit : {m_editAppPlayDeveloper, m_editAppPlayUpdated, m_editAppPlayContentRating})
         edit->setCursorPosition(0);
     m_appDescription->ShowDescription(description);

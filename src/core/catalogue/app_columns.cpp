@@ -36,7 +36,7 @@ QString CategoryText(const AppRow &app, const QLocale &)
 QString InstallsText(const AppRow &app, const QLocale &) { return app.PlayInstalls; }
 QString RatingText(const AppRow &app, const QLocale &locale)
 {
-    return app.PlayRatingValue ? locale.toString(*app.PlayRatingValue, 'g', 15) : QString();
+    return app.PlayRatingValue ? locale.toString(*app.PlayRatingValue, 'f', 1) : QString();
 }
 // A row without a rating sorts before every rated one.
 QVariant RatingSortValue(const AppRow &app) { return app.PlayRatingValue.value_or(-1.0); }

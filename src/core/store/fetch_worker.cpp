@@ -54,11 +54,16 @@ bool FetchWorker::ProcessPackage(const QString &packageName)
     bool fetched = false;
     bool notListed = false;
     QString reason;
+    bool unreachable = false;
+    const bool firstRequest = !m_triedStore;
+    m_triedStore = true;
     // A cancelled transfer gets no further attempt.
     for (int attempt = 0; attempt < 3 && !fetched && !notListed && !Terminated(); ++attempt) {
+        unreachable = false;
         try {
             if (!http.GetText(url, lines, cancel)) {
                 reason = http.LastError();
+                unreachable = http.LastUnreachable();
             } else if (http.LastStatus() == 404 || http.LastStatus() == 410) {
                 // The store's answer for a package it does not list: asking again changes nothing.
                 notListed = true;
@@ -79,6 +84,9 @@ bool FetchWorker::ProcessPackage(const QString &packageName)
         return false;
     if (notListed)
         return false;
+    // No network or no such host: every later package would fail alike, so the run ends with one message.
+    if (!fetched && unreachable && firstRequest)
+        throw QuillboxError(QStringLiteral("The store could not be reached: ") + reason);
     if (!fetched) {
         Fail(packageName, reason);
         return false;

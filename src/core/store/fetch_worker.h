@@ -19,6 +19,9 @@ class PackageIconStore;
 //
 // The worker opens its own connections to the store database and the icon
 // store of the work folder on its thread and closes them before it ends.
+//
+// A store that cannot be reached at all on the first package fetched ends the
+// run with that as its ErrorMessage(); the later packages are not tried.
 class FetchWorker : public WorkerThread
 {
     Q_OBJECT
@@ -66,6 +69,8 @@ private:
     QString m_currentPackage;
     const bool m_refetchExisting;
     QList<FetchFailure> m_failures;
+    // Whether a request has been made yet this run: only the first tells that the store cannot be reached.
+    bool m_triedStore = false;
     const QString m_workDir;
     // This thread's own, while Execute runs.
     StoreDetails *m_play = nullptr;

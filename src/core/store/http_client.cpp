@@ -65,6 +65,7 @@ bool HttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit, co
     m_lastError.clear();
     m_lastStatus = 0;
     m_lastCancelled = false;
+    m_lastUnreachable = false;
     // What the TLS library keeps for this thread (its error queue, above all)
     // goes with the request. Left to the end of the thread, it may outlive the
     // program's exit: a worker counts as ended before its thread has gone.
@@ -116,6 +117,7 @@ bool HttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit, co
     } else if (sink.overLimit) {
         m_lastError = QStringLiteral("the response from %1 is larger than %2 bytes").arg(url).arg(limit);
     } else {
+        m_lastUnreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT;
         m_lastError = QStringLiteral("%1: %2").arg(url, QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)));
         // curl's own text says "Couldn't connect" for every cause; the system's names it.
         long osErrno = 0;

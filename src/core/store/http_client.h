@@ -44,6 +44,9 @@ public:
     bool LastCancelled() const { return m_lastCancelled; }
     // The HTTP status of the last response; 0 when none came back.
     long LastStatus() const { return m_lastStatus; }
+    // True when the last request found no server at all: the host name did not
+    // resolve or nothing took the connection. Not for a server that answered badly.
+    bool LastUnreachable() const { return m_lastUnreachable; }
 
 private:
     QString m_host;
@@ -51,6 +54,7 @@ private:
     QString m_lastError;
     long m_lastStatus = 0;
     bool m_lastCancelled = false;
+    bool m_lastUnreachable = false;
 };
 
 // Bytes 0-32 and 127-255 and " % < > [ \ ] ^ ` { | } as %XX; every other byte stays.

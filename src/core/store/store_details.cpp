@@ -1,6 +1,7 @@
 #include "store/store_details.h"
 
 #include <QDir>
+#include <QTimeZone>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
@@ -224,7 +225,8 @@ QString StoreDetails::GetStoreInfoDescription(const QString &packageName)
 StoreDetails::StoreMaker StoreDetails::GetStoreMaker(const QString &packageName)
 {
     Sqlite::Statement st = m_conn.Prepare(
-        QStringLiteral("SELECT Developer, Updated, ContentRating FROM GooglePlayInfo WHERE PackageName = ?"));
+        QStringLiteral("SELECT Developer, Updated, ContentRating, DateCreated FROM GooglePlayInfo "
+                       "WHERE PackageName = ?"));
     st.Bind(1, packageName);
     StoreMaker maker;
     if (!st.Step())
@@ -232,6 +234,9 @@ StoreDetails::StoreMaker StoreDetails::GetStoreMaker(const QString &packageName)
     maker.Developer = st.Text(0);
     maker.Updated = st.IsNull(1) ? 0 : st.Int(1);
     maker.ContentRating = st.Text(2);
+    // SQLite's CURRENT_TIMESTAMP: "YYYY-MM-DD HH:MM:SS" in UTC.
+    maker.Retrieved = QDateTime::fromString(st.Text(3), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    maker.Retrieved.setTimeZone(QTimeZone::utc());
     return maker;
 }
 

@@ -5,6 +5,7 @@
 #include "common/store_seams.h"
 #include "store/store_info.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -26,12 +27,14 @@ public:
     bool HasStoreInfo(const QString &packageName);
     bool HasScreenshotLinks(const QString &packageName);
     QString GetStoreInfoDescription(const QString &packageName);
-    // Who makes the app, when the store last updated it (Unix time, 0: not known) and its content rating.
+    // Who makes the app, when the store last updated it (Unix time, 0: not known), its content rating
+    // and when its details were fetched (UTC; invalid without store details).
     struct StoreMaker
     {
         QString Developer;
         qint64 Updated = 0;
         QString ContentRating;
+        QDateTime Retrieved;
     };
     StoreMaker GetStoreMaker(const QString &packageName);
     // Replaces the package's earlier row in the same transaction when asked,
