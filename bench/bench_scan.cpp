@@ -248,19 +248,18 @@ QByteArray Sequence(const QList<QByteArray> &items)
     return Prefixed(bytes);
 }
 
-// A v2 and a v3 scheme block of one signer each, as a release build carries them,
-// with a certificate of a real one's size. Digests, signatures and key are
+// A v2 and a v3 scheme block of one signer each, as a release build carries them. Digests, signatures and key are
 // stand-ins: the scan reads who signed, it verifies nothing.
 QByteArray SigningBlockOf(const QByteArray &certificate)
 {
-    const auto signer = [&](bool v3) {
+    const auto signer = [&](bool v3) -> QByteArray {
         const QByteArray range = v3 ? Le32(24) + Le32(0x7fffffff) : QByteArray();
         const QByteArray signedData = Sequence({Le32(0x0103) + Prefixed(QByteArray(32, 'd'))})
             + Sequence({certificate}) + range + Sequence({});
         return Prefixed(signedData) + range + Sequence({Le32(0x0103) + Prefixed(QByteArray(256, 's'))})
             + Prefixed(QByteArray(294, 'k'));
     };
-    const auto pair = [](quint32 id, const QByteArray &value) {
+    const auto pair = [](quint32 id, const QByteArray &value) -> QByteArray {
         return Le64(quint64(value.size()) + 4) + Le32(id) + value;
     };
     const QByteArray pairs = pair(0x7109871a, Sequence({signer(false)})) + pair(0xf05368c0, Sequence({signer(true)}));
@@ -285,9 +284,24 @@ void AddSigningBlock(const QString &path, const QByteArray &block)
     WriteBytes(path, bytes);
 }
 
-// Real packages, each its own package name, version, icon colour and signer. A few
+// A self-signed certificate in DER, the signer of every package built.
+QByteArray MakeCertificate(const QString &dir)
+{
+    const QString der = QDir(dir).filePath(QStringLiteral("signer.der"));
+    RunQuiet(QStringLiteral("openssl"),
+             {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+              QStringLiteral("-nodes"), QStringLiteral("-keyout"), QDir(dir).filePath(QStringLiteral("signer.key")),
+              QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), der,
+              QStringLiteral("-subj"), QStringLiteral("/CN=Bench"), QStringLiteral("-days"), QStringLiteral("1")});
+    QFile in(der);
+    if (!in.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("openssl made no certificate"));
+    return in.readAll();
+}
+
+// Real packages, each its own package name, version and icon colour, signed. A few
 // builders at once: the build is not what is measured.
-void GenerateApks(const QString &folder, int count, int threads)
+void GenerateApks(const QString &folder, int count, int threads, const QByteArray &certificate)
 {
     std::atomic<int> next{0};
     std::mutex failMutex;
@@ -304,9 +318,6 @@ void GenerateApks(const QString &folder, int count, int threads)
             try {
                 const QString path = QDir(folder).filePath(QStringLiteral("app%1.apk").arg(num));
                 BuildApk(path, recipe);
-                QByteArray certificate(1400, '\0');
-                for (qsizetype b = 0; b < certificate.size(); ++b)
-                    certificate[b] = char((quint32(i) * 2654435761u + quint32(b) * 40503u) >> 13);
                 AddSigningBlock(path, SigningBlockOf(certificate));
             } catch (const std::exception &e) {
                 const std::lock_guard<std::mutex> lock(failMutex);
@@ -394,7 +405,7 @@ int main(int argc, char **argv)
     const QString aapt = AaptPath();
     if (aapt.isEmpty() || !QFile::exists(FrameworkRes()))
         Die(QStringLiteral("aapt and android-framework-res are needed (scripts/packages.txt installs them)"));
-    for (const char *tool : {"md5sum", "zip", "unzip"}) {
+    for (const char *tool : {"md5sum", "zip", "unzip", "openssl"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             Die(QStringLiteral("%1 is needed").arg(QLatin1String(tool)));
     }
@@ -423,7 +434,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         const int builders = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
-        GenerateApks(apks, small, builders);
+        GenerateApks(apks, small, builders, MakeCertificate(tmp.path()));
         Out(QStringLiteral("files %1").arg(small));
         Out(QStringLiteral("generate_threads %1").arg(builders));
         Out(QStringLiteral("generate_ms %1").arg(Ms(MsSince(t))));
