@@ -5,6 +5,7 @@
 // file as the catalogue grows tenfold; a first scan of split-APK bundles
 // against copying each base out with unzip and running aapt and md5sum; a
 // first scan with each file's signature read against one without it.
+#include "catalogue/apk_signature.h"
 #include "catalogue/badging.h"
 #include "catalogue/icon_store.h"
 #include "catalogue/catalogue.h"
@@ -478,6 +479,12 @@ int main(int argc, char **argv)
             Out(QStringLiteral("facts_scan_ms %1").arg(Ms(Median(with))));
             Out(QStringLiteral("facts_scan_without_signature_ms %1").arg(Ms(Median(without))));
             Out(QStringLiteral("facts_ratio %1").arg(Ratio(Median(with), Median(without), "<= 1.1")));
+            // The signature alone, one file after the other on this thread.
+            const double signatureMs = Best([&] {
+                for (const QString &file : files)
+                    ReadApkSignature(file);
+            });
+            Out(QStringLiteral("facts_part_signature_us_per_file %1").arg(Us(signatureMs, small)));
         }
 
         const auto floorRun = [&](const QString &file) {
