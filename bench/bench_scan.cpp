@@ -3,7 +3,9 @@
 // on the same files one after the other and spread over as many processes, rescans of the unchanged folder against listing and
 // stat() (and reading and hashing) the same files, and the rescan cost per
 // file as the catalogue grows tenfold; a first scan of split-APK bundles
-// against copying each base out with unzip and running aapt and md5sum.
+// against copying each base out with unzip and running aapt and md5sum; a
+// first scan with each file's signature read against one without it.
+#include "catalogue/apk_signature.h"
 #include "catalogue/badging.h"
 #include "catalogue/icon_store.h"
 #include "catalogue/catalogue.h"
@@ -24,6 +26,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 #include <sys/resource.h>
 
@@ -65,6 +68,13 @@ double MsSince(const QElapsedTimer &t)
 
 // Other work on the machine only ever adds time, so the best of a few runs is kept.
 constexpr int Runs = 5;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 double Best(const std::function<void()> &run)
 {
@@ -130,7 +140,8 @@ struct ScanResult
 
 // One run of the worker as quillbox-cli drives it: progress handled on this
 // thread through a blocking queued connection, an event loop until the worker is gone.
-ScanResult Scan(const QString &folder, Catalogue &catalogue, const QString &aapt, bool useMD5, int jobs)
+ScanResult Scan(const QString &folder, Catalogue &catalogue, const QString &aapt, bool useMD5, int jobs,
+                bool signatures = true)
 {
     ScanResult result;
     QEventLoop loop;
@@ -138,6 +149,7 @@ ScanResult Scan(const QString &folder, Catalogue &catalogue, const QString &aapt
     QElapsedTimer t;
     t.start();
     auto *worker = new ScanWorker(folder, false, QFileInfo(catalogue.DatabaseFile()).absolutePath(), aapt, useMD5, 0, jobs);
+    worker->SetReadSignatures(signatures);
     // As quillbox-cli takes them: several reports per call.
     QObject::connect(worker, &ScanWorker::OnProgressBatch, &receiver,
                      [&](const QList<ProgressReport> &reports) {
@@ -210,9 +222,87 @@ qint64 ListStatAndHash(const QString &folder)
     return sum;
 }
 
-// Real packages, each its own package name, version and icon colour. A few
+QByteArray Le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray Le64(quint64 value)
+{
+    QByteArray bytes(8, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray Prefixed(const QByteArray &bytes)
+{
+    return Le32(quint32(bytes.size())) + bytes;
+}
+
+QByteArray Sequence(const QList<QByteArray> &items)
+{
+    QByteArray bytes;
+    for (const QByteArray &item : items)
+        bytes += Prefixed(item);
+    return Prefixed(bytes);
+}
+
+// A v2 and a v3 scheme block of one signer each, as a release build carries them. Digests, signatures and key are
+// stand-ins: the scan reads who signed, it verifies nothing.
+QByteArray SigningBlockOf(const QByteArray &certificate)
+{
+    const auto signer = [&](bool v3) -> QByteArray {
+        const QByteArray range = v3 ? Le32(24) + Le32(0x7fffffff) : QByteArray();
+        const QByteArray signedData = Sequence({Le32(0x0103) + Prefixed(QByteArray(32, 'd'))})
+            + Sequence({certificate}) + range + Sequence({});
+        return Prefixed(signedData) + range + Sequence({Le32(0x0103) + Prefixed(QByteArray(256, 's'))})
+            + Prefixed(QByteArray(294, 'k'));
+    };
+    const auto pair = [](quint32 id, const QByteArray &value) -> QByteArray {
+        return Le64(quint64(value.size()) + 4) + Le32(id) + value;
+    };
+    const QByteArray pairs = pair(0x7109871a, Sequence({signer(false)})) + pair(0xf05368c0, Sequence({signer(true)}));
+    const quint64 size = quint64(pairs.size()) + 24;
+    return Le64(size) + pairs + Le64(size) + "APK Sig Block 42";
+}
+
+// Puts the signing block before the central directory of an archive without comment.
+void AddSigningBlock(const QString &path, const QByteArray &block)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("cannot read %1").arg(path));
+    QByteArray bytes = in.readAll();
+    in.close();
+    const qsizetype eocd = bytes.size() - 22;
+    if (eocd < 0 || bytes.mid(eocd, 4) != QByteArray("PK\x05\x06", 4))
+        Fail(QStringLiteral("%1 does not end in a plain end of central directory").arg(path));
+    const quint32 directory = qFromLittleEndian<quint32>(bytes.constData() + eocd + 16);
+    qToLittleEndian(quint32(directory + block.size()), bytes.data() + eocd + 16);
+    bytes.insert(directory, block);
+    WriteBytes(path, bytes);
+}
+
+// A self-signed certificate in DER, the signer of every package built.
+QByteArray MakeCertificate(const QString &dir)
+{
+    const QString der = QDir(dir).filePath(QStringLiteral("signer.der"));
+    RunQuiet(QStringLiteral("openssl"),
+             {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+              QStringLiteral("-nodes"), QStringLiteral("-keyout"), QDir(dir).filePath(QStringLiteral("signer.key")),
+              QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), der,
+              QStringLiteral("-subj"), QStringLiteral("/CN=Bench"), QStringLiteral("-days"), QStringLiteral("1")});
+    QFile in(der);
+    if (!in.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("openssl made no certificate"));
+    return in.readAll();
+}
+
+// Real packages, each its own package name, version and icon colour, signed. A few
 // builders at once: the build is not what is measured.
-void GenerateApks(const QString &folder, int count, int threads)
+void GenerateApks(const QString &folder, int count, int threads, const QByteArray &certificate)
 {
     std::atomic<int> next{0};
     std::mutex failMutex;
@@ -227,7 +317,9 @@ void GenerateApks(const QString &folder, int count, int threads)
             recipe.label = QStringLiteral("Bench ") + num;
             recipe.iconColor = QColor::fromRgb(QRgb(0xff000000u | (quint32(i) * 2654435761u >> 8)));
             try {
-                BuildApk(QDir(folder).filePath(QStringLiteral("app%1.apk").arg(num)), recipe);
+                const QString path = QDir(folder).filePath(QStringLiteral("app%1.apk").arg(num));
+                BuildApk(path, recipe);
+                AddSigningBlock(path, SigningBlockOf(certificate));
             } catch (const std::exception &e) {
                 const std::lock_guard<std::mutex> lock(failMutex);
                 failure = QString::fromUtf8(e.what());
@@ -294,20 +386,27 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
 
     bool quick = false;
+    int fileCount = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--quick"))
+        if (args[i] == QLatin1String("--quick")) {
             quick = true;
-        else
-            Die(QStringLiteral("usage: bench_scan [--quick]"));
+        } else if (args[i] == QLatin1String("--files") && i + 1 < args.size()) {
+            bool ok = false;
+            fileCount = args[++i].toInt(&ok);
+            if (!ok || fileCount < 1)
+                Die(QStringLiteral("--files takes a number of files above 0"));
+        } else {
+            Die(QStringLiteral("usage: bench_scan [--quick] [--files N]"));
+        }
     }
-    const int small = quick ? 100 : 1000;
-    const int large = quick ? 1000 : 10000;
+    const int small = fileCount > 0 ? fileCount : quick ? 100 : 1000;
+    const int large = small * 10;
 
     const QString aapt = AaptPath();
     if (aapt.isEmpty() || !QFile::exists(FrameworkRes()))
         Die(QStringLiteral("aapt and android-framework-res are needed (scripts/packages.txt installs them)"));
-    for (const char *tool : {"md5sum", "zip", "unzip"}) {
+    for (const char *tool : {"md5sum", "zip", "unzip", "openssl"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             Die(QStringLiteral("%1 is needed").arg(QLatin1String(tool)));
     }
@@ -336,7 +435,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         const int builders = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
-        GenerateApks(apks, small, builders);
+        GenerateApks(apks, small, builders, MakeCertificate(tmp.path()));
         Out(QStringLiteral("files %1").arg(small));
         Out(QStringLiteral("generate_threads %1").arg(builders));
         Out(QStringLiteral("generate_ms %1").arg(Ms(MsSince(t))));
@@ -347,9 +446,9 @@ int main(int argc, char **argv)
         const int jobs = Settings::DefaultScanJobs();
         Out(QStringLiteral("cores %1").arg(QThread::idealThreadCount()));
         Out(QStringLiteral("jobs %1").arg(jobs));
-        const auto firstScan = [&](const QString &name, int scanJobs) {
+        const auto firstScan = [&](const QString &name, int scanJobs, bool signatures = true) {
             auto w = std::make_unique<Work>(tmp.filePath(name));
-            const ScanResult r = Scan(apks, w->catalogue, aapt, false, scanJobs);
+            const ScanResult r = Scan(apks, w->catalogue, aapt, false, scanJobs, signatures);
             check(r.failed == 0, QStringLiteral("first scan: %1 files failed").arg(r.failed));
             check(w->Count(QStringLiteral("SELECT COUNT(1) FROM Apps")) == small,
                   QStringLiteral("first scan: catalogue rows differ from files"));
@@ -360,6 +459,33 @@ int main(int argc, char **argv)
         const auto [sequential, sequentialWork] = firstScan(QStringLiteral("work-jobs1"), 1);
         auto [first, workPtr] = firstScan(QStringLiteral("work"), jobs);
         Work &work = *workPtr;
+
+        // The facts' cost: first scans with the signatures read (as the program
+        // scans) and without, taken in turns so that the machine's load falls on both.
+        {
+            std::vector<double> with, without;
+            for (int i = 0; i < Runs; ++i) {
+                for (const bool signatures : {true, false}) {
+                    const QString name = QStringLiteral("work-facts%1-%2").arg(int(signatures)).arg(i);
+                    const auto [r, w] = firstScan(name, jobs, signatures);
+                    const qint64 signers = w->Count(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE Signer <> ''"));
+                    check(signatures ? signers == small : signers == 0,
+                          QStringLiteral("facts scan: %1 signers with signatures %2").arg(signers).arg(signatures));
+                    (signatures ? with : without).push_back(r.ms);
+                }
+                QDir(tmp.filePath(QStringLiteral("work-facts1-%1").arg(i))).removeRecursively();
+                QDir(tmp.filePath(QStringLiteral("work-facts0-%1").arg(i))).removeRecursively();
+            }
+            Out(QStringLiteral("facts_scan_ms %1").arg(Ms(Median(with))));
+            Out(QStringLiteral("facts_scan_without_signature_ms %1").arg(Ms(Median(without))));
+            Out(QStringLiteral("facts_ratio %1").arg(Ratio(Median(with), Median(without), "<= 1.1")));
+            // The signature alone, one file after the other on this thread.
+            const double signatureMs = Best([&] {
+                for (const QString &file : files)
+                    ReadApkSignature(file);
+            });
+            Out(QStringLiteral("facts_part_signature_us_per_file %1").arg(Us(signatureMs, small)));
+        }
 
         const auto floorRun = [&](const QString &file) {
             RunQuiet(aapt, {QStringLiteral("dump"), QStringLiteral("badging"), file});

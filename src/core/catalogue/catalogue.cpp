@@ -659,18 +659,16 @@ qint64 Catalogue::FindRowForFile(const QString &folderText, const QString &fileN
 }
 
 BadgingRead BadgingRead::Of(const QString &filePath, const QStringList &lines, const FileStamp &stamp,
-                            std::shared_ptr<const ExtractedBase> base)
+                            std::shared_ptr<const ExtractedBase> base, bool readSignature)
 {
     BadgingRead read;
     read.Lines = lines;
     read.Facts = ParseApkFacts(lines);
-    if (base) {
-        // Splits are not run through the tool: an ABI split's name tells its ABI.
+    // Splits are not run through the tool: an ABI split's name tells its ABI.
+    if (base)
         read.Facts = MergeApkFacts(read.Facts, {}, base->ApkNames);
-        read.Signature = ReadApkSignature(base->Path());
-    } else {
-        read.Signature = ReadApkSignature(filePath);
-    }
+    if (readSignature)
+        read.Signature = ReadApkSignature(base ? base->Path() : filePath);
     read.Base = std::move(base);
     read.Stamp = stamp;
     read.Hash = FileHashText(filePath);

@@ -49,8 +49,9 @@ struct BadgingRead
     // Takes hash, date and size of the file now, and reads its signature (a
     // bundle's from its base); throws FileError when it cannot be read. Reads
     // the file: made on the thread that ran the tool, not the storing one.
+    // Without readSignature the signature stays empty (only to measure its cost).
     static BadgingRead Of(const QString &filePath, const QStringList &lines, const FileStamp &stamp,
-                          std::shared_ptr<const ExtractedBase> base = {});
+                          std::shared_ptr<const ExtractedBase> base = {}, bool readSignature = true);
 };
 
 // The part of the collection a call covers: a folder, with or without its subfolders.

@@ -288,7 +288,7 @@ ScanWorker::FileRead ScanWorker::ReadFile(const QString &filePath, int order, co
         }
         // The signature is read here too, beside the tool: the storing thread only writes.
         if (!lines.isEmpty())
-            read.Badging = BadgingRead::Of(filePath, lines, stamp, std::move(base));
+            read.Badging = BadgingRead::Of(filePath, lines, stamp, std::move(base), m_readSignatures);
     } catch (...) {
         read.Error = std::current_exception();
     }

@@ -53,6 +53,10 @@ public:
     ScanWorker(const QString &folder, bool recurse, const QString &workDir, const QString &aaptLocation,
                    bool useMD5, int aaptTimeout = 0, int jobs = 1, QObject *parent = nullptr);
 
+    // Off: files are catalogued without their signature, to measure what reading
+    // it costs a scan. Set before start; on by default.
+    void SetReadSignatures(bool read) { m_readSignatures = read; }
+
     // Valid during a report and in the end notification.
     const QString &Folder() const { return m_folder; }
     const QString &CurrentFile() const { return m_currentFile; }
@@ -110,6 +114,7 @@ private:
     const bool m_useMD5;
     const int m_aaptTimeout;
     const int m_jobs;
+    bool m_readSignatures = true;
     std::unique_ptr<BundleScratch> m_scratch; // where bundles' bases are copied, while a scan runs
     QString m_scratchError;                    // why there is none
 };
