@@ -47,7 +47,8 @@ QList<FactField> FactFields(const AppRow &app)
             FactField{"Permissions", {}, false, app.Permissions, true, {}},
             FactField{"Signer", {}, false, {}, false, app.Signer},
             FactField{"Signature", {}, false, {}, false, app.SigningSchemes},
-            number("File Bytes", app.FileSize)};
+            number("File Bytes", app.FileSize),
+            number("Lines", app.Lines)};
 }
 
 QString JsonValue(const FactField &field)
@@ -130,7 +131,8 @@ Command ListCommand()
             "what the file says: 'Version Code', 'Min SDK', 'Target SDK' (numbers, empty\n"
             "or null when not known), 'ABIs', 'Permissions' (lists: comma-separated in\n"
             "TSV, arrays in JSON), 'Signer' (the SHA-256 of the signing certificate),\n"
-            "'Signature' (the signing schemes, 'unsigned' or 'damaged') and 'File Bytes'.\n"
+            "'Signature' (the signing schemes, 'unsigned' or 'damaged'), 'File Bytes' and\n"
+            "'Lines', the number of signers of the package (the unsigned files count as one).\n"
             "  --recurse        include the files of all subfolders\n"
             "  --format FORMAT  tsv (default, with a header row) or json (an array of objects)\n",
             {QStringLiteral("recurse")}, {QStringLiteral("format")}, 1, 1, "FOLDER", RunList};

@@ -97,7 +97,7 @@ void TestCli::listTsv()
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 5);
     const QStringList header = lines.first().split(QLatin1Char('\t'));
-    QCOMPARE(header.size(), 25);
+    QCOMPARE(header.size(), 26);
     QCOMPARE(header.at(0), QStringLiteral("#"));
     QCOMPARE(header.at(1), QStringLiteral("Id"));
     QCOMPARE(header.at(2), QStringLiteral("Status"));
@@ -108,18 +108,21 @@ void TestCli::listTsv()
     QCOMPARE(header.mid(17), QStringList({QStringLiteral("Version Code"), QStringLiteral("Min SDK"),
                                           QStringLiteral("Target SDK"), QStringLiteral("ABIs"),
                                           QStringLiteral("Permissions"), QStringLiteral("Signer"),
-                                          QStringLiteral("Signature"), QStringLiteral("File Bytes")}));
+                                          QStringLiteral("Signature"), QStringLiteral("File Bytes"),
+                                          QStringLiteral("Lines")}));
 
     QStringList statuses;
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList cells = lines.at(i).split(QLatin1Char('\t'));
-        QCOMPARE(cells.size(), 25);
+        QCOMPARE(cells.size(), 26);
         QCOMPARE(cells.at(0), QString::number(i));
         const bool bundle = cells.at(6) == QLatin1String("q.XAPK");
         QCOMPARE(cells.at(16), bundle ? QStringLiteral("xapk") : QStringLiteral("apk"));
         // Rows catalogued without the facts: empty fields, and the size still known.
         QCOMPARE(cells.mid(17, 7), QStringList(7, QString()));
-        QCOMPARE(cells.last(), QStringLiteral("2048"));
+        QCOMPARE(cells.at(24), QStringLiteral("2048"));
+        // No signers read: every file of a package in one line.
+        QCOMPARE(cells.last(), QStringLiteral("1"));
         if (bundle)
             QCOMPARE(cells.at(3), QStringLiteral("Quill Tab"));
         else
@@ -146,7 +149,7 @@ void TestCli::listJson()
     const QJsonObject first = rows.at(0).toObject();
     QCOMPARE(first.value(QStringLiteral("#")).toInt(), 1);
     QVERIFY(first.value(QStringLiteral("Id")).toInt() > 0);
-    QCOMPARE(first.size(), 25);
+    QCOMPARE(first.size(), 26);
     bool sawSub = false, sawTab = false;
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();
@@ -159,6 +162,7 @@ void TestCli::listJson()
         QCOMPARE(o.value(QStringLiteral("ABIs")).toArray(), QJsonArray());
         QCOMPARE(o.value(QStringLiteral("Permissions")).toArray(), QJsonArray());
         QCOMPARE(o.value(QStringLiteral("File Bytes")).toInteger(), 2048);
+        QCOMPARE(o.value(QStringLiteral("Lines")).toInteger(), 1);
     }
     QVERIFY(sawSub);
     QVERIFY(sawTab);
@@ -698,7 +702,8 @@ void TestCli::scanListsFacts()
                  QStringList({QStringLiteral("2147483647"), QStringLiteral("21"), QStringLiteral("30"),
                               QStringLiteral("arm64-v8a,x86"),
                               QStringLiteral("android.permission.INTERNET,android.permission.CAMERA"), QString(),
-                              QStringLiteral("unsigned"), QString::number(QFileInfo(apps + QStringLiteral("f.apk")).size())}));
+                              QStringLiteral("unsigned"), QString::number(QFileInfo(apps + QStringLiteral("f.apk")).size()),
+                              QStringLiteral("1")}));
         const QStringList bundle = facts.value(QStringLiteral("b.apks"));
         QCOMPARE(bundle.mid(0, 6), QStringList({QStringLiteral("7"), QStringLiteral("24"), QStringLiteral("24"),
                                                 QStringLiteral("arm64-v8a"), QString(), QString()}));
@@ -754,6 +759,30 @@ void TestCli::scanListsRealSigners()
         ++compared;
     }
     QVERIFY(compared > 0);
+
+    // One package and version code signed by two keys, alone in a folder: two lines, each
+    // file its own Latest.
+    const QString pair = tmp.filePath(QStringLiteral("pair/"));
+    QVERIFY(QDir().mkpath(pair));
+    const QStringList twins{QStringLiteral("golden-aligned-v1-out.apk"),
+                            QStringLiteral("v1-only-with-ecdsa-sha256-1.2.840.10045.4.3.2-p256.apk")};
+    for (const QString &file : twins)
+        QVERIFY(QFile::copy(shared + QLatin1Char('/') + file, pair + file));
+    r = RunCli({QStringLiteral("scan"), pair, QStringLiteral("--aapt"), AaptPath()}, tmp.path());
+    QCOMPARE(r.code, 0);
+    r = RunCli({QStringLiteral("list"), pair}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QMap<QString, QStringList> rows;
+    for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1))
+        rows.insert(line.section(QLatin1Char('\t'), 6, 6), line.split(QLatin1Char('\t')));
+    QCOMPARE(rows.keys(), twins);
+    for (const QString &file : twins) {
+        QCOMPARE(rows.value(file).at(2), QStringLiteral("Latest"));
+        QCOMPARE(rows.value(file).last(), QStringLiteral("2"));
+    }
+    QCOMPARE(rows.value(twins.at(0)).at(5), rows.value(twins.at(1)).at(5));
+    QCOMPARE(rows.value(twins.at(0)).at(17), rows.value(twins.at(1)).at(17));
+    QVERIFY(rows.value(twins.at(0)).at(22) != rows.value(twins.at(1)).at(22));
 }
 
 void TestCli::renameSettles_data()

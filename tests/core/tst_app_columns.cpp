@@ -1,5 +1,7 @@
 #include "catalogue/app_columns.h"
+#include "catalogue/clean_up.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QTest>
 
@@ -18,6 +20,8 @@ private slots:
     void numberCellsInLocale();
     void titlesAndIdentifiers();
     void sortValues();
+    void statusesBySigner_data();
+    void statusesBySigner();
 };
 
 void TestAppColumns::fileSizeToText_data()
@@ -151,6 +155,93 @@ void TestAppColumns::sortValues()
     QCOMPARE(AppCellSortValue(huge, AppColumn::Price), QVariant(QStringLiteral("Free")));
     QCOMPARE(AppCellSortValue(huge, AppColumn::Status), QVariant(QStringLiteral("Latest")));
     QCOMPARE(AppCellSortValue(huge, AppColumn::Icon), QVariant(QString()));
+}
+
+void TestAppColumns::statusesBySigner_data()
+{
+    // Each file as "name version-code signer" (signer "-" for none); all of package com.p
+    // in folder /c/, beside one file of com.q that never counts.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("statuses"); // per file, in the order given
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QStringList>("moved");    // by a clean-up
+    QTest::addColumn<QStringList>("lineTexts"); // PackageLines: signer, then versions
+    const QString a(64, u'a');
+    const QString b(64, u'b');
+    QTest::newRow("one version, two signers") << QStringList{u"a5 5 "_s + a, u"b5 5 "_s + b}
+                                              << QStringList{u"Latest"_s, u"Latest"_s} << 2 << QStringList{}
+                                              << QStringList{a + u" 5"_s, b + u" 5"_s};
+    QTest::newRow("older version in a line of its own")
+        << QStringList{u"a5 5 "_s + a, u"a3 3 "_s + a, u"b3 3 "_s + b}
+        << QStringList{u"Latest"_s, u"Old"_s, u"Latest"_s} << 2 << QStringList{u"a3"_s}
+        << QStringList{a + u" 3,5"_s, b + u" 3"_s};
+    QTest::newRow("duplicates within a line only")
+        << QStringList{u"a5 5 "_s + a, u"a5x 5 "_s + a, u"b5 5 "_s + b}
+        << QStringList{u"Latest"_s, u"Duplicate"_s, u"Latest"_s} << 2 << QStringList{u"a5x"_s}
+        << QStringList{a + u" 5"_s, b + u" 5"_s};
+    QTest::newRow("unsigned copies are a line")
+        << QStringList{u"u5 5 -"_s, u"u5x 5 -"_s, u"u3 3 -"_s, u"a7 7 "_s + a}
+        << QStringList{u"Latest"_s, u"Duplicate"_s, u"Old"_s, u"Latest"_s} << 2 << QStringList{u"u5x"_s, u"u3"_s}
+        << QStringList{a + u" 7"_s, u" 3,5"_s};
+    QTest::newRow("one signer") << QStringList{u"a5 5 "_s + a, u"a3 3 "_s + a}
+                                << QStringList{u"Latest"_s, u"Old"_s} << 1 << QStringList{u"a3"_s}
+                                << QStringList{a + u" 3,5"_s};
+    QTest::newRow("three lines") << QStringList{u"a5 5 "_s + a, u"b5 5 "_s + b, u"u1 1 -"_s}
+                                 << QStringList{u"Latest"_s, u"Latest"_s, u"Latest"_s} << 3 << QStringList{}
+                                 << QStringList{a + u" 5"_s, b + u" 5"_s, u" 1"_s};
+}
+
+void TestAppColumns::statusesBySigner()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, statuses);
+    QFETCH(int, lines);
+    QFETCH(QStringList, moved);
+    QFETCH(QStringList, lineTexts);
+    const QString folder = u"/c/"_s;
+    AppRows apps;
+    for (const QString &file : std::as_const(files)) {
+        const QStringList parts = file.split(u' ');
+        AppRow app;
+        app.Id = int(apps.size()) + 1;
+        app.PackageName = u"com.p"_s;
+        app.FileName = parts.at(0) + u".apk"_s;
+        app.FilePath = folder;
+        app.FileDate = u"2024-01-01 00:00:00"_s;
+        app.Revision = parts.at(1).toInt();
+        app.Version = parts.at(1);
+        app.Signer = parts.at(2) == u"-" ? QString() : parts.at(2);
+        apps << app;
+    }
+    AppRow other;
+    other.PackageName = u"com.q"_s;
+    other.FileName = u"q.apk"_s;
+    other.FilePath = folder;
+    other.Revision = 9;
+    other.Signer = QString(64, u'a');
+    apps << other;
+
+    DecideStatuses(apps);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QCOMPARE(AppStatusText(apps.at(i).Status()), statuses.at(i));
+        QCOMPARE(AppCellText(apps.at(i), AppColumn::Status), statuses.at(i));
+        QCOMPARE(apps.at(i).Lines, lines);
+    }
+    QCOMPARE(apps.last().Status(), AppStatus::Latest);
+    QCOMPARE(apps.last().Lines, 1);
+
+    // A clean-up takes only what is surplus within a line, never a line's only copy.
+    QStringList surplus;
+    for (const AppRow &app : SurplusFiles(apps, folder))
+        surplus << QFileInfo(app.FileName).completeBaseName();
+    surplus.sort();
+    moved.sort();
+    QCOMPARE(surplus, moved);
+
+    QStringList texts;
+    for (const SignerLine &line : PackageLines(apps, u"com.p"_s))
+        texts << line.Signer + u' ' + line.Versions.join(u',');
+    QCOMPARE(texts, lineTexts);
 }
 
 QTEST_GUILESS_MAIN(TestAppColumns)

@@ -24,6 +24,18 @@ QString AppToolTip(const AppRow &app)
         .join(QLatin1Char('\n'));
 }
 
+// The package's lines, one a line: the signer's first 8 hex digits or "unsigned", and the versions.
+QString LinesToolTip(const AppRows &apps, const AppRow &app)
+{
+    QStringList texts{QCoreApplication::translate("AppListModel", "Files of %n signer(s):", nullptr, app.Lines)};
+    for (const SignerLine &line : PackageLines(apps, app.PackageName)) {
+        const QString signer = line.Signer.isEmpty() ? QCoreApplication::translate("AppListModel", "unsigned")
+                                                     : line.Signer.left(8);
+        texts << signer + QStringLiteral(": ") + line.Versions.join(QStringLiteral(", "));
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
 bool IsCentred(int column)
 {
     return column == AppListModel::NumberColumn || column == AppListModel::ColumnOf(AppColumn::Status);
@@ -89,6 +101,8 @@ QVariant AppListModel::data(const QModelIndex &index, int role) const
             return QString::number(index.row() + 1);
         if (!AppColumnOf(tag).HasText)
             return {};
+        if (tag == AppColumn::Status && app.Lines > 1)
+            return QString(AppCellText(app, tag, QLocale()) + StatusLinesMarker);
         // On screen numbers follow the user's locale.
         return AppCellText(app, tag, QLocale());
     case SortRole:
@@ -108,6 +122,8 @@ QVariant AppListModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return IsCentred(column) ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ToolTipRole:
+        if (tag == AppColumn::Status && app.Lines > 1)
+            return LinesToolTip(m_apps, app);
         // A cell that shows a part has the whole as its tooltip.
         if (column != NumberColumn) {
             if (const QString whole = AppCellToolTip(app, tag); !whole.isEmpty())

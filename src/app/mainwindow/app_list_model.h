@@ -11,7 +11,10 @@
 #include <QImage>
 #include <QSortFilterProxyModel>
 
-// The status colour of a row's "Status" text; selected rows take the light variant.
+// Follows the status text of a row whose package has files of more than one signer.
+inline constexpr QStringView StatusLinesMarker = u" \u2691";
+
+// The status colour of a row's "Status" text (without the marker); selected rows take the light variant.
 QColor StatusColor(const QString &status, bool selected);
 
 // The app list as a table: logical column 0 is "#" (the row's 1-based position

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <numeric>
 #include <tuple>
 
 QString AppStatusText(AppStatus status)
@@ -32,7 +33,39 @@ void CopyStoreFields(const AppRow &from, AppRow &to)
 
 QString StatusGroupKey(const AppRow &app)
 {
-    return app.PackageName;
+    // A package name never holds a line break.
+    return app.PackageName + QLatin1Char('\n') + app.Signer;
+}
+
+QList<SignerLine> PackageLines(const AppRows &apps, const QString &package)
+{
+    AppRows files;
+    for (const AppRow &app : apps)
+        if (app.PackageName == package)
+            files << app;
+    std::stable_sort(files.begin(), files.end(), [](const AppRow &a, const AppRow &b) { return a.Revision < b.Revision; });
+    QList<SignerLine> lines;
+    QList<qint32> newest;
+    for (const AppRow &app : std::as_const(files)) {
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const SignerLine &l) { return l.Signer == app.Signer; });
+        if (line == lines.end()) {
+            lines << SignerLine{app.Signer, {app.Version}};
+            newest << app.Revision;
+            continue;
+        }
+        if (!line->Versions.contains(app.Version))
+            line->Versions << app.Version;
+        newest[line - lines.begin()] = app.Revision;
+    }
+    QList<qsizetype> order(lines.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return std::tie(newest.at(b), lines.at(a).Signer) < std::tie(newest.at(a), lines.at(b).Signer);
+    });
+    QList<SignerLine> sorted;
+    for (const qsizetype i : std::as_const(order))
+        sorted << lines.at(i);
+    return sorted;
 }
 
 bool IsBelowSurplusFolder(const AppRow &app)
@@ -76,8 +109,12 @@ void DecideStatuses(AppRows &apps)
         else if (app.Revision > it->Revision || (app.Revision == it->Revision && KeepsBefore(app, apps.at(it->Kept))))
             *it = {app.Revision, i};
     }
+    QHash<QString, qint32> lines;
+    for (auto it = newest.cbegin(); it != newest.cend(); ++it)
+        ++lines[apps.at(it->Kept).PackageName];
     for (qsizetype i = 0; i < apps.size(); ++i) {
         AppRow &app = apps[i];
+        app.Lines = lines.value(app.PackageName);
         const Newest group = newest.value(StatusGroupKey(app));
         app.HasNewerVersion = app.Revision < group.Revision;
         app.Duplicate = !app.HasNewerVersion && i != group.Kept;

@@ -50,6 +50,7 @@ struct AppRow
     bool Widget = false;
     bool HasNewerVersion = false; // an older version code than the newest of its group
     bool Duplicate = false;       // of the newest version code, and not the copy kept
+    qint32 Lines = 1;             // how many signers (unsigned counting as one) the package has
     QDateTime DateCreated;       // UTC
 
     bool IsOldVersion() const { return HasNewerVersion; }
@@ -64,10 +65,21 @@ struct AppRow
 
 using AppRows = QVector<AppRow>;
 
-// The files that are copies of one app: today those of one package name. The signer
-// belongs here too once the catalogue keeps it, so that a stranger's build of a
-// package never counts as a copy of the collector's.
+// The files that are copies of one app: those of one package name and one signer (the
+// files without a signer form one group of their own), so that a stranger's build of a
+// package never counts as a copy of the collector's, nor makes it Old.
 QString StatusGroupKey(const AppRow &app);
+
+// One signer's files of a package: the signer (empty for the files without one) and the
+// version names of its files, each once, in version code order.
+struct SignerLine
+{
+    QString Signer;
+    QStringList Versions;
+};
+
+// The lines of package among apps, in order of their newest version code, then signer.
+QList<SignerLine> PackageLines(const AppRows &apps, const QString &package);
 
 // The folder a clean-up moves surplus files into; what lies below it is set aside.
 inline constexpr const char *SurplusFolderName = "surplus_files";
@@ -82,7 +94,8 @@ bool KeepsBefore(const AppRow &a, const AppRow &b);
 
 // Sets HasNewerVersion and Duplicate of every row by its group: every file of an older
 // version code than the group's newest is Old; of the newest, the first by KeepsBefore
-// is Latest and every other a Duplicate.
+// is Latest and every other a Duplicate. Lines is set to the number of groups of the
+// row's package.
 void DecideStatuses(AppRows &apps);
 
 // The order of the app list: the label in natural order without case, then the version

@@ -33,12 +33,13 @@ struct SurplusRow
 QList<SurplusRow> SurplusMarks(const AppRows &apps, const QString &folder)
 {
     QList<bool> outside;
-    QHash<QString, QList<qsizetype>> byPackage;
+    // By status group: a file of another signer never stands in for one of this line.
+    QHash<QString, QList<qsizetype>> byGroup;
     outside.reserve(apps.size());
     for (qsizetype i = 0; i < apps.size(); ++i) {
         outside << !IsInSurplusFolder(apps.at(i), folder);
         if (outside.last())
-            byPackage[apps.at(i).PackageName] << i;
+            byGroup[StatusGroupKey(apps.at(i))] << i;
     }
     QList<SurplusRow> marks(apps.size());
     for (qsizetype i = 0; i < apps.size(); ++i) {
@@ -47,7 +48,7 @@ QList<SurplusRow> SurplusMarks(const AppRows &apps, const QString &folder)
             continue;
         bool newer = false;
         bool partner = false;
-        for (const qsizetype j : byPackage.value(app.PackageName)) {
+        for (const qsizetype j : byGroup.value(StatusGroupKey(app))) {
             if (j == i)
                 continue;
             newer |= apps.at(j).Revision > app.Revision;

@@ -20,7 +20,7 @@ bool IsSurplus(const AppRow &app);
 bool IsInSurplusFolder(const AppRow &app, const QString &folder);
 // The surplus rows of the list of folder that a clean-up moves, in list order. Files already
 // below a surplus_files folder are left out, and so is a row whose newer version or duplicate
-// partner lies only there: every package keeps a copy outside.
+// partner lies only there: every line of a package (its files of one signer) keeps a copy outside.
 // With only: the surplus rows among those Ids, still judged against the whole list.
 AppRows SurplusFiles(const AppRows &apps, const QString &folder, const QList<qint32> &only = {});
 // The counts of SurplusFiles; a row that is both counts in both numbers.
