@@ -7,8 +7,8 @@
 #include "fixtures/bound_query.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -651,16 +651,44 @@ void TestCatalogue::deleteAppFile()
 {
     Fixture fx;
     auto db = fx.Open();
+    // The freedesktop trash of the home drive: $XDG_DATA_HOME/Trash.
+    QTemporaryDir dataHome;
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedDataHome); });
     const QString file = fx.WriteFile(QStringLiteral("apps/d.apk"), 10);
     const qint64 id = InsertRow(*db, {QStringLiteral("com.d"), 1, file});
     QVERIFY(!db->DeleteAppFile(id + 100));
     QVERIFY(QFile::exists(file));
     QVERIFY(db->DeleteAppFile(id));
     QVERIFY(!QFile::exists(file));
+    QCOMPARE(QFileInfo(dataHome.filePath(QStringLiteral("Trash/files/d.apk"))).size(), qint64(10));
     QCOMPARE(Count(*db, QStringLiteral("Id = ?"), {id}), qint64(0));
-    // A file that is already gone keeps its row and reports failure.
+    // For good: no trace in the trash.
+    const QString other = fx.WriteFile(QStringLiteral("apps/f.apk"), 10);
+    const qint64 otherId = InsertRow(*db, {QStringLiteral("com.f"), 1, other});
+    QVERIFY(db->DeleteAppFile(otherId, Catalogue::Removal::ForGood));
+    QVERIFY(!QFile::exists(other));
+    QVERIFY(!QFile::exists(dataHome.filePath(QStringLiteral("Trash/files/f.apk"))));
+    QCOMPARE(Count(*db, QStringLiteral("Id = ?"), {otherId}), qint64(0));
+    // No trash to be made (its place is a file): the file and its row stay, and nothing is
+    // left in the current folder, where Qt 6.4 puts "files" and "info" then.
+    const QString blocked = fx.WriteFile(QStringLiteral("blocked"), 1);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocked));
+    QTemporaryDir here;
+    const QString savedCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(here.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(savedCurrent); });
+    const QString kept = fx.WriteFile(QStringLiteral("apps/k.apk"), 10);
+    const qint64 keptId = InsertRow(*db, {QStringLiteral("com.k"), 1, kept});
+    QVERIFY(!db->DeleteAppFile(keptId));
+    QCOMPARE(QFileInfo(kept).size(), qint64(10));
+    QCOMPARE(Count(*db, QStringLiteral("Id = ?"), {keptId}), qint64(1));
+    QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    // A file that is already gone keeps its row and reports failure, either way.
     const qint64 gone = InsertRow(*db, {QStringLiteral("com.e"), 1, fx.apps + QStringLiteral("e.apk")});
     QVERIFY(!db->DeleteAppFile(gone));
+    QVERIFY(!db->DeleteAppFile(gone, Catalogue::Removal::ForGood));
     QCOMPARE(Count(*db, QStringLiteral("Id = ?"), {gone}), qint64(1));
 }
 

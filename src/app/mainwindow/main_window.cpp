@@ -991,7 +991,19 @@ void MainWindow::DeleteFile()
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    if (!m_stores.catalogue().DeleteAppFile(app->Id)) {
+    bool deleted = m_stores.catalogue().DeleteAppFile(app->Id);
+    if (!deleted && QFileInfo::exists(app->FilePath + app->FileName)) {
+        // No trash for this file (none on the desktop, or none on its drive): removing it
+        // cannot be undone, so that is asked for on its own.
+        if (CurrentPrompt().Message(this, QMessageBox::Warning, caption,
+                                    tr("The file cannot be moved to the trash. Delete it for good? This cannot be "
+                                       "undone.\r\n\r\n%1").arg(path),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+        deleted = m_stores.catalogue().DeleteAppFile(app->Id, Catalogue::Removal::ForGood);
+    }
+    if (!deleted) {
         const QString reason = QFileInfo::exists(app->FilePath + app->FileName)
                                    ? tr("The file could not be removed (is it write-protected?).")
                                    : tr("The file is no longer there.");

@@ -620,7 +620,33 @@ bool Catalogue::RenameAppFile(qint64 id, const QString &currentPath, const QStri
     return true;
 }
 
-bool Catalogue::DeleteAppFile(qint64 id)
+namespace {
+
+// QFile::moveToTrash, but false where there is no trash. Qt 6.4 falls back to "files"
+// and "info" in the current folder when it cannot make one; a file sent there is put back.
+bool MoveToTrash(const QString &path)
+{
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    QDir trash = QFileInfo(inTrash).dir();
+    trash.cdUp();
+    const QString name = trash.dirName();
+    // $XDG_DATA_HOME/Trash, $topdir/.Trash-$uid or $topdir/.Trash/$uid.
+    if (name == QLatin1String("Trash") || name.startsWith(QLatin1String(".Trash-"))
+        || QFileInfo(trash.path()).dir().dirName() == QLatin1String(".Trash"))
+        return true;
+    if (!QFile::rename(inTrash, path))
+        return false;
+    QFile::remove(trash.filePath(QStringLiteral("info/") + QFileInfo(inTrash).fileName() + QStringLiteral(".trashinfo")));
+    trash.rmdir(QStringLiteral("files"));
+    trash.rmdir(QStringLiteral("info"));
+    return false;
+}
+
+} // namespace
+
+bool Catalogue::DeleteAppFile(qint64 id, Removal how)
 {
     m_conn.CommitIfActive();
     Sqlite::Transaction tx(m_conn);
@@ -632,7 +658,8 @@ bool Catalogue::DeleteAppFile(qint64 id)
             return false;
         path = st.Text(0) + st.Text(1);
     }
-    const bool deleted = QFile::remove(path);
+    // moveToTrash also fails for a file that is gone: nothing is removed then either.
+    const bool deleted = how == Removal::ToTrash ? MoveToTrash(path) : QFile::remove(path);
     if (deleted) {
         Sqlite::Statement remove = m_conn.Prepare(QStringLiteral("DELETE FROM Apps WHERE Id = ?"));
         remove.Bind(1, id);

@@ -101,7 +101,12 @@ public:
     // free name stays where it is (true, newPath its own path). False for a target
     // without a file name. newPath, when given, receives the path the file went to.
     bool RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath, QString *newPath = nullptr);
-    bool DeleteAppFile(qint64 id);
+    // Moves the file of row id to the desktop's trash (ToTrash) or removes it for good
+    // (ForGood), and then drops the row. False, with the row kept, when there is no such
+    // row or the file was neither trashed nor removed: gone already, no trash for it
+    // (QFile::moveToTrash failed), or write-protected.
+    enum class Removal { ToTrash, ForGood };
+    bool DeleteAppFile(qint64 id, Removal how = Removal::ToTrash);
     // A row is present when its file is at its path with the recorded size and
     // date, and no other row fits that file too. Writes only what changes.
     void RefreshFileExists();
