@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QSignalSpy>
@@ -491,13 +492,31 @@ void TestMainWindow::cleanUpVersions355()
 void TestMainWindow::deleteAsksForTheSelectedFile_data()
 {
     QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::newRow("No keeps the file") << QMessageBox::No;
-    QTest::newRow("Yes deletes it") << QMessageBox::Yes;
+    QTest::addColumn<bool>("trash");                         // a trash can be made
+    QTest::addColumn<QMessageBox::StandardButton>("forGood"); // the answer where there is none
+    QTest::newRow("No keeps the file") << QMessageBox::No << true << QMessageBox::NoButton;
+    QTest::newRow("Yes moves it to the trash") << QMessageBox::Yes << true << QMessageBox::NoButton;
+    QTest::newRow("no trash, Yes deletes it for good") << QMessageBox::Yes << false << QMessageBox::Yes;
+    QTest::newRow("no trash, No keeps it") << QMessageBox::Yes << false << QMessageBox::No;
 }
 
 void TestMainWindow::deleteAsksForTheSelectedFile()
 {
     QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, trash);
+    QFETCH(QMessageBox::StandardButton, forGood);
+    // The freedesktop trash is $XDG_DATA_HOME/Trash; where that cannot be made (a file is
+    // in the way), Qt 6.4 would use the current folder, which must stay untouched.
+    QTemporaryDir dataHome;
+    const QString dataPath = trash ? dataHome.path() : dataHome.filePath(QStringLiteral("blocked"));
+    if (!trash) {
+        QFile blocker(dataPath);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataPath));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedDataHome); });
+    const QStringList currentBefore = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     Build355(ApkFolder());
     WriteSettings(Listing::ApkFolder);
     QVERIFY(Open());
@@ -510,15 +529,22 @@ void TestMainWindow::deleteAsksForTheSelectedFile()
 
     m_prompt->ExpectMessage(QStringLiteral("Delete File"),
                             QStringLiteral("Are you sure want to delete the file?\r\n\r\n") + target, answer);
+    if (forGood != QMessageBox::NoButton)
+        m_prompt->ExpectMessage(QStringLiteral("Delete File"),
+                                QStringLiteral("The file cannot be moved to the trash. Delete it for good? This "
+                                               "cannot be undone.\r\n\r\n") + target,
+                                forGood);
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Delete);
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
     QCOMPARE(m_prompt->Shown().last().DefaultButton, QMessageBox::No);
-    QCOMPARE(QFile::exists(target), answer == QMessageBox::No);
-    QCOMPARE(RowOf(QStringLiteral("v5b.apk")) >= 0, answer == QMessageBox::No);
-    QCOMPARE(grid->model()->rowCount(), answer == QMessageBox::No ? 3 : 2);
-    QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(),
-             QStringLiteral("APK Files in Dir: %1").arg(answer == QMessageBox::No ? 3 : 2));
+    const bool kept = answer == QMessageBox::No || forGood == QMessageBox::No;
+    QCOMPARE(QFile::exists(target), kept);
+    QCOMPARE(QFile::exists(dataHome.filePath(QStringLiteral("Trash/files/v5b.apk"))), trash && !kept);
+    QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), currentBefore);
+    QCOMPARE(RowOf(QStringLiteral("v5b.apk")) >= 0, kept);
+    QCOMPARE(grid->model()->rowCount(), kept ? 3 : 2);
+    QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: %1").arg(kept ? 3 : 2));
     QVERIFY(!Child<QTimer>("TimerAlarmApkCount")->isActive());
 
     // Del typed in the folder editor edits text, never deletes a file.
