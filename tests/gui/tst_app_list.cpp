@@ -135,6 +135,7 @@ private slots:
     void statusTextAndColour_data();
     void statusTextAndColour();
     void selectedStatusTextTakesTheSelectionColour();
+    void statusMarksAPackageOfSeveralSigners();
     void cellTextsAndToolTips_data();
     void cellTextsAndToolTips();
     void factColumnsShowPartsWithTheWholeAsToolTip();
@@ -246,6 +247,39 @@ void TestAppList::selectedStatusTextTakesTheSelectionColour()
     QCOMPARE(countColour(QColor(0xFF, 0, 0)), 0);
     QCOMPARE(countColour(QColor(0xFF, 0x55, 0x55)), 0);
     QVERIFY(countColour(view.palette().color(QPalette::HighlightedText)) > 0);
+}
+
+void TestAppList::statusMarksAPackageOfSeveralSigners()
+{
+    const QString a(64, u'a');
+    const QString b(64, u'b');
+    AppRows apps;
+    const auto add = [&](qint32 id, const QString &version, qint32 revision, const QString &signer,
+                         const QString &package = QStringLiteral("com.example.p")) {
+        AppRow app = App(id, QStringLiteral("P%1").arg(id), version, 1000, package);
+        app.Revision = revision;
+        app.Signer = signer;
+        apps << app;
+    };
+    add(1, QStringLiteral("2.0"), 2, a);
+    add(2, QStringLiteral("1.0"), 1, a);
+    add(3, QStringLiteral("1.0"), 1, b);
+    add(4, QStringLiteral("0.9"), 0, QString());
+    add(5, QStringLiteral("1.0"), 1, a, QStringLiteral("com.example.q"));
+    DecideStatuses(apps);
+    AppListModel model;
+    model.SetApps(apps);
+    const auto cell = [&](int row) { return model.index(row, Column("Status")); };
+    QCOMPARE(cell(0).data().toString(), QStringLiteral("Latest \u2691"));
+    QCOMPARE(cell(1).data().toString(), QStringLiteral("Old \u2691"));
+    QCOMPARE(cell(2).data().toString(), QStringLiteral("Latest \u2691"));
+    QCOMPARE(cell(3).data().toString(), QStringLiteral("Latest \u2691"));
+    QCOMPARE(cell(1).data(Qt::ForegroundRole).value<QBrush>().color(), StatusColor(QStringLiteral("Old"), false));
+    QCOMPARE(cell(0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Files of 3 signer(s):\naaaaaaaa: 1.0, 2.0\nbbbbbbbb: 1.0\nunsigned: 0.9"));
+    // One signer: the plain status and the usual tooltip.
+    QCOMPARE(cell(4).data().toString(), QStringLiteral("Latest"));
+    QCOMPARE(cell(4).data(Qt::ToolTipRole).toString(), model.index(4, Column("App Name")).data(Qt::ToolTipRole).toString());
 }
 
 void TestAppList::cellTextsAndToolTips_data()
