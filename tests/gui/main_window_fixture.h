@@ -50,6 +50,9 @@ protected:
         m_work = std::make_unique<QTemporaryDir>();
         QVERIFY(m_work->isValid());
         QDir().mkpath(ApkFolder());
+        // Deleted files go to the trash of $XDG_DATA_HOME: this test's own, never the user's.
+        QDir().mkpath(m_work->filePath(QStringLiteral("share")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_work->filePath(QStringLiteral("share"))));
         m_prompt = std::make_unique<ScriptedPrompt>();
     }
 

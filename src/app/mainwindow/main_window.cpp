@@ -1036,10 +1036,32 @@ void MainWindow::DeleteFiles(const AppRows &apps)
         return;
     QStringList failed;
     int deleted = 0;
+    AppRows noTrash;
     {
         const BusyCursor busy;
         for (const AppRow &app : apps) {
-            if (m_stores.catalogue().DeleteAppFile(app.Id)) {
+            if (m_stores.catalogue().DeleteAppFile(app.Id))
+                ++deleted;
+            else if (QFileInfo::exists(app.FilePath + app.FileName))
+                noTrash << app;
+            else
+                failed << QDir::toNativeSeparators(app.FilePath + app.FileName) + QStringLiteral(": ")
+                              + tr("The file is no longer there.");
+        }
+    }
+    // Those without a trash are removed for good only when asked to, all at once.
+    const bool forGood = !noTrash.isEmpty()
+                         && CurrentPrompt().Message(this, QMessageBox::Warning, caption,
+                                                    tr("%n file(s) cannot be moved to the trash. Delete them for "
+                                                       "good? This cannot be undone.", nullptr, int(noTrash.size())),
+                                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                                == QMessageBox::Yes;
+    {
+        const BusyCursor busy;
+        for (const AppRow &app : std::as_const(noTrash)) {
+            if (!forGood)
+                break;
+            if (m_stores.catalogue().DeleteAppFile(app.Id, Catalogue::Removal::ForGood)) {
                 ++deleted;
                 continue;
             }
