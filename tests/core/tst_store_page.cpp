@@ -155,6 +155,7 @@ private slots:
     void dataPageNotRecognised();
     void unwrapStoreLink_data();
     void unwrapStoreLink();
+    void oldPageLinkWrappedTwice();
 };
 
 void TestStorePage::pageWithoutMarkers()
@@ -649,6 +650,11 @@ void TestStorePage::unwrapStoreLink_data()
     QTest::newRow("tracking dropped") << u"http://google.com/url?q=https%3A%2F%2Fexample.com%2Fp%3Fid%3D7%26utm_source%3Dplay%26utm_medium%3Dx&sa=D"_s
                                       << u"https://example.com/p?id=7"_s;
     QTest::newRow("without q") << u"https://www.google.com/url?sa=D"_s << u"https://www.google.com/url?sa=D"_s;
+    // What the old layout's reader leaves of a link wrapped twice: the outer wrapper taken off,
+    // the inner one with its query still encoded.
+    QTest::newRow("inner wrapper left by the old reader")
+        << u"https://www.google.com/url?q%3Dhttp://example.com/x%253Fa%253D1%26sa%3DD%26usg%3DB&sa=D&source=editors&ust=1"_s
+        << u"http://example.com/x?a=1"_s;
 }
 
 void TestStorePage::unwrapStoreLink()
@@ -659,6 +665,15 @@ void TestStorePage::unwrapStoreLink()
     // In HTML the target takes the link's place and nothing around it changes.
     QCOMPARE(UnwrapStoreLinks(u"<a href=\""_s + link + u"\">x</a> "_s + link + u"<br>"_s),
              u"<a href=\""_s + target + u"\">x</a> "_s + target + u"<br>"_s);
+}
+
+void TestStorePage::oldPageLinkWrappedTwice()
+{
+    // The old reader takes the outer wrapper off; the fetch then unwraps what it leaves.
+    const QByteArray html = "<a href=\"https://www.google.com/url?q=https://www.google.com/url?q%3Dhttp://example.com/"
+                            "x%253Fa%253D1%26sa%3DD%26usg%3DB&amp;sa=D&amp;usg=AFQj\">x</a>";
+    QCOMPARE(UnwrapStoreLinks(QString::fromUtf8(UnwrapRedirectLinks(html))),
+             u"<a href=\"http://example.com/x?a=1\">x</a>"_s);
 }
 
 QTEST_GUILESS_MAIN(TestStorePage)

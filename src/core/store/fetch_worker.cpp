@@ -101,6 +101,8 @@ bool FetchWorker::ProcessPackage(const QString &packageName)
     try {
         if (IsRecognisedStorePage(lines)) {
             info = StorePageToInfo(packageName, lines, categoryIdByValue);
+            // The old reader takes one wrapper off; a link the store wrapped again keeps the rest.
+            info.Description = UnwrapStoreLinks(info.Description);
             ParseScreenshotLinks(lines, links);
             recognised = true;
         } else if (HasStoreDataBlocks(lines)) {

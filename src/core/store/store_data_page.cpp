@@ -258,6 +258,10 @@ QString UnwrapStoreLink(const QString &link)
     for (int depth = 0; depth < MaxUnwrapDepth && IsRedirect(target); ++depth) {
         QString query = target.mid(target.indexOf(QLatin1Char('?')) + 1);
         query.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        // A wrapper that an old page left inside another keeps its own query encoded
+        // ("url?q%3Dhttp...%26sa%3DD"): that first parameter is the whole inner query.
+        if (query.startsWith(QLatin1String("q%3D"), Qt::CaseInsensitive))
+            query = QUrl::fromPercentEncoding(query.section(QLatin1Char('&'), 0, 0).toUtf8());
         QString next;
         bool found = false;
         // The redirect's own parameters (sa, usg, ust, source) are its tracking; only q leads on.
