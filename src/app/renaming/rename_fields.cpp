@@ -48,6 +48,17 @@ constexpr TokenItem TokenItems[] = {
 const char *const StoreNameHint =
     QT_TRANSLATE_NOOP("PatternField", "App Name from Google Play Store.\r\nIf empty, the App Name from the apk will be used.");
 
+// The line under a field that says what is wrong with it: plain, wrapped, red, hidden until needed.
+void StyleAsFieldError(QLabel *label)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    label->setPalette(palette);
+    label->hide();
+}
+
 } // namespace
 
 QStringList RenamePresetPatterns()
@@ -146,12 +157,7 @@ PatternField::PatternField(Hints hints, QWidget *parent)
     }
     connect(m_button, &QToolButton::clicked, this, [this] { m_menu->popup(QCursor::pos()); });
     m_error->setObjectName(QStringLiteral("LabelPatternError"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    QPalette palette = m_error->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
-    m_error->setPalette(palette);
-    m_error->hide();
+    StyleAsFieldError(m_error);
     // The message is up to date before the dialogs hear of the change.
     connect(m_combo, &QComboBox::editTextChanged, this, &PatternField::CheckTokens);
     connect(m_combo, &QComboBox::editTextChanged, this, &PatternField::PatternChanged);
@@ -227,12 +233,7 @@ DestinationField::DestinationField(QWidget *parent)
     m_browse->setText(QStringLiteral("..."));
     m_browse->setToolTip(tr("Select destination directory"));
     m_error->setObjectName(QStringLiteral("LabelDestinationError"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    QPalette palette = m_error->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
-    m_error->setPalette(palette);
-    m_error->hide();
+    StyleAsFieldError(m_error);
 
     connect(m_edit, &QLineEdit::textChanged, this, &DestinationField::TextChanged);
     connect(m_edit, &QLineEdit::editingFinished, this, &DestinationField::Check);
