@@ -51,16 +51,38 @@ void Shoot(QWidget *window, const QString &name)
     std::fflush(stdout);
 }
 
-// Runs until no modal window has been up for a second: every 100 ms the
-// handler sees the modal window on top (with its box, if it is a message box)
-// and how long it has been up. A timer does the looking, since the windows run
-// their own event loops above this one.
+// Notes every modal window that shows, also one that closes again before a
+// timer could see it (an automatic scan of a few files).
+class ModalWatch : public QObject
+{
+public:
+    ModalWatch() { qApp->installEventFilter(this); }
+    ~ModalWatch() override { qApp->removeEventFilter(this); }
+    bool Seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && widget->isModal())
+                Seen = true;
+        }
+        return false;
+    }
+};
+
+// Runs until a modal window has shown and none has been up for a second:
+// every 100 ms the handler sees the modal window on top (with its box, if it
+// is a message box) and how long it has been up. A timer does the looking,
+// since the windows run their own event loops above this one.
 void Drive(const std::function<void(QWidget *modal, QMessageBox *box, int shownMs)> &handler,
            int timeoutMs = 120000)
 {
     QElapsedTimer shown;
     QPointer<QWidget> current;
-    bool seen = false;
+    ModalWatch watch;
+    bool &seen = watch.Seen;
     int idleMs = 0;
     QTimer tick;
     tick.setInterval(100);
@@ -71,7 +93,6 @@ void Drive(const std::function<void(QWidget *modal, QMessageBox *box, int shownM
             return;
         }
         idleMs = 0;
-        seen = true;
         if (modal != current) {
             current = modal;
             shown.start();
@@ -338,15 +359,16 @@ int main(int argc, char **argv)
     QTest::qWait(300);
     Shoot(form.get(), QStringLiteral("main_window_missing_folder"));
 
-    // The automatic scan of the new folder; it reports the broken file in a box.
+    // The automatic scan of the new folder closes by itself; the broken file
+    // is named in the status bar, in no box.
     editor->setText(apkFolder);
     QMetaObject::invokeMethod(editor, &QLineEdit::editingFinished, Qt::QueuedConnection);
-    Drive([&](QWidget *modal, QMessageBox *box, int) {
+    Drive([&](QWidget *, QMessageBox *box, int) {
         if (box) {
-            Shoot(box, QStringLiteral("scan_summary"));
+            std::fprintf(stderr, "quillbox_shots: unexpected box: %s\n", qPrintable(box->text()));
+            ++g_failures;
             ClickButton(box, QMessageBox::Ok);
         }
-        (void)modal;
     });
     form->Grid()->setFocus();
     form->Grid()->SelectFirstApp();
@@ -420,21 +442,14 @@ int main(int argc, char **argv)
         }
     });
 
-    // The fetch of the whole list: the question, the dialog in its run, its summary.
+    // The fetch of the whole list: the question, then the dialog in its run,
+    // cancelled; a cancelled run has nothing to report.
     QTimer::singleShot(0, form->Actions().AcGetPlayStoreInfos, &QAction::trigger);
     bool fetchShot = false;
     Drive([&](QWidget *modal, QMessageBox *box, int shownMs) {
-        if (auto *report = qobject_cast<ReportDialog *>(modal)) {
-            if (shownMs > 300) {
-                Shoot(report, QStringLiteral("fetch_summary"));
-                report->accept();
-            }
-        } else if (box && !fetchShot) {
+        if (box) {
             Shoot(box, QStringLiteral("fetch_question"));
             ClickButton(box, QMessageBox::YesToAll);
-        } else if (box) {
-            Shoot(box, QStringLiteral("fetch_summary"));
-            ClickButton(box, QMessageBox::Ok);
         } else if (!fetchShot && shownMs > 1500) {
             Shoot(modal, QStringLiteral("fetch_dialog"));
             fetchShot = true;
@@ -445,6 +460,28 @@ int main(int argc, char **argv)
                 socket->abort();
         }
     });
+
+    // The selected app's fetch with the store gone: the run ends on its first
+    // package and lists why.
+    QTimer::singleShot(0, form->Actions().AcGetPlayStoreInfoSelected, &QAction::trigger);
+    bool summaryShot = false;
+    Drive([&](QWidget *modal, QMessageBox *box, int shownMs) {
+        if (auto *report = qobject_cast<ReportDialog *>(modal)) {
+            if (shownMs > 300) {
+                Shoot(report, QStringLiteral("fetch_summary"));
+                summaryShot = true;
+                report->accept();
+            }
+        } else if (box) {
+            std::fprintf(stderr, "quillbox_shots: unexpected box: %s\n", qPrintable(box->text()));
+            ++g_failures;
+            ClickButton(box, QMessageBox::Ok);
+        }
+    });
+    if (!summaryShot) {
+        std::fprintf(stderr, "quillbox_shots: the fetch without a store showed no summary\n");
+        ++g_failures;
+    }
 
     form.reset();
     stores.reset();

@@ -389,6 +389,7 @@ void TestProgressDialogs::scanEndMessage()
     QCOMPARE(prompt.Messages().size(), message.isEmpty() ? 0 : 1);
     QCOMPARE(outcome.FolderMissing, folder == u"missing"_qs);
     QCOMPARE(outcome.ErrorMessage.isEmpty(), folder != u"no aapt"_qs);
+    QCOMPARE(outcome.EndText.startsWith(u"Stopped on an error"_qs), folder == u"no aapt"_qs);
     QCOMPARE(fx.fills, 1);
 }
 
@@ -503,6 +504,8 @@ void TestProgressDialogs::unreachableStoreIsSaidOnce()
     QCOMPARE(prompt.Messages().first().count(u"could not be reached"_qs), 1);
     QVERIFY(outcome.Failures.isEmpty());
     QCOMPARE(LabelText(dialog, "LabelProgress"), u"0 / 3"_qs);
+    // Not "Done": nothing was fetched.
+    QCOMPARE(outcome.EndText, u"Stopped on an error after 0 of 3"_qs);
 }
 
 void TestProgressDialogs::cancelDuringFetchClosesAfterTheEnd_data()

@@ -85,6 +85,8 @@ bool ScanDialog::WorkerEnded(QThread *worker)
         m_outcome.EndText = tr("The folder does not exist.");
     else if (m_outcome.Cancelled)
         m_outcome.EndText = tr("Cancelled after %1 of %2").arg(m_outcome.Position).arg(m_outcome.Total);
+    else if (!m_outcome.ErrorMessage.isEmpty())
+        m_outcome.EndText = tr("Stopped on an error after %1 of %2").arg(m_outcome.Position).arg(m_outcome.Total);
     else
         m_outcome.EndText = tr("Done: %1 read, %2 failed").arg(qMax(0, m_outcome.Total - failed)).arg(failed);
     ShowEndText(m_outcome.EndText);

@@ -57,9 +57,12 @@ bool FetchDialog::WorkerEnded(QThread *worker)
             m_outcome.Failures << message.remove(JoinLines({u"An error occured: ", {}}));
     }
     const int failed = int(m_outcome.Failures.size());
-    m_outcome.EndText = m_outcome.Cancelled
-                            ? tr("Cancelled after %1 of %2").arg(m_outcome.Position).arg(m_outcome.Total)
-                            : tr("Done: %1 fetched, %2 failed").arg(qMax(0, m_requested - failed)).arg(failed);
+    if (m_outcome.Cancelled)
+        m_outcome.EndText = tr("Cancelled after %1 of %2").arg(m_outcome.Position).arg(m_outcome.Total);
+    else if (!m_outcome.ErrorMessage.isEmpty())
+        m_outcome.EndText = tr("Stopped on an error after %1 of %2").arg(m_outcome.Position).arg(m_outcome.Total);
+    else
+        m_outcome.EndText = tr("Done: %1 fetched, %2 failed").arg(qMax(0, m_requested - failed)).arg(failed);
     ShowEndText(m_outcome.EndText);
     const QStringList summary = Summary();
     if (!summary.isEmpty())
