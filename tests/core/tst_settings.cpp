@@ -113,7 +113,7 @@ void writeEverything(Settings &s)
     s.SetAaptLocation(QStringLiteral("/usr/bin/aapt"));
     s.SetUseMD5(true);
     s.SetConfirmExit(true);
-    s.SetRememberWinPos(true);
+    s.SetRememberWinPos(false);
     s.SetAlternateRowColors(true);
     s.SetRibbonInterface(false);
     s.SetRibbonTheme(RibbonTheme::Azure);
@@ -139,7 +139,7 @@ void checkEverything(const Settings &s)
     QCOMPARE(s.GetAaptLocation(), QStringLiteral("/usr/bin/aapt"));
     QCOMPARE(s.GetUseMD5(), true);
     QCOMPARE(s.GetConfirmExit(), true);
-    QCOMPARE(s.GetRememberWinPos(), true);
+    QCOMPARE(s.GetRememberWinPos(), false);
     QCOMPARE(s.GetAlternateRowColors(), true);
     QCOMPARE(s.GetRibbonInterface(), false);
     QCOMPARE(s.GetRibbonTheme(), RibbonTheme::Azure);
@@ -152,6 +152,7 @@ void checkEverything(const Settings &s)
     QCOMPARE(s.GetMultiFileMoveDestination(), QStringLiteral("/multi/dest"));
     QCOMPARE(s.GetMultiMoveFiles(), true);
     const QSize screen(1920, 1080);
+    QVERIFY(s.HasMainPosition() && s.HasAppInfoPosition() && s.HasScreenshotsPosition() && s.HasMultiRenamePosition());
     QCOMPARE(s.LoadMainPosition(screen), MainPos);
     QCOMPARE(s.LoadAppInfoPosition(screen), AppInfoPos);
     QCOMPARE(s.LoadScreenshotsPosition(screen), ScreenshotsPos);
@@ -185,7 +186,7 @@ QHash<Settings::Key, KeyCase> keyCases()
         {Key::ScanJobs, {at("ScanJobs"), Settings::DefaultScanJobs(), Settings::MaxScanJobs, QStringLiteral("256")}},
         {Key::UseMD5, {at("UseMD5"), false, true, yes}},
         {Key::ConfirmExit, {at("ConfirmExit"), false, true, yes}},
-        {Key::RememberWinPos, {at("RememberWinPos"), false, true, yes}},
+        {Key::RememberWinPos, {at("RememberWinPos"), true, false, QStringLiteral("False")}},
         {Key::AlternateRowColors, {at("AlternateRowColors"), false, true, yes}},
         {Key::RibbonInterface, {at("RibbonInterface"), true, false, QStringLiteral("False")}},
         {Key::RibbonTheme, {at("RibbonTheme"), int(RibbonTheme::Silver), int(RibbonTheme::Azure), QStringLiteral("0")}},
@@ -269,7 +270,8 @@ void TestSettings::defaultsWithoutFile()
     QCOMPARE(s.GetAaptLocation(), QString());
     QCOMPARE(s.GetUseMD5(), false);
     QCOMPARE(s.GetConfirmExit(), false);
-    QCOMPARE(s.GetRememberWinPos(), false);
+    // Windows come back where they were unless the user says otherwise.
+    QCOMPARE(s.GetRememberWinPos(), true);
     QCOMPARE(s.GetAlternateRowColors(), false);
     QCOMPARE(s.GetRibbonInterface(), true);
     QCOMPARE(s.GetRibbonTheme(), RibbonTheme::Silver);
@@ -285,6 +287,8 @@ void TestSettings::defaultsWithoutFile()
 
     const QSize screen(1920, 1080);
     const WindowPosition centred{570, 290, 780, 500, false};
+    QVERIFY(!s.HasMainPosition() && !s.HasAppInfoPosition() && !s.HasScreenshotsPosition()
+            && !s.HasMultiRenamePosition());
     QCOMPARE(s.LoadMainPosition(screen), centred);
     QCOMPARE(s.LoadAppInfoPosition(screen), centred);
     QCOMPARE(s.LoadScreenshotsPosition(screen), centred);
@@ -316,7 +320,7 @@ void TestSettings::fileStructure_data()
     QTest::newRow("AaptLocation") << "General/AaptLocation/@Value" << "/usr/bin/aapt";
     QTest::newRow("UseMD5") << "General/UseMD5/@Value" << "True";
     QTest::newRow("ConfirmExit") << "General/ConfirmExit/@Value" << "True";
-    QTest::newRow("RememberWinPos") << "General/RememberWinPos/@Value" << "True";
+    QTest::newRow("RememberWinPos") << "General/RememberWinPos/@Value" << "False";
     QTest::newRow("AlternateRowColors") << "General/AlternateRowColors/@Value" << "True";
     QTest::newRow("RibbonInterface") << "General/RibbonInterface/@Value" << "False";
     QTest::newRow("RibbonTheme") << "General/RibbonTheme/@Value" << "0";
@@ -725,6 +729,7 @@ void TestSettings::windowPositionDefaults()
     QVERIFY(writeSettingsFile("<CONFIG><WindowPositions><Main " + attributes
                               + "/></WindowPositions></CONFIG>"));
     const Settings s(m_dir->path());
+    QVERIFY(s.HasMainPosition());
     QCOMPARE(s.LoadMainPosition(screen), expected);
 }
 

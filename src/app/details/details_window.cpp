@@ -510,8 +510,10 @@ void DetailsWindow::RestoreState()
 {
     Guarded(this, [&] {
         m_displayQR->setChecked(m_settings.GetAppInfoDisplayQR());
-        if (!m_settings.GetRememberWinPos())
+        if (!m_settings.GetRememberWinPos() || !m_settings.HasAppInfoPosition()) {
+            FitToScreen(*this);
             return;
+        }
         ApplyWindowPosition(*this, m_settings.LoadAppInfoPosition(PrimaryScreenSize()));
     });
 }

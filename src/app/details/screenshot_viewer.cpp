@@ -636,8 +636,10 @@ void ScreenshotViewer::reject()
 void ScreenshotViewer::RestoreState()
 {
     Guarded(this, [&] {
-        if (!m_settings.GetRememberWinPos())
+        if (!m_settings.GetRememberWinPos() || !m_settings.HasScreenshotsPosition()) {
+            FitToScreen(*this);
             return;
+        }
         ApplyWindowPosition(*this, m_settings.LoadScreenshotsPosition(PrimaryScreenSize()));
     });
 }

@@ -16,6 +16,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace {
@@ -199,6 +200,7 @@ void AppListView::SetApps(AppRows apps)
     // Sized to the contents once; after that the widths are the user's.
     if (!m_columnsSized && count > 0) {
         resizeColumnsToContents();
+        FitColumnsToViewport();
         m_columnsSized = true;
     }
     m_programSelects = false;
@@ -469,6 +471,49 @@ bool AppListView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QTableView::eventFilter(watched, event);
+}
+
+void AppListView::FitColumnsToViewport()
+{
+    QHeaderView *header = horizontalHeader();
+    const int room = viewport()->width();
+    const QList<int> sections = ShownSections();
+    QList<int> widths;
+    for (const int logical : sections)
+        widths << header->sectionSize(logical);
+    // The widest columns come down to one width, the largest that fits, never
+    // below a floor: the column's title, or where even the titles do not fit
+    // (a narrow screen at a large scale), a few letters of it.
+    const int letters = fontMetrics().averageCharWidth() * 4 + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin);
+    const auto fit = [&](const std::function<int(int)> &floorOf) {
+        const auto fitted = [&](int cap) {
+            int total = 0;
+            for (qsizetype i = 0; i < widths.size(); ++i)
+                total += std::max(std::min(widths.at(i), cap), std::min(widths.at(i), floorOf(sections.at(i))));
+            return total;
+        };
+        const int widest = widths.isEmpty() ? 0 : *std::max_element(widths.cbegin(), widths.cend());
+        if (fitted(widest) <= room)
+            return true;
+        if (fitted(0) > room)
+            return false;
+        int low = 0;
+        int high = widest;
+        while (low < high) {
+            const int cap = (low + high + 1) / 2;
+            if (fitted(cap) <= room)
+                low = cap;
+            else
+                high = cap - 1;
+        }
+        for (qsizetype i = 0; i < widths.size(); ++i)
+            if (widths.at(i) > low)
+                header->resizeSection(sections.at(i), std::max(low, std::min(widths.at(i), floorOf(sections.at(i)))));
+        return true;
+    };
+    if (room <= 0 || fit([header](int logical) { return header->sectionSizeHint(logical); }))
+        return;
+    fit([letters](int) { return letters; });
 }
 
 QList<int> AppListView::ShownSections() const

@@ -93,6 +93,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Narrows the widest shown columns, never below their titles, until all
+    // of them fit the view without scrolling.
+    void FitColumnsToViewport();
     // Shown logical sections in visual order ("#" first).
     QList<int> ShownSections() const;
     // The shown position of the column under a viewport x position, clamped.

@@ -51,10 +51,9 @@
 
 namespace {
 
-constexpr int InitialWidth = 808;
-constexpr int InitialHeight = 480;
-constexpr int MinimumWidth = 808;
-constexpr int MinimumHeight = 400;
+// Fits a screen of 800 x 600 with the window's frame and a panel.
+constexpr int MinimumWidth = 780;
+constexpr int MinimumHeight = 440;
 constexpr int ButtonPanelHeight = 106;
 constexpr int AlarmIntervalMs = 500;
 constexpr qsizetype MaxStatusListLines = 20;
@@ -104,6 +103,7 @@ MainWindow::MainWindow(Stores &stores, const StoreEndpoint &endpoint, QWidget *p
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(Caption);
     setMinimumSize(MinimumWidth, MinimumHeight);
+    KeepWindowsOnScreen(this);
     setAcceptDrops(true);
     BuildSurface();
 
@@ -505,20 +505,26 @@ void MainWindow::ConnectCommands()
 void MainWindow::PlaceWindow()
 {
     WindowPosition position;
-    bool remember = false;
+    bool saved = false;
     Guarded(this, [&] {
-        remember = m_stores.settings().GetRememberWinPos();
-        if (remember)
+        saved = m_stores.settings().GetRememberWinPos() && m_stores.settings().HasMainPosition();
+        if (saved)
             position = m_stores.settings().LoadMainPosition(PrimaryScreenSize());
     });
-    if (!remember) {
-        const QSize screen = PrimaryScreenSize();
-        const QRect wanted((screen.width() - InitialWidth) / 2, (screen.height() - InitialHeight) / 2, InitialWidth,
-                           InitialHeight);
-        setGeometry(ClampToScreens(wanted, minimumSize()));
+    if (saved) {
+        ApplyWindowPosition(*this, position);
         return;
     }
-    ApplyWindowPosition(*this, position);
+    // Wide enough for the surface and the default columns, which the first
+    // fill of the list then keeps in view.
+    const QHeaderView *header = m_grid->horizontalHeader();
+    const int columns = header->length() + 2 * m_grid->frameWidth()
+                        + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    const QSize needed(std::max({minimumSizeHint().width(), m_ribbon->sizeHint().width(), columns}), MinimumHeight);
+    const QMargins frame = FrameMargins(*this);
+    const QRect bounds = FirstStartBounds(needed, frame);
+    FitMinimumToArea(*this, AvailableArea(bounds));
+    setGeometry(ClampToScreens(bounds, minimumSize(), frame));
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -157,8 +157,10 @@ bool MassRenameDialog::Execute(AppRows &apps)
     header->setSectionResizeMode(RenameGridModel::ColumnAfter, QHeaderView::Stretch);
     m_allNone->setCheckState(Qt::Checked);
 
-    if (m_settings.GetRememberWinPos())
+    if (m_settings.GetRememberWinPos() && m_settings.HasMultiRenamePosition())
         RestorePosition();
+    else
+        FitToScreen(*this);
     m_pattern->SetPattern(m_settings.GetMultiFileRenamePattern());
     m_destination->SetText(m_settings.GetMultiFileMoveDestination());
     m_moveFiles->setChecked(m_settings.GetMultiMoveFiles());

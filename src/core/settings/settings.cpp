@@ -151,7 +151,7 @@ const Setting &settingOf(Settings::Key key)
          Settings::DefaultScanJobs(), 1, Settings::MaxScanJobs},
         {Key::UseMD5,                    u"UseMD5",                    u"Value",          Flag,   false},
         {Key::ConfirmExit,               u"ConfirmExit",               u"Value",          Flag,   false},
-        {Key::RememberWinPos,            u"RememberWinPos",            u"Value",          Flag,   false},
+        {Key::RememberWinPos,            u"RememberWinPos",            u"Value",          Flag,   true},
         {Key::AlternateRowColors,        u"AlternateRowColors",        u"Value",          Flag,   false},
         {Key::RibbonInterface,           u"RibbonInterface",           u"Value",          Flag,   true},
         {Key::RibbonTheme,               u"RibbonTheme",               u"Value",          Choice, Silver, Azure, Silver},
@@ -430,6 +430,31 @@ void Settings::WriteWindowPosition(const QString &name, const WindowPosition &po
     writeAttribute(path, QStringLiteral("Top"), QString::number(position.Top));
     writeAttribute(path, QStringLiteral("Maximized"), boolToText(position.Maximized));
     save();
+}
+
+bool Settings::HasWindowPosition(const QString &name) const
+{
+    return !findElement({WindowPositionsName, name}).isNull();
+}
+
+bool Settings::HasMainPosition() const
+{
+    return HasWindowPosition(QStringLiteral("Main"));
+}
+
+bool Settings::HasAppInfoPosition() const
+{
+    return HasWindowPosition(QStringLiteral("AppInfo"));
+}
+
+bool Settings::HasScreenshotsPosition() const
+{
+    return HasWindowPosition(QStringLiteral("Screenshots"));
+}
+
+bool Settings::HasMultiRenamePosition() const
+{
+    return HasWindowPosition(QStringLiteral("MultiRename"));
 }
 
 WindowPosition Settings::LoadMainPosition(QSize screenSize) const

@@ -137,6 +137,12 @@ public:
     WindowPosition ReadWindowPosition(const QString &name, int defaultWidth, int defaultHeight,
                                        QSize screenSize) const;
     void WriteWindowPosition(const QString &name, const WindowPosition &position);
+    // Whether a window's bounds were ever saved: until then it opens at its own size.
+    bool HasWindowPosition(const QString &name) const;
+    bool HasMainPosition() const;
+    bool HasAppInfoPosition() const;
+    bool HasScreenshotsPosition() const;
+    bool HasMultiRenamePosition() const;
     WindowPosition LoadMainPosition(QSize screenSize) const;
     void SaveMainPosition(const WindowPosition &position);
     WindowPosition LoadAppInfoPosition(QSize screenSize) const;
