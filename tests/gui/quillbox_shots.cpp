@@ -252,18 +252,28 @@ void SetPattern(QWidget *dialog, const QString &pattern)
         combo->setEditText(pattern);
 }
 
+// A dark desktop palette, every role set as a dark desktop theme sets it.
 QPalette DarkPalette()
 {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
-    dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+    const QColor window(0x2B, 0x2B, 0x2B);
+    const QColor text(0xE0, 0xE0, 0xE0);
+    const QColor disabled(0x80, 0x80, 0x80);
+    QPalette dark(QColor(0x3A, 0x3A, 0x3A), window);
+    dark.setColor(QPalette::WindowText, text);
     dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
     dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
-    dark.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
-    dark.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::BrightText, Qt::white);
     dark.setColor(QPalette::Highlight, QColor(0x3D, 0x6E, 0xA8));
     dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(0x8A, 0xB4, 0xF8));
+    dark.setColor(QPalette::LinkVisited, QColor(0xC5, 0x8A, 0xF9));
+    dark.setColor(QPalette::ToolTipBase, QColor(0x3A, 0x3A, 0x3A));
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::PlaceholderText, QColor(0xA0, 0xA0, 0xA0));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, disabled);
     return dark;
 }
 

@@ -1,5 +1,6 @@
 #include "catalogue/app_columns.h"
 #include "mainwindow/app_list_model.h"
+#include "common/palette_colors.h"
 #include "mainwindow/app_list_view.h"
 #include "catalogue/icon_store.h"
 #include "settings/settings.h"
@@ -135,6 +136,7 @@ private slots:
     void statusTextAndColour_data();
     void statusTextAndColour();
     void selectedStatusTextTakesTheSelectionColour();
+    void listAndStatusFollowADarkPalette();
     void statusMarksAPackageOfSeveralSigners();
     void cellTextsAndToolTips_data();
     void cellTextsAndToolTips();
@@ -249,6 +251,50 @@ void TestAppList::selectedStatusTextTakesTheSelectionColour()
     QVERIFY(countColour(view.palette().color(QPalette::HighlightedText)) > 0);
 }
 
+void TestAppList::listAndStatusFollowADarkPalette()
+{
+    AppRow old = App(1, QStringLiteral("Alpha"));
+    old.HasNewerVersion = true;
+    AppRow copy = App(2, QStringLiteral("Bravo"));
+    copy.Duplicate = true;
+    ShownView shown({old, copy, App(3, QStringLiteral("Charlie"))});
+    AppListView &view = shown.view;
+    // A theme's light list, with alternate rows.
+    const QColor light(0xF0, 0xF6, 0xFC);
+    view.SetListColors(light, QColor(0xE0, 0xEA, 0xF5), Qt::black);
+    QCOMPARE(view.palette().color(QPalette::Base), light);
+
+    const QPalette desktop = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+    QPalette dark = desktop;
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+    dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+    dark.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
+    QApplication::setPalette(dark);
+
+    // The desktop's colours, not the theme's light ones.
+    QTRY_COMPARE(view.palette().color(QPalette::Base), dark.color(QPalette::Base));
+    QCOMPARE(view.palette().color(QPalette::AlternateBase), dark.color(QPalette::AlternateBase));
+    QCOMPARE(view.palette().color(QPalette::Text), dark.color(QPalette::Text));
+    // The header is no part of the list's own colours: it follows the desktop too.
+    QCOMPARE(view.horizontalHeader()->palette().color(QPalette::Button), dark.color(QPalette::Button));
+    // Every status reads on both row colours (WCAG's 4.5 for text).
+    for (int row = 0; row < 3; ++row) {
+        const QColor colour = view.Model()->index(row, Column("Status")).data(Qt::ForegroundRole).value<QBrush>().color();
+        for (const QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase})
+            QVERIFY2(ContrastRatio(colour, view.palette().color(role)) >= 4.5, qPrintable(colour.name()));
+    }
+
+    // Back on the light desktop, the theme's colours and the classic red again.
+    QApplication::setPalette(desktop);
+    QTRY_COMPARE(view.palette().color(QPalette::Base), light);
+    QCOMPARE(view.Model()->index(0, Column("Status")).data(Qt::ForegroundRole).value<QBrush>().color(),
+             QColor(0xFF, 0, 0));
+}
+
 void TestAppList::statusMarksAPackageOfSeveralSigners()
 {
     const QString a(64, u'a');
@@ -274,7 +320,7 @@ void TestAppList::statusMarksAPackageOfSeveralSigners()
     QCOMPARE(cell(1).data().toString(), QStringLiteral("Old \u2691"));
     QCOMPARE(cell(2).data().toString(), QStringLiteral("Latest \u2691"));
     QCOMPARE(cell(3).data().toString(), QStringLiteral("Latest \u2691"));
-    QCOMPARE(cell(1).data(Qt::ForegroundRole).value<QBrush>().color(), StatusColor(QStringLiteral("Old"), false));
+    QCOMPARE(cell(1).data(Qt::ForegroundRole).value<QBrush>().color(), StatusColor(QStringLiteral("Old"), Qt::white));
     QCOMPARE(cell(0).data(Qt::ToolTipRole).toString(),
              QStringLiteral("Files of 3 signer(s):\naaaaaaaa: 1.0, 2.0\nbbbbbbbb: 1.0\nunsigned: 0.9"));
     // One signer: the plain status and the usual tooltip.

@@ -2,6 +2,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/package_files.h"
 #include "common/app_selection.h"
+#include "common/palette_colors.h"
 #include "common/prompt.h"
 #include "renaming/rename_dialog.h"
 #include "renaming/mass_rename_dialog.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,6 +227,7 @@ private slots:
     void multiAbortKeepsDialogOpen();
     void multiCloseDuringRunFinishesThenCancels();
     void multiSelectAllNone();
+    void messagesReadOnADarkPalette();
 
 private:
     ScriptedPrompt m_prompt;
@@ -841,6 +844,60 @@ void TestRenameDialogs::multiSelectAllNone()
     QVERIFY((new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
     QCOMPARE(fx.Files(), (QStringList{QStringLiteral("f1.apk"), QStringLiteral("f2.apk"), QStringLiteral("f3.apk")}));
     QCOMPARE(selection.Reloads, 0);
+}
+
+void TestRenameDialogs::messagesReadOnADarkPalette()
+{
+    Fixture fx;
+    fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Same"), QStringLiteral("com.example.a"));
+    fx.AddApk(QStringLiteral("Same.apk"), QStringLiteral("Other"), QStringLiteral("com.example.b"));
+    const QPalette desktop = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+    QPalette dark = desktop;
+    for (const auto &[role, colour] : {std::pair{QPalette::Window, QColor(0x2B, 0x2B, 0x2B)},
+                                       std::pair{QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0)},
+                                       std::pair{QPalette::Base, QColor(0x1E, 0x1E, 0x1E)},
+                                       std::pair{QPalette::Text, QColor(0xE0, 0xE0, 0xE0)}})
+        dark.setColor(role, colour);
+    QApplication::setPalette(dark);
+    // WCAG's 4.5 for text, against what the text is drawn on.
+    const auto readable = [](const QColor &text, const QColor &ground) {
+        return ContrastRatio(text, ground) >= 4.5;
+    };
+
+    ListSelection selection(fx);
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
+        auto *grid = Child<QTableView>(dialog, "GridRename");
+        auto *combo = Child<QComboBox>(dialog, "cbRenamePattern");
+        combo->setEditText(QStringLiteral("%apkname% %bogus%"));
+        auto *patternError = Child<QLabel>(dialog, "LabelPatternError");
+        QVERIFY(readable(patternError->palette().color(QPalette::WindowText), dialog->palette().color(QPalette::Window)));
+
+        // a's file wants b's name: the clash is marked in a colour that reads on the grid.
+        combo->setEditText(QStringLiteral("%apkname%"));
+        int clashes = 0;
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex after = grid->model()->index(row, 2);
+            if (!after.data(Qt::ForegroundRole).isValid())
+                continue;
+            ++clashes;
+            QVERIFY(readable(after.data(Qt::ForegroundRole).value<QBrush>().color(),
+                             grid->palette().color(QPalette::Base)));
+        }
+        QCOMPARE(clashes, 1);
+
+        ClickCell(grid, 0, 2);
+        auto *editor = grid->findChild<QLineEdit *>(QStringLiteral("EditManualFileName"));
+        editor->setText(QStringLiteral("a/b"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        auto *editError = Child<QLabel>(dialog, "LabelEditError");
+        QVERIFY(!editError->isHidden());
+        QVERIFY(readable(editError->palette().color(QPalette::WindowText), dialog->palette().color(QPalette::Window)));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        dialog->reject();
+    });
+    AppRows apps = selection.List;
+    QVERIFY(!(new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
 }
 
 void TestRenameDialogs::typedNameKeepsTheFilesExtension_data()

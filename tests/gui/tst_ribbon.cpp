@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -117,13 +118,14 @@ void TestRibbon::themeColorsReadBack_data()
                                            << QColor(0xDEE8F5) << azureStates;
     QTest::newRow("Silver, alternate rows") << 1 << true << false << QColor() << QColor(0x2A2A2A) << QColor(0x2A2A2A)
                                             << QColor(0xE4E4E4) << QColor(0xFFFFFF) << QColor(0xF8F8F8) << silverStates;
+    // The ribbon keeps its light look; the list takes the desktop's dark one.
     QTest::newRow("Azure on a dark desktop") << 0 << true << true << QColor(0xA6CAF0) << QColor(0x15428B)
-                                             << QColor(0x3E6AAA) << QColor(0xC2D9F1) << QColor(0xEDF2F8)
-                                             << QColor(0xDEE8F5) << azureStates;
+                                             << QColor(0x3E6AAA) << QColor(0xC2D9F1) << QColor(0x202020)
+                                             << DarkPalette().color(QPalette::AlternateBase) << azureStates;
     // The dark button face would swallow the grey captions: a light face stands in.
     QTest::newRow("Silver on a dark desktop") << 1 << false << true << QColor(0xF0F0F0) << QColor(0x2A2A2A)
-                                              << QColor(0x2A2A2A) << QColor(0xE4E4E4) << QColor(0xFFFFFF)
-                                              << QColor(0xFFFFFF) << silverStates;
+                                              << QColor(0x2A2A2A) << QColor(0xE4E4E4) << QColor(0x202020)
+                                              << QColor(0x202020) << silverStates;
 }
 
 void TestRibbon::themeColorsReadBack()
@@ -143,17 +145,15 @@ void TestRibbon::themeColorsReadBack()
         settings.SetAlternateRowColors(alternate);
     });
     const QPalette desktop = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
     if (dark)
         QApplication::setPalette(DarkPalette());
-    const bool opened = Open();
-    if (dark)
-        QApplication::setPalette(desktop);
-    QVERIFY(opened);
+    QVERIFY(Open());
     Ribbon *ribbon = m_form->ribbon();
     QVERIFY(ribbon->isVisible());
     QCOMPARE(ribbon->CurrentTheme(), theme);
     if (!background.isValid())
-        background = QApplication::palette().color(QPalette::Button);
+        background = desktop.color(QPalette::Button);
     QCOMPARE(ribbon->palette().color(QPalette::Window), background);
     QCOMPARE(ribbon->Tabs()->palette().color(QPalette::WindowText), tabHeader);
     auto *caption = ribbon->findChild<QLabel *>(QStringLiteral("SpkPaneApkFolderCaption"));
@@ -167,12 +167,13 @@ void TestRibbon::themeColorsReadBack()
     for (const QString &color : inSheet)
         QVERIFY2(ribbon->styleSheet().contains(color), qPrintable(color));
     QVERIFY(ribbon->styleSheet().contains(QStringLiteral("qlineargradient")));
-    // Whatever the desktop, text on the ribbon and in the list is dark on light.
+    // Whatever the desktop, text on the ribbon is dark on light; the list's is light on a dark desktop.
     for (QWidget *widget : std::initializer_list<QWidget *>{ribbon->CheckInclSubdirs(), ribbon->FolderField(),
                                                             m_form->Grid()}) {
         const QPalette colors = widget->palette();
-        QVERIFY2(IsLight(colors.color(QPalette::Base)), widget->metaObject()->className());
-        QVERIFY2(!IsLight(colors.color(QPalette::Text)), widget->metaObject()->className());
+        const bool darkHere = dark && widget == m_form->Grid();
+        QVERIFY2(IsLight(colors.color(QPalette::Base)) != darkHere, widget->metaObject()->className());
+        QVERIFY2(!IsLight(colors.color(QPalette::Text)) != darkHere, widget->metaObject()->className());
     }
     QVERIFY(!IsLight(ribbon->CheckInclSubdirs()->palette().color(QPalette::WindowText)));
     QCOMPARE(ribbon->CheckInclSubdirs()->font().families().first(), QStringLiteral("Calibri"));

@@ -75,7 +75,8 @@ private:
     bool m_fit = false;
 };
 
-// The frame around the selected thumbnail: a navy rectangle two pixels wide, nothing inside.
+// The frame around the selected thumbnail: a rectangle two pixels wide in the
+// selection's colour, nothing inside.
 class ThumbFrame : public QWidget
 {
 public:
@@ -89,7 +90,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        QPen pen(QColor(0, 0, 128));
+        QPen pen(palette().color(QPalette::Highlight));
         pen.setWidth(2);
         pen.setJoinStyle(Qt::MiterJoin);
         painter.setPen(pen);

@@ -1,5 +1,7 @@
 #include "mainwindow/app_list_model.h"
 
+#include "common/palette_colors.h"
+
 #include <QBrush>
 #include <QCoreApplication>
 #include <QLocale>
@@ -48,13 +50,14 @@ bool IsTag(int tag)
 
 } // namespace
 
-QColor StatusColor(const QString &status, bool selected)
+QColor StatusColor(const QString &status, const QColor &background)
 {
+    const bool dark = IsDarkColor(background);
     if (status == QLatin1String("Old"))
-        return selected ? QColor(0xFF, 0x55, 0x55) : QColor(0xFF, 0x00, 0x00);
+        return dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xFF, 0x00, 0x00);
     if (status == QLatin1String("Duplicate"))
-        return selected ? QColor(0x55, 0x55, 0xFF) : QColor(0x00, 0x00, 0xFF);
-    return selected ? QColor(0xC0, 0xDC, 0xC0) : QColor(0x00, 0x80, 0x00);
+        return dark ? QColor(0x8A, 0xB4, 0xF8) : QColor(0x00, 0x00, 0xFF);
+    return dark ? QColor(0x66, 0xD1, 0x7A) : QColor(0x00, 0x80, 0x00);
 }
 
 int AppListModel::ColumnOfTitle(const QString &title)
@@ -117,7 +120,7 @@ QVariant AppListModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::ForegroundRole:
         if (tag == AppColumn::Status)
-            return QBrush(StatusColor(AppStatusText(app.Status()), false));
+            return QBrush(StatusColor(AppStatusText(app.Status()), m_background));
         return {};
     case Qt::TextAlignmentRole:
         return IsCentred(column) ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
@@ -231,6 +234,17 @@ void AppListModel::SetIconSize(int pixels)
         const int column = ColumnOf(AppColumn::Icon);
         emit dataChanged(index(0, column), index(int(m_apps.size()) - 1, column),
                          {Qt::DecorationRole, Qt::SizeHintRole});
+    }
+}
+
+void AppListModel::SetBackground(const QColor &background)
+{
+    if (background == m_background)
+        return;
+    m_background = background;
+    if (!m_apps.isEmpty()) {
+        const int column = ColumnOf(AppColumn::Status);
+        emit dataChanged(index(0, column), index(int(m_apps.size()) - 1, column), {Qt::ForegroundRole});
     }
 }
 

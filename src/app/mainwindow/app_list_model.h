@@ -14,8 +14,9 @@
 // Follows the status text of a row whose package has files of more than one signer.
 inline constexpr QStringView StatusLinesMarker = u" \u2691";
 
-// The status colour of a row's "Status" text (without the marker); selected rows take the light variant.
-QColor StatusColor(const QString &status, bool selected);
+// The colour of a row's "Status" text (without the marker) on the list's
+// background: the classic red, blue and green, lighter on a dark background.
+QColor StatusColor(const QString &status, const QColor &background);
 
 // The app list as a table: logical column 0 is "#" (the row's 1-based position
 // in the list as loaded), columns 1..AppColumnCount are the AppColumns table in its order
@@ -62,6 +63,8 @@ public:
     // next SetApps reads.
     void SetIconSize(int pixels);
     int IconSize() const { return m_iconSize; }
+    // The list's background, which the status colours are chosen for.
+    void SetBackground(const QColor &background);
 
 private:
     AppRows m_apps;
@@ -69,6 +72,7 @@ private:
     QHash<QString, QImage> m_icons;
     ListIconSource *m_iconSource = nullptr;
     int m_iconSize = 16;
+    QColor m_background = Qt::white;
 };
 
 // Sorts on SortRole (numbers as numbers, text by CompareNatural; ties keep the

@@ -1,5 +1,7 @@
 #include "mainwindow/app_list_view.h"
 
+#include "common/palette_colors.h"
+
 #include "common/image_scaling.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolTip>
@@ -225,12 +228,47 @@ void AppListView::SetIconSize(int pixels)
 
 void AppListView::SetListColors(const QColor &background, const QColor &alternate, const QColor &text)
 {
-    QPalette colors = palette();
-    colors.setColor(QPalette::Base, background);
-    colors.setColor(QPalette::AlternateBase, alternate);
-    if (text.isValid())
-        colors.setColor(QPalette::Text, text);
+    m_themeBackground = background;
+    m_themeAlternate = alternate;
+    m_themeText = text;
+    ApplyListColors();
+}
+
+void AppListView::ApplyListColors()
+{
+    if (!m_themeBackground.isValid())
+        return;
+    const QScopedValueRollback applying(m_applyingColors, true);
+    // What the rest of the desktop's windows are drawn with, not this view's own.
+    const QPalette desktop = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    // Only these three roles are the view's own; the rest (the header's
+    // buttons, the selection) keep following the desktop.
+    QPalette colors = desktop;
+    colors.setResolveMask(0);
+    if (IsDarkPalette(desktop)) {
+        const QColor base = desktop.color(QPalette::Base);
+        // A palette that darkens only some roles may keep a light alternate.
+        QColor alternate = desktop.color(QPalette::AlternateBase);
+        if (alternate == base || !IsDarkColor(alternate))
+            alternate = base.lighter(125);
+        colors.setColor(QPalette::Base, base);
+        colors.setColor(QPalette::AlternateBase, m_themeAlternate != m_themeBackground ? alternate : base);
+        colors.setColor(QPalette::Text, desktop.color(QPalette::Text));
+    } else {
+        colors.setColor(QPalette::Base, m_themeBackground);
+        colors.setColor(QPalette::AlternateBase, m_themeAlternate);
+        colors.setColor(QPalette::Text, m_themeText.isValid() ? m_themeText : desktop.color(QPalette::Text));
+    }
     setPalette(colors);
+    m_model->SetBackground(colors.color(QPalette::Base));
+}
+
+void AppListView::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    // The desktop's palette reaches the view through its window.
+    if (event->type() == QEvent::PaletteChange && !m_applyingColors)
+        ApplyListColors();
 }
 
 void AppListView::SetFilterText(const QString &text)

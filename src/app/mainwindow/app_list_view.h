@@ -35,7 +35,9 @@ public:
     // come with the next SetApps.
     void SetIconSize(int pixels);
     // The theme's list colours (background, alternate rows), with the text
-    // colour that goes with them (none keeps the palette's).
+    // colour that goes with them (none keeps the palette's). On a dark desktop
+    // palette the list takes the palette's own colours instead, and it follows
+    // the desktop when its palette changes.
     void SetListColors(const QColor &background, const QColor &alternate, const QColor &text = QColor());
     // The filter over App Name, Package Name and File Name; the selected app
     // stays selected while it is shown, else the first row is selected.
@@ -90,9 +92,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The theme's colours or, on a dark desktop, the desktop's.
+    void ApplyListColors();
     // Narrows the widest shown columns, never below their titles, until all
     // of them fit the view without scrolling.
     void FitColumnsToViewport();
@@ -117,4 +122,6 @@ private:
     bool m_programSelects = false;
     int m_lastSelectedCount = 0;
     bool m_columnsSized = false;
+    QColor m_themeBackground, m_themeAlternate, m_themeText;
+    bool m_applyingColors = false;
 };

@@ -86,12 +86,7 @@ MassRenameDialog::MassRenameDialog(QWidget *owner, Catalogue &catalogue, Setting
     m_grid->installEventFilter(this);
 
     m_editMessage->setObjectName(QStringLiteral("LabelEditError"));
-    m_editMessage->setTextFormat(Qt::PlainText);
-    m_editMessage->setWordWrap(true);
-    QPalette palette = m_editMessage->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
-    m_editMessage->setPalette(palette);
-    m_editMessage->hide();
+    StyleAsFieldError(m_editMessage);
 
     m_allNone->setObjectName(QStringLiteral("CheckBoxAllNone"));
     m_progress->setObjectName(QStringLiteral("ProgressBar"));

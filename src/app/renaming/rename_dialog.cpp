@@ -122,7 +122,7 @@ void RenameDialog::UpdatePreview()
     // The preview is the name the file gets; a clash is marked with the name it gives way to.
     m_preview->setText(m_newPath);
     m_preview->setToolTip(step.Clashes() ? RenameClashText(step.Wanted) : QString());
-    m_preview->setStyleSheet(step.Clashes() ? RenameClashStyle() : QString());
+    m_preview->setStyleSheet(step.Clashes() ? RenameClashStyle(m_preview->palette()) : QString());
     m_preview->setCursorPosition(0);
     // A pattern that gives no name would leave the file a name of suffixes only.
     m_buttonRename->setEnabled(step.Kind == RenameStep::Move);

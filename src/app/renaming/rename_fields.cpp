@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue.h"
 #include "common/line_breaks.h"
+#include "common/palette_colors.h"
 #include "common/prompt.h"
 #include "common/rename_pattern.h"
 
@@ -48,18 +49,17 @@ constexpr TokenItem TokenItems[] = {
 const char *const StoreNameHint =
     QT_TRANSLATE_NOOP("PatternField", "App Name from Google Play Store.\r\nIf empty, the App Name from the apk will be used.");
 
-// The line under a field that says what is wrong with it: plain, wrapped, red, hidden until needed.
+} // namespace
+
 void StyleAsFieldError(QLabel *label)
 {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    palette.setColor(QPalette::WindowText, ErrorTextColor(palette));
     label->setPalette(palette);
     label->hide();
 }
-
-} // namespace
 
 QStringList RenamePresetPatterns()
 {
@@ -110,14 +110,14 @@ QString RenameClashText(const QString &wantedPath)
         .arg(QFileInfo(wantedPath).fileName());
 }
 
-QColor RenameClashColour()
+QColor RenameClashColour(const QPalette &palette)
 {
-    return QColor(0xB0, 0x60, 0x00);
+    return IsDarkColor(palette.color(QPalette::Base)) ? QColor(0xFF, 0xB4, 0x54) : QColor(0xB0, 0x60, 0x00);
 }
 
-QString RenameClashStyle()
+QString RenameClashStyle(const QPalette &palette)
 {
-    return QStringLiteral("QLineEdit { color: %1; }").arg(RenameClashColour().name());
+    return QStringLiteral("QLineEdit { color: %1; }").arg(RenameClashColour(palette).name());
 }
 
 PatternField::PatternField(Hints hints, QWidget *parent)

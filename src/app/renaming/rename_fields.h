@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPalette;
 class QToolButton;
 
 // Pieces both rename dialogs share: the pattern box with its token menu, the
@@ -24,11 +25,16 @@ QStringList RenamePresetPatterns();
 // current directory), so that an untidy target of a file in place counts as settled.
 bool IsSamePath(const QString &a, const QString &b);
 
-// The mark of a preview whose wanted name is taken: the tip naming it, and the colour.
+// The mark of a preview whose wanted name is taken: the tip naming it, and the
+// colour on the palette's base.
 QString RenameClashText(const QString &wantedPath);
-QColor RenameClashColour();
+QColor RenameClashColour(const QPalette &palette);
 // The style sheet of a line edit that shows such a preview.
-QString RenameClashStyle();
+QString RenameClashStyle(const QPalette &palette);
+
+// The line under a field that says what is wrong with it: plain, wrapped, in
+// the palette's error colour, hidden until needed.
+void StyleAsFieldError(QLabel *label);
 
 // The app's folder and name taken from the path a rename really gave the file.
 void SetAppPath(AppRow &app, const QString &newPath);

@@ -68,7 +68,7 @@ QVariant RenameGridModel::data(const QModelIndex &index, int role) const
         if (!row.Checked)
             return QBrush(QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
         if (index.column() == ColumnAfter && !row.Wanted.isEmpty())
-            return QBrush(RenameClashColour());
+            return QBrush(RenameClashColour(QGuiApplication::palette()));
         return {};
     default:
         return {};
