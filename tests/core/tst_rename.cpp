@@ -422,19 +422,25 @@ void TestRename::unknownTokens_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QStringList>("unknown");
-    QTest::newRow("known tokens") << "%apkname% %apkversion%/%googlesubcat%" << QStringList();
-    QTest::newRow("percent signs in text") << "%apkname% 100% sure %" << QStringList();
-    QTest::newRow("unknown") << "%apkname% %bogus%" << QStringList{QStringLiteral("%bogus%")};
+    QTest::addColumn<bool>("hasToken");
+    QTest::newRow("known tokens") << "%apkname% %apkversion%/%googlesubcat%" << QStringList() << true;
+    QTest::newRow("percent signs in text") << "%apkname% 100% sure %" << QStringList() << true;
+    QTest::newRow("unknown") << "%apkname% %bogus%" << QStringList{QStringLiteral("%bogus%")} << true;
     QTest::newRow("letter case counts, each once")
-        << "%APKNAME% %x% %x%" << QStringList{QStringLiteral("%APKNAME%"), QStringLiteral("%x%")};
-    QTest::newRow("next to a token") << "%apkname%bogus%" << QStringList();
+        << "%APKNAME% %x% %x%" << QStringList{QStringLiteral("%APKNAME%"), QStringLiteral("%x%")} << false;
+    QTest::newRow("next to a token") << "%apkname%bogus%" << QStringList() << true;
+    QTest::newRow("plain text") << "My App 100%" << QStringList() << false;
+    QTest::newRow("empty") << "" << QStringList() << false;
+    QTest::newRow("only the last token") << "x %signer%" << QStringList() << true;
 }
 
 void TestRename::unknownTokens()
 {
     QFETCH(QString, pattern);
     QFETCH(QStringList, unknown);
+    QFETCH(bool, hasToken);
     QCOMPARE(UnknownRenameTokens(pattern), unknown);
+    QCOMPARE(HasRenameToken(pattern), hasToken);
     const QString error = RenamePatternError(pattern);
     QCOMPARE(error.isEmpty(), unknown.isEmpty());
     for (const QString &token : unknown)

@@ -9,6 +9,7 @@
 #include "mainwindow/about_dialog.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/settings_dialog.h"
+#include "renaming/mass_rename_dialog.h"
 #include "renaming/rename_dialog.h"
 #include "main_window_fixture.h"
 
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -106,6 +108,7 @@ private slots:
     void deleteAsksForTheSelectedFile();
     void detailsOpenForTheClickedAppAndFollowTheSelection();
     void f2RenamesTheSelectedApp();
+    void massRenameListsTheGridsOrder();
     void viewScreenshotsNeedsLinks();
     void settingsThroughTheMenu();
     void aboutOpensAndCloses();
@@ -633,6 +636,28 @@ void TestMainWindow::f2RenamesTheSelectedApp()
     QCOMPARE(grid->SelectedApp()->FileName, newName);
     QCOMPARE(m_stores->catalogue().GetAppList({.Folder = ApkFolder()}).size(), 4);
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::massRenameListsTheGridsOrder()
+{
+    BuildFourAndSettle();
+    QVERIFY(Open());
+    AppListView *grid = m_form->Grid();
+    grid->sortByColumn(AppListModel::ColumnOfTitle(QStringLiteral("File Name")), Qt::DescendingOrder);
+    QStringList shown;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        shown << grid->model()->index(row, AppListModel::ColumnOfTitle(QStringLiteral("File Name"))).data().toString();
+    QCOMPARE(shown.first(), QStringLiteral("v5b.apk"));
+
+    QStringList listed;
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
+        const auto *rows = dialog->findChild<QTableView *>(QStringLiteral("GridRename"))->model();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            listed << rows->index(row, 1).data().toString();
+        dialog->reject();
+    });
+    m_form->Actions().AcMassRename->trigger();
+    QCOMPARE(listed, shown);
 }
 
 void TestMainWindow::viewScreenshotsNeedsLinks()

@@ -2,6 +2,8 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/package_files.h"
 #include "common/app_selection.h"
+#include "common/elided_label.h"
+#include "common/rename_pattern.h"
 #include "common/palette_colors.h"
 #include "common/prompt.h"
 #include "renaming/rename_dialog.h"
@@ -31,6 +33,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -41,17 +44,20 @@ class ScriptedPrompt : public Prompt
 {
 public:
     QStringList Expected;
+    // The answer to each expected box in turn; Ok for one without.
+    QList<QMessageBox::StandardButton> Answers;
     QStringList Unexpected;
     QString Directory;
 
     QMessageBox::StandardButton Message(QWidget *, QMessageBox::Icon, const QString &, const QString &text,
                                         QMessageBox::StandardButtons, QMessageBox::StandardButton) override
     {
-        if (!Expected.isEmpty() && Expected.first() == text)
-            Expected.removeFirst();
-        else
+        if (Expected.isEmpty() || Expected.first() != text) {
             Unexpected << text;
-        return QMessageBox::Ok;
+            return QMessageBox::Ok;
+        }
+        Expected.removeFirst();
+        return Answers.isEmpty() ? QMessageBox::Ok : Answers.takeFirst();
     }
     QString ExistingDirectory(QWidget *, const QString &, const QString &) override { return Directory; }
     QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
@@ -214,16 +220,22 @@ private slots:
     void singleRenameOnlyForANewPath_data();
     void singleRenameOnlyForANewPath();
     void singleTakenNameGivesTheRealPath();
-    void singleTokenGoesToRememberedCaret();
+    void singleTypedNameIsCheckedAsInTheMassRename_data();
+    void singleTypedNameIsCheckedAsInTheMassRename();
+    void singleTokenGoesToTheCaret();
+    void onlyPatternsWithTokensAreRemembered_data();
+    void onlyPatternsWithTokensAreRemembered();
     void singleMoveIntoCategoryFolder();
     void singleDestinationCheckedInline();
     void singleFailedRenameKeepsRecord();
 
+    void multiListsFileNamesInTheGivenOrder();
     void multiTakenNameGivesTheRealPath();
     void multiClashesPlannedOnce();
     void multiSortKeepsRowsBoundToApps();
     void multiHandEditedName_data();
     void multiHandEditedName();
+    void multiPatternChangeAsksBeforeDroppingTypedNames();
     void multiAbortKeepsDialogOpen();
     void multiCloseDuringRunFinishesThenCancels();
     void multiSelectAllNone();
@@ -290,7 +302,11 @@ void TestRenameDialogs::singleRenameOnlyForANewPath()
         Child<QCheckBox>(dialog, "CheckBoxMoveFiles")->setChecked(move);
         Child<QLineEdit>(dialog, "FileNameEditDestination")->setText(destination == QLatin1String("-") ? QString()
                                                                                                       : root + destination);
-        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), preview.isEmpty() ? QString() : root + preview);
+        // The name in its field, the folder under it.
+        const QString target = preview.isEmpty() ? QString() : root + preview;
+        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), QFileInfo(target).fileName());
+        QCOMPARE(Child<ElidedLabel>(dialog, "LabelNewFolder")->FullText(),
+                 target.isEmpty() ? fx.apps : QFileInfo(target).path() + QLatin1Char('/'));
         QCOMPARE(Child<QPushButton>(dialog, "ButtonRename")->isEnabled(), enabled);
         QCOMPARE(Child<QLineEdit>(dialog, "FileNameEditDestination")->isEnabled(), move);
         // Escape leaves without renaming, and the pattern typed so far is kept.
@@ -299,7 +315,8 @@ void TestRenameDialogs::singleRenameOnlyForANewPath()
     QVERIFY(!(new RenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
     QCOMPARE(fx.Files(), QStringList{QStringLiteral("Example 1.0.apk")});
     QCOMPARE(app.FilePath + app.FileName, file);
-    QCOMPARE(fx.settings.GetSingleFileRenamePattern(), pattern);
+    if (HasRenameToken(pattern))
+        QCOMPARE(fx.settings.GetSingleFileRenamePattern(), pattern);
     QCOMPARE(fx.settings.GetSingleMoveFiles(), move);
     QCOMPARE(selection.Updates, 0);
 }
@@ -321,7 +338,7 @@ void TestRenameDialogs::singleTakenNameGivesTheRealPath()
         // The preview is the name the file will get, marked as a clash.
         Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% %apkversion%"));
         QVERIFY(!Child<QLabel>(dialog, "LabelPatternError")->isVisibleTo(dialog));
-        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), fx.apps + QStringLiteral("Same 1.0_1.apk"));
+        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), QStringLiteral("Same 1.0_1.apk"));
         QVERIFY(Child<QLineEdit>(dialog, "EditPreview")->toolTip().contains(QStringLiteral("Same 1.0.apk")));
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
     });
@@ -340,55 +357,159 @@ void TestRenameDialogs::singleTakenNameGivesTheRealPath()
     QCOMPARE(FindByPackage(selection.List, QStringLiteral("com.example.b"))->FileName, QStringLiteral("Same 1.0.apk"));
 }
 
-void TestRenameDialogs::singleTokenGoesToRememberedCaret()
+void TestRenameDialogs::singleTokenGoesToTheCaret()
 {
     Fixture fx;
     fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("Example"), QStringLiteral("com.example.a"));
+    fx.settings.SetSingleFileRenamePattern(QStringLiteral("%apkname%"));
     ListSelection selection(fx);
+    const auto action = [](QWidget *dialog, const char *caption) {
+        for (QAction *a : Child<QMenu>(dialog, "PopupMenuAddPattern")->actions()) {
+            if (a->text() == QLatin1String(caption))
+                return a;
+        }
+        return static_cast<QAction *>(nullptr);
+    };
 
     WhenShown<RenameDialog>([&](RenameDialog *dialog) {
         auto *combo = Child<QComboBox>(dialog, "cbRenamePattern");
         auto *menu = Child<QMenu>(dialog, "PopupMenuAddPattern");
         QCOMPARE(menu->actions().size(), 11);
-        const auto action = [&](const char *caption) {
-            for (QAction *a : menu->actions()) {
-                if (a->text() == QLatin1String(caption))
-                    return a;
-            }
-            return static_cast<QAction *>(nullptr);
-        };
         QCOMPARE(combo->count(), 4);
-        combo->setEditText(QStringLiteral("AB"));
+        // The remembered pattern, never clicked in: its caret is at the end, and so goes the token.
+        action(dialog, "APK Version")->trigger();
+        QCOMPARE(combo->currentText(), QStringLiteral("%apkname%%apkversion%"));
 
-        // Never clicked or typed in: at the very beginning.
-        action("APK Version")->trigger();
-        QCOMPARE(combo->currentText(), QStringLiteral("%apkversion%AB"));
-
-        // At the caret of the last key release; a selection made since is dropped, not replaced.
+        // Where the caret is put; a selection is dropped, not replaced.
         QLineEdit *edit = combo->lineEdit();
-        edit->setCursorPosition(13);
-        QTest::keyRelease(edit, Qt::Key_Right);
-        edit->selectAll();
-        action("APK Name")->trigger();
-        QCOMPARE(combo->currentText(), QStringLiteral("%apkversion%A%apkname%B"));
-        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), fx.apps + QStringLiteral("1.0AExampleB.apk"));
+        combo->setEditText(QStringLiteral("AB"));
+        edit->setCursorPosition(1);
+        action(dialog, "APK Name")->trigger();
+        QCOMPARE(combo->currentText(), QStringLiteral("A%apkname%B"));
+        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), QStringLiteral("AExampleB.apk"));
+        edit->setSelection(0, 1);
+        action(dialog, "APK Version")->trigger();
+        QCOMPARE(combo->currentText(), QStringLiteral("A%apkversion%%apkname%B"));
 
         // The file's own facts are offered too.
         for (const auto &[caption, token] : {std::pair{"APK Version Code", "%apkversioncode%"},
                                             std::pair{"APK Min SDK", "%minsdk%"}, std::pair{"APK Signer", "%signer%"}}) {
             combo->setEditText(QString());
-            action(caption)->trigger();
+            action(dialog, caption)->trigger();
             QCOMPARE(combo->currentText(), QLatin1String(token));
         }
 
-        // A preset replaces the whole pattern.
+        // A preset replaces the whole pattern; a token then goes after it.
         combo->setCurrentIndex(1);
-        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), fx.apps + QStringLiteral("Example 1.0.apk"));
+        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), QStringLiteral("Example 1.0.apk"));
+        action(dialog, "APK Revision")->trigger();
+        QCOMPARE(combo->currentText(), QStringLiteral("%googlename% %apkversion%%apkrevision%"));
+
+        // The button opens the menu under itself, also from the keyboard.
+        auto *button = Child<QToolButton>(dialog, "ButtonAddPattern");
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(menu->geometry().top() >= button->mapToGlobal(QPoint(0, button->height())).y() - 1);
+        menu->close();
         dialog->reject();
     });
     AppRow app = selection.List.first();
     QVERIFY(!(new RenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(app));
-    QCOMPARE(fx.settings.GetSingleFileRenamePattern(), QStringLiteral("%googlename% %apkversion%"));
+    QCOMPARE(fx.settings.GetSingleFileRenamePattern(), QStringLiteral("%googlename% %apkversion%%apkrevision%"));
+}
+
+void TestRenameDialogs::singleTypedNameIsCheckedAsInTheMassRename_data()
+{
+    multiHandEditedName_data();
+}
+
+void TestRenameDialogs::singleTypedNameIsCheckedAsInTheMassRename()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+
+    Fixture fx;
+    fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("L1"), QStringLiteral("com.example.a"));
+    fx.AddApk(QStringLiteral("b.apk"), QStringLiteral("L2"), QStringLiteral("com.example.b"));
+    ListSelection selection(fx);
+    AppRow app = *FindByPackage(selection.List, QStringLiteral("com.example.a"));
+
+    WhenShown<RenameDialog>([&](RenameDialog *dialog) {
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname%"));
+        auto *field = Child<QLineEdit>(dialog, "EditPreview");
+        auto *error = Child<QLabel>(dialog, "LabelNameError");
+        QCOMPARE(field->text(), QStringLiteral("L1.apk"));
+        QVERIFY(!field->isReadOnly());
+        field->selectAll();
+        field->insert(typed);
+        auto *rename = Child<QPushButton>(dialog, "ButtonRename");
+        if (name.isEmpty()) {
+            // Refused with the mass rename's reason, and nothing can be renamed to it.
+            QVERIFY(error->isVisibleTo(dialog));
+            QCOMPARE(error->text(), ManualFileNameError(typed));
+            QVERIFY(!rename->isEnabled());
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        QVERIFY(!error->isVisibleTo(dialog));
+        // An option other than the pattern keeps the typed name.
+        Child<QCheckBox>(dialog, "CheckBoxRemoveNonASCII")->setChecked(true);
+        QCOMPARE(field->text(), typed);
+        QTest::mouseClick(rename, Qt::LeftButton);
+    });
+    const bool renamed = (new RenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(app);
+    QCOMPARE(renamed, !name.isEmpty());
+    QCOMPARE(fx.Files().contains(name.isEmpty() ? QStringLiteral("a.apk") : name), true);
+    QCOMPARE(app.FileName, name.isEmpty() ? QStringLiteral("a.apk") : name);
+}
+
+void TestRenameDialogs::onlyPatternsWithTokensAreRemembered_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("remembered");
+
+    QTest::newRow("a token") << "%apkname% beta" << true;
+    QTest::newRow("tokens and folders") << "%googlemaincat%/%apkname%" << true;
+    QTest::newRow("plain text") << "beta" << false;
+    QTest::newRow("an unknown token") << "%apkname% %bogus%" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestRenameDialogs::onlyPatternsWithTokensAreRemembered()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, remembered);
+
+    Fixture fx;
+    fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("L1"), QStringLiteral("com.example.a"));
+    const QString before = QStringLiteral("%apkname% %apkversion%");
+    fx.settings.SetSingleFileRenamePattern(before);
+    fx.settings.SetMultiFileRenamePattern(before);
+    ListSelection selection(fx);
+    const QString expected = remembered ? pattern : before;
+
+    WhenShown<RenameDialog>([&](RenameDialog *dialog) {
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(pattern);
+        dialog->reject();
+    });
+    AppRow app = selection.List.first();
+    (new RenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(app);
+    QCOMPARE(fx.settings.GetSingleFileRenamePattern(), expected);
+
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(pattern);
+        dialog->reject();
+    });
+    AppRows apps = selection.List;
+    (new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps);
+    QCOMPARE(fx.settings.GetMultiFileRenamePattern(), expected);
+    // The next opening offers it.
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
+        QCOMPARE(Child<QComboBox>(dialog, "cbRenamePattern")->currentText(), expected);
+        dialog->reject();
+    });
+    (new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps);
 }
 
 void TestRenameDialogs::singleMoveIntoCategoryFolder()
@@ -408,7 +529,8 @@ void TestRenameDialogs::singleMoveIntoCategoryFolder()
         Child<QComboBox>(dialog, "cbRenamePattern")->setCurrentIndex(3);
         Child<QCheckBox>(dialog, "CheckBoxMoveFiles")->setChecked(true);
         Child<QLineEdit>(dialog, "FileNameEditDestination")->setText(sorted);
-        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), target);
+        QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), QFileInfo(target).fileName());
+        QCOMPARE(Child<ElidedLabel>(dialog, "LabelNewFolder")->FullText(), sorted + QStringLiteral("/Games/Word/"));
         Shot(dialog, QStringLiteral("form_rename"));
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
     });
@@ -497,6 +619,38 @@ void TestRenameDialogs::singleFailedRenameKeepsRecord()
     QCOMPARE(FindById(fx.List(), app.Id)->FileName, QStringLiteral("a.apk"));
 }
 
+void TestRenameDialogs::multiListsFileNamesInTheGivenOrder()
+{
+    Fixture fx;
+    fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("L1"), QStringLiteral("com.example.a"));
+    fx.AddApk(QStringLiteral("b.apk"), QStringLiteral("L2"), QStringLiteral("com.example.b"));
+    fx.AddApk(QStringLiteral("c.apk"), QStringLiteral("L3"), QStringLiteral("com.example.c"));
+    ListSelection selection(fx);
+    // The order the main window's grid shows, whatever the catalogue's.
+    AppRows apps = selection.List;
+    std::reverse(apps.begin(), apps.end());
+    const QString sorted = fx.tmp.filePath(QStringLiteral("sorted"));
+
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
+        auto *grid = Child<QTableView>(dialog, "GridRename");
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname%/%apkversion%"));
+        QCOMPARE((QStringList{Cell(grid, 0, 1), Cell(grid, 1, 1), Cell(grid, 2, 1)}),
+                 (QStringList{QStringLiteral("c.apk"), QStringLiteral("b.apk"), QStringLiteral("a.apk")}));
+        // Names, with the folders the pattern makes; the whole paths in the tooltips.
+        QCOMPARE(Cell(grid, 0, 2), QStringLiteral("L3/1.0.apk"));
+        QCOMPARE(grid->model()->index(0, 1).data(Qt::ToolTipRole).toString(), fx.apps + QStringLiteral("c.apk"));
+        QCOMPARE(grid->model()->index(0, 2).data(Qt::ToolTipRole).toString(), fx.apps + QStringLiteral("L3/1.0.apk"));
+        // Moved, they are shown below the destination.
+        Child<QCheckBox>(dialog, "CheckBoxMoveFiles")->setChecked(true);
+        Child<QLineEdit>(dialog, "FileNameEditDestination")->setText(sorted);
+        QCOMPARE(Cell(grid, 2, 2), QStringLiteral("L1/1.0.apk"));
+        QCOMPARE(grid->model()->index(2, 2).data(Qt::ToolTipRole).toString(), sorted + QStringLiteral("/L1/1.0.apk"));
+        QCOMPARE(grid->textElideMode(), Qt::ElideMiddle);
+        dialog->reject();
+    });
+    QVERIFY(!(new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+}
+
 void TestRenameDialogs::multiTakenNameGivesTheRealPath()
 {
     Fixture fx;
@@ -518,8 +672,8 @@ void TestRenameDialogs::multiTakenNameGivesTheRealPath()
         }
         connect(dialog, &MassRenameDialog::RunEnded, dialog, [&, grid] {
             for (int row = 0; row < 2; ++row) {
-                if (Cell(grid, row, 1) == taken)
-                    afterCell = Cell(grid, row, 2);
+                if (grid->model()->index(row, 1).data(Qt::ToolTipRole).toString() == taken)
+                    afterCell = grid->model()->index(row, 2).data(Qt::ToolTipRole).toString();
             }
         });
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
@@ -574,7 +728,7 @@ void TestRenameDialogs::multiClashesPlannedOnce()
     // The run gave each file the name its preview showed.
     QCOMPARE(fx.Files(), expected);
     for (const AppRow &app : fx.List())
-        QVERIFY(planned.values().contains(app.FilePath + app.FileName));
+        QVERIFY(planned.values().contains(app.FileName));
 
     // Again: every file is at its place, so nothing moves and nothing clashes.
     QMap<QString, QString> again;
@@ -608,9 +762,8 @@ void TestRenameDialogs::multiSortKeepsRowsBoundToApps()
         ClickHeader(grid, 1);
         ClickHeader(grid, 1);
         const QStringList order{Cell(grid, 0, 1), Cell(grid, 1, 1), Cell(grid, 2, 1)};
-        QCOMPARE(order, (QStringList{fx.apps + QStringLiteral("a10.apk"), fx.apps + QStringLiteral("a2.apk"),
-                                     fx.apps + QStringLiteral("a1.apk")}));
-        QCOMPARE(Cell(grid, 1, 2), fx.apps + QStringLiteral("L2 new.apk"));
+        QCOMPARE(order, (QStringList{QStringLiteral("a10.apk"), QStringLiteral("a2.apk"), QStringLiteral("a1.apk")}));
+        QCOMPARE(Cell(grid, 1, 2), QStringLiteral("L2 new.apk"));
 
         // Untick a2, name a10 by hand, then sort by "After": each row keeps its file.
         ClickCell(grid, 1, 0);
@@ -623,9 +776,9 @@ void TestRenameDialogs::multiSortKeepsRowsBoundToApps()
         QTest::keyClick(editor, Qt::Key_Return);
         QVERIFY(!dialog->IsEditing());
         ClickHeader(grid, 2);
-        QCOMPARE(Cell(grid, 0, 1), fx.apps + QStringLiteral("a1.apk"));
-        QCOMPARE(Cell(grid, 1, 1), fx.apps + QStringLiteral("a2.apk"));
-        QCOMPARE(Cell(grid, 2, 2), fx.apps + QStringLiteral("Zed.apk"));
+        QCOMPARE(Cell(grid, 0, 1), QStringLiteral("a1.apk"));
+        QCOMPARE(Cell(grid, 1, 1), QStringLiteral("a2.apk"));
+        QCOMPARE(Cell(grid, 2, 2), QStringLiteral("Zed.apk"));
         QCOMPARE(grid->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
         Shot(dialog, QStringLiteral("form_rename_multi"));
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
@@ -700,7 +853,7 @@ void TestRenameDialogs::multiHandEditedName()
         } else {
             QVERIFY(!dialog->IsEditing());
             QVERIFY(message->isHidden());
-            QCOMPARE(Cell(grid, 0, 2), fx.apps + name);
+            QCOMPARE(Cell(grid, 0, 2), name);
             QCOMPARE(grid->currentIndex().row(), 1);
             // Escape with no edit open closes the dialog.
         }
@@ -709,6 +862,51 @@ void TestRenameDialogs::multiHandEditedName()
     QVERIFY(!(new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
     QCOMPARE(fx.Files(), (QStringList{QStringLiteral("a.apk"), QStringLiteral("b.apk")}));
     QCOMPARE(selection.Reloads, 0);
+}
+
+void TestRenameDialogs::multiPatternChangeAsksBeforeDroppingTypedNames()
+{
+    Fixture fx;
+    fx.AddApk(QStringLiteral("a.apk"), QStringLiteral("L1"), QStringLiteral("com.example.a"));
+    fx.AddApk(QStringLiteral("b.apk"), QStringLiteral("L2"), QStringLiteral("com.example.b"));
+    ListSelection selection(fx);
+    AppRows apps = selection.List;
+    const QString question = QStringLiteral("The new pattern replaces the 1 name(s) typed by hand. Replace them?");
+
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
+        auto *grid = Child<QTableView>(dialog, "GridRename");
+        auto *combo = Child<QComboBox>(dialog, "cbRenamePattern");
+        combo->setEditText(QStringLiteral("%apkname%"));
+        ClickCell(grid, 0, 2);
+        auto *editor = grid->findChild<QLineEdit *>(QStringLiteral("EditManualFileName"));
+        editor->setText(QStringLiteral("Mine"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(Cell(grid, 0, 2), QStringLiteral("Mine.apk"));
+
+        // Another option keeps the typed name, moved with the others.
+        const QString sorted = fx.tmp.filePath(QStringLiteral("sorted"));
+        Child<QCheckBox>(dialog, "CheckBoxMoveFiles")->setChecked(true);
+        Child<QLineEdit>(dialog, "FileNameEditDestination")->setText(sorted);
+        QCOMPARE(grid->model()->index(0, 2).data(Qt::ToolTipRole).toString(), sorted + QStringLiteral("/Mine.apk"));
+        QCOMPARE(Cell(grid, 1, 2), QStringLiteral("L2.apk"));
+
+        // A new pattern asks first; No keeps the name and puts the pattern back.
+        m_prompt.Expected << question;
+        m_prompt.Answers << QMessageBox::No;
+        combo->setEditText(QStringLiteral("%apkname% new"));
+        QCOMPARE(combo->currentText(), QStringLiteral("%apkname%"));
+        QCOMPARE(Cell(grid, 0, 2), QStringLiteral("Mine.apk"));
+        QCOMPARE(Cell(grid, 1, 2), QStringLiteral("L2.apk"));
+        // Yes: the pattern's names everywhere, and no more questions.
+        m_prompt.Expected << question;
+        m_prompt.Answers << QMessageBox::Yes;
+        combo->setEditText(QStringLiteral("%apkname% new"));
+        QCOMPARE(Cell(grid, 0, 2), QStringLiteral("L1 new.apk"));
+        combo->setEditText(QStringLiteral("%apkname% newer"));
+        QCOMPARE(Cell(grid, 0, 2), QStringLiteral("L1 newer.apk"));
+        dialog->reject();
+    });
+    QVERIFY(!(new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
 }
 
 void TestRenameDialogs::multiAbortKeepsDialogOpen()
@@ -838,10 +1036,18 @@ void TestRenameDialogs::multiSelectAllNone()
         QCOMPARE(ticks(), QStringLiteral("000"));
         QCOMPARE(allNone->checkState(), Qt::Unchecked);
 
-        // Nothing ticked: the run renames nothing and closes with OK.
-        QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
+        // Nothing ticked: nothing to rename.
+        auto *rename = Child<QPushButton>(dialog, "ButtonRename");
+        QVERIFY(!rename->isEnabled());
+        QTest::mouseClick(rename, Qt::LeftButton);
+        QVERIFY(!dialog->IsRunning());
+        ClickCell(grid, 1, 0);
+        QVERIFY(rename->isEnabled());
+        QTest::keyClick(grid, Qt::Key_Space);
+        QVERIFY(!rename->isEnabled());
+        QTest::mouseClick(Child<QPushButton>(dialog, "ButtonClose"), Qt::LeftButton);
     });
-    QVERIFY((new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+    QVERIFY(!(new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
     QCOMPARE(fx.Files(), (QStringList{QStringLiteral("f1.apk"), QStringLiteral("f2.apk"), QStringLiteral("f3.apk")}));
     QCOMPARE(selection.Reloads, 0);
 }

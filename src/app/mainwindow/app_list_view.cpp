@@ -597,6 +597,14 @@ AppRows AppListView::SelectedApps() const
     return apps;
 }
 
+AppRows AppListView::ShownApps() const
+{
+    AppRows apps;
+    for (int row = 0; row < m_proxy->rowCount(); ++row)
+        apps.push_back(m_model->AppAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row()));
+    return apps;
+}
+
 int AppListView::SelectedCount() const
 {
     return int(selectionModel()->selectedRows().size());

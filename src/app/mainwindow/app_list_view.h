@@ -50,6 +50,8 @@ public:
     std::optional<AppRow> SelectedApp() const;
     // Every selected row, in the list's order.
     AppRows SelectedApps() const;
+    // Every row the filter shows, in the order on screen.
+    AppRows ShownApps() const;
     int SelectedCount() const;
     void SelectFirstApp();
     void SelectLastApp();

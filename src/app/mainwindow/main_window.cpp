@@ -1126,8 +1126,9 @@ void MainWindow::RenameFile()
 
 void MainWindow::MassRename()
 {
-    // Worked on in place; the dialog reloads the list on close when it renamed anything.
-    AppRows apps = m_grid->Model()->Apps();
+    // The rows as the grid shows them, worked on in place; the dialog reloads the
+    // list on close when it renamed anything.
+    AppRows apps = m_grid->ShownApps();
     (new MassRenameDialog(this, m_stores.catalogue(), m_stores.settings(), *this))->Execute(apps);
 }
 

@@ -4,6 +4,7 @@
 #include "catalogue/package_files.h"
 #include "common/app_selection.h"
 #include "common/guard.h"
+#include "common/prompt.h"
 #include "common/rename_pattern.h"
 #include "common/window_position.h"
 #include "renaming/rename_fields.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
@@ -45,17 +47,17 @@ MassRenameDialog::MassRenameDialog(QWidget *owner, Catalogue &catalogue, Setting
     , m_settings(settings)
     , m_selection(selection)
     , m_pattern(new PatternField(PatternField::TokenHints, this))
-    , m_moveFiles(new QCheckBox(tr("Move files to Destination"), this))
-    , m_removeNonASCII(new QCheckBox(tr("Remove Non-ASCII Characters"), this))
-    , m_labelDestination(new QLabel(tr("Destination:"), this))
+    , m_moveFiles(new QCheckBox(tr("&Move files to Destination"), this))
+    , m_removeNonASCII(new QCheckBox(tr("Remove Non-&ASCII Characters"), this))
+    , m_labelDestination(new QLabel(tr("&Destination:"), this))
     , m_destination(new DestinationField(this))
     , m_grid(new QTableView(this))
     , m_editMessage(new QLabel(this))
-    , m_allNone(new AllNoneCheckBox(tr("Select All/None"), this))
+    , m_allNone(new AllNoneCheckBox(tr("Select A&ll/None"), this))
     , m_progress(new QProgressBar(this))
-    , m_buttonRename(new QPushButton(tr("Rename"), this))
-    , m_buttonClose(new QPushButton(tr("Close"), this))
-    , m_buttonAbort(new QPushButton(tr("Abort"), this))
+    , m_buttonRename(new QPushButton(tr("&Rename"), this))
+    , m_buttonClose(new QPushButton(tr("&Close"), this))
+    , m_buttonAbort(new QPushButton(tr("A&bort"), this))
 {
     setObjectName(QStringLiteral("FormRenameMulti"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -76,8 +78,8 @@ MassRenameDialog::MassRenameDialog(QWidget *owner, Catalogue &catalogue, Setting
     // triggers would fire on the same keys.
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setWordWrap(false);
-    // Long paths are cut at the front, so the file names stay in sight; the tooltip has it all.
-    m_grid->setTextElideMode(Qt::ElideLeft);
+    // A long name keeps its start and its version; the tooltip has the whole path.
+    m_grid->setTextElideMode(Qt::ElideMiddle);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setSectionsClickable(true);
     m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -101,7 +103,7 @@ MassRenameDialog::MassRenameDialog(QWidget *owner, Catalogue &catalogue, Setting
     for (QPushButton *button : {m_buttonRename, m_buttonClose, m_buttonAbort})
         button->setAutoDefault(false);
 
-    auto *patternLabel = new QLabel(tr("Rename Pattern:"), this);
+    auto *patternLabel = new QLabel(tr("Rename &Pattern:"), this);
     patternLabel->setBuddy(m_pattern->ComboBox());
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
@@ -127,10 +129,10 @@ MassRenameDialog::MassRenameDialog(QWidget *owner, Catalogue &catalogue, Setting
     layout->addWidget(m_editMessage);
     layout->addLayout(bottom);
 
-    connect(m_pattern, &PatternField::PatternChanged, this, &MassRenameDialog::UpdateAfter);
-    connect(m_destination, &DestinationField::TextChanged, this, &MassRenameDialog::UpdateAfter);
+    connect(m_pattern, &PatternField::PatternChanged, this, &MassRenameDialog::PatternChanged);
+    connect(m_destination, &DestinationField::TextChanged, this, [this] { UpdateAfter(); });
     connect(m_moveFiles, &QCheckBox::toggled, this, &MassRenameDialog::MoveFilesChanged);
-    connect(m_removeNonASCII, &QCheckBox::toggled, this, &MassRenameDialog::UpdateAfter);
+    connect(m_removeNonASCII, &QCheckBox::toggled, this, [this] { UpdateAfter(); });
     connect(m_allNone, &QCheckBox::clicked, this, &MassRenameDialog::AllNoneClicked);
     connect(m_grid, &QTableView::clicked, this, &MassRenameDialog::GridClicked);
     connect(m_grid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
@@ -170,32 +172,63 @@ bool MassRenameDialog::Execute(AppRows &apps)
     return exec() == QDialog::Accepted;
 }
 
-void MassRenameDialog::UpdateAfter()
+void MassRenameDialog::PatternChanged()
+{
+    if (m_restoringPattern || !m_model)
+        return;
+    if (const int typed = m_model->TypedCount(); typed > 0) {
+        const bool replace = CurrentPrompt().Confirm(
+            this, windowTitle(),
+            tr("The new pattern replaces the %n name(s) typed by hand. Replace them?", nullptr, typed),
+            QMessageBox::No);
+        if (!replace) {
+            const QScopedValueRollback restoring(m_restoringPattern, true);
+            m_pattern->SetPattern(m_lastPattern);
+            return;
+        }
+    }
+    m_lastPattern = m_pattern->Pattern();
+    UpdateAfter(true);
+}
+
+void MassRenameDialog::UpdateAfter(bool patternChanged)
 {
     if (!m_model)
         return;
-    // The new names overwrite every cell, names typed by hand included.
     if (m_editor)
         CancelEdit();
     const QString pattern = m_pattern->Pattern();
+    const QString destination = m_moveFiles->isChecked() ? m_destination->Text() : QString();
     QList<RenameStep> steps;
     const bool valid = !pattern.isEmpty() && m_pattern->IsValid();
-    if (valid) {
-        const QString destination = m_moveFiles->isChecked() ? m_destination->Text() : QString();
+    if (valid)
         steps = PlanRename(*m_apps, pattern, destination, m_removeNonASCII->isChecked());
-    }
+    const QString destinationFolder = destination.isEmpty() ? QString() : Catalogue::FolderText(destination);
     // A file the pattern gives no name keeps its name: its cell stays empty. The cells show
     // the plan's final names, which the run then gives.
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const int app = m_model->AppOfRow(row);
-        if (app >= steps.size()) {
+        const RenameStep *step = app < steps.size() ? &steps.at(app) : nullptr;
+        if (m_model->IsTyped(row) && !patternChanged) {
+            // A typed name stays, in the folder the options give now.
+            QString folder = destinationFolder.isEmpty() ? m_apps->at(app).FilePath : destinationFolder;
+            if (step && !step->To.isEmpty())
+                folder = step->To.left(step->To.lastIndexOf(QLatin1Char('/')) + 1);
+            m_model->SetAfterText(row, folder + QFileInfo(m_model->AfterText(row)).fileName(), QString(), true);
+        } else if (!step) {
             m_model->SetAfterText(row, QString());
-            continue;
+        } else {
+            m_model->SetAfterText(row, step->To, step->Clashes() ? step->Wanted : QString());
         }
-        const RenameStep &step = steps.at(app);
-        m_model->SetAfterText(row, step.To, step.Clashes() ? step.Wanted : QString());
     }
-    m_buttonRename->setEnabled(valid);
+    m_model->SetAfterFolder(destinationFolder);
+    UpdateRenameButton();
+}
+
+void MassRenameDialog::UpdateRenameButton()
+{
+    const QString pattern = m_pattern->Pattern();
+    m_buttonRename->setEnabled(!pattern.isEmpty() && m_pattern->IsValid() && m_model && m_model->CheckedCount() > 0);
 }
 
 void MassRenameDialog::MoveFilesChanged()
@@ -208,6 +241,7 @@ void MassRenameDialog::MoveFilesChanged()
 
 void MassRenameDialog::UpdateAllNone()
 {
+    UpdateRenameButton();
     const int ticked = m_model->CheckedCount();
     // Setting the state runs no handler: only clicks change the rows.
     if (ticked == m_model->rowCount())
@@ -221,6 +255,7 @@ void MassRenameDialog::UpdateAllNone()
 void MassRenameDialog::AllNoneClicked()
 {
     m_model->SetAllChecked(m_allNone->checkState() == Qt::Checked);
+    UpdateRenameButton();
 }
 
 void MassRenameDialog::ToggleRow(int row)
@@ -302,7 +337,7 @@ bool MassRenameDialog::CommitEdit()
     }
     const int row = m_model->RowOfApp(m_editApp);
     if (row >= 0)
-        m_model->SetAfterText(row, m_editFolder + ManualFileName(typed, extension));
+        m_model->SetAfterText(row, m_editFolder + ManualFileName(typed, extension), QString(), true);
     CloseEditor();
     SetEditMessage({});
     return true;
@@ -512,7 +547,8 @@ void MassRenameDialog::done(int result)
     Guarded(this, [this] {
         if (m_settings.GetRememberWinPos())
             SavePosition();
-        m_settings.SetMultiFileRenamePattern(m_pattern->Pattern());
+        if (m_pattern->IsWorthRemembering())
+            m_settings.SetMultiFileRenamePattern(m_pattern->Pattern());
         m_settings.SetMultiFileMoveDestination(m_destination->Text());
         m_settings.SetMultiMoveFiles(m_moveFiles->isChecked());
     });

@@ -22,8 +22,10 @@ class PatternField;
 class RenameGridModel;
 
 // Renames the files of many apps in one run: a grid of Rename / Before / After
-// rows, names typed by hand, a progress bar and Abort. Create it with new just
-// before Execute; it destroys itself when it closes.
+// rows in the order of the list handed in, names typed by hand (a new pattern
+// asks before it replaces them; the other options keep them), a progress bar
+// and Abort. Rename needs a ticked row. Create it with new just before
+// Execute; it destroys itself when it closes.
 class MassRenameDialog : public QDialog
 {
     Q_OBJECT
@@ -60,7 +62,10 @@ private:
         QString After;
     };
 
-    void UpdateAfter();
+    void PatternChanged();
+    // patternChanged: the pattern's names replace the typed ones too.
+    void UpdateAfter(bool patternChanged = false);
+    void UpdateRenameButton();
     void MoveFilesChanged();
     void UpdateAllNone();
     void AllNoneClicked();
@@ -98,6 +103,9 @@ private:
     bool m_abort = false;
     bool m_closeRequested = false;
     bool m_renamedAny = false;
+    // The pattern the names were made by, put back when the user keeps typed names.
+    QString m_lastPattern;
+    bool m_restoringPattern = false;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 

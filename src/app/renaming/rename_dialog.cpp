@@ -1,7 +1,9 @@
 #include "renaming/rename_dialog.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/package_files.h"
 #include "common/app_selection.h"
+#include "common/elided_label.h"
 #include "common/guard.h"
 #include "common/line_breaks.h"
 #include "common/prompt.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
@@ -27,13 +30,15 @@ RenameDialog::RenameDialog(QWidget *owner, Catalogue &catalogue, Settings &setti
     , m_selection(selection)
     , m_editOriName(new QLineEdit(this))
     , m_pattern(new PatternField(PatternField::StoreNameHintOnly, this))
-    , m_moveFiles(new QCheckBox(tr("Move file to Destination"), this))
-    , m_removeNonASCII(new QCheckBox(tr("Remove Non-ASCII Characters"), this))
-    , m_labelDestination(new QLabel(tr("Destination:"), this))
+    , m_moveFiles(new QCheckBox(tr("&Move file to Destination"), this))
+    , m_removeNonASCII(new QCheckBox(tr("Remove Non-&ASCII Characters"), this))
+    , m_labelDestination(new QLabel(tr("&Destination:"), this))
     , m_destination(new DestinationField(this))
     , m_preview(new QLineEdit(this))
-    , m_buttonRename(new QPushButton(tr("Rename"), this))
-    , m_buttonClose(new QPushButton(tr("Close"), this))
+    , m_nameError(new QLabel(this))
+    , m_labelFolder(new ElidedLabel(this))
+    , m_buttonRename(new QPushButton(tr("&Rename"), this))
+    , m_buttonClose(new QPushButton(tr("&Close"), this))
 {
     setObjectName(QStringLiteral("FormRename"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -47,15 +52,24 @@ RenameDialog::RenameDialog(QWidget *owner, Catalogue &catalogue, Settings &setti
     m_labelDestination->setObjectName(QStringLiteral("LabelDestination"));
     m_labelDestination->setBuddy(m_destination->Edit());
     m_preview->setObjectName(QStringLiteral("EditPreview"));
-    m_preview->setReadOnly(true);
+    m_preview->setToolTip(tr("The name the file gets: the pattern's, or one typed here"));
+    m_nameError->setObjectName(QStringLiteral("LabelNameError"));
+    StyleAsFieldError(m_nameError);
+    m_labelFolder->setObjectName(QStringLiteral("LabelNewFolder"));
     m_buttonRename->setObjectName(QStringLiteral("ButtonRename"));
     m_buttonClose->setObjectName(QStringLiteral("ButtonClose"));
     // Enter in a text field must not rename behind the user's back.
     m_buttonRename->setAutoDefault(false);
     m_buttonClose->setAutoDefault(false);
 
-    auto *patternLabel = new QLabel(tr("Rename Pattern:"), this);
+    auto *patternLabel = new QLabel(tr("Rename &Pattern:"), this);
     patternLabel->setBuddy(m_pattern->ComboBox());
+    auto *nameLabel = new QLabel(tr("&New Name:"), this);
+    nameLabel->setBuddy(m_preview);
+    auto *name = new QVBoxLayout;
+    name->setSpacing(2);
+    name->addWidget(m_preview);
+    name->addWidget(m_nameError);
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     form->addRow(tr("Original File Name:"), m_editOriName);
@@ -63,7 +77,8 @@ RenameDialog::RenameDialog(QWidget *owner, Catalogue &catalogue, Settings &setti
     form->addRow(QString(), m_moveFiles);
     form->addRow(QString(), m_removeNonASCII);
     form->addRow(m_labelDestination, m_destination);
-    form->addRow(tr("Preview:"), m_preview);
+    form->addRow(nameLabel, name);
+    form->addRow(tr("In Folder:"), m_labelFolder);
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(m_buttonRename, QDialogButtonBox::ActionRole);
@@ -75,10 +90,12 @@ RenameDialog::RenameDialog(QWidget *owner, Catalogue &catalogue, Settings &setti
     layout->addWidget(buttons);
     resize(640, sizeHint().height());
 
-    connect(m_pattern, &PatternField::PatternChanged, this, &RenameDialog::UpdatePreview);
-    connect(m_destination, &DestinationField::TextChanged, this, &RenameDialog::UpdatePreview);
+    connect(m_pattern, &PatternField::PatternChanged, this, [this] { UpdatePreview(true); });
+    connect(m_destination, &DestinationField::TextChanged, this, [this] { UpdatePreview(); });
     connect(m_moveFiles, &QCheckBox::toggled, this, &RenameDialog::MoveFilesChanged);
-    connect(m_removeNonASCII, &QCheckBox::toggled, this, &RenameDialog::UpdatePreview);
+    connect(m_removeNonASCII, &QCheckBox::toggled, this, [this] { UpdatePreview(); });
+    // Only the user's typing: the pattern's names are set without it.
+    connect(m_preview, &QLineEdit::textEdited, this, &RenameDialog::NameEdited);
     connect(m_buttonRename, &QPushButton::clicked, this, &RenameDialog::RenameClicked);
     connect(m_buttonClose, &QPushButton::clicked, this, &RenameDialog::reject);
 }
@@ -107,25 +124,65 @@ bool RenameDialog::ExecuteSelected()
     return Execute(*app);
 }
 
-void RenameDialog::UpdatePreview()
+void RenameDialog::UpdatePreview(bool patternChanged)
 {
     const QString pattern = m_pattern->Pattern();
-    RenameStep step;
-    step.Kind = RenameStep::NoName;
-    if (!pattern.isEmpty() && m_pattern->IsValid()) {
-        // Unmoved (or without a destination), the file stays in its folder; a pattern with
-        // folders still makes them there.
-        const QString destination = m_moveFiles->isChecked() ? m_destination->Text() : QString();
-        step = PlanRename({m_app}, pattern, destination, m_removeNonASCII->isChecked()).constFirst();
+    const QString destination = m_moveFiles->isChecked() ? m_destination->Text() : QString();
+    m_step = RenameStep();
+    m_step.Kind = RenameStep::NoName;
+    // Unmoved (or without a destination), the file stays in its folder; a pattern with
+    // folders still makes them there.
+    if (!pattern.isEmpty() && m_pattern->IsValid())
+        m_step = PlanRename({m_app}, pattern, destination, m_removeNonASCII->isChecked()).constFirst();
+    if (!m_step.To.isEmpty())
+        m_newFolder = m_step.To.left(m_step.To.lastIndexOf(QLatin1Char('/')) + 1);
+    else if (!destination.isEmpty())
+        m_newFolder = Catalogue::FolderText(QFileInfo(destination).absoluteFilePath());
+    else
+        m_newFolder = m_app.FilePath;
+    if (patternChanged)
+        m_nameTyped = false;
+    if (!m_nameTyped) {
+        m_preview->setText(QFileInfo(m_step.To).fileName());
+        m_preview->setCursorPosition(0);
     }
-    m_newPath = step.To;
-    // The preview is the name the file gets; a clash is marked with the name it gives way to.
-    m_preview->setText(m_newPath);
-    m_preview->setToolTip(step.Clashes() ? RenameClashText(step.Wanted) : QString());
-    m_preview->setStyleSheet(step.Clashes() ? RenameClashStyle(m_preview->palette()) : QString());
-    m_preview->setCursorPosition(0);
+    UpdateTarget();
+}
+
+void RenameDialog::NameEdited()
+{
+    m_nameTyped = true;
+    UpdateTarget();
+}
+
+void RenameDialog::UpdateTarget()
+{
+    const QString current = m_app.FilePath + m_app.FileName;
+    QString error;
+    QString wanted;
+    bool clashes = false;
+    if (m_nameTyped) {
+        // A bundle keeps its own extension: ".apk" would make it unreadable.
+        const QString extension = PackageFileExtension(m_app.FileName);
+        error = ManualFileNameError(m_preview->text(), extension);
+        m_newPath = error.isEmpty() ? m_newFolder + ManualFileName(m_preview->text(), extension) : QString();
+        // Another file has that name: the rename takes the next free one.
+        wanted = m_newPath;
+        clashes = !m_newPath.isEmpty() && QFileInfo::exists(m_newPath) && !IsSamePath(m_newPath, current);
+    } else {
+        // The plan's name, which gave way already where its wish was taken.
+        m_newPath = m_step.To;
+        wanted = m_step.Wanted;
+        clashes = m_step.Clashes();
+    }
+    m_nameError->setText(error);
+    m_nameError->setVisible(!error.isEmpty());
+    m_preview->setToolTip(clashes ? RenameClashText(wanted) : QString());
+    m_preview->setStyleSheet(clashes ? RenameClashStyle(m_preview->palette()) : QString());
+    m_labelFolder->SetFullText(QDir::toNativeSeparators(m_newFolder));
+    m_labelFolder->setToolTip(QDir::toNativeSeparators(m_newFolder));
     // A pattern that gives no name would leave the file a name of suffixes only.
-    m_buttonRename->setEnabled(step.Kind == RenameStep::Move);
+    m_buttonRename->setEnabled(!m_newPath.isEmpty() && !IsSamePath(m_newPath, current));
 }
 
 void RenameDialog::MoveFilesChanged()
@@ -163,7 +220,8 @@ void RenameDialog::done(int result)
 {
     // Every way out (Rename, Close, Escape, the window's close button) ends here.
     Guarded(this, [this] {
-        m_settings.SetSingleFileRenamePattern(m_pattern->Pattern());
+        if (m_pattern->IsWorthRemembering())
+            m_settings.SetSingleFileRenamePattern(m_pattern->Pattern());
         m_settings.SetSingleFileMoveDestination(m_destination->Text());
         m_settings.SetSingleMoveFiles(m_moveFiles->isChecked());
     });

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "catalogue/app_row.h"
+#include "common/rename_pattern.h"
 
 #include <QDialog>
 
 class QCheckBox;
+class ElidedLabel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -15,7 +17,9 @@ class DestinationField;
 class PatternField;
 
 // Renames (and optionally moves) one app's file by a rename pattern, with a live
-// preview. Create it with new just before Execute; it destroys itself when it closes.
+// preview of the new name, which the user may also type (checked as a name
+// typed in the mass rename is). Create it with new just before Execute; it
+// destroys itself when it closes.
 class RenameDialog : public QDialog
 {
     Q_OBJECT
@@ -34,7 +38,11 @@ public:
     void done(int result) override;
 
 private:
-    void UpdatePreview();
+    // patternChanged: a new pattern replaces a typed name; the other options keep it.
+    void UpdatePreview(bool patternChanged = false);
+    void NameEdited();
+    // The target of the name field in the folder the pattern and the options give.
+    void UpdateTarget();
     void MoveFilesChanged();
     void RenameClicked();
 
@@ -44,6 +52,10 @@ private:
     AppRow m_app;
     AppRow *m_callerApp = nullptr;
     QString m_newPath;
+    RenameStep m_step;
+    // The folder the file goes to, with its separator; the name is the field's.
+    QString m_newFolder;
+    bool m_nameTyped = false;
 
     QLineEdit *m_editOriName;
     PatternField *m_pattern;
@@ -52,6 +64,8 @@ private:
     QLabel *m_labelDestination;
     DestinationField *m_destination;
     QLineEdit *m_preview;
+    QLabel *m_nameError;
+    ElidedLabel *m_labelFolder;
     QPushButton *m_buttonRename;
     QPushButton *m_buttonClose;
 };

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -134,7 +133,6 @@ PatternField::PatternField(Hints hints, QWidget *parent)
     m_combo->addItems(RenamePresetPatterns());
     m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_combo->setMinimumContentsLength(30);
-    m_combo->lineEdit()->installEventFilter(this);
 
     m_button->setObjectName(QStringLiteral("ButtonAddPattern"));
     m_button->setText(QStringLiteral("+"));
@@ -155,7 +153,9 @@ PatternField::PatternField(Hints hints, QWidget *parent)
             action->setToolTip(ShownLines(tr(StoreNameHint)));
         connect(action, &QAction::triggered, this, [this, token] { InsertToken(token); });
     }
-    connect(m_button, &QToolButton::clicked, this, [this] { m_menu->popup(QCursor::pos()); });
+    // Under the button, also when it is pressed from the keyboard.
+    connect(m_button, &QToolButton::clicked, this,
+            [this] { m_menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height()))); });
     m_error->setObjectName(QStringLiteral("LabelPatternError"));
     StyleAsFieldError(m_error);
     // The message is up to date before the dialogs hear of the change.
@@ -181,6 +181,11 @@ bool PatternField::IsValid() const
     return UnknownRenameTokens(Pattern()).isEmpty();
 }
 
+bool PatternField::IsWorthRemembering() const
+{
+    return IsValid() && HasRenameToken(Pattern());
+}
+
 void PatternField::CheckTokens()
 {
     const QStringList unknown = UnknownRenameTokens(Pattern());
@@ -203,18 +208,9 @@ void PatternField::InsertToken(const QString &token)
 {
     QLineEdit *edit = m_combo->lineEdit();
     edit->setFocus(Qt::OtherFocusReason);
-    // Also drops any selection, so the token never replaces selected text.
-    edit->setCursorPosition(m_caret);
+    // The token never replaces selected text.
+    edit->deselect();
     edit->insert(token);
-    m_caret = edit->cursorPosition();
-}
-
-bool PatternField::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_combo->lineEdit()
-        && (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease))
-        m_caret = m_combo->lineEdit()->cursorPosition();
-    return QWidget::eventFilter(watched, event);
 }
 
 QString DestinationMissingText()

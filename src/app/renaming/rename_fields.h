@@ -49,8 +49,8 @@ QString ManualFileNameError(const QString &name, const QString &extension = QStr
 QString ManualFileName(const QString &name, const QString &extension = QStringLiteral(".apk"));
 
 // The pattern box (`cbRenamePattern`) with the presets and the token button
-// (`ButtonAddPattern`, `PopupMenuAddPattern`). A token goes in at the caret
-// position remembered at the last key or mouse release in the box.
+// (`ButtonAddPattern`, `PopupMenuAddPattern`, opened under the button). A token
+// goes in at the box's caret, in place of nothing: a selection is dropped.
 class PatternField : public QWidget
 {
     Q_OBJECT
@@ -65,18 +65,18 @@ public:
     QComboBox *ComboBox() const { return m_combo; }
     QToolButton *Button() const { return m_button; }
     QMenu *Menu() const { return m_menu; }
-    // Focuses the box, puts the caret back at the remembered place and inserts the token.
+    // Focuses the box and inserts the token at its caret.
     void InsertToken(const QString &token);
     // False while the pattern holds an unknown token; the line under the box
     // (`LabelPatternError`) names it, and nothing may be renamed by the pattern.
     bool IsValid() const;
+    // Whether the pattern is one to offer again at the next opening: valid and
+    // with a token (plain text would give every file one name).
+    bool IsWorthRemembering() const;
     QLabel *ErrorLabel() const { return m_error; }
 
 signals:
     void PatternChanged();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CheckTokens();
@@ -85,7 +85,6 @@ private:
     QToolButton *m_button;
     QMenu *m_menu;
     QLabel *m_error;
-    int m_caret = 0;
 };
 
 // The destination folder (`FileNameEditDestination`) with its browse button and the

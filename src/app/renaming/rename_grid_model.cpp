@@ -15,7 +15,7 @@ RenameGridModel::RenameGridModel(AppRows &apps, QObject *parent)
 {
     m_rows.reserve(apps.size());
     for (int i = 0; i < apps.size(); ++i)
-        m_rows.append(Row{i, true, QString(), QString()});
+        m_rows.append(Row{i, true, QString(), QString(), false});
 }
 
 int RenameGridModel::rowCount(const QModelIndex &parent) const
@@ -33,12 +33,12 @@ QString RenameGridModel::CellText(const Row &row, int column) const
     switch (column) {
     case ColumnRename:
         return row.Checked ? QStringLiteral("1") : QStringLiteral("0");
-    case ColumnBefore: {
-        const AppRow &app = m_apps.at(row.App);
-        return app.FilePath + app.FileName;
+    case ColumnBefore:
+        return m_apps.at(row.App).FileName;
+    case ColumnAfter: {
+        const QString folder = m_afterFolder.isEmpty() ? m_apps.at(row.App).FilePath : m_afterFolder;
+        return row.After.startsWith(folder) ? row.After.mid(folder.size()) : row.After;
     }
-    case ColumnAfter:
-        return row.After;
     default:
         return {};
     }
@@ -59,7 +59,7 @@ QVariant RenameGridModel::data(const QModelIndex &index, int role) const
             return {};
         if (index.column() == ColumnAfter && !row.Wanted.isEmpty())
             return QString(row.After + QLatin1Char('\n') + RenameClashText(row.Wanted));
-        return CellText(row, index.column());
+        return index.column() == ColumnAfter ? row.After : BeforeText(index.row());
     case Qt::CheckStateRole:
         if (index.column() == ColumnRename)
             return row.Checked ? Qt::Checked : Qt::Unchecked;
@@ -131,7 +131,8 @@ int RenameGridModel::RowOfApp(int app) const
 
 QString RenameGridModel::BeforeText(int row) const
 {
-    return CellText(m_rows.at(row), ColumnBefore);
+    const AppRow &app = m_apps.at(m_rows.at(row).App);
+    return app.FilePath + app.FileName;
 }
 
 QString RenameGridModel::AfterText(int row) const
@@ -139,18 +140,39 @@ QString RenameGridModel::AfterText(int row) const
     return m_rows.at(row).After;
 }
 
-void RenameGridModel::SetAfterText(int row, const QString &text, const QString &wanted)
+void RenameGridModel::SetAfterText(int row, const QString &text, const QString &wanted, bool typed)
 {
-    if (m_rows.at(row).After == text && m_rows.at(row).Wanted == wanted)
+    Row &item = m_rows[row];
+    if (item.After == text && item.Wanted == wanted && item.Typed == typed)
         return;
-    m_rows[row].After = text;
-    m_rows[row].Wanted = wanted;
+    item.After = text;
+    item.Wanted = wanted;
+    item.Typed = typed;
     emit dataChanged(index(row, ColumnAfter), index(row, ColumnAfter));
 }
 
 bool RenameGridModel::IsClash(int row) const
 {
     return !m_rows.at(row).Wanted.isEmpty();
+}
+
+bool RenameGridModel::IsTyped(int row) const
+{
+    return m_rows.at(row).Typed;
+}
+
+int RenameGridModel::TypedCount() const
+{
+    return static_cast<int>(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const Row &r) { return r.Typed; }));
+}
+
+void RenameGridModel::SetAfterFolder(const QString &folder)
+{
+    if (folder == m_afterFolder)
+        return;
+    m_afterFolder = folder;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, ColumnAfter), index(static_cast<int>(m_rows.size()) - 1, ColumnAfter));
 }
 
 bool RenameGridModel::IsChecked(int row) const

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -83,6 +84,12 @@ QStringList UnknownRenameTokens(const QString &pattern)
         if (!unknown.contains(m.captured()))
             unknown << m.captured();
     return unknown;
+}
+
+bool HasRenameToken(const QString &pattern)
+{
+    return std::any_of(std::begin(RenameTokens), std::end(RenameTokens),
+                       [&](const char *token) { return pattern.contains(QLatin1String(token)); });
 }
 
 QString RenamePatternError(const QString &pattern)

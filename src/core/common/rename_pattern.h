@@ -28,6 +28,9 @@ QString ApplyRenamePattern(const AppRow &app, const QString &pattern, bool remov
 // The words between two "%" that are not tokens ("%bogus%"), each with its "%", in the
 // order of the pattern, each once. Tokens are spelled in lower case.
 QStringList UnknownRenameTokens(const QString &pattern);
+// Whether the pattern holds at least one token (a pattern of plain text gives
+// every file the same name).
+bool HasRenameToken(const QString &pattern);
 // "Unknown token in the pattern: %bogus%" (all of them, comma-separated); empty for a
 // pattern without one.
 QString RenamePatternError(const QString &pattern);
