@@ -4,17 +4,22 @@
 <context>
     <name>AboutDialog</name>
     <message>
-        <location filename="../src/app/mainwindow/about_dialog.cpp" line="+53"/>
+        <location filename="../src/app/mainwindow/about_dialog.cpp" line="+54"/>
         <source>About Qt</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>About</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+31"/>
         <source>Open the home page in the browser</source>
         <translation type="unfinished"></translation>
     </message>
@@ -22,7 +27,7 @@
 <context>
     <name>AppColumns</name>
     <message>
-        <location filename="../src/core/catalogue/app_columns.cpp" line="+60"/>
+        <location filename="../src/core/catalogue/app_columns.cpp" line="+86"/>
         <source>Status</source>
         <translation type="unfinished"></translation>
     </message>
@@ -96,11 +101,46 @@
         <source>Rating Votes (PS)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location line="+2"/>
+        <source>Version Code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Min SDK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Target SDK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>ABIs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Signer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Signature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Permissions</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>AppListModel</name>
     <message>
-        <location filename="../src/app/mainwindow/app_list_model.cpp" line="+11"/>
+        <location filename="../src/app/mainwindow/app_list_model.cpp" line="+13"/>
         <source>APK Label: %1 %2</source>
         <translation type="unfinished"></translation>
     </message>
@@ -129,11 +169,23 @@
         <source>Rating: %1 (%2)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <location line="+9"/>
+        <source>Files of %n signer(s):</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>unsigned</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>AppListView</name>
     <message>
-        <location filename="../src/app/mainwindow/app_list_view.cpp" line="+163"/>
+        <location filename="../src/app/mainwindow/app_list_view.cpp" line="+172"/>
         <source>Play Store (PS)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -141,13 +193,13 @@
 <context>
     <name>DestinationField</name>
     <message>
-        <location filename="../src/app/renaming/rename_fields.cpp" line="+167"/>
+        <location filename="../src/app/renaming/rename_fields.cpp" line="+218"/>
         <source>The destination path you have entered does not exist. Please correct the entry.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+12"/>
-        <location line="+55"/>
+        <location line="+50"/>
         <source>Select destination directory</source>
         <translation type="unfinished"></translation>
     </message>
@@ -155,7 +207,7 @@
 <context>
     <name>DetailsWindow</name>
     <message>
-        <location filename="../src/app/details/details_window.cpp" line="+99"/>
+        <location filename="../src/app/details/details_window.cpp" line="+100"/>
         <source> (%1 Votes)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -165,7 +217,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>APK Information</source>
         <translation type="unfinished"></translation>
     </message>
@@ -181,12 +233,12 @@
     </message>
     <message>
         <location line="+2"/>
-        <location line="+61"/>
+        <location line="+80"/>
         <source>App Name:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-60"/>
+        <location line="-79"/>
         <source>Version:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -201,7 +253,32 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+5"/>
+        <source>Debuggable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Version Code:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Min / Target SDK:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ABIs:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Permissions:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>File Information</source>
         <translation type="unfinished"></translation>
     </message>
@@ -218,6 +295,16 @@
     <message>
         <location line="+1"/>
         <source>File Size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Signer:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Signature:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -242,11 +329,12 @@
     </message>
     <message>
         <location line="+2"/>
+        <location line="+200"/>
         <source>Never</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="-192"/>
         <source>Open Google Play Store</source>
         <translation type="unfinished"></translation>
     </message>
@@ -256,7 +344,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+18"/>
         <source>Latest Version:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -278,6 +366,21 @@
     <message>
         <location line="+1"/>
         <source>Rating:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Developer:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Updated on:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Content Rating:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -311,7 +414,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+22"/>
         <location line="+4"/>
         <source>Open in Browser</source>
         <translation type="unfinished"></translation>
@@ -331,7 +434,7 @@
 <context>
     <name>FetchDialog</name>
     <message>
-        <location filename="../src/app/store/fetch_dialog.cpp" line="+10"/>
+        <location filename="../src/app/store/fetch_dialog.cpp" line="+9"/>
         <source>Getting Info...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -346,13 +449,28 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+27"/>
         <source>The fetch stopped on an error: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+2"/>
         <source>The store information of the following package(s) could not be fetched: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Cancelled after %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Stopped on an error after %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Done: %1 fetched, %2 failed</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -367,27 +485,7 @@
 <context>
     <name>MainActions</name>
     <message>
-        <location filename="../src/app/mainwindow/main_actions.cpp" line="+32"/>
-        <source>Scan APK Directory</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Get Google Play Store Infos</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Get Play Store Infos</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Get Google Play Store Info</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location filename="../src/app/mainwindow/main_actions.cpp" line="+44"/>
         <source>View Details</source>
         <translation type="unfinished"></translation>
     </message>
@@ -397,52 +495,87 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Rename File</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Mass Rename</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Clean Up Files</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Delete File</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location line="+7"/>
         <source>Refresh</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>About</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+5"/>
         <source>Exit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="-19"/>
+        <source>Scan APK Directory...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+2"/>
-        <source>Choose</source>
+        <source>Get Google Play Store Infos...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>Get Play Store Infos...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Get Google Play Store Info...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Rename File...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Mass Rename...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Clean Up Files...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete File...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Settings...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>About...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Choose...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Find</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Copy Paths</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Display Columns</source>
         <translation type="unfinished"></translation>
     </message>
@@ -475,7 +608,7 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../src/app/mainwindow/main_window.cpp" line="+60"/>
+        <location filename="../src/app/mainwindow/main_window.cpp" line="+63"/>
         <source>Browse for Folder containing apk files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -502,7 +635,7 @@ with .apk files from above.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location line="+83"/>
         <source>File</source>
         <translation type="unfinished"></translation>
     </message>
@@ -523,11 +656,16 @@ with .apk files from above.</source>
     </message>
     <message>
         <location line="+4"/>
+        <source>Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Help</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+25"/>
         <source>Select Directory:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -538,16 +676,27 @@ with .apk files from above.</source>
     </message>
     <message>
         <location line="+14"/>
+        <location line="+443"/>
         <source>APK Files in Dir:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-441"/>
         <source>APK Files in List:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+75"/>
+        <location line="+57"/>
+        <source>Find:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Label, package or file name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+42"/>
         <source>Show Details</source>
         <translation type="unfinished"></translation>
     </message>
@@ -557,7 +706,7 @@ with .apk files from above.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+190"/>
+        <location line="+216"/>
         <source>Action Required</source>
         <translation type="unfinished"></translation>
     </message>
@@ -590,13 +739,59 @@ when you close this information box.</source>
 This program cannot function without it.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <location line="+116"/>
+        <source>%n file(s) in the folder</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>%n listed</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>%n shown</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+7"/>
+        <source>%n selected</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
     <message>
-        <location line="+206"/>
+        <location line="+132"/>
         <source>Quit?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+41"/>
+        <source>Scan: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <location line="+6"/>
+        <location line="+151"/>
+        <source>and %n more</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="-138"/>
+        <source>Fetch: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
         <source>Get Play Store Information</source>
         <translation type="unfinished"></translation>
     </message>
@@ -614,7 +809,7 @@ Do you want me to begin?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+12"/>
         <source>Nothing to clean up.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -625,34 +820,93 @@ so you can check the file(s) and delete as necessary</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+21"/>
+        <source>Done: %1 moved, %2 failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Clean-up: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>The following file(s) could not be moved: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+2"/>
+        <source>Moved:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+15"/>
         <source>Delete File</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>Are you sure want to delete the file?<byte value="xd"/>
+        <source>Are you sure you want to delete the file?<byte value="xd"/>
 <byte value="xd"/>
 %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+9"/>
+        <source>The file cannot be moved to the trash. Delete it for good? This cannot be undone.<byte value="xd"/>
+<byte value="xd"/>
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Delete Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <location line="+10"/>
+        <source>Are you sure you want to delete these %n file(s)?</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+25"/>
+        <source>%n file(s) cannot be moved to the trash. Delete them for good? This cannot be undone.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Done: %1 deleted, %2 failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The following file(s) could not be deleted: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-74"/>
+        <location line="+63"/>
         <source>The file could not be removed (is it write-protected?).</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-62"/>
+        <location line="+40"/>
+        <location line="+23"/>
         <source>The file is no longer there.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-62"/>
         <source>Failed to delete file.<byte value="xd"/>
 %1<byte value="xd"/>
 %2</source>
@@ -662,38 +916,38 @@ so you can check the file(s) and delete as necessary</source>
 <context>
     <name>MassRenameDialog</name>
     <message>
-        <location filename="../src/app/renaming/mass_rename_dialog.cpp" line="+48"/>
-        <source>Move files to Destination</source>
+        <location filename="../src/app/renaming/mass_rename_dialog.cpp" line="+50"/>
+        <source>&amp;Move files to Destination</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Remove Non-ASCII Characters</source>
+        <source>Remove Non-&amp;ASCII Characters</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Destination:</source>
+        <source>&amp;Destination:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+4"/>
-        <source>Select All/None</source>
+        <source>Select A&amp;ll/None</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+2"/>
-        <source>Rename</source>
+        <source>&amp;Rename</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Close</source>
+        <source>&amp;Close</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Abort</source>
+        <source>A&amp;bort</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -702,15 +956,50 @@ so you can check the file(s) and delete as necessary</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+47"/>
-        <source>Rename Pattern:</source>
+        <location line="+42"/>
+        <source>Rename &amp;Pattern:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <location line="+76"/>
+        <source>The new pattern replaces the %n name(s) typed by hand. Replace them?</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>OptionCaptions</name>
+    <message>
+        <location filename="../src/app/common/option_captions.h" line="+11"/>
+        <source>Alternate Row Colors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Remember Window Positions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Use MD5 for File Scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>A file counts as changed when its MD5 sum differs, not its date: slower, more reliable.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Confirm Exit</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>PatternField</name>
     <message>
-        <location filename="../src/app/renaming/rename_fields.cpp" line="-200"/>
+        <location filename="../src/app/renaming/rename_fields.cpp" line="-245"/>
         <source>Original File Name</source>
         <translation type="unfinished"></translation>
     </message>
@@ -750,14 +1039,34 @@ so you can check the file(s) and delete as necessary</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="+1"/>
+        <source>APK Version Code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>APK Min SDK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>APK Signer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+4"/>
         <source>App Name from Google Play Store.<byte value="xd"/>
 If empty, the App Name from the apk will be used.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+90"/>
         <source>Insert a field</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <source>Unknown token in the pattern: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -785,7 +1094,7 @@ If empty, the App Name from the apk will be used.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+89"/>
+        <location line="+98"/>
         <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
@@ -793,52 +1102,62 @@ If empty, the App Name from the apk will be used.</source>
 <context>
     <name>RenameDialog</name>
     <message>
-        <location filename="../src/app/renaming/rename_dialog.cpp" line="+29"/>
-        <source>Move file to Destination</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Remove Non-ASCII Characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Destination:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Rename</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+4"/>
+        <location filename="../src/app/renaming/rename_dialog.cpp" line="+45"/>
         <source>Rename File</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+17"/>
-        <source>Rename Pattern:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+4"/>
+        <location line="+30"/>
         <source>Original File Name:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>Preview:</source>
+        <location line="-42"/>
+        <source>&amp;Move file to Destination</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+81"/>
+        <location line="+1"/>
+        <source>Remove Non-&amp;ASCII Characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Destination:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&amp;Rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>The name the file gets: the pattern&apos;s, or one typed here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Rename &amp;Pattern:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;New Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>In Folder:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+126"/>
         <source>Error</source>
         <translation type="unfinished"></translation>
     </message>
@@ -852,7 +1171,7 @@ Check if file name already exists.</source>
 <context>
     <name>RenameFields</name>
     <message>
-        <location filename="../src/app/renaming/rename_fields.cpp" line="-38"/>
+        <location filename="../src/app/renaming/rename_fields.cpp" line="-108"/>
         <source>The file name is empty.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -876,11 +1195,16 @@ Check if file name already exists.</source>
         <source>The file name has nothing before &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location line="+14"/>
+        <source>%1 is taken: the file gets the next free name.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RenameGridModel</name>
     <message>
-        <location filename="../src/app/renaming/rename_grid_model.cpp" line="+76"/>
+        <location filename="../src/app/renaming/rename_grid_model.cpp" line="+84"/>
         <source>Rename</source>
         <translation type="unfinished"></translation>
     </message>
@@ -896,9 +1220,17 @@ Check if file name already exists.</source>
     </message>
 </context>
 <context>
+    <name>ReportDialog</name>
+    <message>
+        <location filename="../src/app/common/report_dialog.cpp" line="+66"/>
+        <source>Copy List</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Ribbon</name>
     <message>
-        <location filename="../src/app/ribbon/ribbon.cpp" line="+33"/>
+        <location filename="../src/app/ribbon/ribbon.cpp" line="+34"/>
         <source>Select aapt executable</source>
         <translation type="unfinished"></translation>
     </message>
@@ -918,7 +1250,22 @@ Check if file name already exists.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+94"/>
+        <location line="+17"/>
+        <source>In Dir: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>In Dir:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>In List: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+82"/>
         <source>APK Folder</source>
         <translation type="unfinished"></translation>
     </message>
@@ -928,12 +1275,12 @@ Check if file name already exists.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+19"/>
         <source>Include Subdirectories</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+16"/>
         <source>Scan APK
 Directory</source>
         <translation type="unfinished"></translation>
@@ -1022,27 +1369,12 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+10"/>
-        <source>Alternate Row Colors</source>
+        <location line="+57"/>
+        <source>Appearance</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
-        <source>Remember Window Positions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Use MD5 for File Scan</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Confirm Exit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+5"/>
+        <location line="-31"/>
         <source>aapt</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1072,12 +1404,7 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>Apperance</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="+13"/>
         <source>Azure</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1125,7 +1452,7 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+43"/>
         <source>The folder does not exist: </source>
         <translation type="unfinished"></translation>
     </message>
@@ -1140,12 +1467,32 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>The following name(s) were left out: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+20"/>
+        <source>The folder does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Cancelled after %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Stopped on an error after %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Done: %1 read, %2 failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>No changes detected.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1153,13 +1500,13 @@ Files</source>
 <context>
     <name>ScreenshotViewer</name>
     <message>
-        <location filename="../src/app/details/screenshot_viewer.cpp" line="+170"/>
-        <location line="+260"/>
+        <location filename="../src/app/details/screenshot_viewer.cpp" line="+196"/>
+        <location line="+266"/>
         <source>Screenshots</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-211"/>
+        <location line="-212"/>
         <source>Rotate counter-clockwise</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1169,8 +1516,8 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
-        <source>Actual size</source>
+        <location line="+9"/>
+        <source>Actual pixels: one pixel of the picture to one of the screen</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1252,47 +1599,42 @@ Either the image cannot be read, or jpegtran (package libjpeg-turbo-progs) is mi
 <context>
     <name>SettingsDialog</name>
     <message>
-        <location filename="../src/app/mainwindow/settings_dialog.cpp" line="+16"/>
+        <location filename="../src/app/mainwindow/settings_dialog.cpp" line="+54"/>
         <source>Interface</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Classic</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Ribbon</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+7"/>
         <source>General</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Remember Window Positions</source>
+        <location line="-6"/>
+        <source>C&amp;lassic</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Use MD5 instead of date for file checking (Slower, more reliable)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Confirm Exit</source>
+        <source>&amp;Ribbon</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Alternate Row Colors</source>
+        <source>Appearance</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+8"/>
+        <source>Reading APK Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Google Play Store</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Save</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1304,6 +1646,97 @@ Either the image cannot be read, or jpegtran (package libjpeg-turbo-progs) is mi
     <message>
         <location line="+2"/>
         <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>aapt on the PATH</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+123"/>
+        <source>Select aapt executable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-118"/>
+        <source> s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>No limit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>A file whose aapt run takes longer counts as failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>How many files a scan reads with aapt at the same time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Azure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Silver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>&amp;Theme:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>aapt &amp;Program:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Time-out &amp;per File:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Files Read at &amp;Once:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Language:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Co&amp;untry:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+59"/>
+        <source>aapt executable (aapt aapt.exe)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>There is no file at this path.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The language is a code such as &quot;en&quot; or &quot;pt-BR&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The country is a code of two letters such as &quot;us&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -57,13 +57,13 @@ void TestMessages::messageOf()
 void TestMessages::joinedLinesShowAsLines()
 {
     const QString path = QStringLiteral("/apks/a.apk");
-    const QString text = JoinLines({u"Are you sure want to delete the file?", {}, path});
-    QCOMPARE(text, QStringLiteral("Are you sure want to delete the file?\r\n\r\n/apks/a.apk"));
+    const QString text = JoinLines({u"Are you sure you want to delete the file?", {}, path});
+    QCOMPARE(text, QStringLiteral("Are you sure you want to delete the file?\r\n\r\n/apks/a.apk"));
     QCOMPARE(JoinLines(QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QString()}),
              QStringLiteral("a\r\n\r\nb\r\n"));
     QCOMPARE(JoinLines(QStringList()), QString());
     // A widget breaks on LF; a lone CR or LF in outside text is left as it came.
-    QCOMPARE(ShownLines(text), QStringLiteral("Are you sure want to delete the file?\n\n/apks/a.apk"));
+    QCOMPARE(ShownLines(text), QStringLiteral("Are you sure you want to delete the file?\n\n/apks/a.apk"));
     QCOMPARE(ShownLines(QStringLiteral("a\rb\nc")), QStringLiteral("a\rb\nc"));
 }
 

@@ -65,10 +65,10 @@ protected:
     }
 
     // Opens the stores and the window and waits for its first activation.
-    bool Open()
+    bool Open(const StoreEndpoint &endpoint = StoreEndpoint())
     {
         m_stores = std::make_unique<Stores>(m_work->path());
-        m_form = std::make_unique<MainWindow>(*m_stores);
+        m_form = std::make_unique<MainWindow>(*m_stores, endpoint);
         QSignalSpy started(m_form.get(), &MainWindow::FirstActivationFinished);
         m_form->show();
         if (!started.wait(30000))

@@ -4,6 +4,7 @@
 #include "details/details_window.h"
 #include "details/screenshot_viewer.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/store_server.h"
 #include "mainwindow/alarm_frame.h"
 #include "mainwindow/app_list_view.h"
 #include "mainwindow/about_dialog.h"
@@ -11,6 +12,7 @@
 #include "mainwindow/settings_dialog.h"
 #include "renaming/mass_rename_dialog.h"
 #include "renaming/rename_dialog.h"
+#include "ribbon/ribbon.h"
 #include "main_window_fixture.h"
 
 #include <QAction>
@@ -111,6 +113,7 @@ private slots:
     void massRenameListsTheGridsOrder();
     void viewScreenshotsNeedsLinks();
     void settingsThroughTheMenu();
+    void fetchAsksInTheStoredLanguageAndCountry();
     void aboutOpensAndCloses();
     void shortcutsWorkInBothInterfaces_data();
     void shortcutsWorkInBothInterfaces();
@@ -531,7 +534,7 @@ void TestMainWindow::deleteAsksForTheSelectedFile()
     const QString target = QDir(ApkFolder()).filePath(QStringLiteral("v5b.apk"));
 
     m_prompt->ExpectMessage(QStringLiteral("Delete File"),
-                            QStringLiteral("Are you sure want to delete the file?\r\n\r\n") + target, answer);
+                            QStringLiteral("Are you sure you want to delete the file?\r\n\r\n") + target, answer);
     if (forGood != QMessageBox::NoButton)
         m_prompt->ExpectMessage(QStringLiteral("Delete File"),
                                 QStringLiteral("The file cannot be moved to the trash. Delete it for good? This "
@@ -709,23 +712,55 @@ void TestMainWindow::settingsThroughTheMenu()
     QCOMPARE(FileBytes(m_stores->settings().FileName()), before);
     QVERIFY(ListAlternates(m_form->Grid()));
 
-    // Save takes the alternate rows to the list; the interface choice is stored at once.
+    // Save takes the alternate rows to the list, the theme to the ribbon and the list, and
+    // switches the interface; until then the choice acts on nothing.
     WhenShown<SettingsDialog>([&](SettingsDialog *dialog) {
+        // The options the ribbon shows too go by the same captions there.
+        Ribbon *ribbon = m_form->ribbon();
+        for (const auto &[inDialog, onRibbon] : {std::pair{dialog->CheckAlternateRowColors(), ribbon->CheckAlternateRowColors()},
+                                                 std::pair{dialog->CheckRememberWinPos(), ribbon->CheckRememberWinPos()},
+                                                 std::pair{dialog->CheckUseMD5(), ribbon->CheckUseMD5()},
+                                                 std::pair{dialog->CheckConfirmExit(), ribbon->CheckConfirmExit()}})
+            QCOMPARE(inDialog->text(), onRibbon->text());
         dialog->CheckAlternateRowColors()->click();
+        dialog->ComboTheme()->setCurrentIndex(dialog->ComboTheme()->findText(QStringLiteral("Azure")));
         dialog->RadioRibbon()->click();
-        QVERIFY(m_stores->settings().GetRibbonInterface());
-        QVERIFY(m_form->Actions().AcSwitchInterfaceToRibbon->isChecked());
+        QVERIFY(!m_stores->settings().GetRibbonInterface());
+        QVERIFY(!m_form->Actions().AcSwitchInterfaceToRibbon->isChecked());
         dialog->ButtonSave()->click();
     });
     entry->trigger();
     QVERIFY(!ListAlternates(m_form->Grid()));
     QVERIFY(!m_stores->settings().GetAlternateRowColors());
+    QCOMPARE(m_form->ribbon()->CurrentTheme(), int(RibbonTheme::Azure));
+    QVERIFY(m_stores->settings().GetRibbonInterface());
+    QVERIFY(m_form->Actions().AcSwitchInterfaceToRibbon->isChecked());
     // The ribbon replaced the menu bar behind the dialog; its action switches back.
     QVERIFY(!m_form->menuBar()->isVisible());
     m_form->Actions().AcSwitchInterfaceToClassic->trigger();
     QVERIFY(m_form->menuBar()->isVisible());
     QVERIFY(!m_stores->settings().GetRibbonInterface());
     QVERIFY(!m_form->Actions().AcSwitchInterfaceToRibbon->isChecked());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::fetchAsksInTheStoredLanguageAndCountry()
+{
+    Build355(ApkFolder());
+    WriteSettings(Listing::ApkFolder, [](Settings &settings) {
+        settings.SetStoreLanguage(QStringLiteral("de"));
+        settings.SetStoreCountry(QStringLiteral("at"));
+    });
+    StoreServer server;
+    StoreEndpoint endpoint;
+    endpoint.host = server.Host();
+    endpoint.caFile = server.CaFile();
+    QVERIFY(Open(endpoint));
+    // No page for it: the store does not list it, which is no failure and asks nothing.
+    m_form->Actions().AcGetPlayStoreInfoSelected->trigger();
+    const QStringList requests = server.Requests();
+    QCOMPARE(requests.size(), 1);
+    QVERIFY2(requests.first().contains(QStringLiteral("id=com.example.notes&hl=de&gl=at")), qPrintable(requests.first()));
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
@@ -858,7 +893,7 @@ void TestMainWindow::commandsWorkOnEverySelectedRow()
     click("a-first.apk", {});
     click("v5b.apk", Qt::ShiftModifier);
     QCOMPARE(grid->SelectedCount(), 3);
-    m_prompt->ExpectMessage(QStringLiteral("Delete Files"), QStringLiteral("Are you sure want to delete these 3 file(s)?"),
+    m_prompt->ExpectMessage(QStringLiteral("Delete Files"), QStringLiteral("Are you sure you want to delete these 3 file(s)?"),
                             QMessageBox::Yes);
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Delete);

@@ -276,7 +276,9 @@ void TestScreenshotViewer::zoomModes()
     auto *fit = m_viewer->findChild<QToolButton *>(QStringLiteral("ButtonZoomFit"));
     QVERIFY(!actual->isEnabled());
 
-    // At actual size the small picture keeps its pixels: a 32-pixel-wide run of colour in the middle row.
+    // At 1:1 the small picture keeps its pixels, one to one of the screen (also at a scale
+    // factor): a 32-pixel-wide run of colour in the middle row.
+    const qreal ratio = image->devicePixelRatioF();
     auto shownWidth = [&] {
         const QImage shot = image->grab().toImage();
         const QRgb background = shot.pixel(0, shot.height() / 2);
@@ -290,14 +292,27 @@ void TestScreenshotViewer::zoomModes()
     QVERIFY(actual->isEnabled());
     QVERIFY(!fit->isEnabled());
     // Fitted: as tall as the view, half as wide, also after a resize.
-    QCOMPARE(shownWidth(), image->height() / 2);
+    const auto deviceHeight = [&] { return int(image->height() * ratio); };
+    QCOMPARE(shownWidth(), deviceHeight() / 2);
     m_viewer->resize(500, 700);
-    QTRY_COMPARE(shownWidth(), image->height() / 2);
+    QTRY_COMPARE(shownWidth(), deviceHeight() / 2);
 
     m_viewer->ShowScreenshots(App(QStringLiteral("org.example.other")));
     QVERIFY(WaitIdle());
     QVERIFY(!fit->isEnabled());
-    QCOMPARE(shownWidth(), std::min(image->width(), image->height() * 2));
+    QCOMPARE(shownWidth(), std::min(int(image->width() * ratio), deviceHeight() * 2));
+
+    // A picture larger than the view scrolls at 1:1, and fits without scrolling.
+    AddApp(QStringLiteral("org.example.large"), {true}, QSize(1600, 1200));
+    m_viewer->ShowScreenshots(App(QStringLiteral("org.example.large")));
+    QVERIFY(WaitIdle());
+    auto *scroll = m_viewer->findChild<QScrollArea *>(QStringLiteral("ScrollBoxImage"));
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    actual->click();
+    QTRY_VERIFY(scroll->horizontalScrollBar()->maximum() > 0);
+    QCOMPARE(image->size(), (QSizeF(1600, 1200) / ratio).toSize());
+    fit->click();
+    QTRY_COMPARE(scroll->horizontalScrollBar()->maximum(), 0);
 }
 
 void TestScreenshotViewer::rotateAndBack()

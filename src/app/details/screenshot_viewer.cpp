@@ -27,10 +27,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
-// The selected screenshot, always proportional and centred: at its own size (smaller only
-// when it does not fit) or, in fit mode, as large as the view allows.
+// The selected screenshot, proportional and centred: at 1:1 one picture pixel
+// to one screen pixel (in a scroll area when it does not fit) or, in fit mode,
+// as large as the view allows.
 class ScreenshotImage : public QWidget
 {
 public:
@@ -42,22 +44,32 @@ public:
     void SetImage(const QImage &image)
     {
         m_image = image;
+        UpdateMinimum();
         update();
     }
     const QImage &Image() const { return m_image; }
     void SetFit(bool fit)
     {
         m_fit = fit;
+        UpdateMinimum();
         update();
     }
-    QRect ShownRect() const
+    // The picture's size on the screen at 1:1, in this widget's pixels.
+    QSizeF ActualSize() const { return QSizeF(m_image.size()) / devicePixelRatioF(); }
+    QRectF ShownRect() const
     {
         if (m_image.isNull())
             return {};
-        QSize shown = m_image.size();
-        if (m_fit || shown.width() > width() || shown.height() > height())
+        QSizeF shown = ActualSize();
+        const qreal ratio = devicePixelRatioF();
+        if (m_fit) {
             shown.scale(size(), Qt::KeepAspectRatio);
-        return QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+            shown = QSizeF(std::floor(shown.width() * ratio) / ratio, std::floor(shown.height() * ratio) / ratio);
+        }
+        // On whole screen pixels: a half-pixel offset would blur every pixel.
+        const QPointF topLeft(std::round((width() - shown.width()) / 2 * ratio) / ratio,
+                              std::round((height() - shown.height()) / 2 * ratio) / ratio);
+        return QRectF(topLeft, shown);
     }
 
 protected:
@@ -66,11 +78,24 @@ protected:
         if (m_image.isNull())
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Only a scaled picture is smoothed; at 1:1 the pixels are copied as they are.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, m_fit);
         painter.drawImage(ShownRect(), m_image);
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        // The screen's pixel ratio is known for sure once the window shows.
+        QWidget::showEvent(event);
+        UpdateMinimum();
     }
 
 private:
+    // At 1:1 the scroll area around shows the whole picture.
+    void UpdateMinimum()
+    {
+        setMinimumSize(m_fit || m_image.isNull() ? QSize(1, 1) : ActualSize().toSize());
+    }
+
     QImage m_image;
     bool m_fit = false;
 };
@@ -196,9 +221,14 @@ void ScreenshotViewer::BuildControls()
     auto *upper = new QWidget(this);
     auto *grid = new QGridLayout(upper);
     grid->setContentsMargins(0, 0, 0, 0);
-    m_imageMain = new ScreenshotImage(upper);
+    m_scrollImage = new QScrollArea(upper);
+    m_scrollImage->setObjectName(QStringLiteral("ScrollBoxImage"));
+    m_scrollImage->setFrameShape(QFrame::NoFrame);
+    m_scrollImage->setWidgetResizable(true);
+    m_imageMain = new ScreenshotImage(m_scrollImage);
     m_imageMain->setObjectName(QStringLiteral("ImageMain"));
-    grid->addWidget(m_imageMain, 0, 0);
+    m_scrollImage->setWidget(m_imageMain);
+    grid->addWidget(m_scrollImage, 0, 0);
 
     m_panelWait = new QFrame(upper);
     m_panelWait->setObjectName(QStringLiteral("PanelWait"));
@@ -226,7 +256,8 @@ void ScreenshotViewer::BuildControls()
     auto *zoom = new QWidget(upper);
     auto *zoomLayout = new QHBoxLayout(zoom);
     zoomLayout->setContentsMargins(4, 4, 4, 4);
-    m_buttonZoomActual = GlyphButton(zoom, "ButtonZoomActual", QStringLiteral("1:1"), tr("Actual size"));
+    m_buttonZoomActual =
+        GlyphButton(zoom, "ButtonZoomActual", QStringLiteral("1:1"), tr("Actual pixels: one pixel of the picture to one of the screen"));
     m_buttonZoomFit = GlyphButton(zoom, "ButtonZoomFit", QStringLiteral("\u2922"), tr("Fit to window"));
     zoomLayout->addWidget(m_buttonZoomActual);
     zoomLayout->addWidget(m_buttonZoomFit);

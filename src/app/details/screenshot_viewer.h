@@ -120,6 +120,7 @@ private:
     bool m_filling = false;
     bool m_cancelled = false;
 
+    QScrollArea *m_scrollImage = nullptr;
     ScreenshotImage *m_imageMain = nullptr;
     QFrame *m_panelWait = nullptr;
     QLabel *m_labelWait = nullptr;

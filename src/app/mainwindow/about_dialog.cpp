@@ -1,6 +1,7 @@
 #include "mainwindow/about_dialog.h"
 
 #include "common/app_icon.h"
+#include "common/palette_colors.h"
 #include "common/prompt.h"
 #include "common/program_version.h"
 #include "version.h"
@@ -41,7 +42,7 @@ QPlainTextEdit *NewMemo(const QString &name, const QString &text, QWidget *paren
 
 } // namespace
 
-AboutDialog::AboutDialog(QWidget *parent)
+AboutDialog::AboutDialog(QWidget *parent, const QString &homePage)
     : QDialog(parent)
     , m_page(new QFrame(this))
     , m_imageIcon(new QLabel(m_page))
@@ -51,6 +52,8 @@ AboutDialog::AboutDialog(QWidget *parent)
     , m_memoAcknowledgements(NewMemo(QStringLiteral("MemoAcknowledgements"),
                                      ResourceText(QStringLiteral(":/about/acknowledgements.txt")), m_page))
     , m_buttonAboutQt(new QPushButton(tr("About Qt"), m_page))
+    , m_buttonClose(new QPushButton(tr("Close"), this))
+    , m_homePage(homePage.trimmed())
 {
     setWindowTitle(tr("About"));
     setObjectName(QStringLiteral("FormAbout"));
@@ -59,6 +62,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     m_labelPrgName->setObjectName(QStringLiteral("LabelPrgName"));
     m_labelURL->setObjectName(QStringLiteral("LabelURL"));
     m_buttonAboutQt->setObjectName(QStringLiteral("ButtonAboutQt"));
+    m_buttonClose->setObjectName(QStringLiteral("ButtonClose"));
 
     // Clicks on the page and its controls must not reach the dialog, whose own
     // surface (the margin) closes it.
@@ -76,7 +80,10 @@ AboutDialog::AboutDialog(QWidget *parent)
     bold.setBold(true);
     m_labelPrgName->setFont(bold);
 
-    m_labelURL->setForegroundRole(QPalette::Highlight);
+    // The desktop's link colour where it reads on the page.
+    QPalette link = m_labelURL->palette();
+    link.setColor(QPalette::WindowText, LinkTextColor(link));
+    m_labelURL->setPalette(link);
     m_labelURL->setCursor(Qt::PointingHandCursor);
     m_labelURL->setFocusPolicy(Qt::TabFocus);
     m_labelURL->setToolTip(tr("Open the home page in the browser"));
@@ -89,6 +96,8 @@ AboutDialog::AboutDialog(QWidget *parent)
     m_memoAcknowledgements->document()->setDefaultTextOption(centred);
 
     connect(m_buttonAboutQt, &QPushButton::clicked, this, [] { QApplication::aboutQt(); });
+    connect(m_buttonClose, &QPushButton::clicked, this, &QDialog::accept);
+    m_buttonClose->setDefault(true);
 
     auto *pageLayout = new QVBoxLayout(m_page);
     pageLayout->addWidget(m_imageIcon);
@@ -102,6 +111,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_page);
+    layout->addWidget(m_buttonClose, 0, Qt::AlignRight);
 
     FormShow();
     // The licence is long: the box may grow, never below its designed size,
@@ -123,7 +133,7 @@ int AboutDialog::LicenceFitWidth() const
     return longest + memoChrome + page.left() + page.right() + outer.left() + outer.right();
 }
 
-QString AboutDialog::HomePage()
+QString AboutDialog::BuiltInHomePage()
 {
     return QStringLiteral(QUILLBOX_HOME_PAGE);
 }
@@ -139,13 +149,15 @@ void AboutDialog::FormShow()
     if (ProgramVersion.isEmpty())
         LoadProgramVersion();
     m_labelPrgName->setText(QStringLiteral("Quillbox ") + ProgramVersion);
-    m_labelURL->setText(HomePage());
+    m_labelURL->setText(m_homePage);
+    m_labelURL->setVisible(!m_homePage.isEmpty());
 }
 
 void AboutDialog::LabelURLClick()
 {
     // A browser that does not start is not reported.
-    CurrentPrompt().OpenUrl(HomePage());
+    if (!m_homePage.isEmpty())
+        CurrentPrompt().OpenUrl(m_homePage);
 }
 
 void AboutDialog::SetLinkUnderlined(bool underlined)

@@ -7,18 +7,19 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-// The program's name and version, the home page link, the licence and the
-// acknowledgements; modal, made for one opening. Escape or a click on the
-// margin around the page closes it.
+// The program's name and version, the home page link (none when the build
+// names no home page), the licence and the acknowledgements; modal, made for
+// one opening. Close, Escape or a click on the margin around the page closes it.
 class AboutDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit AboutDialog(QWidget *parent = nullptr);
+    // homePage: the address shown and opened; empty for none.
+    explicit AboutDialog(QWidget *parent = nullptr, const QString &homePage = BuiltInHomePage());
 
-    // The home page address shown and opened.
-    static QString HomePage();
+    // The home page the build names (the CMake cache variable QUILLBOX_HOME_PAGE); often none.
+    static QString BuiltInHomePage();
     // The licence text compiled in from the repository's LICENSE.
     static QString LicenceText();
 
@@ -30,6 +31,7 @@ public:
     QPlainTextEdit *MemoLicences() const { return m_memoLicences; }
     QPlainTextEdit *MemoAcknowledgements() const { return m_memoAcknowledgements; }
     QPushButton *ButtonAboutQt() const { return m_buttonAboutQt; }
+    QPushButton *ButtonClose() const { return m_buttonClose; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -48,4 +50,6 @@ private:
     QPlainTextEdit *m_memoLicences;
     QPlainTextEdit *m_memoAcknowledgements;
     QPushButton *m_buttonAboutQt;
+    QPushButton *m_buttonClose;
+    const QString m_homePage;
 };

@@ -888,6 +888,9 @@ void MainWindow::RunFetch(const QStringList &packages, bool refetchExisting)
 {
     FetchDialog dialog(this, m_stores.WorkDir(), m_endpoint.host, m_endpoint.caFile,
                        [this] { Guarded(this, [&] { RefillAfterWorker(); }); });
+    Guarded(this, [&] {
+        dialog.SetStoreLocale(m_stores.settings().GetStoreLanguage(), m_stores.settings().GetStoreCountry());
+    });
     const FetchOutcome outcome = dialog.StartFetch(packages, refetchExisting);
     ShowLastRun(tr("Fetch: %1").arg(outcome.EndText));
     m_statusLastRun->setToolTip(QString());
@@ -993,7 +996,7 @@ void MainWindow::DeleteFile()
     const QString caption = tr("Delete File");
     const QString path = QDir::toNativeSeparators(app->FilePath + app->FileName);
     if (CurrentPrompt().Message(this, QMessageBox::Warning, caption,
-                         tr("Are you sure want to delete the file?\r\n\r\n%1").arg(path),
+                         tr("Are you sure you want to delete the file?\r\n\r\n%1").arg(path),
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -1033,7 +1036,7 @@ void MainWindow::DeleteFiles(const AppRows &apps)
         names << QDir::toNativeSeparators(app.FilePath + app.FileName);
     }
     if (CurrentPrompt().Message(this, QMessageBox::Warning, caption,
-                                JoinLines(QStringList{tr("Are you sure want to delete these %n file(s)?", nullptr,
+                                JoinLines(QStringList{tr("Are you sure you want to delete these %n file(s)?", nullptr,
                                                          int(apps.size())),
                                                       QString()}
                                           + names),
@@ -1137,9 +1140,9 @@ void MainWindow::ShowSettings()
     SettingsDialog form(m_stores.settings(), this);
     connect(&form, &SettingsDialog::InterfaceSwitchRequested, this,
             [this](bool ribbon) { Guarded(this, [&] { SwitchInterface(ribbon); }); });
-    // Save has stored the option; the list and the ribbon's box follow it.
-    connect(&form, &SettingsDialog::AlternateRowColorsSaved, this, [this] {
-        ApplyListColors();
+    // Save has stored the options; the theme, the list and the ribbon's boxes follow them.
+    connect(&form, &SettingsDialog::OptionsSaved, this, [this] {
+        Guarded(this, [&] { ApplyRibbonTheme(static_cast<int>(m_stores.settings().GetRibbonTheme())); });
         m_ribbon->LoadOptions();
     });
     form.exec();

@@ -1,6 +1,7 @@
 #include "ribbon/ribbon.h"
 
 #include "common/guard.h"
+#include "common/option_captions.h"
 #include "common/prompt.h"
 #include "mainwindow/main_actions.h"
 #include "settings/settings.h"
@@ -285,7 +286,7 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
     columns->setPopupMode(QToolButton::InstantPopup);
     columns->setProperty("ribbonDropDown", true);
     m_cbAlternateRowColors =
-        OptionBox(list, tr("Alternate Row Colors"), QStringLiteral("SpkCheckboxAlternateRowColors"));
+        OptionBox(list, OptionCaption(OptionCaptions::AlternateRowColors), QStringLiteral("SpkCheckboxAlternateRowColors"));
     listColumn->addWidget(columns, 0, Qt::AlignLeft);
     listColumn->addWidget(m_cbAlternateRowColors);
     listColumn->addStretch(1);
@@ -293,9 +294,10 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
     QFrame *general = AddPane(row, tr("General"), QStringLiteral("SpkPaneOptionsGeneral"));
     QVBoxLayout *generalColumn = column(general);
     m_cbRememberWinPos =
-        OptionBox(general, tr("Remember Window Positions"), QStringLiteral("SpkCheckboxOptionRememberWinPos"));
-    m_cbUseMD5 = OptionBox(general, tr("Use MD5 for File Scan"), QStringLiteral("SpkCheckboxOptionUseMD5"));
-    m_cbConfirmExit = OptionBox(general, tr("Confirm Exit"), QStringLiteral("SpkCheckboxOptionConfimExit"));
+        OptionBox(general, OptionCaption(OptionCaptions::RememberWinPos), QStringLiteral("SpkCheckboxOptionRememberWinPos"));
+    m_cbUseMD5 = OptionBox(general, OptionCaption(OptionCaptions::UseMD5), QStringLiteral("SpkCheckboxOptionUseMD5"));
+    m_cbUseMD5->setToolTip(OptionCaption(OptionCaptions::UseMD5Hint));
+    m_cbConfirmExit = OptionBox(general, OptionCaption(OptionCaptions::ConfirmExit), QStringLiteral("SpkCheckboxOptionConfimExit"));
     for (QCheckBox *box : {m_cbRememberWinPos, m_cbUseMD5, m_cbConfirmExit})
         generalColumn->addWidget(box);
     generalColumn->addStretch(1);
@@ -331,7 +333,7 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
     m_buttonApperance->setObjectName(QStringLiteral("SpkLargeButtonRibbonApperance"));
     m_buttonApperance->setProperty("ribbonElement", true);
     m_buttonApperance->setAutoRaise(true);
-    m_buttonApperance->setText(tr("Apperance"));
+    m_buttonApperance->setText(tr("Appearance"));
     m_buttonApperance->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
     m_buttonApperance->setIconSize(QSize(LargeIcon, LargeIcon));
     m_buttonApperance->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
