@@ -185,7 +185,7 @@
 <context>
     <name>AppListView</name>
     <message>
-        <location filename="../src/app/mainwindow/app_list_view.cpp" line="+172"/>
+        <location filename="../src/app/mainwindow/app_list_view.cpp" line="+173"/>
         <source>Play Store (PS)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -207,7 +207,7 @@
 <context>
     <name>DetailsWindow</name>
     <message>
-        <location filename="../src/app/details/details_window.cpp" line="+100"/>
+        <location filename="../src/app/details/details_window.cpp" line="+119"/>
         <source> (%1 Votes)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -233,12 +233,12 @@
     </message>
     <message>
         <location line="+2"/>
-        <location line="+80"/>
+        <location line="+75"/>
         <source>App Name:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-79"/>
+        <location line="-74"/>
         <source>Version:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -329,17 +329,17 @@
     </message>
     <message>
         <location line="+2"/>
-        <location line="+200"/>
+        <location line="+195"/>
         <source>Never</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-192"/>
+        <location line="-187"/>
         <source>Open Google Play Store</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+4"/>
         <source>Display QR Code</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1107,12 +1107,12 @@ If empty, the App Name from the apk will be used.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+32"/>
         <source>Original File Name:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-42"/>
+        <location line="-44"/>
         <source>&amp;Move file to Destination</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1142,7 +1142,7 @@ If empty, the App Name from the apk will be used.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+12"/>
         <source>Rename &amp;Pattern:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1501,12 +1501,12 @@ Files</source>
     <name>ScreenshotViewer</name>
     <message>
         <location filename="../src/app/details/screenshot_viewer.cpp" line="+196"/>
-        <location line="+266"/>
+        <location line="+267"/>
         <source>Screenshots</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-212"/>
+        <location line="-213"/>
         <source>Rotate counter-clockwise</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1526,7 +1526,7 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+27"/>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>

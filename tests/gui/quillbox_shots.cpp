@@ -23,6 +23,8 @@
 #include <QLinearGradient>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTcpServer>
@@ -31,17 +33,20 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
 namespace {
 
 QString g_outDir;
+// "_2x" in the run at twice the scale, so that its pictures keep their own names.
+QString g_suffix;
 int g_failures = 0;
 
 void Shoot(QWidget *window, const QString &name)
 {
-    const QString path = QDir(g_outDir).filePath(name + QStringLiteral(".png"));
+    const QString path = QDir(g_outDir).filePath(name + g_suffix + QStringLiteral(".png"));
     if (!window->grab().save(path)) {
         std::fprintf(stderr, "quillbox_shots: cannot write %s\n", qPrintable(path));
         ++g_failures;
@@ -158,6 +163,156 @@ void BuildApks(const QString &folder)
     BuildApk(QDir(folder).filePath(QStringLiteral("a-file-name-that-is-long-as-well-version-7.apk")), longName);
     // Not a package: the scan lists it as failed, and the counts differ.
     WriteBytes(QDir(folder).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a zip file"));
+}
+
+enum class Glyph { Notes, Sun, Keys, Camera, Note, Pin, Calendar, Mail, Clock };
+
+// A launcher icon as a phone shows it: a rounded square in a gradient of its
+// colour with a white picture on it, 192 pixels, as a PNG.
+QByteArray AppIconPng(const QColor &color, Glyph glyph)
+{
+    const int size = 192;
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient ground(0, 0, 0, size);
+    ground.setColorAt(0, color.lighter(125));
+    ground.setColorAt(1, color.darker(115));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ground);
+    painter.drawRoundedRect(QRectF(8, 8, size - 16, size - 16), 40, 40);
+    const QColor white(0xFF, 0xFF, 0xFF);
+    painter.setBrush(white);
+    QPen line(white, 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    switch (glyph) {
+    case Glyph::Notes:
+        painter.drawRoundedRect(QRectF(56, 44, 80, 104), 10, 10);
+        painter.setPen(QPen(color, 8, Qt::SolidLine, Qt::RoundCap));
+        for (int y = 72; y <= 120; y += 24)
+            painter.drawLine(72, y, 120, y);
+        break;
+    case Glyph::Sun:
+        painter.drawEllipse(QPointF(84, 84), 30, 30);
+        painter.setPen(line);
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * 3.14159265 / 4;
+            painter.drawLine(QPointF(84 + 42 * std::cos(a), 84 + 42 * std::sin(a)),
+                             QPointF(84 + 54 * std::cos(a), 84 + 54 * std::sin(a)));
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xE8, 0xF0, 0xFA));
+        painter.drawEllipse(QRectF(80, 104, 56, 44));
+        painter.drawEllipse(QRectF(112, 92, 48, 48));
+        painter.drawRoundedRect(QRectF(80, 124, 84, 24), 12, 12);
+        break;
+    case Glyph::Keys:
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 3; ++column)
+                painter.drawRoundedRect(QRectF(52 + column * 32, 44 + row * 28, 24, 20), 5, 5);
+        break;
+    case Glyph::Camera:
+        painter.drawRoundedRect(QRectF(40, 64, 112, 80), 14, 14);
+        painter.drawRoundedRect(QRectF(72, 50, 48, 20), 6, 6);
+        painter.setBrush(color.darker(130));
+        painter.drawEllipse(QPointF(96, 104), 26, 26);
+        painter.setBrush(white);
+        painter.drawEllipse(QPointF(96, 104), 12, 12);
+        break;
+    case Glyph::Note:
+        painter.drawEllipse(QRectF(52, 118, 40, 30));
+        painter.drawEllipse(QRectF(108, 106, 40, 30));
+        painter.setPen(line);
+        painter.drawLine(88, 132, 88, 56);
+        painter.drawLine(144, 120, 144, 44);
+        painter.drawLine(88, 56, 144, 44);
+        break;
+    case Glyph::Pin: {
+        QPainterPath pin;
+        pin.moveTo(96, 156);
+        pin.cubicTo(60, 110, 56, 96, 56, 80);
+        pin.arcTo(QRectF(56, 40, 80, 80), 180, -180);
+        pin.cubicTo(136, 96, 132, 110, 96, 156);
+        painter.drawPath(pin);
+        painter.setBrush(color);
+        painter.drawEllipse(QPointF(96, 80), 16, 16);
+        break;
+    }
+    case Glyph::Calendar: {
+        painter.drawRoundedRect(QRectF(48, 48, 96, 100), 12, 12);
+        painter.setBrush(color.darker(140));
+        painter.drawRect(QRectF(48, 60, 96, 20));
+        painter.drawRoundedRect(QRectF(48, 48, 96, 26), 12, 12);
+        painter.setPen(color.darker(140));
+        QFont font = painter.font();
+        font.setPixelSize(52);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(QRectF(48, 80, 96, 68), Qt::AlignCenter, QStringLiteral("12"));
+        break;
+    }
+    case Glyph::Mail:
+        painter.drawRoundedRect(QRectF(40, 60, 112, 76), 10, 10);
+        painter.setPen(QPen(color, 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(QPolygonF{QPointF(50, 70), QPointF(96, 106), QPointF(142, 70)});
+        break;
+    case Glyph::Clock:
+        painter.drawEllipse(QPointF(96, 96), 56, 56);
+        painter.setPen(QPen(color.darker(120), 10, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(96, 96, 96, 62);
+        painter.drawLine(96, 96, 122, 108);
+        break;
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A folder as a user keeps one: well-known kinds of apps with their icons, a
+// few megabytes each, an older version and a second copy among them.
+void BuildShowcase(const QString &folder)
+{
+    struct Showcase
+    {
+        const char *file, *package, *label, *version;
+        int code;
+        QColor color;
+        Glyph glyph;
+        int megabytes;
+    };
+    const Showcase apps[] = {
+        {"calendar-4.5.apk", "com.example.calendar", "Calendar", "4.5", 45, QColor(0xE5, 0x39, 0x35), Glyph::Calendar, 6},
+        {"camera-3.2.apk", "io.pixel.camera", "Camera", "3.2", 32, QColor(0x54, 0x6E, 0x7A), Glyph::Camera, 9},
+        {"camera-3.2 (1).apk", "io.pixel.camera", "Camera", "3.2", 32, QColor(0x54, 0x6E, 0x7A), Glyph::Camera, 9},
+        {"calculator-1.8.apk", "net.demo.calculator", "Calculator", "1.8", 18, QColor(0x43, 0xA0, 0x47), Glyph::Keys, 2},
+        {"clock-2.0.apk", "com.example.clock", "Clock", "2.0", 20, QColor(0x3F, 0x51, 0xB5), Glyph::Clock, 3},
+        {"mail-9.3.apk", "com.example.mail", "Mail", "9.3", 93, QColor(0x1E, 0x88, 0xE5), Glyph::Mail, 14},
+        {"maps-12.0.apk", "org.openroutes.maps", "Maps", "12.0", 120, QColor(0x00, 0x89, 0x7B), Glyph::Pin, 23},
+        {"music-7.1.apk", "com.tunes.player", "Music Player", "7.1", 71, QColor(0x8E, 0x24, 0xAA), Glyph::Note, 11},
+        {"notes-2.3.0.apk", "com.example.notes", "Notes", "2.3.0", 230, QColor(0xF5, 0xB0, 0x00), Glyph::Notes, 4},
+        {"notes-2.4.1.apk", "com.example.notes", "Notes", "2.4.1", 241, QColor(0xF5, 0xB0, 0x00), Glyph::Notes, 4},
+        {"weather-5.0.apk", "org.sample.weather", "Weather", "5.0", 50, QColor(0x29, 0x8F, 0xE0), Glyph::Sun, 7},
+    };
+    QRandomGenerator random(7);
+    for (const Showcase &app : apps) {
+        ApkRecipe recipe;
+        recipe.package = QLatin1String(app.package);
+        recipe.label = QLatin1String(app.label);
+        recipe.versionName = QLatin1String(app.version);
+        recipe.versionCode = app.code;
+        recipe.icon = ApkRecipe::NoIcon;
+        recipe.resFiles = {{QStringLiteral("mipmap-xxxhdpi/ic_launcher.png"), AppIconPng(app.color, app.glyph)}};
+        recipe.iconRef = QStringLiteral("@mipmap/ic_launcher");
+        // Bytes that do not compress, for a file of a real app's size.
+        QByteArray payload(app.megabytes * 1024 * 1024 / 4 * 4, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32 *>(payload.data()), payload.size() / 4);
+        recipe.asset = payload;
+        BuildApk(QDir(folder).filePath(QLatin1String(app.file)), recipe);
+    }
 }
 
 // A phone-shaped screenshot: a coloured bar, a gradient and its number.
@@ -277,33 +432,31 @@ QPalette DarkPalette()
     return dark;
 }
 
-// Both surfaces in both themes, each ribbon tab, then the ribbon on a dark desktop.
+// Both surfaces in both themes and each ribbon tab, then the same on a dark
+// desktop; the ribbon's first tab in Silver is main_window already.
 void ShootSurfaces(MainWindow &form)
 {
-    const std::pair<int, const char *> themes[] = {{0, "azure"}, {1, "silver"}};
-    for (const auto &[theme, name] : themes) {
-        form.SwitchInterface(true);
+    const auto shoot = [&](bool ribbon, int theme, int tab, const QString &name) {
+        form.SwitchInterface(ribbon);
         form.ApplyRibbonTheme(theme);
+        if (ribbon)
+            form.ribbon()->SelectTab(tab);
         QTest::qWait(300);
-        Shoot(&form, QStringLiteral("ribbon_%1").arg(QLatin1String(name)));
-        form.ribbon()->SelectTab(1);
-        QTest::qWait(300);
-        Shoot(&form, QStringLiteral("ribbon_%1_options").arg(QLatin1String(name)));
-        form.SwitchInterface(false);
-        QTest::qWait(300);
-        Shoot(&form, QStringLiteral("classic_%1").arg(QLatin1String(name)));
-    }
+        Shoot(&form, name);
+    };
+    shoot(true, 1, 1, QStringLiteral("ribbon_silver_options"));
+    shoot(false, 1, 0, QStringLiteral("classic_silver"));
+    shoot(true, 0, 0, QStringLiteral("ribbon_azure"));
+    shoot(true, 0, 1, QStringLiteral("ribbon_azure_options"));
+    shoot(false, 0, 0, QStringLiteral("classic_azure"));
     const QPalette desktop = QApplication::palette();
     QApplication::setPalette(DarkPalette());
-    for (const auto &[theme, name] : themes) {
-        form.SwitchInterface(true);
-        form.ApplyRibbonTheme(theme);
-        QTest::qWait(300);
-        Shoot(&form, QStringLiteral("ribbon_%1_dark").arg(QLatin1String(name)));
-        form.ribbon()->SelectTab(1);
-        QTest::qWait(300);
-        Shoot(&form, QStringLiteral("ribbon_%1_dark_options").arg(QLatin1String(name)));
-    }
+    shoot(true, 1, 0, QStringLiteral("ribbon_silver_dark"));
+    shoot(true, 1, 1, QStringLiteral("ribbon_silver_dark_options"));
+    shoot(true, 0, 0, QStringLiteral("ribbon_azure_dark"));
+    shoot(true, 0, 1, QStringLiteral("ribbon_azure_dark_options"));
+    // On a dark desktop the list takes its colours from the desktop, whatever the theme.
+    shoot(false, 1, 0, QStringLiteral("classic_dark"));
     QApplication::setPalette(desktop);
     form.ApplyRibbonTheme(1);
     form.SwitchInterface(true);
@@ -315,19 +468,24 @@ void ShootSurfaces(MainWindow &form)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    // --scaled: only the main window, for a run at a scale factor.
+    // --scaled: only the main window's surfaces, for a run at a scale factor,
+    // each picture named with "_2x".
     const bool scaled = argc == 3 && QByteArray(argv[2]) == "--scaled";
     if (argc != 2 && !scaled) {
         std::fprintf(stderr, "usage: quillbox_shots DIR [--scaled]\n");
         return 2;
     }
     g_outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    g_suffix = scaled ? QStringLiteral("_2x") : QString();
     QDir().mkpath(g_outDir);
 
     QTemporaryDir work;
     const QString apkFolder = work.filePath(QStringLiteral("apks"));
+    const QString showcaseFolder = work.filePath(QStringLiteral("Apps"));
     try {
         BuildApks(apkFolder);
+        if (!scaled)
+            BuildShowcase(showcaseFolder);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quillbox_shots: %s\n", e.what());
         return 1;
@@ -360,14 +518,15 @@ int main(int argc, char **argv)
     form->show();
     (void)QTest::qWaitFor([&] { return !form->IsFirstActivationPending(); }, 30000);
     QTest::qWait(300);
-    Shoot(form.get(), QStringLiteral("main_window_empty"));
-
     auto *editor = form->findChild<QLineEdit *>(QStringLiteral("EditDefaultDir"));
-    editor->setFocus();
-    editor->setText(work.filePath(QStringLiteral("no-such-folder")));
-    QMetaObject::invokeMethod(editor, &QLineEdit::editingFinished);
-    QTest::qWait(300);
-    Shoot(form.get(), QStringLiteral("main_window_missing_folder"));
+    if (!scaled) {
+        Shoot(form.get(), QStringLiteral("main_window_empty"));
+        editor->setFocus();
+        editor->setText(work.filePath(QStringLiteral("no-such-folder")));
+        QMetaObject::invokeMethod(editor, &QLineEdit::editingFinished);
+        QTest::qWait(300);
+        Shoot(form.get(), QStringLiteral("main_window_missing_folder"));
+    }
 
     // The automatic scan of the new folder closes by itself; the broken file
     // is named in the status bar, in no box.
@@ -385,10 +544,13 @@ int main(int argc, char **argv)
     // Past the alarm's flashing: the frame stays on.
     QTest::qWait(3000);
     if (scaled) {
-        Shoot(form.get(), QStringLiteral("main_window_scaled"));
+        Shoot(form.get(), QStringLiteral("main_window"));
         form->ribbon()->SelectTab(1);
         QTest::qWait(300);
-        Shoot(form.get(), QStringLiteral("main_window_scaled_options"));
+        Shoot(form.get(), QStringLiteral("ribbon_silver_options"));
+        form->SwitchInterface(false);
+        QTest::qWait(300);
+        Shoot(form.get(), QStringLiteral("classic_silver"));
         form.reset();
         stores.reset();
         return g_failures == 0 ? 0 : 1;
@@ -428,8 +590,9 @@ int main(int argc, char **argv)
 
     ShootModal(form->Actions().AcRenameFile, QStringLiteral("rename_dialog"),
                [](QWidget *dialog) { SetPattern(dialog, QStringLiteral("%apkname% %apkversion%")); });
+    // "%apkname%" gives the three Notes files one name: two of them are marked as giving way.
     ShootModal(form->Actions().AcMassRename, QStringLiteral("mass_rename_dialog"),
-               [](QWidget *dialog) { SetPattern(dialog, QStringLiteral("%apkname% %apkversion%")); });
+               [](QWidget *dialog) { SetPattern(dialog, QStringLiteral("%apkname%")); });
     ShootModal(form->Actions().AcSettings, QStringLiteral("settings_dialog"));
     ShootModal(form->Actions().AcHelpAbout, QStringLiteral("about_box"));
 
@@ -492,6 +655,50 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "quillbox_shots: the fetch without a store showed no summary\n");
         ++g_failures;
     }
+
+    // The windows and dialogs once more on a dark desktop.
+    const QPalette desktop = QApplication::palette();
+    QApplication::setPalette(DarkPalette());
+    form->Actions().AcViewDetails->trigger();
+    QTest::qWait(600);
+    Shoot(details, QStringLiteral("details_dark"));
+    details->close();
+    form->Actions().AcViewScreenshots->trigger();
+    (void)QTest::qWaitFor([&] { return !viewer->IsBusy(); }, 60000);
+    QTest::qWait(600);
+    Shoot(viewer, QStringLiteral("screenshot_viewer_dark"));
+    viewer->close();
+    // A name typed by hand that cannot be one: the message under the field.
+    ShootModal(form->Actions().AcRenameFile, QStringLiteral("rename_dialog_dark"), [](QWidget *dialog) {
+        SetPattern(dialog, QStringLiteral("%apkname% %apkversion%"));
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("EditPreview"))) {
+            name->selectAll();
+            name->insert(QStringLiteral("Notes/1.5"));
+        }
+    });
+    ShootModal(form->Actions().AcMassRename, QStringLiteral("mass_rename_dialog_dark"),
+               [](QWidget *dialog) { SetPattern(dialog, QStringLiteral("%apkname%")); });
+    ShootModal(form->Actions().AcSettings, QStringLiteral("settings_dialog_dark"));
+    ShootModal(form->Actions().AcHelpAbout, QStringLiteral("about_box_dark"));
+    QApplication::setPalette(desktop);
+    QTest::qWait(300);
+
+    // The picture of the README: a folder of apps as a user keeps them.
+    editor->setText(showcaseFolder);
+    QMetaObject::invokeMethod(editor, &QLineEdit::editingFinished, Qt::QueuedConnection);
+    Drive([&](QWidget *, QMessageBox *box, int) {
+        if (box) {
+            std::fprintf(stderr, "quillbox_shots: unexpected box: %s\n", qPrintable(box->text()));
+            ++g_failures;
+            ClickButton(box, QMessageBox::Ok);
+        }
+    });
+    form->Grid()->setFocus();
+    form->SelectFirstApp();
+    while (form->SelectedApp()->FileName != QStringLiteral("maps-12.0.apk") && !form->IsLastAppSelected())
+        form->SelectNextApp();
+    QTest::qWait(600);
+    Shoot(form.get(), QStringLiteral("readme"));
 
     form.reset();
     stores.reset();

@@ -1,5 +1,6 @@
 #include "catalogue/icon_store.h"
 #include "details/description_view.h"
+#include "common/palette_colors.h"
 #include "details/details_window.h"
 #include "fixtures/store_server.h"
 #include "gui/details_fixture.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 
@@ -529,6 +531,16 @@ void TestDetailsWindow::storeLink()
     auto *menu = m_form->findChild<QMenu *>(QStringLiteral("PopupMenuLabelURL"));
     menu->actions().at(1)->trigger();
     QCOMPARE(m_prompt->ClipboardTexts(), QStringList{link});
+
+    // The window lives on while the desktop turns dark: the link follows and stays legible.
+    const QPalette desktop = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+    QPalette dark = desktop;
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+    dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+    QApplication::setPalette(dark);
+    QTRY_COMPARE(label->palette().color(QPalette::Window), dark.color(QPalette::Window));
+    QVERIFY(ContrastRatio(label->palette().color(QPalette::WindowText), dark.color(QPalette::Window)) >= 4.5);
 }
 
 void TestDetailsWindow::qrCodeDecodesToMarketLink()

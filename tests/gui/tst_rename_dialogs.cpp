@@ -530,7 +530,12 @@ void TestRenameDialogs::singleMoveIntoCategoryFolder()
         Child<QCheckBox>(dialog, "CheckBoxMoveFiles")->setChecked(true);
         Child<QLineEdit>(dialog, "FileNameEditDestination")->setText(sorted);
         QCOMPARE(Child<QLineEdit>(dialog, "EditPreview")->text(), QFileInfo(target).fileName());
-        QCOMPARE(Child<ElidedLabel>(dialog, "LabelNewFolder")->FullText(), sorted + QStringLiteral("/Games/Word/"));
+        auto *folder = Child<ElidedLabel>(dialog, "LabelNewFolder");
+        QCOMPARE(folder->FullText(), sorted + QStringLiteral("/Games/Word/"));
+        // Shown, whole where it fits, else shortened in the middle.
+        QTRY_VERIFY(!folder->text().isEmpty());
+        QVERIFY(folder->text() == folder->FullText() || folder->text().contains(QChar(0x2026)));
+        QVERIFY(folder->text().endsWith(QStringLiteral("Word/")));
         Shot(dialog, QStringLiteral("form_rename"));
         QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
     });

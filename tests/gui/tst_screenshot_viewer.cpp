@@ -274,6 +274,9 @@ void TestScreenshotViewer::zoomModes()
     QWidget *image = m_viewer->findChild<QWidget *>(QStringLiteral("ImageMain"));
     auto *actual = m_viewer->findChild<QToolButton *>(QStringLiteral("ButtonZoomActual"));
     auto *fit = m_viewer->findChild<QToolButton *>(QStringLiteral("ButtonZoomFit"));
+    // The whole picture first.
+    QVERIFY(!fit->isEnabled());
+    actual->click();
     QVERIFY(!actual->isEnabled());
 
     // At 1:1 the small picture keeps its pixels, one to one of the screen (also at a scale
@@ -307,6 +310,7 @@ void TestScreenshotViewer::zoomModes()
     m_viewer->ShowScreenshots(App(QStringLiteral("org.example.large")));
     QVERIFY(WaitIdle());
     auto *scroll = m_viewer->findChild<QScrollArea *>(QStringLiteral("ScrollBoxImage"));
+    QVERIFY(!fit->isEnabled());
     QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
     actual->click();
     QTRY_VERIFY(scroll->horizontalScrollBar()->maximum() > 0);

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -88,6 +89,11 @@ void TestWindowSizes::defaultColumnsFitWithoutScrolling()
     QHeaderView *header = grid->horizontalHeader();
     QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
     QVERIFY(header->length() <= grid->viewport()->width());
+    // Also once a longer list brings the vertical scroll bar.
+    const int bar = grid->verticalScrollBar()->isVisible()
+                        ? 0
+                        : grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid->verticalScrollBar());
+    QVERIFY(header->length() + bar <= grid->viewport()->width());
     // Every default column is there, none narrower than its title where the
     // titles fit (not on 683 pixels).
     QCOMPARE(grid->ShownColumnTitles().size(), 9);

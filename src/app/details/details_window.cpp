@@ -4,6 +4,7 @@
 #include "catalogue/icon_store.h"
 #include "common/app_selection.h"
 #include "common/guard.h"
+#include "common/palette_colors.h"
 #include "common/prompt.h"
 #include "details/description_view.h"
 #include "details/qr_code.h"
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -36,10 +38,17 @@
 class LinkLabel : public QLabel
 {
 public:
-    using QLabel::QLabel;
+    LinkLabel(const QString &text, QWidget *parent) : QLabel(text, parent) { FollowLinkColor(); }
     std::function<void()> Clicked;
 
 protected:
+    // In the desktop's link colour where it reads, also after the desktop's palette changes.
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange && !m_colouring)
+            FollowLinkColor();
+    }
     void enterEvent(QEnterEvent *event) override
     {
         SetUnderline(true);
@@ -58,6 +67,16 @@ protected:
     }
 
 private:
+    void FollowLinkColor()
+    {
+        const QScopedValueRollback colouring(m_colouring, true);
+        QPalette colors = parentWidget() ? parentWidget()->palette() : palette();
+        colors.setResolveMask(0);
+        colors.setColor(QPalette::WindowText, LinkTextColor(colors));
+        setPalette(colors);
+    }
+    bool m_colouring = false;
+
     void SetUnderline(bool on)
     {
         QFont f = font();
@@ -194,11 +213,6 @@ void DetailsWindow::BuildControls()
     m_labelURL->setObjectName(QStringLiteral("LabelURL"));
     m_labelURL->setTextFormat(Qt::PlainText);
     m_labelURL->setCursor(Qt::PointingHandCursor);
-    {
-        QPalette p = m_labelURL->palette();
-        p.setColor(QPalette::WindowText, p.color(QPalette::Link));
-        m_labelURL->setPalette(p);
-    }
     m_displayQR = new QCheckBox(tr("Display QR Code"), playGroup);
     m_displayQR->setObjectName(QStringLiteral("DisplayQR"));
     auto *linkRow = new QHBoxLayout;

@@ -30,9 +30,9 @@
 #include <cmath>
 #include <functional>
 
-// The selected screenshot, proportional and centred: at 1:1 one picture pixel
-// to one screen pixel (in a scroll area when it does not fit) or, in fit mode,
-// as large as the view allows.
+// The selected screenshot, proportional and centred: in fit mode (the first)
+// as large as the view allows, at 1:1 one picture pixel to one screen pixel
+// (in a scroll area when it does not fit).
 class ScreenshotImage : public QWidget
 {
 public:
@@ -97,7 +97,7 @@ private:
     }
 
     QImage m_image;
-    bool m_fit = false;
+    bool m_fit = true;
 };
 
 // The frame around the selected thumbnail: a rectangle two pixels wide in the
@@ -262,7 +262,8 @@ void ScreenshotViewer::BuildControls()
     zoomLayout->addWidget(m_buttonZoomActual);
     zoomLayout->addWidget(m_buttonZoomFit);
     grid->addWidget(zoom, 0, 0, Qt::AlignRight | Qt::AlignBottom);
-    m_buttonZoomActual->setEnabled(false);
+    // A phone's screenshot is taller than most views: the whole picture first.
+    m_buttonZoomFit->setEnabled(false);
 
     m_scrollBoxThumbs = new QScrollArea(this);
     m_scrollBoxThumbs->setObjectName(QStringLiteral("ScrollBoxThumbs"));

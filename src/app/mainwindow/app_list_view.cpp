@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolTip>
@@ -514,7 +515,10 @@ bool AppListView::eventFilter(QObject *watched, QEvent *event)
 void AppListView::FitColumnsToViewport()
 {
     QHeaderView *header = horizontalHeader();
-    const int room = viewport()->width();
+    // Room for the vertical scroll bar too, which a longer list brings.
+    int room = viewport()->width();
+    if (!verticalScrollBar()->isVisible() && verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     const QList<int> sections = ShownSections();
     QList<int> widths;
     for (const int logical : sections)

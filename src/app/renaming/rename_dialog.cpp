@@ -56,6 +56,8 @@ RenameDialog::RenameDialog(QWidget *owner, Catalogue &catalogue, Settings &setti
     m_nameError->setObjectName(QStringLiteral("LabelNameError"));
     StyleAsFieldError(m_nameError);
     m_labelFolder->setObjectName(QStringLiteral("LabelNewFolder"));
+    // The form grows only expanding fields: the row's whole width, however long the folder.
+    m_labelFolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_buttonRename->setObjectName(QStringLiteral("ButtonRename"));
     m_buttonClose->setObjectName(QStringLiteral("ButtonClose"));
     // Enter in a text field must not rename behind the user's back.
