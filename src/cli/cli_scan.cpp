@@ -77,6 +77,7 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
     };
     auto *worker = new ScanWorker(folder, args.Has("recurse"), stores.WorkDir(), aapt, settings.GetUseMD5(),
                                       timeout, jobs);
+    worker->SetRetryUnreadable(args.Has("retry"));
     if (args.Has("verbose"))
         worker->SetIconChoiceReport([&](const QString &package, const QString &choice) {
             const std::lock_guard lock(choicesLock);
@@ -84,6 +85,7 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
         });
     std::map<QString, QString> failedFiles; // file and reason, sorted by file
     QStringList skipped;
+    QStringList knownUnreadable;
     int total = 0;
     // The worker waits in every call until its reports have been printed; a
     // run of unchanged files comes in one call.
@@ -98,6 +100,7 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
                          }
                          // Read during the closing report, the last one the worker makes.
                          skipped = worker->SkippedFiles();
+                         knownUnreadable = worker->KnownUnreadable();
                          err.flush();
                      },
                      Qt::BlockingQueuedConnection);
@@ -114,6 +117,16 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
         for (const QString &line : std::as_const(skipped))
             out << line << "\n";
     }
+    if (!knownUnreadable.isEmpty()) {
+        // Reported once, when they failed; here only counted, and listed on request.
+        const qsizetype count = knownUnreadable.size();
+        out << count << (count == 1 ? " file" : " files") << " known to be unreadable"
+            << (args.Has("verbose") ? ": \n" : " (--verbose lists them, --retry reads them again)\n");
+        if (args.Has("verbose")) {
+            for (const QString &line : std::as_const(knownUnreadable))
+                out << EscapeControlText(line) << "\n";
+        }
+    }
     if (total == 0)
         out << "No changes detected.\n";
     return WorkerExitCode(end, "scan", err);
@@ -125,7 +138,7 @@ Command ScanCommand()
 {
     return {"Usage: quillbox-cli [--workdir DIR] scan FOLDER [--recurse] [--aapt PATH] [--aapt-timeout SECONDS]\n"
             "                          [--jobs N]\n"
-            "                          [--verbose]\n"
+            "                          [--retry] [--verbose]\n"
             "\n"
             "Reads every new or changed .apk file of FOLDER with aapt into the catalogue.\n"
             "Progress goes to standard error, one line per file: 'index / total  file'.\n"
@@ -137,9 +150,12 @@ Command ScanCommand()
             "  --jobs N     read up to N files at once; 1 reads them one after the other\n"
             "               (fewer when the limit of open files allows no more)\n"
             "               (default: the ScanJobs setting, else one per core)\n"
-            "  --verbose    also tell, for every icon, which entry of the package it came from and why\n"
+            "  --retry      read again the files known to be unreadable (a file that could not be\n"
+            "               read is not read again while its size and time stay the same)\n"
+            "  --verbose    also tell, for every icon, which entry of the package it came from and why,\n"
+            "               and list the files known to be unreadable with their reasons\n"
             "\n"
             "Exit codes: 0 the scan ran to its end, 1 an error ended it, 2 usage error, 130 cancelled.\n",
-            {QStringLiteral("recurse"), QStringLiteral("verbose")}, {QStringLiteral("aapt"), QStringLiteral("aapt-timeout"), QStringLiteral("jobs")}, 1, 1, "FOLDER",
+            {QStringLiteral("recurse"), QStringLiteral("retry"), QStringLiteral("verbose")}, {QStringLiteral("aapt"), QStringLiteral("aapt-timeout"), QStringLiteral("jobs")}, 1, 1, "FOLDER",
             RunScan};
 }

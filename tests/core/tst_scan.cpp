@@ -79,6 +79,7 @@ struct ScanFixture
                           int timeout = 0)
     {
         auto *worker = new ScanWorker(apps, recurse, tmp.path(), aapt, useMD5, timeout, jobs);
+        worker->SetRetryUnreadable(retry);
         if (batched) {
             QObject::connect(worker, &ScanWorker::OnProgressBatch, worker,
                              [this](const QList<ProgressReport> &batch) {
@@ -99,6 +100,7 @@ struct ScanFixture
                          Qt::BlockingQueuedConnection);
         QObject::connect(worker, &QThread::finished, worker, [this, worker] {
             error = worker->ErrorMessage();
+            known = worker->KnownUnreadable();
             ended = true;
         });
         worker->start();
@@ -146,6 +148,8 @@ struct ScanFixture
     Catalogue catalogue;
     IconStore icons;
     bool batched = false; // take the reports several at a time
+    bool retry = false;   // read the files known to be unreadable again
+    QStringList known;    // the scan's files known to be unreadable
     QList<ScanReport> reports;
     QMap<QString, QString> reasons; // failed file and why
     QString error;
@@ -360,6 +364,9 @@ private slots:
     void twinFilesAreTwoRows();
     void folderCheckAfterChange_data();
     void folderCheckAfterChange();
+    void unreadableFileIsReadAgainOnlyWhenChanged_data();
+    void unreadableFileIsReadAgainOnlyWhenChanged();
+    void unreadableFileChangedWhileReadIsReadAgain();
     void fileSwappedAfterTheToolRan_data();
     void fileSwappedAfterTheToolRan();
     void badFileFailsAndTheScanGoesOn_data();
@@ -775,6 +782,93 @@ void TestScan::folderCheckAfterChange()
     QCOMPARE(shown, listed);
 }
 
+void TestScan::unreadableFileIsReadAgainOnlyWhenChanged_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("one by one") << 1;
+    QTest::newRow("several at once") << 3;
+}
+
+void TestScan::unreadableFileIsReadAgainOnlyWhenChanged()
+{
+    QFETCH(int, jobs);
+    ScanFixture fx;
+    fx.Apk(QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
+    const QString broken = fx.apps + QStringLiteral("broken.apk");
+    WriteBytes(broken, "not a package");
+    // Counts the runs on broken.apk, and reads every file with the real tool.
+    const QString runs = fx.tmp.filePath(QStringLiteral("runs"));
+    const QString aapt = fx.FakeAapt(
+        QStringLiteral("if [ \"$3\" = '%1' ]; then echo run >> '%2'; fi\nexec '%3' \"$@\"\n").arg(broken, runs, AaptPath()));
+    const auto runCount = [&] { return ReadBytes(runs).count('\n'); };
+    const QString reason = QStringLiteral("aapt printed nothing: not a package it can read");
+    const FolderOptions folder{.Folder = fx.apps};
+
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(runCount(), 1);
+    QCOMPARE(fx.reasons, (QMap<QString, QString>{{broken, reason}}));
+    // Reported as failed once, not yet as known.
+    QVERIFY(fx.known.isEmpty());
+    // The file without a row counts as catalogued: no scan is asked for.
+    QVERIFY(fx.catalogue.IsFolderUnchanged(folder));
+
+    // Unchanged: not read, not failed again, counted as known.
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(runCount(), 1);
+    QVERIFY(fx.reasons.isEmpty());
+    QCOMPARE(fx.known, QStringList{broken + QStringLiteral(": ") + reason});
+    QCOMPARE(fx.catalogue.Unreadable().Known(Catalogue::ListApkFiles(folder)).size(), 1);
+
+    // A new time is a changed file: the folder check asks for a scan, which reads it.
+    SetModified(broken, QFileInfo(broken).lastModified().addSecs(-60));
+    QVERIFY(!fx.catalogue.IsFolderUnchanged(folder));
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(runCount(), 2);
+    QCOMPARE(fx.reasons.keys(), QStringList{broken});
+    QVERIFY(fx.catalogue.IsFolderUnchanged(folder));
+
+    // A retry reads it although it is unchanged; it fails again and is not counted as known.
+    fx.retry = true;
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(runCount(), 3);
+    QCOMPARE(fx.reasons.keys(), QStringList{broken});
+    QVERIFY(fx.known.isEmpty());
+    fx.retry = false;
+
+    // Read at last: catalogued, and no longer known as unreadable.
+    BuildApk(broken, Recipe(QStringLiteral("com.broken"), 1));
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(runCount(), 4);
+    QVERIFY(fx.reasons.isEmpty());
+    QCOMPARE(fx.Count(QStringLiteral("FileName = 'broken.apk' AND FileExists <> 0")), qint64(1));
+    QCOMPARE(fx.catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM UnreadableFiles")).toInt(), 0);
+
+    // A kept file that is gone is dropped by the next scan of its folder.
+    WriteBytes(broken, "not a package again");
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(fx.catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM UnreadableFiles")).toInt(), 1);
+    QVERIFY(QFile::remove(broken));
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(fx.catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM UnreadableFiles")).toInt(), 0);
+    QVERIFY(fx.error.isEmpty());
+}
+
+void TestScan::unreadableFileChangedWhileReadIsReadAgain()
+{
+    ScanFixture fx;
+    const QString growing = fx.apps + QStringLiteral("growing.apk");
+    WriteBytes(growing, "still being written");
+    // The file grows while the tool runs, which prints nothing: it is kept as it was before the run.
+    const QString runs = fx.tmp.filePath(QStringLiteral("runs"));
+    const QString aapt = fx.FakeAapt(QStringLiteral("echo run >> '%1'\necho more >> \"$3\"\n").arg(runs));
+    QVERIFY(fx.Scan(aapt));
+    QCOMPARE(fx.reasons.keys(), QStringList{growing});
+    QVERIFY(!fx.catalogue.IsFolderUnchanged({.Folder = fx.apps}));
+    QVERIFY(fx.Scan(aapt));
+    QCOMPARE(ReadBytes(runs).count('\n'), 2);
+    QCOMPARE(fx.reasons.keys(), QStringList{growing});
+}
+
 void TestScan::fileSwappedAfterTheToolRan_data()
 {
     QTest::addColumn<bool>("everyRead");
@@ -1006,10 +1100,20 @@ void TestScan::parallelScanEqualsSequential()
     QCOMPARE(four.reports, one.reports);
     QCOMPARE(four.reasons, one.reasons);
     QCOMPARE(four.Rows(), one.Rows());
-    // The folder's bad files are there to be failed.
-    QVERIFY(one.reasons.contains(one.apps + QStringLiteral("cut.apk")));
-    QVERIFY(one.reasons.contains(one.apps + QStringLiteral("text.apk")));
-    QVERIFY(one.reasons.value(one.apps + QStringLiteral("nocode.apk")).contains(QStringLiteral("not a valid version code")));
+    QCOMPARE(four.known, one.known);
+    // The folder's bad files are there to be failed; a rescan knows them from the first scan.
+    const QStringList bad{one.apps + QStringLiteral("cut.apk"), one.apps + QStringLiteral("nocode.apk"),
+                          one.apps + QStringLiteral("text.apk")};
+    QStringList failed = one.reasons.keys();
+    if (rescan) {
+        QVERIFY(failed.isEmpty());
+        for (const QString &line : std::as_const(one.known))
+            failed << line.section(QStringLiteral(": "), 0, 0);
+        QVERIFY(one.known.at(1).contains(QStringLiteral("not a valid version code")));
+    } else {
+        QVERIFY(one.reasons.value(bad.at(1)).contains(QStringLiteral("not a valid version code")));
+    }
+    QCOMPARE(failed, bad);
     QCOMPARE(one.reports.last().index, one.reports.first().total);
 }
 

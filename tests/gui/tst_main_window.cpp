@@ -1,9 +1,11 @@
 // The main window driven as a user would: real stores in a temporary folder,
 // real APKs read by the real aapt, every box answered by a script.
 #include "stores.h"
+#include "catalogue/scan_dialog.h"
 #include "details/details_window.h"
 #include "details/screenshot_viewer.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/fake_tool.h"
 #include "mainwindow/alarm_frame.h"
 #include "mainwindow/app_list_view.h"
 #include "mainwindow/about_dialog.h"
@@ -96,6 +98,7 @@ private slots:
     void missingFolderEmptiesTheListAndStoresNothing();
     void refillKeepsSelectedApp();
     void alarmFrameForStaleCount();
+    void knownUnreadableFileCountsAsCatalogued();
     void iconSizeIsStoredAndRefills();
     void quitAnsweredNoKeepsEverything();
     void windowPositionIsClampedToScreen();
@@ -341,8 +344,12 @@ void TestMainWindow::refillKeepsSelectedApp()
 void TestMainWindow::alarmFrameForStaleCount()
 {
     Build355(ApkFolder());
-    WriteBytes(QDir(ApkFolder()).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a package"));
-    WriteSettings(Listing::ApkFolder);
+    const QString broken = QDir(ApkFolder()).filePath(QStringLiteral("broken.apk"));
+    WriteBytes(broken, QByteArrayLiteral("not a package"));
+    // The tool grows broken.apk as it reads it: a file still being written, read again by the next scan.
+    const QString aapt = FakeAapt(m_work->path(), QStringLiteral("if [ \"$3\" = '%1' ]; then echo more >> \"$3\"; exit 1; fi\n"
+                                                                 "exec '%2' \"$@\"\n").arg(broken, AaptPath()));
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetAaptLocation(aapt); });
     // The automatic scan names the file it could not read in the status bar,
     // never in a box that would come back at every start.
     QVERIFY(Open());
@@ -360,11 +367,43 @@ void TestMainWindow::alarmFrameForStaleCount()
     QVERIFY(frame->IsLit());
 
     // Once the file is gone the counts agree: the frame goes out.
-    QFile::remove(QDir(ApkFolder()).filePath(QStringLiteral("broken.apk")));
+    QFile::remove(broken);
     m_form->Actions().AcRefresh->trigger();
     QVERIFY(!frame->IsLit());
     QVERIFY(!timer->isActive());
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::knownUnreadableFileCountsAsCatalogued()
+{
+    Build355(ApkFolder());
+    WriteBytes(QDir(ApkFolder()).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a package"));
+    WriteSettings(Listing::ApkFolder);
+    QVERIFY(Open());
+    QCOMPARE(Child<QLabel>("StatusLastRun")->text(), QStringLiteral("Scan: Done: 3 read, 1 failed"));
+    // Failed once and kept as it is: no alarm, and the next start scans nothing.
+    QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 4"));
+    QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 3"));
+    QVERIFY(!Child<AlarmFrame>("ShapeAlarmApk")->IsLit());
+    QVERIFY(!Child<QTimer>("TimerAlarmApkCount")->isActive());
+    Close();
+    DialogCounter dialogs;
+    QVERIFY(Open());
+    QCOMPARE(dialogs.Count(), 0);
+    QVERIFY(!Child<QTimer>("TimerAlarmApkCount")->isActive());
+
+    // A scan asked for counts it and lists it on request, as no new failure.
+    m_prompt->ExpectMessage(QStringLiteral("Reading Files..."),
+                            QStringLiteral("Done: 3 read, 0 failed\r\n1 file known to be unreadable\r\n"));
+    WhenShown<ScanDialog>([](ScanDialog *dialog) {
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->CanCloseNow(), 30000);
+        dialog->close();
+    });
+    m_form->Actions().AcScanApkDir->trigger();
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+    QVERIFY(!m_prompt->Messages().constLast().contains(QStringLiteral("failed to process")));
+    QCOMPARE(Child<QLabel>("StatusLastRun")->text(), QStringLiteral("Scan: Done: 3 read, 0 failed, 1 file known to be unreadable"));
+    QVERIFY(!Child<QTimer>("TimerAlarmApkCount")->isActive());
 }
 
 void TestMainWindow::iconSizeIsStoredAndRefills()

@@ -246,6 +246,7 @@ private slots:
     void clockAndEstimate();
     void scanListsFailedFileWithReason_data();
     void scanListsFailedFileWithReason();
+    void secondScanCountsKnownUnreadable();
     void scanEndMessage_data();
     void scanEndMessage();
     void cancelDuringScanClosesAfterTheEnd_data();
@@ -255,6 +256,7 @@ private slots:
     void cancelDuringFetchClosesAfterTheEnd_data();
     void cancelDuringFetchClosesAfterTheEnd();
     void reportOfManyFilesFitsTheScreen();
+    void reportShowsExtraOnRequest();
 };
 
 void TestProgressDialogs::clockAndEstimate_data()
@@ -345,6 +347,38 @@ void TestProgressDialogs::scanListsFailedFileWithReason()
     QVERIFY(fileLabel->text().endsWith(QFileInfo(fileLabel->FullText()).fileName()));
     QVERIFY(dialog.width() < 700);
     QCOMPARE(fileLabel->textFormat(), Qt::PlainText);
+}
+
+// A file reported as failed once is not reported again while it stays as it is: counted, listed on request.
+void TestProgressDialogs::secondScanCountsKnownUnreadable()
+{
+    ScanFixture fx;
+    fx.Apk(QStringLiteral("a.apk"));
+    fx.Apk(QStringLiteral("c.apk"));
+    const QString broken = fx.apps + QStringLiteral("b.apk");
+    WriteBytes(broken, "This is no package.\n");
+    {
+        ScanDialog first(&fx.owner, fx.tmp.path(), fx.FillGrid());
+        QCOMPARE(first.StartScan(fx.apps, false, false, {AaptPath(), false, 0}).FailedFiles.size(), 1);
+    }
+
+    ScriptedPrompt prompt;
+    prompt.ExpectMessage(u"Reading Files..."_qs, u"Done: 2 read, 0 failed\r\n1 file known to be unreadable\r\n"_qs + broken
+                                                     + u": aapt printed nothing"_qs);
+    ScanDialog dialog(&fx.owner, fx.tmp.path(), fx.FillGrid());
+    Steps steps;
+    steps.Then([&] { return dialog.CanCloseNow(); }, [&] {
+        QCOMPARE(LabelText(dialog, "LabelWait"), u"Done: 2 read, 0 failed, 1 file known to be unreadable"_qs);
+        Button(dialog)->click();
+    });
+    steps.Start();
+    const ScanOutcome outcome = dialog.StartScan(fx.apps, false, true, {AaptPath(), false, 0});
+    QVERIFY(steps.Done());
+    QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
+    QVERIFY(outcome.FailedFiles.isEmpty());
+    QCOMPARE(outcome.KnownUnreadable.size(), 1);
+    QVERIFY(!prompt.Messages().constFirst().contains(u"failed to process"_qs));
+    QCOMPARE(prompt.Shown().constFirst().Icon, QMessageBox::Information);
 }
 
 void TestProgressDialogs::scanEndMessage_data()
@@ -584,6 +618,45 @@ void TestProgressDialogs::reportOfManyFilesFitsTheScreen()
     QCOMPARE(prompt.ClipboardTexts(), QStringList{items.join(QLatin1Char('\n'))});
     report.ButtonOk()->click();
     QVERIFY(!report.isVisible());
+}
+
+void TestProgressDialogs::reportShowsExtraOnRequest()
+{
+    QWidget owner;
+    owner.show();
+    ScriptedPrompt prompt;
+    const QStringList failed{u"/apks/new.apk: aapt printed nothing"_qs};
+    const QStringList known{u"/apks/old-1.apk: aapt printed nothing"_qs, u"/apks/old-2.apk: cut off"_qs};
+    ReportDialog report(&owner, QMessageBox::Warning, u"Reading Files..."_qs, u"Done: 3 read, 1 failed"_qs, failed,
+                        [&](const QString &text) { prompt.SetClipboardText(text); },
+                        {u"2 files known to be unreadable"_qs, known});
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    // Counted, not listed, until asked for.
+    QVERIFY(report.ExtraLabel()->isVisible());
+    QCOMPARE(report.ExtraLabel()->text(), u"2 files known to be unreadable"_qs);
+    QCOMPARE(report.List()->toPlainText(), failed.join(QLatin1Char('\n')));
+    QVERIFY(report.ButtonShowExtra()->isVisible());
+    report.ButtonShowExtra()->click();
+    const QString shown = (failed + QStringList{QString(), u"2 files known to be unreadable:"_qs} + known).join(QLatin1Char('\n'));
+    QCOMPARE(report.List()->toPlainText(), shown);
+    QVERIFY(!report.ButtonShowExtra()->isEnabled());
+    report.ButtonCopy()->click();
+    QCOMPARE(prompt.ClipboardTexts(), QStringList{shown});
+    QVERIFY(report.screen()->availableGeometry().contains(report.frameGeometry()));
+
+    // Without failures of its own the list is hidden until shown.
+    ReportDialog onlyKnown(&owner, QMessageBox::Information, u"Reading Files..."_qs, u"Done: 3 read, 0 failed"_qs, {},
+                           {}, {u"2 files known to be unreadable"_qs, known});
+    onlyKnown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&onlyKnown));
+    QVERIFY(!onlyKnown.List()->isVisible());
+    QVERIFY(!onlyKnown.ButtonCopy()->isVisible());
+    onlyKnown.ButtonShowExtra()->click();
+    QVERIFY(onlyKnown.List()->isVisible());
+    QVERIFY(onlyKnown.ButtonCopy()->isVisible());
+    QCOMPARE(onlyKnown.List()->toPlainText(), (QStringList{u"2 files known to be unreadable:"_qs} + known).join(QLatin1Char('\n')));
+    QVERIFY(onlyKnown.List()->height() >= QFontMetrics(onlyKnown.List()->font()).lineSpacing() * 3);
 }
 
 QTEST_MAIN(TestProgressDialogs)

@@ -39,6 +39,7 @@ ScanOutcome ScanDialog::StartScan(const QString &folder, bool recurse, bool inte
                 }
                 // The closing report carries the names the listing left out and the error.
                 m_outcome.SkippedFiles = worker->SkippedFiles();
+                m_outcome.KnownUnreadable = worker->KnownUnreadable();
                 m_outcome.ErrorMessage = worker->ErrorMessage();
                 m_reported = true;
                 if (!reports.isEmpty())
@@ -70,6 +71,7 @@ bool ScanDialog::WorkerEnded(QThread *worker)
 {
     if (auto *scan = qobject_cast<ScanWorker *>(worker)) {
         m_outcome.SkippedFiles = scan->SkippedFiles();
+        m_outcome.KnownUnreadable = scan->KnownUnreadable();
         m_outcome.ErrorMessage = scan->ErrorMessage();
     }
     // The worker ends without a report when the folder is not there.
@@ -81,17 +83,31 @@ bool ScanDialog::WorkerEnded(QThread *worker)
         m_outcome.FailedFiles << (it.value().isEmpty() ? it.key() : it.key() + QStringLiteral(": ") + it.value());
 
     const int failed = int(m_outcome.FailedFiles.size());
-    if (m_outcome.FolderMissing)
-        m_outcome.EndText = tr("The folder does not exist.");
-    else if (m_outcome.Cancelled)
-        m_outcome.EndText = tr("Cancelled after %1 of %2").arg(m_outcome.Position).arg(m_outcome.Total);
-    else
-        m_outcome.EndText = tr("Done: %1 read, %2 failed").arg(qMax(0, m_outcome.Total - failed)).arg(failed);
+    const int known = int(m_outcome.KnownUnreadable.size());
+    // Files known to be unreadable were reported when they failed: now they are only counted.
+    const QString knownLine = known == 1 ? tr("1 file known to be unreadable")
+                                         : tr("%n files known to be unreadable", nullptr, known);
+    // The report shows the known ones on a line of their own.
+    QString reportText;
+    if (m_outcome.FolderMissing) {
+        m_outcome.EndText = reportText = tr("The folder does not exist.");
+    } else if (m_outcome.Cancelled) {
+        m_outcome.EndText = reportText = tr("Cancelled after %1 of %2").arg(m_outcome.Position).arg(m_outcome.Total);
+    } else {
+        reportText = tr("Done: %1 read, %2 failed").arg(qMax(0, m_outcome.Total - failed - known)).arg(failed);
+        m_outcome.EndText = known > 0 ? tr("%1, %2").arg(reportText, knownLine) : reportText;
+    }
     ShowEndText(m_outcome.EndText);
 
     const QStringList summary = Summary();
+    // An interactive scan lists them on request; an automatic one leaves them in its end text.
+    ReportExtra extra;
+    if (m_interactive && known > 0)
+        extra = {knownLine, m_outcome.KnownUnreadable};
     if (!summary.isEmpty())
-        CurrentPrompt().EndReport(this, QMessageBox::Warning, windowTitle(), m_outcome.EndText, summary);
+        CurrentPrompt().EndReport(this, QMessageBox::Warning, windowTitle(), reportText, summary, extra);
+    else if (!extra.Line.isEmpty())
+        CurrentPrompt().EndReport(this, QMessageBox::Information, windowTitle(), reportText, {}, extra);
     else if (m_interactive && Total() == 0)
         CurrentPrompt().Information(this, windowTitle(), tr("No changes detected."));
     return !m_interactive;

@@ -31,6 +31,7 @@ struct ScanOutcome
     int Total = 0;         // of the last report
     QStringList FailedFiles; // "path: reason", sorted by path, each file once
     QStringList SkippedFiles; // names the listing left out, with the reason
+    QStringList KnownUnreadable; // "path: reason" of the files not read again, sorted by path
     QString ErrorMessage;  // the error that ended the scan; empty when none did
     QString EndText;       // "Done: ..." or "Cancelled after ...", as the dialog shows it
 };

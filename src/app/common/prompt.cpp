@@ -27,15 +27,19 @@ void SetPrompt(Prompt *prompt)
 }
 
 void Prompt::EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
-                    const QStringList &items)
+                    const QStringList &items, const ReportExtra &extra)
 {
-    Message(parent, icon, caption, JoinLines(QStringList{text} + items), QMessageBox::Ok, QMessageBox::Ok);
+    QStringList lines = QStringList{text} + items;
+    if (!extra.Line.isEmpty())
+        lines << extra.Line << extra.Items;
+    Message(parent, icon, caption, JoinLines(lines), QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void WidgetPrompt::EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
-                          const QStringList &items)
+                          const QStringList &items, const ReportExtra &extra)
 {
-    ReportDialog dialog(parent, icon, caption, text, items, [this](const QString &list) { SetClipboardText(list); });
+    ReportDialog dialog(parent, icon, caption, text, items, [this](const QString &list) { SetClipboardText(list); },
+                        extra);
     dialog.exec();
 }
 

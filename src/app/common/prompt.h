@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/report_dialog.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -28,9 +30,10 @@ public:
     virtual bool OpenUrl(const QString &url) = 0;
     virtual void SetClipboardText(const QString &text) = 0;
     // How a run ended: a short text and a list of files and reasons, in a
-    // window that fits the screen. By default one message box with both.
+    // window that fits the screen, and the extra part on request. By default
+    // one message box with all of it.
     virtual void EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
-                        const QStringList &items);
+                        const QStringList &items, const ReportExtra &extra = {});
 
     // The shorthands the program uses.
     void Information(QWidget *parent, const QString &caption, const QString &text);
@@ -58,5 +61,5 @@ public:
     bool OpenUrl(const QString &url) override;
     void SetClipboardText(const QString &text) override;
     void EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
-                const QStringList &items) override;
+                const QStringList &items, const ReportExtra &extra = {}) override;
 };

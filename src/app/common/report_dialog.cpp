@@ -35,7 +35,8 @@ QStyle::StandardPixmap PixmapOf(QMessageBox::Icon icon)
 } // namespace
 
 ReportDialog::ReportDialog(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
-                           const QStringList &items, std::function<void(const QString &)> copy)
+                           const QStringList &items, std::function<void(const QString &)> copy,
+                           const ReportExtra &extra)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ReportDialog"));
@@ -62,6 +63,18 @@ ReportDialog::ReportDialog(QWidget *parent, QMessageBox::Icon icon, const QStrin
     const QFontMetrics metrics(m_list->font());
     m_list->setMinimumHeight(metrics.lineSpacing() * 4);
 
+    // The extra part is counted on its line; its items join the list on request.
+    m_extraLine = new QLabel(extra.Line, this);
+    m_extraLine->setObjectName(QStringLiteral("LabelReportExtra"));
+    m_extraLine->setTextFormat(Qt::PlainText);
+    m_extraLine->setWordWrap(true);
+    m_showExtra = new QPushButton(tr("Show"), this);
+    m_showExtra->setObjectName(QStringLiteral("ButtonShowExtra"));
+    m_showExtra->setAutoDefault(false);
+    const bool hasExtra = !extra.Line.isEmpty();
+    m_extraLine->setVisible(hasExtra);
+    m_showExtra->setVisible(hasExtra && !extra.Items.isEmpty());
+
     auto *buttons = new QDialogButtonBox(this);
     m_copy = buttons->addButton(tr("Copy List"), QDialogButtonBox::ActionRole);
     m_copy->setObjectName(QStringLiteral("ButtonCopyList"));
@@ -74,27 +87,51 @@ ReportDialog::ReportDialog(QWidget *parent, QMessageBox::Icon icon, const QStrin
             copy(m_list->toPlainText());
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_showExtra, &QPushButton::clicked, this, [this, items, extra] {
+        QStringList shown = items;
+        if (!shown.isEmpty())
+            shown << QString();
+        shown << extra.Line + QLatin1Char(':') << extra.Items;
+        m_list->setPlainText(shown.join(QLatin1Char('\n')));
+        m_list->setVisible(true);
+        m_copy->setVisible(true);
+        m_showExtra->setEnabled(false);
+        resize(width(), qMax(height(), HeightFor(shown.size())));
+        FitToScreen();
+    });
 
     auto *top = new QHBoxLayout;
     top->addWidget(picture);
     top->addWidget(m_text, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    auto *extraRow = new QHBoxLayout;
+    extraRow->addWidget(m_extraLine, 1);
+    extraRow->addWidget(m_showExtra);
+    layout->addLayout(extraRow);
     layout->addWidget(m_list, 1);
     layout->addWidget(buttons);
 
     // Wide enough for a usual path, high enough for a page of lines; never more than the screen.
     int widest = 0;
-    for (const QString &item : items)
+    for (const QString &item : items + extra.Items)
         widest = qMax(widest, metrics.horizontalAdvance(item));
-    const int listHeight = metrics.lineSpacing() * int(qMin<qsizetype>(items.size() + 1, PreferredListLines));
-    resize(qBound(420, widest + 60, 900), sizeHint().height() - m_list->sizeHint().height() + listHeight + 16);
+    resize(qBound(420, widest + 60, 900), HeightFor(items.size()));
     FitToScreen();
+}
+
+int ReportDialog::HeightFor(qsizetype lines) const
+{
+    const QFontMetrics metrics(m_list->font());
+    const int listHeight = metrics.lineSpacing() * int(qMin<qsizetype>(lines + 1, PreferredListLines));
+    return sizeHint().height() - m_list->sizeHint().height() + listHeight + 16;
 }
 
 void ReportDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The button box shows its buttons again when it lays them out: only a list shown can be copied.
+    m_copy->setVisible(!m_list->isHidden());
     FitToScreen();
 }
 

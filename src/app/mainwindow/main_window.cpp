@@ -639,6 +639,7 @@ void MainWindow::ClearList()
 {
     m_currentDir.clear();
     m_dirCount.reset();
+    m_knownUnreadable = 0;
     m_grid->SetApps({});
     ShowCounts();
     StopAlarm();
@@ -647,12 +648,15 @@ void MainWindow::ClearList()
 
 void MainWindow::UpdateCounts()
 {
-    const int inDir = Catalogue::CountApkFiles({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
+    const QStringList files = Catalogue::ListApkFiles({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
+    const int inDir = int(files.size());
     m_dirCount = inDir;
+    // A file known to be unreadable counts as catalogued: it has no row and never will while it stays as it is.
+    m_knownUnreadable = int(m_stores.catalogue().Unreadable().Known(files).size());
     const qsizetype inList = m_grid->Model()->Apps().size();
     ShowCounts();
     StopAlarm();
-    if (inDir != inList)
+    if (inDir - m_knownUnreadable != inList)
         StartAlarm();
 }
 
@@ -669,7 +673,7 @@ void MainWindow::FillGrid(bool reload)
     const qsizetype listed = m_grid->Model()->Apps().size();
     ShowCounts();
     StopAlarm();
-    if (m_dirCount && *m_dirCount != listed)
+    if (m_dirCount && *m_dirCount - m_knownUnreadable != listed)
         StartAlarm();
     GridSelectionChanged();
 }
@@ -869,7 +873,7 @@ void MainWindow::RunScan(bool interactive)
     const ScanOutcome outcome = dialog.StartScan(m_currentDir, m_includeSubdirs, interactive, settings);
     ShowLastRun(tr("Scan: %1").arg(outcome.EndText));
     // The files that could not be read stay at hand after an automatic scan, which lists them in no box.
-    QStringList unread = outcome.FailedFiles + outcome.SkippedFiles;
+    QStringList unread = outcome.FailedFiles + outcome.SkippedFiles + outcome.KnownUnreadable;
     if (unread.size() > MaxStatusListLines) {
         const qsizetype more = unread.size() - MaxStatusListLines;
         unread.resize(MaxStatusListLines);

@@ -161,6 +161,7 @@ private:
     bool m_gridSmall = false;
     QStringList m_packageList;
     std::optional<int> m_dirCount; // set by the first folder refresh
+    int m_knownUnreadable = 0;     // of the files counted in m_dirCount, set with it
     int m_alarmTicks = 0;
 
     QMenu *m_operationsMenu = nullptr;

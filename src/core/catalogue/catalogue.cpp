@@ -187,9 +187,12 @@ void Catalogue::CheckSchema()
         if (!version.isNull() && version.toLongLong() == DbVersion) {
             // The columns are told by the table, not by the number: a catalogue of
             // this number written before they were kept lacks them.
-            if (!MissingColumns().isEmpty()) {
+            const bool hasUnreadable = m_conn.QueryValue(QStringLiteral(
+                "SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name = 'UnreadableFiles'")).toLongLong() > 0;
+            if (!MissingColumns().isEmpty() || !hasUnreadable) {
                 Sqlite::Transaction tx(m_conn);
                 AddMissingColumns();
+                ExecSql(UnreadableFiles::CreateTableStatement());
                 tx.Commit();
             }
             return;
@@ -211,6 +214,7 @@ void Catalogue::CreateSchema()
         }
     }
     AddMissingColumns();
+    ExecSql(UnreadableFiles::CreateTableStatement());
     tx.Commit();
 }
 
@@ -474,8 +478,10 @@ bool Catalogue::IsFolderUnchanged(const FolderOptions &options)
         if (!IsFileAtPlace(path, st.Int(2), st.Text(3)) || st.Int(4) != 0)
             return false;
     }
+    // A file without a row that is known not to be readable counts as catalogued.
+    UnreadableFiles unreadable(m_conn);
     for (auto it = rowsOf.cbegin(); it != rowsOf.cend(); ++it) {
-        if (it.value() != 1)
+        if (it.value() != 1 && !(it.value() == 0 && unreadable.IsKnown(it.key())))
             return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "catalogue/apk_signature.h"
 #include "catalogue/app_row.h"
 #include "catalogue/badging.h"
+#include "catalogue/unreadable_files.h"
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "common/sqlite_db.h"
@@ -81,6 +82,8 @@ public:
     void SetIconStore(IconStore *icons) { m_icons = icons; }
     // The store details that GetAppList copies into each row; none by default.
     void SetPlayStore(StoreFieldsSource *play) { m_play = play; }
+    // The files that could not be read, kept beside the rows.
+    UnreadableFiles Unreadable() { return UnreadableFiles(m_conn); }
 
     void ExecSql(const QString &sql);
 
@@ -93,7 +96,8 @@ public:
     // are the icon store's.
     AppRows GetAppList(const FolderOptions &options);
     // True when every listed file has exactly one present row, of its size and
-    // date and with its file's facts, and no present row in the folder names a
+    // date and with its file's facts, or none and is a known unreadable file
+    // (UnreadableFiles::IsKnown), and no present row in the folder names a
     // file that is not listed (rows below a surplus_files folder inside it do not count).
     bool IsFolderUnchanged(const FolderOptions &options);
     // Never replaces a file: a taken name gives way to the first free of "_1",

@@ -4,6 +4,7 @@
 #include "catalogue/bundle.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/icon_store.h"
+#include "catalogue/unreadable_files.h"
 #include "common/errors.h"
 #include "common/sqlite_db.h"
 
@@ -82,6 +83,7 @@ struct ScanWorker::FileRead
 {
     std::optional<BadgingRead> Badging; // none: the tool printed nothing, or its run was cancelled
     std::exception_ptr Error;            // what reading threw, thrown again when the file is stored
+    FileStamp Stamp;                     // the file's before it was read
 };
 
 ScanWorker::ScanWorker(const QString &folder, bool recurse, const QString &workDir,
@@ -174,7 +176,7 @@ void ScanWorker::Execute()
             std::optional<FileRead> read;
             if (m_scratch)
                 m_scratch->Reach(m_index);
-            if (!m_catalogue->IsFileUnchanged(file, m_useMD5)) {
+            if (!IsFileUnchanged(file)) {
                 // Nothing is left uncommitted or unreported while the tool runs, however long it takes.
                 commitBatch();
                 FlushReports();
@@ -218,7 +220,7 @@ void ScanWorker::Execute()
         while (!Terminated() && m_index < files.size()) {
             while (next < files.size() && reading < jobs && pending.size() < lookahead && !Terminated()) {
                 const QString &file = files.at(next);
-                if (m_catalogue->IsFileUnchanged(file, m_useMD5)) {
+                if (IsFileUnchanged(file)) {
                     pending.push_back({next++, nullptr});
                     continue;
                 }
@@ -253,7 +255,12 @@ void ScanWorker::Execute()
             finishFile(head.Index, wasRead);
         }
     }
+    // Only files that are there stay known as unreadable.
+    m_catalogue->Unreadable().ForgetGone();
     batch.End();
+    QList<UnreadableFiles::Entry> known = m_catalogue->Unreadable().Known(files);
+    known.removeIf([this](const UnreadableFiles::Entry &e) { return m_failedNow.contains(e.Path); });
+    m_knownUnreadable = UnreadableFiles::Lines(known);
     // Files removed or renamed since the catalogue opened are no longer
     // present, so the list after the scan never shows a file that is gone.
     m_catalogue->RefreshFileExists();
@@ -267,16 +274,23 @@ void ScanWorker::Ended()
     FlushReports();
 }
 
+bool ScanWorker::IsFileUnchanged(const QString &filePath)
+{
+    return m_catalogue->IsFileUnchanged(filePath, m_useMD5)
+           || (!m_retryUnreadable && m_catalogue->Unreadable().IsKnown(filePath));
+}
+
 ScanWorker::FileRead ScanWorker::ReadFile(const QString &filePath, int order, const CancelCheck &abandon) const
 {
     FileRead read;
     try {
         const FileStamp stamp = FileStamp::Of(filePath);
+        read.Stamp = stamp;
         std::shared_ptr<ExtractedBase> base;
         QStringList lines;
         if (IsBundleFile(filePath)) {
             if (!m_scratch)
-                throw FileError(m_scratchError);
+                throw MomentaryFileError(m_scratchError);
             // Cancelled while copied out: not read.
             base = m_scratch->ExtractBase(filePath, m_aaptLocation, m_aaptTimeout, InterruptionCheck(), abandon, order);
             if (!base)
@@ -304,9 +318,15 @@ void ScanWorker::ProcessFile(const QString &filePath, std::optional<FileRead> re
     }
     // A problem of this one file makes it a failed file and the scan goes on;
     // an error of the catalogue itself (or of starting the tool) ends the scan.
-    const auto fail = [this](const QString &reason) {
+    // A failure of what the file holds is kept, so that the file is not read
+    // again while it stays as it is; one of the moment is not.
+    const auto fail = [&](const QString &reason, bool keep) {
         m_failed = true;
         m_failReason = reason;
+        if (keep && read) {
+            m_catalogue->Unreadable().Remember(filePath, read->Stamp, reason);
+            m_failedNow.insert(filePath);
+        }
     };
     // A file that keeps changing under the tool (still being written) is
     // failed after a few reads; the next scan takes it.
@@ -324,7 +344,7 @@ void ScanWorker::ProcessFile(const QString &filePath, std::optional<FileRead> re
                 if (Terminated())
                     m_failed = false;
                 else
-                    fail(QStringLiteral("aapt printed nothing: not a package it can read"));
+                    fail(QStringLiteral("aapt printed nothing: not a package it can read"), true);
                 return;
             }
             m_catalogue->StoreBadging(filePath, *read->Badging, {m_aaptLocation, m_aaptTimeout, InterruptionCheck()});
@@ -336,10 +356,13 @@ void ScanWorker::ProcessFile(const QString &filePath, std::optional<FileRead> re
             }
             if (attempt < MaxReadsOfChangingFile && QFileInfo::exists(filePath))
                 continue;
-            fail(e.message());
+            fail(e.message(), false);
+            return;
+        } catch (const MomentaryFileError &e) {
+            fail(e.message(), false);
             return;
         } catch (const FileError &e) {
-            fail(e.message());
+            fail(e.message(), true);
             return;
         } catch (const Sqlite::SqliteError &) {
             throw;
@@ -347,9 +370,10 @@ void ScanWorker::ProcessFile(const QString &filePath, std::optional<FileRead> re
             // A file removed while it was being read is a failed file, not the end of the scan.
             if (QFileInfo::exists(filePath))
                 throw;
-            fail(QStringLiteral("the file was removed while it was read"));
+            fail(QStringLiteral("the file was removed while it was read"), false);
             return;
         }
+        m_catalogue->Unreadable().Forget(filePath);
         m_failed = false;
         return;
     }

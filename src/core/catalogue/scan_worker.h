@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,9 @@ public:
     // Off: files are catalogued without their signature, to measure what reading
     // it costs a scan. Set before start; on by default.
     void SetReadSignatures(bool read) { m_readSignatures = read; }
+    // On: the files known to be unreadable (UnreadableFiles) are read again
+    // like changed ones. Set before start; off by default.
+    void SetRetryUnreadable(bool retry) { m_retryUnreadable = retry; }
 
     // Valid during a report and in the end notification.
     const QString &Folder() const { return m_folder; }
@@ -69,6 +73,9 @@ public:
     // One line per name the listing left out (escaped, with the reason); the
     // closing report is the one to show them with.
     const QStringList &SkippedFiles() const { return m_skippedFiles; }
+    // The files in scope known to be unreadable that this scan did not fail
+    // again, as "path: reason", sorted by path; set before the closing report.
+    const QStringList &KnownUnreadable() const { return m_knownUnreadable; }
     // Given to the icon store of the scan: which entry each icon came from and why.
     // Set before start; called on the worker's thread.
     void SetIconChoiceReport(IconStore::ChoiceReport report) { m_iconChoiceReport = std::move(report); }
@@ -92,6 +99,8 @@ private:
     FileRead ReadFile(const QString &filePath, int order, const CancelCheck &abandon) const;
     // Stores the file read ahead (none: the catalogue has it unchanged).
     void ProcessFile(const QString &filePath, std::optional<FileRead> read);
+    // True when the file needs no reading: catalogued unchanged, or known unreadable.
+    bool IsFileUnchanged(const QString &filePath);
     // flush: hand over the gathered reports now (else they may wait a moment).
     void ReportProgress(bool flush = true);
     void FlushReports();
@@ -104,6 +113,9 @@ private:
     bool m_failed = false;
     QString m_failReason;
     QStringList m_skippedFiles;
+    QStringList m_knownUnreadable;
+    QSet<QString> m_failedNow; // kept as unreadable by this scan
+    bool m_retryUnreadable = false;
     bool m_listed = false;
     bool m_batchReports = false;
     QList<ProgressReport> m_reports; // gathered, not yet handed over
