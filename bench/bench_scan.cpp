@@ -139,7 +139,7 @@ struct ScanResult
 };
 
 // One run of the worker as quillbox-cli drives it: progress handled on this
-// thread through a blocking queued connection, an event loop until the worker is gone.
+// thread through a queued connection, an event loop until the worker is gone.
 ScanResult Scan(const QString &folder, Catalogue &catalogue, const QString &aapt, bool useMD5, int jobs,
                 bool signatures = true)
 {
@@ -160,7 +160,7 @@ ScanResult Scan(const QString &folder, Catalogue &catalogue, const QString &aapt
                                  ++result.failed;
                          }
                      },
-                     Qt::BlockingQueuedConnection);
+                     Qt::QueuedConnection);
     QObject::connect(worker, &QThread::finished, &receiver, [&, worker] {
         result.ms = MsSince(t);
         result.error = worker->ErrorMessage();

@@ -99,10 +99,16 @@ void ScanWorker::ReportProgress(bool flush)
         return;
     }
     m_reports.append({m_index, m_total, m_currentFile, m_failed, m_failReason});
-    // Reports wait at most a moment, so that progress still moves while the
-    // unchanged files go by.
+    // Handed over at most every ReportBatchMs (and before a wait for a tool),
+    // so that neither a run of unchanged files nor a fast parallel scan costs
+    // the front end a call per file.
     if (flush || m_sinceFlush.elapsed() >= ReportBatchMs || m_reports.size() >= MaxReportBatch)
         FlushReports();
+}
+
+qint64 ScanWorker::ReportWaitMs() const
+{
+    return std::max<qint64>(0, ReportBatchMs - m_sinceFlush.elapsed());
 }
 
 void ScanWorker::FlushReports()
@@ -126,12 +132,24 @@ void ScanWorker::Execute()
     icons.SetChoiceReport(m_iconChoiceReport);
     catalogue.SetIconStore(&icons);
     m_catalogue = &catalogue;
+    // The helper threads only choose icons with it (PrepareIcon): they never touch its connection.
+    m_icons = &icons;
     struct ForgetCatalogue
     {
-        Catalogue *&Held;
-        ~ForgetCatalogue() { Held = nullptr; }
-    } forgetCatalogue{m_catalogue};
-    QStringList files = Catalogue::ListApkFiles({.Folder = m_folder, .IncludeSubfolders = m_recurse}, &m_skippedFiles);
+        ScanWorker &Worker;
+        ~ForgetCatalogue()
+        {
+            Worker.m_catalogue = nullptr;
+            Worker.m_icons = nullptr;
+        }
+    } forgetCatalogue{*this};
+    const FolderOptions scope{.Folder = m_folder, .IncludeSubfolders = m_recurse};
+    const QList<ListedFile> listed = Catalogue::ListApkFileStamps(scope, &m_skippedFiles);
+    QStringList files;
+    for (const ListedFile &file : listed)
+        files << file.Path;
+    // Told by the listing's stamps against the folder's rows, read once.
+    const QList<bool> unchanged = m_catalogue->UnchangedFiles(scope, listed, m_useMD5);
     // Made for every scan: making it also removes what a crashed scan left.
     // Without it only the bundles fail; the plain packages are still read.
     try {
@@ -157,10 +175,9 @@ void ScanWorker::Execute()
         m_catalogue->CommitStoreBatch();
         sinceCommit.restart();
     };
-    const auto finishFile = [&](int index, bool read) {
+    const auto finishFile = [&](int index) {
         m_currentFile = files.at(index);
-        // A file that was read took long enough for its report to go at once.
-        ReportProgress(read);
+        ReportProgress(false);
         ++m_index;
         if (sinceCommit.elapsed() >= BatchCommitMs)
             commitBatch();
@@ -174,15 +191,14 @@ void ScanWorker::Execute()
             std::optional<FileRead> read;
             if (m_scratch)
                 m_scratch->Reach(m_index);
-            if (!m_catalogue->IsFileUnchanged(file, m_useMD5)) {
+            if (!unchanged.at(m_index)) {
                 // Nothing is left uncommitted or unreported while the tool runs, however long it takes.
                 commitBatch();
                 FlushReports();
                 read = ReadFile(file, m_index, {});
             }
-            const bool wasRead = read.has_value();
             ProcessFile(file, std::move(read));
-            finishFile(m_index, wasRead);
+            finishFile(m_index);
         }
     } else {
         struct ReadJob
@@ -218,7 +234,7 @@ void ScanWorker::Execute()
         while (!Terminated() && m_index < files.size()) {
             while (next < files.size() && reading < jobs && pending.size() < lookahead && !Terminated()) {
                 const QString &file = files.at(next);
-                if (m_catalogue->IsFileUnchanged(file, m_useMD5)) {
+                if (unchanged.at(next)) {
                     pending.push_back({next++, nullptr});
                     continue;
                 }
@@ -240,17 +256,17 @@ void ScanWorker::Execute()
                 m_scratch->Reach(head.Index);
             std::optional<FileRead> read;
             if (head.Job) {
-                // Nothing is left uncommitted while the worker waits for a tool.
-                if (head.Job->Result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                // Nothing is left uncommitted or unreported for long while the worker waits for a tool.
+                const qint64 waitMs = std::min(ReportWaitMs(), std::max<qint64>(0, BatchCommitMs - sinceCommit.elapsed()));
+                if (head.Job->Result.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready) {
                     commitBatch();
                     FlushReports();
                 }
                 read = head.Job->Result.get();
                 --reading;
             }
-            const bool wasRead = read.has_value();
             ProcessFile(files.at(head.Index), std::move(read));
-            finishFile(head.Index, wasRead);
+            finishFile(head.Index);
         }
     }
     batch.End();
@@ -286,9 +302,15 @@ ScanWorker::FileRead ScanWorker::ReadFile(const QString &filePath, int order, co
         } else {
             lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout, InterruptionCheck(), abandon);
         }
-        // The signature is read here too, beside the tool: the storing thread only writes.
-        if (!lines.isEmpty())
+        // The signature and the icon are read here too, beside the tool: the storing thread only writes.
+        if (!lines.isEmpty()) {
             read.Badging = BadgingRead::Of(filePath, lines, stamp, std::move(base), m_readSignatures);
+            // A run ahead that is abandoned ends at once, without the grace of the file in hand.
+            const CancelCheck interrupted = InterruptionCheck();
+            const CancelCheck cancel = [interrupted, abandon] { return interrupted() || IsCancelled(abandon); };
+            if (m_icons)
+                read.Badging->PrepareIcon(*m_icons, filePath, {m_aaptLocation, m_aaptTimeout, cancel, abandon});
+        }
     } catch (...) {
         read.Error = std::current_exception();
     }
@@ -327,7 +349,7 @@ void ScanWorker::ProcessFile(const QString &filePath, std::optional<FileRead> re
                     fail(QStringLiteral("aapt printed nothing: not a package it can read"));
                 return;
             }
-            m_catalogue->StoreBadging(filePath, *read->Badging, {m_aaptLocation, m_aaptTimeout, InterruptionCheck()});
+            m_catalogue->StoreBadging(filePath, *read->Badging, {m_aaptLocation, m_aaptTimeout, InterruptionCheck(), {}});
         } catch (const FileChangedError &e) {
             // Cancelled before it was read again: not read, so not failed.
             if (Terminated()) {
