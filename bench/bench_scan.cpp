@@ -10,6 +10,7 @@
 #include "catalogue/icon_store.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/scan_worker.h"
+#include "common/file_utils.h"
 #include "fixtures/apk_builder.h"
 #include "settings/settings.h"
 
@@ -383,6 +384,8 @@ QStringList BuildBundles(const QStringList &apks, const QString &folder, const Q
 
 int main(int argc, char **argv)
 {
+    // As quillbox-cli starts.
+    ReadTimeZoneOnce();
     QCoreApplication app(argc, argv);
 
     bool quick = false;

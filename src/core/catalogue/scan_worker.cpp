@@ -16,9 +16,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
-#include <future>
+#include <mutex>
 #include <memory>
 
 #include <sys/resource.h>
@@ -171,9 +172,11 @@ void ScanWorker::Execute()
     BatchGuard batch(*m_catalogue);
     QElapsedTimer sinceCommit;
     sinceCommit.start();
+    bool uncommitted = false; // a file was stored since the last commit
     const auto commitBatch = [&] {
         m_catalogue->CommitStoreBatch();
         sinceCommit.restart();
+        uncommitted = false;
     };
     const auto finishFile = [&](int index) {
         m_currentFile = files.at(index);
@@ -185,89 +188,112 @@ void ScanWorker::Execute()
 
     // Taken now: the descriptors open are those of the scan about to run.
     const int jobs = JobsForOpenFiles(m_jobs);
-    if (jobs == 1) {
-        while (!Terminated() && m_index < files.size()) {
-            const QString &file = files.at(m_index);
-            std::optional<FileRead> read;
-            if (m_scratch)
-                m_scratch->Reach(m_index);
-            if (!unchanged.at(m_index)) {
-                // Nothing is left uncommitted or unreported while the tool runs, however long it takes.
-                commitBatch();
-                FlushReports();
-                read = ReadFile(file, m_index, {});
-            }
-            ProcessFile(file, std::move(read));
-            finishFile(m_index);
+    // The files to read, in listing order, found before any is read: the
+    // runs go to them however far apart they lie.
+    QList<int> changed;
+    for (int i = 0; i < files.size(); ++i) {
+        if (!unchanged.at(i))
+            changed << i;
+    }
+    // Up to jobs runs at once; a finished one waits for its file's turn to be
+    // stored, and at most waitingMax do (so a slow store bounds the reads held).
+    const qsizetype waitingMax = 2 * jobs;
+    struct ReadJob
+    {
+        std::optional<FileRead> Result; // set when done, under the lock
+    };
+    std::mutex lock;
+    std::condition_variable wake; // a run has ended
+    int running = 0;             // under the lock
+    std::deque<std::shared_ptr<ReadJob>> started; // not yet stored, in listing order
+    qsizetype nextStart = 0;                      // into changed
+    std::atomic<bool> abandoned{false};
+    const CancelCheck abandon = [&abandoned] { return abandoned.load(); };
+    QThreadPool pool;
+    pool.setMaxThreadCount(jobs);
+    // Left in any way, the runs ahead are ended and waited for: no tool outlives the scan.
+    struct EndRuns
+    {
+        std::atomic<bool> &Abandoned;
+        QThreadPool &Pool;
+        ~EndRuns()
+        {
+            Abandoned = true;
+            Pool.waitForDone();
         }
-    } else {
-        struct ReadJob
-        {
-            std::promise<FileRead> Promise;
-            std::future<FileRead> Result = Promise.get_future();
-        };
-        struct Pending
-        {
-            int Index;
-            std::shared_ptr<ReadJob> Job; // none: the file is unchanged
-        };
-        std::atomic<bool> abandoned{false};
-        const CancelCheck abandon = [&abandoned] { return abandoned.load(); };
-        QThreadPool pool;
-        pool.setMaxThreadCount(jobs);
-        // Left in any way, the runs ahead are ended and waited for: no tool outlives the scan.
-        struct EndRuns
-        {
-            std::atomic<bool> &Abandoned;
-            QThreadPool &Pool;
-            ~EndRuns()
+    } endRuns{abandoned, pool};
+    const auto startRuns = [&] {
+        while (!Terminated() && nextStart < changed.size()) {
             {
-                Abandoned = true;
-                Pool.waitForDone();
+                const std::lock_guard guard(lock);
+                if (running >= jobs || qsizetype(started.size()) - running >= waitingMax)
+                    return;
+                ++running;
             }
-        } endRuns{abandoned, pool};
-        std::deque<Pending> pending;
-        // Unchanged files ahead cost a line each; the bound keeps a long run of them short.
-        const size_t lookahead = size_t(std::max(64, 4 * jobs));
-        int next = 0;
-        int reading = 0; // jobs started and not yet stored: never more than jobs
-        while (!Terminated() && m_index < files.size()) {
-            while (next < files.size() && reading < jobs && pending.size() < lookahead && !Terminated()) {
-                const QString &file = files.at(next);
-                if (unchanged.at(next)) {
-                    pending.push_back({next++, nullptr});
-                    continue;
+            auto job = std::make_shared<ReadJob>();
+            started.push_back(job);
+            const int order = changed.at(nextStart++);
+            pool.start([this, job, file = files.at(order), order, abandon, &lock, &wake, &running] {
+                FileRead read;
+                try {
+                    read = ReadFile(file, order, abandon);
+                } catch (...) {
+                    read.Error = std::current_exception();
                 }
-                auto job = std::make_shared<ReadJob>();
-                pool.start([this, job, file, order = next, abandon] {
-                    try {
-                        job->Promise.set_value(ReadFile(file, order, abandon));
-                    } catch (...) {
-                        job->Promise.set_exception(std::current_exception());
-                    }
-                });
-                ++reading;
-                pending.push_back({next++, job});
-            }
-            const Pending head = pending.front();
-            pending.pop_front();
-            // Its base may take room that the bases of the files after it hold.
-            if (m_scratch)
-                m_scratch->Reach(head.Index);
-            std::optional<FileRead> read;
-            if (head.Job) {
+                {
+                    const std::lock_guard guard(lock);
+                    job->Result = std::move(read);
+                    --running;
+                }
+                wake.notify_all();
+            });
+        }
+    };
+    // How long the worker may wait before the gathered reports or the stores are due; -1: nothing is.
+    const auto dueMs = [&]() -> qint64 {
+        qint64 ms = -1;
+        if (!m_reports.isEmpty())
+            ms = ReportWaitMs();
+        if (uncommitted) {
+            const qint64 commitMs = std::max<qint64>(0, BatchCommitMs - sinceCommit.elapsed());
+            ms = ms < 0 ? commitMs : std::min(ms, commitMs);
+        }
+        return ms;
+    };
+    while (!Terminated() && m_index < files.size()) {
+        startRuns();
+        // Its base may take room that the bases of the files after it hold.
+        if (m_scratch)
+            m_scratch->Reach(m_index);
+        std::optional<FileRead> read;
+        if (!unchanged.at(m_index)) {
+            const std::shared_ptr<ReadJob> job = started.front();
+            started.pop_front();
+            std::unique_lock guard(lock);
+            while (!job->Result) {
+                const qint64 ms = dueMs();
+                bool due = ms == 0;
+                if (ms < 0)
+                    wake.wait(guard);
+                else if (ms > 0)
+                    due = wake.wait_for(guard, std::chrono::milliseconds(ms)) == std::cv_status::timeout;
+                const bool done = job->Result.has_value();
+                guard.unlock();
                 // Nothing is left uncommitted or unreported for long while the worker waits for a tool.
-                const qint64 waitMs = std::min(ReportWaitMs(), std::max<qint64>(0, BatchCommitMs - sinceCommit.elapsed()));
-                if (head.Job->Result.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready) {
+                if (due && !done) {
                     commitBatch();
                     FlushReports();
                 }
-                read = head.Job->Result.get();
-                --reading;
+                // A run that ended gives its place to the next file at once.
+                startRuns();
+                guard.lock();
             }
-            ProcessFile(files.at(head.Index), std::move(read));
-            finishFile(head.Index);
+            read = std::move(job->Result);
+            guard.unlock();
+            uncommitted = true;
         }
+        ProcessFile(files.at(m_index), std::move(read));
+        finishFile(m_index);
     }
     batch.End();
     // Files removed or renamed since the catalogue opened are no longer
