@@ -52,8 +52,9 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
                                   .arg(Settings::MaxScanJobs)};
     }
     // Opened on this thread before the scan, so that databases that cannot be opened fail the
-    // command before the listing; the worker opens its own connections.
-    const Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    // command before the listing; the worker opens its own connections, and
+    // refreshes the presence flags at its end (once, not here as well).
+    const Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}, .RefreshPresence = false});
     // A setting past the limit is taken as the limit; so large a value can only mean "very long".
     static_assert(Settings::MaxAaptTimeout == MaxAaptTimeoutSeconds);
     int timeout = std::clamp(settings.GetAaptTimeout(), 0, MaxAaptTimeoutSeconds);
@@ -87,8 +88,7 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
     QStringList skipped;
     QStringList knownUnreadable;
     int total = 0;
-    // The worker waits in every call until its reports have been printed; a
-    // run of unchanged files comes in one call.
+    // Queued: the worker goes on while its reports are printed, several at a time.
     QObject::connect(worker, &ScanWorker::OnProgressBatch, worker,
                      [&](const QList<ProgressReport> &reports) {
                          printChoices();
@@ -98,12 +98,13 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
                                  failedFiles[r.FileName] = r.FailReason;
                              err << r.Index << " / " << r.Total << "  " << EscapeControlText(r.FileName) << "\n";
                          }
-                         // Read during the closing report, the last one the worker makes.
+                         // Set before the first report and not changed after it.
                          skipped = worker->SkippedFiles();
-                         knownUnreadable = worker->KnownUnreadable();
                          err.flush();
                      },
-                     Qt::BlockingQueuedConnection);
+                     Qt::QueuedConnection);
+    // Set at the end of the run: read once it has ended.
+    QObject::connect(worker, &QThread::finished, worker, [&] { knownUnreadable = worker->KnownUnreadable(); });
     const WorkerEnd end = RunWorkerToEnd(worker);
     printChoices();
 

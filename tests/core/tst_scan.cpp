@@ -89,7 +89,7 @@ struct ScanFixture
                                          reasons.insert(r.FileName, r.FailReason);
                                  }
                              },
-                             Qt::BlockingQueuedConnection);
+                             Qt::QueuedConnection);
         }
         QObject::connect(worker, &ScanWorker::OnProgress, worker,
                          [this, worker](int index, int total, const QString &file, bool failed) {

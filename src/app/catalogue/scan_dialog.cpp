@@ -27,25 +27,20 @@ ScanOutcome ScanDialog::StartScan(const QString &folder, bool recurse, bool inte
     m_interactive = interactive;
     auto *worker = new ScanWorker(folder, recurse, m_workDir, settings.AaptLocation, settings.UseMD5,
                                       settings.AaptTimeout, settings.ScanJobs);
-    // Blocking: the worker waits until the report has been shown, so what it
-    // hands over stays valid while this thread reads it.
-    // Reports come in batches while unchanged files go by: one wait on this
-    // thread per batch instead of one per file.
+    // Queued: the reports come by value, several at a time, and the worker
+    // does not wait for this thread; the names left out and the error are read
+    // once it has ended (WorkerEnded).
     connect(worker, &ScanWorker::OnProgressBatch, this,
-            [this, worker](const QList<ProgressReport> &reports) {
+            [this](const QList<ProgressReport> &reports) {
                 for (const ProgressReport &report : reports) {
                     if (report.Failed && !m_failedFiles.contains(report.FileName))
                         m_failedFiles.insert(report.FileName, report.FailReason);
                 }
-                // The closing report carries the names the listing left out and the error.
-                m_outcome.SkippedFiles = worker->SkippedFiles();
-                m_outcome.KnownUnreadable = worker->KnownUnreadable();
-                m_outcome.ErrorMessage = worker->ErrorMessage();
                 m_reported = true;
                 if (!reports.isEmpty())
                     ShowProgress(reports.last().Index, reports.last().Total, reports.last().FileName);
             },
-            Qt::BlockingQueuedConnection);
+            Qt::QueuedConnection);
     RunModal(worker);
     return m_outcome;
 }

@@ -77,7 +77,18 @@ bool IsApkName(const QByteArray &name)
 // that leads back up (or twice to one place) is listed once.
 using Visited = std::set<std::pair<dev_t, ino_t>>;
 
-void ListFolder(const QString &folderText, bool includeSubfolders, Visited &visited, QStringList &out,
+QString DateTextOf(time_t seconds);
+
+// FileDateText of a last-write time as stat() gives it: QFileInfo takes it in
+// whole milliseconds, has no time at the epoch itself, and its seconds are
+// rounded towards the epoch.
+QString DateTextOfStat(const struct timespec &modified)
+{
+    const qint64 ms = qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1000000;
+    return ms == 0 ? QString() : DateTextOf(time_t(ms / 1000));
+}
+
+void ListFolder(const QString &folderText, bool includeSubfolders, Visited &visited, QList<ListedFile> &out,
                 QStringList *skipped)
 {
     const QByteArray encoded = QFile::encodeName(folderText);
@@ -111,7 +122,7 @@ void ListFolder(const QString &folderText, bool includeSubfolders, Visited &visi
         }
         const QString text = QString::fromUtf8(name);
         if (isFile) {
-            out << QDir::toNativeSeparators(folderText + text);
+            out.append({QDir::toNativeSeparators(folderText + text), qint64(st.st_size), DateTextOfStat(st.st_mtim)});
         } else if (visited.insert({st.st_dev, st.st_ino}).second) {
             subfolders << folderText + text + Separator;
         }
@@ -281,9 +292,17 @@ void Catalogue::BindFolderScope(Sqlite::Statement &st, const FolderOptions &opti
 
 QStringList Catalogue::ListApkFiles(const FolderOptions &options, QStringList *skipped)
 {
+    QStringList paths;
+    for (const ListedFile &file : ListApkFileStamps(options, skipped))
+        paths << file.Path;
+    return paths;
+}
+
+QList<ListedFile> Catalogue::ListApkFileStamps(const FolderOptions &options, QStringList *skipped)
+{
     const QString &folder = options.Folder;
     const bool includeSubfolders = options.IncludeSubfolders;
-    QStringList files;
+    QList<ListedFile> files;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return files;
     const QString text = FolderText(folder);
@@ -293,7 +312,7 @@ QStringList Catalogue::ListApkFiles(const FolderOptions &options, QStringList *s
         visited.insert({st.st_dev, st.st_ino});
     ListFolder(text, includeSubfolders, visited, files, skipped);
     // Files set aside by a clean-up are no longer part of the collection.
-    files.removeIf([&](const QString &file) { return !IsInCollection(text, file); });
+    files.removeIf([&](const ListedFile &file) { return !IsInCollection(text, file.Path); });
     return files;
 }
 
@@ -348,6 +367,65 @@ bool Catalogue::IsFileUnchanged(const QString &filePath, bool useMD5)
         // Any doubt means the file is read again.
         return false;
     }
+}
+
+QList<bool> Catalogue::UnchangedFiles(const FolderOptions &options, const QList<ListedFile> &files, bool useMD5)
+{
+    QList<bool> unchanged(files.size(), false);
+    if (files.isEmpty())
+        return unchanged;
+    // The rule of IsFileUnchanged, with the rows of the folder read once (in
+    // one read transaction, not a lock per file) and the listing's stamps.
+    struct RowStamp
+    {
+        qint64 Size;
+        QString Date;
+        QString Hash;
+    };
+    QHash<QString, QList<RowStamp>> rows; // by path
+    m_conn.CommitIfActive();
+    m_conn.BeginRead();
+    try {
+        Sqlite::Statement st = m_conn.Prepare(
+            QStringLiteral("SELECT FilePath, FileName, FileSize, FileDate, FileHash FROM Apps "
+                           "WHERE FileExists <> 0 AND SigningSchemes IS NOT NULL AND ")
+            + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders));
+        BindFolderScope(st, options);
+        while (st.Step())
+            rows[st.Text(0) + st.Text(1)].append({st.Int(2), st.Text(3), st.Text(4)});
+    } catch (...) {
+        try {
+            m_conn.EndRead();
+        } catch (...) {
+            // The read's own error is the one to report.
+        }
+        throw;
+    }
+    m_conn.EndRead();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const ListedFile &file = files.at(i);
+        const auto found = rows.constFind(file.Path);
+        if (found == rows.cend())
+            continue;
+        QString hash;
+        for (const RowStamp &row : *found) {
+            if (row.Size != file.Size || (!file.Date.isEmpty() && row.Date != file.Date))
+                continue;
+            if (useMD5 && hash.isNull()) {
+                try {
+                    hash = FileHashText(file.Path);
+                } catch (...) {
+                    // Any doubt means the file is read again.
+                    break;
+                }
+            }
+            if (!useMD5 || row.Hash == hash) {
+                unchanged[i] = true;
+                break;
+            }
+        }
+    }
+    return unchanged;
 }
 
 QString Catalogue::AppListQuery(const FolderOptions &options)
@@ -531,9 +609,24 @@ void Catalogue::RefreshFileExists()
     const QString purge = QStringLiteral("FROM Apps WHERE (FileExists IS NULL OR FileExists = 0) AND EXISTS "
                                          "(SELECT 1 FROM Apps B WHERE B.FileHash = Apps.FileHash AND B.FileExists <> 0)");
     // Nothing is written unless something changes, so a catalogue that may
-    // only be read still opens.
-    if (PresenceChanges().isEmpty()
-        && m_conn.QueryValue(QStringLiteral("SELECT EXISTS(SELECT 1 ") + purge + QStringLiteral(")")).toLongLong() == 0)
+    // only be read still opens. Looked at in one read transaction: one lock,
+    // not one per statement.
+    bool unchanged = false;
+    m_conn.BeginRead();
+    try {
+        unchanged = PresenceChanges().isEmpty()
+                    && m_conn.QueryValue(QStringLiteral("SELECT EXISTS(SELECT 1 ") + purge + QStringLiteral(")"))
+                               .toLongLong() == 0;
+    } catch (...) {
+        try {
+            m_conn.EndRead();
+        } catch (...) {
+            // The look's own error is the one to report.
+        }
+        throw;
+    }
+    m_conn.EndRead();
+    if (unchanged)
         return;
     Sqlite::Transaction tx(m_conn);
     // Looked at again under the write lock: another program may have written meanwhile.
@@ -712,6 +805,32 @@ BadgingRead BadgingRead::Of(const QString &filePath, const QStringList &lines, c
     return read;
 }
 
+namespace {
+
+// The icon entries a store takes the icon of a read file from: a bundle's are its base's.
+IconChoice ChoiceOf(const BadgingRead &read, const QString &filePath, const QString &location, const BadgingInfo &info)
+{
+    return {location, info.IconsByDensity, read.Base ? filePath : QString()};
+}
+
+QString IconArchive(const BadgingRead &read, const QString &filePath)
+{
+    return read.Base ? read.Base->Path() : filePath;
+}
+
+} // namespace
+
+void BadgingRead::PrepareIcon(IconStore &icons, const QString &filePath, const AaptTool &tool)
+{
+    const BadgingInfo info = ParseBadgingLines(Lines);
+    if (!info.PackageName || info.PackageName->isEmpty() || !info.IconLocation || info.IconLocation->isEmpty())
+        return;
+    IconPackage = *info.PackageName;
+    IconLocation = *info.IconLocation;
+    Icon = std::make_shared<const PreparedIcon>(
+        icons.PrepareIconFromApk(IconArchive(*this, filePath), ChoiceOf(*this, filePath, IconLocation, info), tool));
+}
+
 void Catalogue::StoreBadging(const QString &filePath, const QStringList &lines,
                                    const std::optional<FileStamp> &readStamp, const AaptTool &tool)
 {
@@ -821,8 +940,13 @@ void Catalogue::StoreRead(const QString &filePath, const BadgingRead &read, cons
     if (info.Wallpaper)
         set("Wallpaper", qint64(1));
 
-    if (m_icons && !iconLocation.isEmpty() && !packageName.isEmpty())
-        m_icons->StoreIconFromApk(read.Base ? read.Base->Path() : filePath, IconChoice{iconLocation, info.IconsByDensity, read.Base ? filePath : QString()}, packageName, tool);
+    if (m_icons && !iconLocation.isEmpty() && !packageName.isEmpty()) {
+        if (read.Icon && read.IconLocation == iconLocation && read.IconPackage == packageName)
+            m_icons->StorePreparedIcon(packageName, *read.Icon);
+        else
+            m_icons->StoreIconFromApk(IconArchive(read, filePath), ChoiceOf(read, filePath, iconLocation, info),
+                                      packageName, tool);
+    }
 
     QString sql;
     if (id < 0) {

@@ -32,6 +32,7 @@ public:
 // One file as a scan reads it away from the catalogue's thread: the tool's
 // output, and the file's hash, date and size taken after the tool ran.
 class ExtractedBase;
+struct PreparedIcon;
 
 struct BadgingRead
 {
@@ -53,6 +54,22 @@ struct BadgingRead
     // Without readSignature the signature stays empty (only to measure its cost).
     static BadgingRead Of(const QString &filePath, const QStringList &lines, const FileStamp &stamp,
                           std::shared_ptr<const ExtractedBase> base = {}, bool readSignature = true);
+
+    // The icon that storing would take from the package, chosen here, beside
+    // the tool: storing then only writes it. Only when the lines name both the
+    // package and its icon (else the row's own may count). Touches no connection.
+    void PrepareIcon(IconStore &icons, const QString &filePath, const AaptTool &tool);
+    std::shared_ptr<const PreparedIcon> Icon;
+    QString IconPackage; // what the icon was chosen for
+    QString IconLocation;
+};
+
+// A file of a folder's listing, with its size and FileDateText as the listing's stat() found them.
+struct ListedFile
+{
+    QString Path;
+    qint64 Size = 0;
+    QString Date;
 };
 
 // The part of the collection a call covers: a folder, with or without its subfolders.
@@ -91,6 +108,9 @@ public:
     // (and, with useMD5, its hash) and the facts of its file (a row catalogued
     // before they were kept has none: its file is read once more).
     bool IsFileUnchanged(const QString &filePath, bool useMD5);
+    // IsFileUnchanged for each file of the folder's listing, by the size and date the
+    // listing found: the folder's rows are read once.
+    QList<bool> UnchangedFiles(const FolderOptions &options, const QList<ListedFile> &files, bool useMD5);
     // The present rows of the files in scope but those below a surplus_files folder inside
     // it, their statuses decided (DecideStatuses), in list order (ListsBefore); the icons
     // are the icon store's.
@@ -143,6 +163,8 @@ public:
     // of the collection and are left out. Names that are not valid UTF-8 are left out; skipped, when given,
     // receives one line for each, the name escaped, with the reason.
     static QStringList ListApkFiles(const FolderOptions &options, QStringList *skipped = nullptr);
+    // The same files, each with the size and date of its listing.
+    static QList<ListedFile> ListApkFileStamps(const FolderOptions &options, QStringList *skipped = nullptr);
     static int CountApkFiles(const FolderOptions &options);
     // Last-write time in local time, seconds rounded down to even, 19 characters;
     // empty when the file has no time.

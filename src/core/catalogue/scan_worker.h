@@ -26,10 +26,12 @@ struct ProgressReport
 };
 
 // Brings the catalogue up to date with one folder on a worker thread. Reports
-// progress through OnProgress (connect it blocking-queued, so the worker waits
-// for the handler), reads the interruption request between files (a running
-// aapt gets a few seconds' grace), and deletes itself after its finished()
-// signal has been delivered.
+// progress through OnProgressBatch (connect it queued: the reports are handed
+// over by value, at most every 50 ms, and the worker goes on meanwhile) or
+// through OnProgress (connect it blocking-queued, so the worker waits for the
+// handler), reads the interruption request between files (a running aapt gets
+// a few seconds' grace), and deletes itself after its finished() signal has
+// been delivered, after every report.
 //
 // With jobs above 1, up to that many files are read (aapt and the hash) on
 // helper threads ahead of the file being stored; the worker alone writes the
@@ -61,7 +63,7 @@ public:
     // like changed ones. Set before start; off by default.
     void SetRetryUnreadable(bool retry) { m_retryUnreadable = retry; }
 
-    // Valid during a report and in the end notification.
+    // Valid during a blocking report and in the end notification.
     const QString &Folder() const { return m_folder; }
     const QString &CurrentFile() const { return m_currentFile; }
     bool Recurse() const { return m_recurse; }
@@ -70,8 +72,8 @@ public:
     bool Failed() const { return m_failed; }
     // Why the last file handled failed; empty when it did not.
     const QString &FailReason() const { return m_failReason; }
-    // One line per name the listing left out (escaped, with the reason); the
-    // closing report is the one to show them with.
+    // One line per name the listing left out (escaped, with the reason); set
+    // before the first report, so any report's handler may read it.
     const QStringList &SkippedFiles() const { return m_skippedFiles; }
     // The files in scope known to be unreadable that this scan did not fail
     // again, as "path: reason", sorted by path; set before the closing report.
@@ -82,9 +84,9 @@ public:
 
 signals:
     void OnProgress(int index, int total, const QString &fileName, bool failed);
-    // The same reports in the same order, several per call: while a run of
-    // unchanged files goes by, one wait on the handler instead of one per file.
-    // When a handler is connected to it at the start, OnProgress is not emitted.
+    // The same reports in the same order, several per call: those gathered in
+    // 50 ms, or before the worker waits for a tool. When a handler is connected
+    // to it at the start, OnProgress is not emitted.
     void OnProgressBatch(const QList<ProgressReport> &reports);
 
 protected:
@@ -99,11 +101,11 @@ private:
     FileRead ReadFile(const QString &filePath, int order, const CancelCheck &abandon) const;
     // Stores the file read ahead (none: the catalogue has it unchanged).
     void ProcessFile(const QString &filePath, std::optional<FileRead> read);
-    // True when the file needs no reading: catalogued unchanged, or known unreadable.
-    bool IsFileUnchanged(const QString &filePath);
     // flush: hand over the gathered reports now (else they may wait a moment).
     void ReportProgress(bool flush = true);
     void FlushReports();
+    // How long the gathered reports may still wait.
+    qint64 ReportWaitMs() const;
 
     const QString m_folder;
     QString m_currentFile;
@@ -122,6 +124,7 @@ private:
     QElapsedTimer m_sinceFlush;
     const QString m_workDir;
     Catalogue *m_catalogue = nullptr; // this thread's own, while Execute runs
+    IconStore *m_icons = nullptr;      // the same
     const QString m_aaptLocation;
     const bool m_useMD5;
     const int m_aaptTimeout;
