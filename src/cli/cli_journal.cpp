@@ -7,8 +7,6 @@
 
 namespace {
 
-const char TimeFormat[] = "yyyy-MM-dd HH:mm:ss";
-
 QString Shown(const QString &path)
 {
     return EscapeControlText(path);
@@ -22,7 +20,7 @@ int RunJournal(const QString &workDir, const CommandArgs &, QTextStream &out, QT
         return CliOk;
     Journal journal(workDir);
     for (const JournalOperation &op : journal.Operations(true))
-        out << op.Id << "\t" << op.Started.toLocalTime().toString(QLatin1String(TimeFormat)) << "\t"
+        out << op.Id << "\t" << StartedText(op) << "\t"
             << KindText(op.Kind) << "\t" << op.Moves.size() << "\t" << StateText(op) << "\n";
     return CliOk;
 }
@@ -31,8 +29,7 @@ int RunJournal(const QString &workDir, const CommandArgs &, QTextStream &out, QT
 
 QString OperationTitle(const JournalOperation &operation)
 {
-    return QStringLiteral("the %1 of %2")
-        .arg(KindText(operation.Kind), operation.Started.toLocalTime().toString(QLatin1String(TimeFormat)));
+    return QStringLiteral("the %1 of %2").arg(KindText(operation.Kind), StartedText(operation));
 }
 
 void WriteUndoProblems(const UndoResult &result, QTextStream &err)

@@ -9,8 +9,6 @@
 
 namespace {
 
-const char TimeFormat[] = "yyyy-MM-dd HH:mm:ss";
-
 QString Native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -26,7 +24,7 @@ int OpenMoves(const JournalOperation &operation)
 
 QString UndoReport::Title(const JournalOperation &operation)
 {
-    const QString time = operation.Started.toLocalTime().toString(QLatin1String(TimeFormat));
+    const QString time = StartedText(operation);
     return operation.Kind == JournalKind::CleanUp ? tr("the clean-up of %1").arg(time) : tr("the rename of %1").arg(time);
 }
 

@@ -61,6 +61,11 @@ QString StateText(const JournalOperation &operation)
     return Word(OperationStates, operation.state);
 }
 
+QString StartedText(const JournalOperation &operation)
+{
+    return operation.Started.toLocalTime().toString(QLatin1String(TimeFormat));
+}
+
 JournalLock::JournalLock(const QString &workDir)
 {
     // On the folder itself: no file of its own to leave behind, and a lock of a program

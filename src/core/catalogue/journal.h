@@ -59,6 +59,8 @@ struct JournalOperation
 // "rename", "clean-up"; "running", "done", "partly undone", "undoing", "undone", "rolled back".
 QString KindText(JournalKind kind);
 QString StateText(const JournalOperation &operation);
+// When the operation began, in local time: "2024-05-01 12:03:04".
+QString StartedText(const JournalOperation &operation);
 
 // The work folder locked for moving files: one program at a time makes or puts back an
 // operation, and an operation found Running while the lock is free was cut short.
