@@ -1650,7 +1650,7 @@ Either the image cannot be read, or jpegtran (package libjpeg-turbo-progs) is mi
 <context>
     <name>UndoReport</name>
     <message>
-        <location filename="../src/app/mainwindow/undo_report.cpp" line="+30"/>
+        <location filename="../src/app/mainwindow/undo_report.cpp" line="+28"/>
         <source>the clean-up of %1</source>
         <translation type="unfinished"></translation>
     </message>
