@@ -15,6 +15,7 @@
 #include "mainwindow/app_list_view.h"
 #include "mainwindow/about_dialog.h"
 #include "mainwindow/settings_dialog.h"
+#include "mainwindow/undo_report.h"
 #include "renaming/rename_dialog.h"
 #include "renaming/mass_rename_dialog.h"
 #include "ribbon/ribbon.h"
@@ -181,6 +182,8 @@ void MainWindow::BuildSurface()
 
     QMenu *editMenu = menuBar()->addMenu(tr("Edit"));
     editMenu->setObjectName(QStringLiteral("MenuEdit"));
+    editMenu->addAction(m_actions.AcUndo);
+    editMenu->addSeparator();
     editMenu->addAction(m_actions.AcFind);
     editMenu->addAction(m_actions.AcSelectAll);
     editMenu->addAction(m_actions.AcCopyPaths);
@@ -193,7 +196,7 @@ void MainWindow::BuildSurface()
     addActions({m_actions.AcScanApkDir, m_actions.AcGetPlayStoreInfos, m_actions.AcViewDetails,
                 m_actions.AcViewScreenshots, m_actions.AcRenameFile, m_actions.AcMassRename, m_actions.AcCleanFiles,
                 m_actions.AcRefresh, m_actions.AcSettings, m_actions.AcHelpAbout, m_actions.AcFileExit,
-                m_actions.AcChooseApkDir, m_actions.AcFind});
+                m_actions.AcChooseApkDir, m_actions.AcFind, m_actions.AcUndo});
 
     // The button panel.
     auto *central = new QWidget(this);
@@ -421,6 +424,7 @@ void MainWindow::ConnectCommands()
     connect(m_actions.AcCleanFiles, &QAction::triggered, this, guarded(&MainWindow::CleanFiles));
     connect(m_actions.AcDeleteFile, &QAction::triggered, this, guarded(&MainWindow::DeleteFile));
     connect(m_actions.AcCopyPaths, &QAction::triggered, this, guarded(&MainWindow::CopyPaths));
+    connect(m_actions.AcUndo, &QAction::triggered, this, guarded(&MainWindow::Undo));
     connect(m_actions.AcRefresh, &QAction::triggered, this, [this] {
         Guarded(this, [&] {
             FillGrid(true);
@@ -538,6 +542,8 @@ void MainWindow::FirstActivation()
     m_grid->setFocus();
     Guarded(this, [&] { m_grid->RestoreColumns(m_stores.settings().ReadColumns()); });
     Guarded(this, [&] { CheckAaptLocation(); });
+    // What a crash cut short goes back before the folder is read.
+    Guarded(this, [&] { UndoReport::ShowSettled(this, SettleInterrupted(m_stores.catalogue())); });
     Guarded(this, [&] { RefreshFolder(); });
     UpdateActionStates();
     m_firstActivation = false;
@@ -1093,6 +1099,27 @@ void MainWindow::CopyPaths()
         paths << QDir::toNativeSeparators(app.FilePath + app.FileName);
     if (!paths.isEmpty())
         CurrentPrompt().SetClipboardText(paths.join(QLatin1Char('\n')));
+}
+
+void MainWindow::Undo()
+{
+    const std::optional<qint64> asked = UndoReport::Ask(this, m_stores.catalogue());
+    if (!asked)
+        return;
+    std::optional<UndoResult> result;
+    {
+        const BusyCursor busy;
+        result = UndoLastOperation(m_stores.catalogue(), *asked);
+        if (result && !result->Refused) {
+            FillGrid(true);
+            RefreshFolder();
+        }
+    }
+    if (!result)
+        return;
+    ShowLastRun(tr("Undo: %1").arg(UndoReport::EndText(*result)));
+    m_statusLastRun->setToolTip(QString());
+    UndoReport::Show(this, *result);
 }
 
 void MainWindow::ViewDetails()

@@ -140,6 +140,8 @@ private:
     void DeleteFiles(const AppRows &apps);
     // The selected rows' full paths, one a line, to the clipboard.
     void CopyPaths();
+    // Puts back the journal's last rename or clean-up, after a question.
+    void Undo();
     void ShowItemMenu(const QPoint &globalPos);
     void ViewDetails();
     void ViewScreenshots();

@@ -414,6 +414,9 @@ void MassRenameDialog::StartRun()
             m_run.append(RunItem{m_model->AppOfRow(row), m_model->AfterText(row)});
     }
     m_runNext = 0;
+    // One run, one operation of the journal: an undo puts the whole run back.
+    if (!Guarded(this, [&] { m_catalogue.BeginOperation(JournalKind::Rename); }))
+        return;
     m_abort = false;
     m_closeRequested = false;
     m_running = true;
@@ -465,6 +468,7 @@ void MassRenameDialog::RunStep()
 
 void MassRenameDialog::EndRun(bool aborted)
 {
+    Guarded(this, [&] { m_catalogue.EndOperation(); });
     m_running = false;
     m_abort = false;
     m_run.clear();

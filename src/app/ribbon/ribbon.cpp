@@ -250,6 +250,7 @@ QWidget *Ribbon::BuildProgramTab(MainActions &actions)
     QFrame *operations = AddPane(row, tr("Operations"), QStringLiteral("SpkPaneOperations"));
     LargeButton(operations, actions.AcMassRename, tr("Mass\nRename"), QStyle::SP_FileDialogDetailedView);
     LargeButton(operations, actions.AcCleanFiles, tr("Clean Up\nFiles"), QStyle::SP_DialogResetButton);
+    LargeButton(operations, actions.AcUndo, tr("Undo"), QStyle::SP_ArrowBack);
 
     QFrame *general = AddPane(row, tr("General"), QStringLiteral("SpkPaneProgramGeneral"));
     LargeButton(general, actions.AcHelpAbout, tr("About"), QStyle::SP_MessageBoxInformation);

@@ -176,6 +176,7 @@ bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
 Catalogue::Catalogue(const QString &folder, Presence presence)
 {
     const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
+    m_workDir = QDir(dir).absolutePath();
     m_conn.Open(QDir(dir).filePath(QStringLiteral("FileInfo.db3")));
     CheckSchema();
     ExecSql(QStringLiteral("PRAGMA cache_size=65536;"));
@@ -670,6 +671,11 @@ bool Catalogue::RenameAppFile(qint64 id, const QString &currentPath, const QStri
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     const QString d = FolderText(wanted.absolutePath());
+    // The outermost folder made for the target, which an undo removes again.
+    QString made;
+    for (QString missing = QDir::cleanPath(d); !QFileInfo::exists(missing) && !missing.isEmpty();
+         missing = QFileInfo(missing).path())
+        made = missing;
     if (!QDir().mkpath(d))
         return false;
     // A copy to another file system cut short by a crash left its start
@@ -681,6 +687,9 @@ bool Catalogue::RenameAppFile(qint64 id, const QString &currentPath, const QStri
     const QString current = QDir::cleanPath(QFileInfo(currentPath).absoluteFilePath());
     const QString wantedTarget = d + name;
     QString target;
+    // Outside an operation the rename is one of its own, opened once a move is due.
+    std::optional<JournalScope> own;
+    qint64 step = 0;
     for (;;) {
         // The file's own name counts as free: a file already in place stays, so repeated
         // renames settle instead of trading suffixes.
@@ -697,26 +706,98 @@ bool Catalogue::RenameAppFile(qint64 id, const QString &currentPath, const QStri
                 *newPath = current;
             return true;
         }
+        if (m_operationDepth == 0)
+            own.emplace(*this, JournalKind::Rename);
+        step = journal().AddMove(m_operation, id, current, target, FileStamp::Of(current), made);
         const MoveResult moved = MoveFileNoReplace(current, target);
         if (moved == MoveResult::Moved)
             break;
+        journal().DropMove(step);
         if (moved == MoveResult::Failed)
             return false;
         // Another file took the name meanwhile: look again.
     }
-    Sqlite::Transaction tx(m_conn);
-    {
-        Sqlite::Statement update = m_conn.Prepare(QStringLiteral("UPDATE Apps SET FilePath = ?, FileName = ? WHERE Id = ?"));
-        update.Bind(1, d);
-        update.Bind(2, QFileInfo(target).fileName());
-        update.Bind(3, id);
-        update.Step();
-    }
-    RetireOtherRows(d, QFileInfo(target).fileName(), id);
-    tx.Commit();
+    JournalTestHookAfterMove();
+    StoreRowPath(id, d, QFileInfo(target).fileName());
+    journal().SetMoveState(step, JournalMove::State::Moved);
     if (newPath)
         *newPath = target;
     return true;
+}
+
+void Catalogue::StoreRowPath(qint64 id, const QString &folderText, const QString &fileName)
+{
+    Sqlite::Transaction tx(m_conn);
+    {
+        Sqlite::Statement update = m_conn.Prepare(QStringLiteral("UPDATE Apps SET FilePath = ?, FileName = ? WHERE Id = ?"));
+        update.Bind(1, folderText);
+        update.Bind(2, fileName);
+        update.Bind(3, id);
+        update.Step();
+    }
+    RetireOtherRows(folderText, fileName, id);
+    tx.Commit();
+}
+
+bool Catalogue::MoveRowPath(qint64 id, const QString &from, const QString &to)
+{
+    const QFileInfo target(to);
+    const QString folderText = FolderText(target.absolutePath());
+    QString path;
+    {
+        Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT FilePath, FileName FROM Apps WHERE Id = ?"));
+        st.Bind(1, id);
+        if (!st.Step())
+            return false;
+        path = st.Text(0) + st.Text(1);
+    }
+    if (path == folderText + target.fileName())
+        return true;
+    // A row that names another file by now is another file's.
+    if (path != QDir::cleanPath(QFileInfo(from).absoluteFilePath()))
+        return false;
+    StoreRowPath(id, folderText, target.fileName());
+    return true;
+}
+
+Journal &Catalogue::journal()
+{
+    if (!m_journal)
+        m_journal = std::make_unique<Journal>(m_workDir);
+    return *m_journal;
+}
+
+void Catalogue::BeginOperation(JournalKind kind)
+{
+    if (m_operationDepth > 0) {
+        ++m_operationDepth;
+        return;
+    }
+    auto lock = std::make_unique<JournalLock>(m_workDir);
+    if (!lock->IsHeld())
+        throw JournalBusyError();
+    m_operation = journal().Begin(kind);
+    m_operationLock = std::move(lock);
+    m_operationDepth = 1;
+}
+
+void Catalogue::EndOperation()
+{
+    if (m_operationDepth == 0 || --m_operationDepth > 0)
+        return;
+    const qint64 operation = std::exchange(m_operation, 0);
+    // The lock goes after the entry is done, whatever happens to it.
+    const std::unique_ptr<JournalLock> lock = std::move(m_operationLock);
+    journal().Finish(operation);
+}
+
+JournalScope::~JournalScope()
+{
+    try {
+        m_catalogue.EndOperation();
+    } catch (const std::exception &) {
+        // Left Running, it is put back at the next start: never a half-known state.
+    }
 }
 
 namespace {

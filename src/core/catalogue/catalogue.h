@@ -4,6 +4,7 @@
 #include "catalogue/apk_signature.h"
 #include "catalogue/app_row.h"
 #include "catalogue/badging.h"
+#include "catalogue/journal.h"
 #include "catalogue/unreadable_files.h"
 #include "common/errors.h"
 #include "common/file_utils.h"
@@ -93,6 +94,8 @@ public:
     explicit Catalogue(const QString &folder = QString(), Presence presence = Presence::Refresh);
 
     QString DatabaseFile() const { return m_conn.FileName(); }
+    // The folder of FileInfo.db3 and of the journal beside it.
+    const QString &WorkDir() const { return m_workDir; }
     Sqlite::Connection &connection() { return m_conn; }
 
     // The icon store that StoreBadging fills; none by default.
@@ -124,7 +127,21 @@ public:
     // "_2", ... before the extension (FirstFreeName). The file's own path counts as free, so a file reached before any
     // free name stays where it is (true, newPath its own path). False for a target
     // without a file name. newPath, when given, receives the path the file went to.
+    // The move is written to the journal before the file moves: as part of the open
+    // operation (BeginOperation), else as an operation of its own. Throws JournalBusyError,
+    // moving nothing, while another program moves files of the work folder.
     bool RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath, QString *newPath = nullptr);
+    // The journal of the work folder, opened at its first use.
+    Journal &journal();
+    // From BeginOperation to EndOperation (JournalScope) the files that renames move are one
+    // operation of the journal, which undo puts back as a whole. Nested calls join the outer
+    // operation. Holds the journal's lock meanwhile; throws JournalBusyError when another
+    // program holds it.
+    void BeginOperation(JournalKind kind);
+    void EndOperation();
+    // Points row id at the file at to when the row names from (the update a rename makes);
+    // true when the row names to now.
+    bool MoveRowPath(qint64 id, const QString &from, const QString &to);
     // Moves the file of row id to the desktop's trash (ToTrash) or removes it for good
     // (ForGood), and then drops the row. False, with the row kept, when there is no such
     // row or the file was neither trashed nor removed: gone already, no trash for it
@@ -189,6 +206,8 @@ private:
     QVector<PresenceChange> PresenceChanges();
     // The row StoreBadging writes for a file, or -1 for a new one.
     qint64 FindRowForFile(const QString &folderText, const QString &fileName, const QString &hash);
+    // Points row id at a path, which now holds its file; one transaction.
+    void StoreRowPath(qint64 id, const QString &folderText, const QString &fileName);
     // Marks every present row of the path but row id not present.
     void RetireOtherRows(const QString &folderText, const QString &fileName, qint64 id);
     void CheckSchema();
@@ -206,9 +225,29 @@ private:
     // The seam for the store details of a listed package.
     void FillStoreFields(AppRow &app);
 
+    QString m_workDir;
     Sqlite::Connection m_conn;
+    std::unique_ptr<Journal> m_journal;
+    // While an operation is open: its journal entry and the lock that keeps other programs' moves out.
+    std::unique_ptr<JournalLock> m_operationLock;
+    qint64 m_operation = 0;
+    int m_operationDepth = 0;
     IconStore *m_icons = nullptr;
     StoreFieldsSource *m_play = nullptr;
     // The folders that files were renamed into, cleared of partial copies once.
     QSet<QString> m_sweptFolders;
+};
+
+// Makes the renames while it lives one operation of the journal (Catalogue::BeginOperation).
+class JournalScope
+{
+public:
+    JournalScope(Catalogue &catalogue, JournalKind kind) : m_catalogue(catalogue) { catalogue.BeginOperation(kind); }
+    // An operation that cannot be marked done stays Running: the next start puts it back.
+    ~JournalScope();
+    JournalScope(const JournalScope &) = delete;
+    JournalScope &operator=(const JournalScope &) = delete;
+
+private:
+    Catalogue &m_catalogue;
 };
