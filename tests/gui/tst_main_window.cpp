@@ -11,6 +11,7 @@
 #include "mainwindow/about_dialog.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/settings_dialog.h"
+#include "common/report_dialog.h"
 #include "renaming/rename_dialog.h"
 #include "main_window_fixture.h"
 
@@ -24,17 +25,20 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -76,6 +80,25 @@ QAction *MenuEntry(QMenu *menu, const QString &text)
     return nullptr;
 }
 
+// With QUILLBOX_SHOTS_DIR set, a picture of the window for a person to look at.
+void Shot(QWidget *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUILLBOX_SHOTS_DIR");
+    if (!dir.isEmpty())
+        window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// The script's prompt, but a question over a list is asked in the program's own window.
+class ListDialogPrompt : public ScriptedPrompt
+{
+public:
+    bool ConfirmList(QWidget *parent, const QString &caption, const QString &text, const QStringList &headers,
+                     const QList<QStringList> &rows, const QString &acceptText) override
+    {
+        return WidgetPrompt().ConfirmList(parent, caption, text, headers, rows, acceptText);
+    }
+};
+
 QByteArray FileBytes(const QString &path)
 {
     QFile file(path);
@@ -105,6 +128,8 @@ private slots:
     void fetchQuestionAnsweredNoStartsNothing();
     void cleanUpVersions355_data();
     void cleanUpVersions355();
+    void cleanUpQuestionListsEveryMove_data();
+    void cleanUpQuestionListsEveryMove();
     void deleteAsksForTheSelectedFile_data();
     void deleteAsksForTheSelectedFile();
     void detailsOpenForTheClickedAppAndFollowTheSelection();
@@ -526,6 +551,96 @@ void TestMainWindow::cleanUpVersions355()
     m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("Nothing to clean up."), QMessageBox::Ok);
     m_form->Actions().AcCleanFiles->trigger();
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::cleanUpQuestionListsEveryMove_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("Cancel moves nothing") << false;
+    QTest::newRow("Move moves them") << true;
+}
+
+void TestMainWindow::cleanUpQuestionListsEveryMove()
+{
+    QFETCH(bool, move);
+    // A hundred files to move: 99 copies of the first, and an older version in a subfolder.
+    const QDir apks(ApkFolder());
+    ApkRecipe recipe;
+    recipe.package = QStringLiteral("com.example.notes");
+    recipe.versionCode = 5;
+    BuildApk(apks.filePath(QStringLiteral("copy-000.apk")), recipe);
+    QMap<QString, QString> expected;
+    for (int i = 1; i < 100; ++i) {
+        const QString name = QStringLiteral("copy-%1.apk").arg(i, 3, 10, QLatin1Char('0'));
+        QVERIFY(QFile::copy(apks.filePath(QStringLiteral("copy-000.apk")), apks.filePath(name)));
+        expected.insert(name, QStringLiteral("surplus_files/") + name);
+    }
+    recipe.versionCode = 3;
+    BuildApk(apks.filePath(QStringLiteral("older/v3.apk")), recipe);
+    expected.insert(QStringLiteral("older/v3.apk"), QStringLiteral("surplus_files/older/v3.apk"));
+    WriteSettings(Listing::ApkFolder, [](Settings &settings) { settings.SetRecurseSubdirs(true); });
+    QVERIFY(Open());
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 101);
+    // The fixture's script goes first: it hands the prompt back to Qt when it goes.
+    m_prompt.reset();
+    m_prompt = std::make_unique<ListDialogPrompt>();
+    if (move)
+        m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("Done: 100 moved, 0 failed"));
+
+    bool asked = false;
+    WhenShown<ReportDialog>([&](ReportDialog *question) {
+        asked = true;
+        QVERIFY(QTest::qWaitForWindowExposed(question));
+        QCOMPARE(question->windowTitle(), QStringLiteral("Clean Up Files"));
+        QVERIFY2(question->TextLabel()->text().startsWith(
+                     QStringLiteral("1 old file version(s) found.\n99 duplicate file(s) found.\n\nThese files will be "
+                                    "moved to a folder called \"surplus_files\"")),
+                 qPrintable(question->TextLabel()->text()));
+        // Every file and where it goes, below the folder, in a list that scrolls.
+        QTreeWidget *table = question->Table();
+        QVERIFY(table && table->isVisible());
+        QCOMPARE(table->headerItem()->text(0), QStringLiteral("File"));
+        QCOMPARE(table->headerItem()->text(1), QStringLiteral("Moves to"));
+        QMap<QString, QString> rows;
+        for (int i = 0; i < table->topLevelItemCount(); ++i)
+            rows.insert(table->topLevelItem(i)->text(0), table->topLevelItem(i)->text(1));
+        QCOMPARE(table->topLevelItemCount(), 100);
+        QCOMPARE(rows, expected);
+        QVERIFY(table->verticalScrollBar()->maximum() > 0);
+        // On the screen, its buttons too, however many files.
+        const QRect area = question->screen()->availableGeometry();
+        if (const int height = qEnvironmentVariableIntValue("QUILLBOX_EXPECT_SCREEN_HEIGHT"))
+            QCOMPARE(question->screen()->geometry().height(), height);
+        QVERIFY2(area.contains(question->frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(question->frameGeometry().width())
+                                .arg(question->frameGeometry().height()).arg(area.width()).arg(area.height())));
+        QCOMPARE(question->ButtonOk()->text(), QStringLiteral("Move"));
+        for (QPushButton *button : {question->ButtonOk(), question->ButtonCancel()}) {
+            QVERIFY(button->isVisible());
+            QVERIFY(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
+        }
+        QVERIFY(!question->List()->isVisible());
+        QVERIFY(!question->ButtonCopy()->isVisible());
+        Shot(question, QStringLiteral("clean_up_question"));
+        (move ? question->ButtonOk() : question->ButtonCancel())->click();
+    });
+    m_form->Actions().AcCleanFiles->trigger();
+    QVERIFY(asked);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+
+    const QDir surplus(apks.filePath(QStringLiteral("surplus_files")));
+    if (!move) {
+        QVERIFY(!surplus.exists());
+        QCOMPARE(apks.entryList({QStringLiteral("*.apk")}, QDir::Files).size(), 100);
+        QVERIFY(QFile::exists(apks.filePath(QStringLiteral("older/v3.apk"))));
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 101);
+        return;
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QVERIFY2(!QFile::exists(apks.filePath(it.key())), qPrintable(it.key()));
+        QVERIFY2(QFile::exists(apks.filePath(it.value())), qPrintable(it.value()));
+    }
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 1);
 }
 
 void TestMainWindow::deleteAsksForTheSelectedFile_data()

@@ -252,6 +252,8 @@ private slots:
     void cancelDuringScanClosesAfterTheEnd_data();
     void cancelDuringScanClosesAfterTheEnd();
     void fetchStoresDetailsAndListsFailures();
+    void notListedIsNoFailure_data();
+    void notListedIsNoFailure();
     void unreachableStoreIsSaidOnce();
     void cancelDuringFetchClosesAfterTheEnd_data();
     void cancelDuringFetchClosesAfterTheEnd();
@@ -505,8 +507,9 @@ void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
     FetchFixture fx;
 
     ScriptedPrompt prompt;
+    // The package the store does not list is named apart from the failure.
     prompt.ExpectMessage(u"Getting Info..."_qs,
-                         u"Done: 3 fetched, 1 failed\r\nThe store information of the following package(s) could not be fetched: \r\ncom.c: the store answered with HTTP status 503"_qs);
+                         u"Done: 2 fetched, 1 failed\r\nThe store information of the following package(s) could not be fetched: \r\ncom.c: the store answered with HTTP status 503\r\n\r\nNo store details for: \r\ncom.d\r\n"_qs);
     FetchDialog dialog(&fx.owner, fx.tmp.path(), server.Host(), server.CaFile(), fx.FillGrid());
     // It closes by itself at the end.
     const FetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs, u"com.d"_qs}, false);
@@ -515,12 +518,48 @@ void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
     QCOMPARE(fx.fills, 1);
     QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
     QCOMPARE(outcome.Failures, QStringList{u"com.c: the store answered with HTTP status 503"_qs});
+    QCOMPARE(outcome.NotListed, QStringList{u"com.d"_qs});
+    QCOMPARE(prompt.Shown().last().Icon, QMessageBox::Warning);
     QVERIFY(fx.play.HasStoreInfo(u"com.a"_qs));
     QVERIFY(fx.play.HasStoreInfo(u"com.b"_qs));
     QVERIFY(!fx.play.HasStoreInfo(u"com.c"_qs));
     QVERIFY(!fx.play.HasStoreInfo(u"com.d"_qs));
     QCOMPARE(LabelText(dialog, "LabelProgress"), u"3 / 4"_qs);
     QCOMPARE(ItemText(dialog, "LabelCurrentPackage"), u"com.d"_qs);
+}
+
+void TestProgressDialogs::notListedIsNoFailure_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::newRow("404") << QByteArray("404 Not Found");
+    QTest::newRow("410") << QByteArray("410 Gone");
+}
+
+void TestProgressDialogs::notListedIsNoFailure()
+{
+    QFETCH(QByteArray, status);
+    StoreServer server;
+    server.SetPage(u"com.a"_qs, StorePage(u"Alpha"_qs));
+    server.SetStatus(u"com.gone"_qs, status);
+    FetchFixture fx;
+
+    ScriptedPrompt prompt;
+    prompt.ExpectMessage(u"Getting Info..."_qs, u"Done: 1 fetched, 0 failed"_qs);
+    FetchDialog dialog(&fx.owner, fx.tmp.path(), server.Host(), server.CaFile(), fx.FillGrid());
+    const FetchOutcome outcome = dialog.StartFetch({u"com.gone"_qs, u"com.a"_qs}, false);
+
+    // A notice, not a warning: only the heading of the packages without details, no failure.
+    QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
+    QCOMPARE(prompt.Messages(), QStringList{u"Done: 1 fetched, 0 failed\r\nNo store details for: \r\ncom.gone\r\n"_qs});
+    QCOMPARE(prompt.Shown().last().Icon, QMessageBox::Information);
+    QVERIFY(outcome.Failures.isEmpty());
+    QCOMPARE(outcome.NotListed, QStringList{u"com.gone"_qs});
+    QCOMPARE(outcome.EndText, u"Done: 1 fetched, 0 failed"_qs);
+    QCOMPARE(LabelText(dialog, "LabelWait"), outcome.EndText);
+    // Asked once, nothing stored.
+    QCOMPARE(server.Requests().filter(u"id=com.gone&"_qs).size(), 1);
+    QVERIFY(!fx.play.HasStoreInfo(u"com.gone"_qs));
+    QVERIFY(fx.play.HasStoreInfo(u"com.a"_qs));
 }
 
 void TestProgressDialogs::unreachableStoreIsSaidOnce()

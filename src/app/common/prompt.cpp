@@ -43,6 +43,24 @@ void WidgetPrompt::EndReport(QWidget *parent, QMessageBox::Icon icon, const QStr
     dialog.exec();
 }
 
+bool Prompt::ConfirmList(QWidget *parent, const QString &caption, const QString &text, const QStringList &,
+                         const QList<QStringList> &rows, const QString &)
+{
+    QStringList lines{text, QString()};
+    for (const QStringList &row : rows)
+        lines << row.join(QStringLiteral(" -> "));
+    return Message(parent, QMessageBox::Question, caption, JoinLines(lines), QMessageBox::Ok | QMessageBox::Cancel,
+                   QMessageBox::Ok)
+           == QMessageBox::Ok;
+}
+
+bool WidgetPrompt::ConfirmList(QWidget *parent, const QString &caption, const QString &text,
+                               const QStringList &headers, const QList<QStringList> &rows, const QString &acceptText)
+{
+    ReportDialog dialog(parent, QMessageBox::Question, caption, text, headers, rows, acceptText);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void Prompt::Information(QWidget *parent, const QString &caption, const QString &text)
 {
     Message(parent, QMessageBox::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok);

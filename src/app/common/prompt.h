@@ -34,6 +34,12 @@ public:
     // one message box with all of it.
     virtual void EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
                         const QStringList &items, const ReportExtra &extra = {});
+    // A question over a table that may be long: one row of cells per item, under the
+    // column headers, in a window that fits the screen, with a button of acceptText and
+    // Cancel. True when accepted. By default one message box (OK, Cancel) with the rows
+    // as lines, cells joined by " -> ".
+    virtual bool ConfirmList(QWidget *parent, const QString &caption, const QString &text, const QStringList &headers,
+                             const QList<QStringList> &rows, const QString &acceptText);
 
     // The shorthands the program uses.
     void Information(QWidget *parent, const QString &caption, const QString &text);
@@ -62,4 +68,6 @@ public:
     void SetClipboardText(const QString &text) override;
     void EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
                 const QStringList &items, const ReportExtra &extra = {}) override;
+    bool ConfirmList(QWidget *parent, const QString &caption, const QString &text, const QStringList &headers,
+                     const QList<QStringList> &rows, const QString &acceptText) override;
 };

@@ -4,12 +4,14 @@
 
 #include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,7 +77,7 @@ ReportDialog::ReportDialog(QWidget *parent, QMessageBox::Icon icon, const QStrin
     m_extraLine->setVisible(hasExtra);
     m_showExtra->setVisible(hasExtra && !extra.Items.isEmpty());
 
-    auto *buttons = new QDialogButtonBox(this);
+    auto *buttons = m_buttons = new QDialogButtonBox(this);
     m_copy = buttons->addButton(tr("Copy List"), QDialogButtonBox::ActionRole);
     m_copy->setObjectName(QStringLiteral("ButtonCopyList"));
     m_copy->setVisible(!items.isEmpty());
@@ -125,6 +127,60 @@ int ReportDialog::HeightFor(qsizetype lines) const
     const QFontMetrics metrics(m_list->font());
     const int listHeight = metrics.lineSpacing() * int(qMin<qsizetype>(lines + 1, PreferredListLines));
     return sizeHint().height() - m_list->sizeHint().height() + listHeight + 16;
+}
+
+ReportDialog::ReportDialog(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+                           const QStringList &headers, const QList<QStringList> &rows, const QString &acceptText)
+    : ReportDialog(parent, icon, caption, text, QStringList(), {})
+{
+    m_table = new QTreeWidget(this);
+    m_table->setObjectName(QStringLiteral("ReportTable"));
+    m_table->setColumnCount(int(headers.size()));
+    m_table->setHeaderLabels(headers);
+    m_table->setRootIsDecorated(false);
+    m_table->setUniformRowHeights(true);
+    m_table->setAllColumnsShowFocus(true);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A long path loses its middle, not the file name at its end.
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    const QFontMetrics metrics(m_table->font());
+    QList<int> widest(headers.size(), 0);
+    for (int c = 0; c < headers.size(); ++c)
+        widest[c] = metrics.horizontalAdvance(headers.at(c));
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
+    for (const QStringList &row : rows) {
+        // Item texts are never read as markup.
+        auto *item = new QTreeWidgetItem(row);
+        for (int c = 0; c < qMin(row.size(), widest.size()); ++c)
+            widest[c] = qMax(widest.at(c), metrics.horizontalAdvance(row.at(c)));
+        items << item;
+    }
+    m_table->addTopLevelItems(items);
+    const int padding = 3 * metrics.averageCharWidth();
+    int width = 0;
+    for (int c = 0; c < widest.size(); ++c) {
+        // Each column as wide as its widest cell, within reason: the window is bounded below.
+        m_table->header()->resizeSection(c, qMin(widest.at(c), 420) + padding);
+        width += qMin(widest.at(c), 420) + padding;
+    }
+    m_table->header()->setStretchLastSection(true);
+    m_table->header()->setSectionsMovable(false);
+    auto *column = qobject_cast<QVBoxLayout *>(layout());
+    column->insertWidget(column->indexOf(m_list), m_table, 1);
+
+    m_ok->setText(acceptText);
+    m_cancel = m_buttons->addButton(QDialogButtonBox::Cancel);
+    m_cancel->setObjectName(QStringLiteral("ButtonCancel"));
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    const int rowHeight = metrics.lineSpacing() + 4;
+    const int tableHeight = m_table->header()->sizeHint().height()
+                            + rowHeight * int(qMin<qsizetype>(qMax<qsizetype>(rows.size(), 4), PreferredListLines))
+                            + 2 * m_table->frameWidth();
+    m_table->setMinimumHeight(m_table->header()->sizeHint().height() + rowHeight * 4);
+    resize(qBound(420, width + 60, 900), sizeHint().height() - m_table->sizeHint().height() + tableHeight);
+    FitToScreen();
 }
 
 void ReportDialog::showEvent(QShowEvent *event)

@@ -6,9 +6,11 @@
 
 #include <functional>
 
+class QDialogButtonBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTreeWidget;
 
 // A part of a run's report that is only counted until the user asks for it:
 // its line, always shown, and the list that a button shows.
@@ -31,6 +33,11 @@ public:
     // extra: its line under the text, with a button "Show" that adds its items to the list.
     ReportDialog(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
                  const QStringList &items, std::function<void(const QString &)> copy, const ReportExtra &extra = {});
+    // A question over a table in the same window: the rows (one cell per column) under
+    // the headers, an accept button of acceptText, the default, and Cancel. exec() gives
+    // Accepted for the first.
+    ReportDialog(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+                 const QStringList &headers, const QList<QStringList> &rows, const QString &acceptText);
 
     QLabel *TextLabel() const { return m_text; }
     QPlainTextEdit *List() const { return m_list; }
@@ -38,6 +45,9 @@ public:
     QPushButton *ButtonOk() const { return m_ok; }
     QLabel *ExtraLabel() const { return m_extraLine; }
     QPushButton *ButtonShowExtra() const { return m_showExtra; }
+    // The question's table and Cancel; none in a report.
+    QTreeWidget *Table() const { return m_table; }
+    QPushButton *ButtonCancel() const { return m_cancel; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -54,4 +64,7 @@ private:
     QPushButton *m_ok;
     QLabel *m_extraLine;
     QPushButton *m_showExtra;
+    QDialogButtonBox *m_buttons;
+    QTreeWidget *m_table = nullptr;
+    QPushButton *m_cancel = nullptr;
 };

@@ -954,9 +954,13 @@ void MainWindow::CleanFiles()
                       tr("These files will be moved to a folder called \"%1\",\r\n"
                          "so you can check the file(s) and delete as necessary")
                           .arg(QLatin1String(SurplusFolderName))});
-    if (CurrentPrompt().Message(this, QMessageBox::Information, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
-                         QMessageBox::Ok)
-        != QMessageBox::Ok)
+    // Each file and where it goes, below the listed folder.
+    const QDir listed(m_currentDir);
+    QList<QStringList> moves;
+    for (const CleanUpMove &move : PlanCleanUp(apps, m_currentDir, only))
+        moves << QStringList{QDir::toNativeSeparators(listed.relativeFilePath(move.From)),
+                             QDir::toNativeSeparators(listed.relativeFilePath(move.To))};
+    if (!CurrentPrompt().ConfirmList(this, caption, text, {tr("File"), tr("Moves to")}, moves, tr("Move")))
         return;
 
     QStringList moved;
