@@ -13,9 +13,12 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
@@ -41,6 +44,30 @@ QFont RibbonFont(int pixels, const QFont &base)
     font.setFamilies({QStringLiteral("Calibri"), QStringLiteral("Carlito")});
     font.setPixelSize(pixels);
     return font;
+}
+
+// The picture of a command that cannot run now, grey and faded: the style
+// only greys it, and a picture that is grey already (the scan's) would look
+// the same either way.
+QIcon FadedWhenDisabled(const QIcon &icon, int size)
+{
+    QIcon out;
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QPixmap normal = icon.pixmap(QSize(size, size), ratio);
+        QImage faded = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < faded.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(faded.scanLine(y));
+            for (int x = 0; x < faded.width(); ++x) {
+                const int grey = qGray(line[x]);
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
+            }
+        }
+        QPixmap fadedPixmap = QPixmap::fromImage(faded);
+        fadedPixmap.setDevicePixelRatio(normal.devicePixelRatio());
+        out.addPixmap(normal, QIcon::Normal);
+        out.addPixmap(fadedPixmap, QIcon::Disabled);
+    }
+    return out;
 }
 
 // A ribbon button shows its own caption (wrapped onto two lines where the
@@ -155,7 +182,9 @@ static QHBoxLayout *PaneContent(QWidget *pane)
 
 QToolButton *Ribbon::LargeButton(QWidget *pane, QAction *action, const QString &caption, int icon)
 {
-    auto *button = new RibbonButton(action, caption, style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)), pane);
+    auto *button = new RibbonButton(
+        action, caption, FadedWhenDisabled(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)), LargeIcon),
+        pane);
     button->setObjectName(QStringLiteral("SpkLargeButton") + action->objectName().mid(2));
     button->setIconSize(QSize(LargeIcon, LargeIcon));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -210,7 +239,8 @@ QWidget *Ribbon::BuildProgramTab(MainActions &actions)
     m_editDefaultDir->installEventFilter(this);
     // The refresh beside the field, and the counts under it: the ribbon has
     // no width left for a pane of their own.
-    auto *refresh = new RibbonButton(actions.AcRefresh, QString(), style()->standardIcon(QStyle::SP_BrowserReload),
+    auto *refresh = new RibbonButton(actions.AcRefresh, QString(),
+                                     FadedWhenDisabled(style()->standardIcon(QStyle::SP_BrowserReload), SmallIcon),
                                      folder);
     refresh->setObjectName(QStringLiteral("SpkSmallButtonRefresh"));
     refresh->setIconSize(QSize(SmallIcon, SmallIcon));
@@ -275,8 +305,9 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
 
     QFrame *list = AddPane(row, tr("App List"), QStringLiteral("SpkPaneAppList"));
     QVBoxLayout *listColumn = column(list);
-    auto *columns = new RibbonButton(actions.AcDisplayColumns, tr("Display Columns"),
-                                      style()->standardIcon(QStyle::SP_FileDialogDetailedView), list);
+    auto *columns = new RibbonButton(
+        actions.AcDisplayColumns, tr("Display Columns"),
+        FadedWhenDisabled(style()->standardIcon(QStyle::SP_FileDialogDetailedView), SmallIcon), list);
     columns->setObjectName(QStringLiteral("SpkSmallButtonDisplayColumns"));
     columns->setIconSize(QSize(SmallIcon, SmallIcon));
     columns->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -442,7 +473,7 @@ void Ribbon::SetAppearance(const RibbonAppearance &look)
     colors.setColor(QPalette::ToolTipBase, look.PaneBorderLight);
     colors.setColor(QPalette::ToolTipText, look.ElementCaptionFont);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        colors.setColor(QPalette::Disabled, role, look.IdleCaption);
+        colors.setColor(QPalette::Disabled, role, look.DisabledCaption);
     setPalette(colors);
     for (QWidget *child : findChildren<QWidget *>()) {
         // Polished now, so that a later first polish does not put the sheet's palette back.
