@@ -9,6 +9,7 @@
 #include "mainwindow/about_dialog.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/settings_dialog.h"
+#include "common/prompt.h"
 #include "renaming/rename_dialog.h"
 #include "main_window_fixture.h"
 
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QToolButton>
 
 #include <functional>
@@ -66,13 +69,26 @@ bool ListAlternates(const QTableView *view)
            && view->palette().color(QPalette::AlternateBase) != view->palette().color(QPalette::Base);
 }
 
+// An entry by its text as shown, without its mnemonic's "&" and its shortcut.
 QAction *MenuEntry(QMenu *menu, const QString &text)
 {
     for (QAction *action : menu->actions())
-        if (action->text().section(QLatin1Char('\t'), 0, 0) == text)
+        if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == text)
             return action;
     return nullptr;
 }
+
+// Takes the URLs QDesktopServices would hand to the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> Urls;
+
+public slots:
+    void Open(const QUrl &url) { Urls << url; }
+};
 
 QByteArray FileBytes(const QString &path)
 {
@@ -112,6 +128,11 @@ private slots:
     void shortcutsWorkInBothInterfaces_data();
     void shortcutsWorkInBothInterfaces();
     void commandsWorkOnEverySelectedRow();
+    void commandsOnOneAppNeedASelection_data();
+    void commandsOnOneAppNeedASelection();
+    void itemMenuOpensTheFolderAndCopiesThePath();
+    void realPromptOpensTheFolderAsAFileUrl();
+    void sortIsRestoredByANewWindow();
     void secondProcessHandsOverAndExits();
 
 private:
@@ -841,6 +862,150 @@ void TestMainWindow::commandsWorkOnEverySelectedRow()
     QVERIFY(folder.entryList({QStringLiteral("*.apk")}).isEmpty());
     QVERIFY(!grid->HasApps());
     QCOMPARE(Child<QLabel>("StatusLastRun")->text(), QStringLiteral("Delete: Done: 3 deleted, 0 failed"));
+}
+
+void TestMainWindow::commandsOnOneAppNeedASelection_data()
+{
+    QTest::addColumn<bool>("ribbon");
+    QTest::addColumn<QStringList>("buttons"); // of the commands on one app, in that interface
+    QTest::newRow("ribbon") << true
+                            << QStringList{QStringLiteral("SpkLargeButtonViewDetails"), QStringLiteral("SpkLargeButtonRenameFile"),
+                                           QStringLiteral("SpkLargeButtonDeleteFile")};
+    QTest::newRow("classic") << false
+                             << QStringList{QStringLiteral("ButtonViewDetails"), QStringLiteral("ButtonRenameFile")};
+}
+
+void TestMainWindow::commandsOnOneAppNeedASelection()
+{
+    QFETCH(bool, ribbon);
+    QFETCH(QStringList, buttons);
+    BuildFourAndSettle();
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetRibbonInterface(ribbon); });
+    QVERIFY(Open());
+    AppListView *grid = m_form->Grid();
+    const MainActions &actions = m_form->Actions();
+    const QList<QAction *> needOne{actions.AcViewDetails, actions.AcRenameFile, actions.AcDeleteFile,
+                                   actions.AcCopyPaths, actions.AcOpenFolder, actions.AcGetPlayStoreInfoSelected};
+    const auto states = [&](bool enabled) {
+        for (QAction *action : needOne)
+            QVERIFY2(action->isEnabled() == enabled, qPrintable(action->objectName()));
+        for (const QString &name : buttons) {
+            auto *button = m_form->findChild<QToolButton *>(name);
+            QVERIFY2(button && button->isVisible() && button->isEnabled() == enabled, qPrintable(name));
+        }
+    };
+    QVERIFY(grid->SelectedApp());
+    states(true);
+    // Ctrl+click takes the one selected row out of the selection: the list is full, nothing is selected.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, RowRect(grid->currentIndex().row()).center());
+    QCOMPARE(grid->SelectedCount(), 0);
+    QVERIFY(grid->HasApps());
+    states(false);
+    // The commands on the whole list stay on.
+    QVERIFY(actions.AcMassRename->isEnabled());
+    QVERIFY(actions.AcGetPlayStoreInfos->isEnabled());
+    QVERIFY(actions.AcSelectAll->isEnabled());
+    // F2 and Del do nothing now.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(QDir(ApkFolder()).entryList({QStringLiteral("*.apk")}).size(), 4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowRect(0).center());
+    states(true);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::itemMenuOpensTheFolderAndCopiesThePath()
+{
+    BuildFourAndSettle();
+    QDir(ApkFolder()).mkdir(QStringLiteral("sub"));
+    ApkRecipe nested;
+    nested.package = QStringLiteral("net.nested.app");
+    BuildApk(QDir(ApkFolder()).filePath(QStringLiteral("sub/nested.apk")), nested);
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetRecurseSubdirs(true); });
+    QVERIFY(Open());
+    AppListView *grid = m_form->Grid();
+    QCOMPARE(grid->model()->rowCount(), 5);
+    auto *menu = Child<QMenu>("MenuItem");
+    QAction *openFolder = MenuEntry(menu, QStringLiteral("Open Containing Folder"));
+    QVERIFY(openFolder);
+    QCOMPARE(openFolder, m_form->Actions().AcOpenFolder);
+    // A right press on the nested file's row selects it and opens the menu there.
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, RowRect(RowOf(QStringLiteral("nested.apk"))).center());
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("nested.apk"));
+    QAction *copy = MenuEntry(menu, QStringLiteral("Copy Path"));
+    QVERIFY(copy && copy->isEnabled());
+    menu->hide();
+    openFolder->trigger();
+    QCOMPARE(m_prompt->OpenedFolders(), QStringList{QDir(ApkFolder()).filePath(QStringLiteral("sub"))});
+    copy->trigger();
+    QCOMPARE(m_prompt->ClipboardTexts().value(0), QDir(ApkFolder()).filePath(QStringLiteral("sub/nested.apk")));
+
+    // Of several selected rows, the folder is the cursor's row's; the copy takes every path.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, RowRect(RowOf(QStringLiteral("v3.apk"))).center());
+    QCOMPARE(grid->SelectedCount(), 2);
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, RowRect(RowOf(QStringLiteral("v3.apk"))).center());
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(grid->SelectedCount(), 2);
+    QVERIFY(MenuEntry(menu, QStringLiteral("Copy Paths")));
+    menu->hide();
+    openFolder->trigger();
+    QCOMPARE(m_prompt->OpenedFolders().value(1), ApkFolder());
+
+    // A folder gone since the list was filled is said, not handed to the desktop.
+    QVERIFY(QDir(ApkFolder()).rename(QStringLiteral("sub"), QStringLiteral("moved")));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowRect(RowOf(QStringLiteral("nested.apk"))).center());
+    m_prompt->ExpectMessage(QStringLiteral("Open Containing Folder"), QStringLiteral("The folder is no longer there"));
+    openFolder->trigger();
+    QCOMPARE(m_prompt->OpenedFolders().size(), 2);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::realPromptOpensTheFolderAsAFileUrl()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    WidgetPrompt prompt;
+    QVERIFY(prompt.OpenFolder(ApkFolder()));
+    QCOMPARE(catcher.Urls, QList<QUrl>{QUrl::fromLocalFile(ApkFolder())});
+    // The browser's door stays shut to local files.
+    QVERIFY(!prompt.OpenUrl(QUrl::fromLocalFile(ApkFolder()).toString()));
+    QCOMPARE(catcher.Urls.size(), 1);
+}
+
+void TestMainWindow::sortIsRestoredByANewWindow()
+{
+    BuildFourAndSettle();
+    QVERIFY(Open());
+    AppListView *grid = m_form->Grid();
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), -1);
+    // Two clicks on the title: by file name, descending.
+    QHeaderView *header = grid->horizontalHeader();
+    const int column = AppListModel::ColumnOfTitle(QStringLiteral("File Name"));
+    const QPoint title(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    Close();
+    {
+        const Settings stored(m_work->path());
+        QCOMPARE(stored.GetGridSortColumn(), QStringLiteral("File Name"));
+        QVERIFY(stored.GetGridSortDescending());
+    }
+
+    QVERIFY(Open());
+    grid = m_form->Grid();
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), column);
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QStringList shown;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        shown << grid->model()->index(row, column).data().toString();
+    QCOMPARE(shown, (QStringList{QStringLiteral("v5b.apk"), QStringLiteral("v5a.apk"), QStringLiteral("v3.apk"),
+                                 QStringLiteral("a-first.apk")}));
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
 void TestMainWindow::secondProcessHandsOverAndExits()

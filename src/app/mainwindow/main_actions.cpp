@@ -62,6 +62,7 @@ MainActions::MainActions(QObject *owner)
                              {QKeySequence(Qt::CTRL | Qt::Key_A)})),
       AcCopyPaths(MakeAction(owner, QStringLiteral("AcCopyPaths"), tr("Copy Paths"),
                              {QKeySequence(Qt::CTRL | Qt::Key_C)})),
+      AcOpenFolder(MakeAction(owner, QStringLiteral("AcOpenFolder"), tr("Open Containing Folder"))),
       AcDisplayColumns(MakeAction(owner, QStringLiteral("AcDisplayColumns"), tr("Display Columns"))),
       AcGridSize16(MakeAction(owner, QStringLiteral("AcGridSize16"), tr("Small"))),
       AcGridSize32(MakeAction(owner, QStringLiteral("AcGridSize32"), tr("Large"))),

@@ -34,6 +34,7 @@ public:
     QAction *AcFind;      // to the list's search field
     QAction *AcSelectAll; // every row of the list
     QAction *AcCopyPaths; // the selected files' paths to the clipboard
+    QAction *AcOpenFolder; // the file manager on the folder of the app with the cursor
     QAction *AcDisplayColumns;
     QAction *AcGridSize16;
     QAction *AcGridSize32;

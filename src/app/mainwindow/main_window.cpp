@@ -175,7 +175,8 @@ void MainWindow::BuildSurface()
     m_operationsMenu->addSeparator();
     m_operationsMenu->addAction(m_actions.AcViewDetails);
     m_operationsMenu->addAction(m_actions.AcViewScreenshots);
-    m_operationsMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("Rename Selected App"), this));
+    m_operationsMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("Rename Selected App..."), this));
+    m_operationsMenu->addAction(m_actions.AcOpenFolder);
     m_operationsMenu->addSeparator();
     m_operationsMenu->addAction(m_actions.AcDeleteFile);
 
@@ -348,6 +349,7 @@ void MainWindow::BuildSurface()
     m_itemMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("Rename File..."), m_itemMenu));
     m_itemMenu->addAction(m_actions.AcDeleteFile);
     m_itemMenu->addAction(m_actions.AcCopyPaths);
+    m_itemMenu->addAction(m_actions.AcOpenFolder);
     m_itemMenu->addAction(m_actions.AcViewScreenshots);
     m_itemMenu->addAction(m_actions.AcGetPlayStoreInfoSelected);
 
@@ -421,6 +423,7 @@ void MainWindow::ConnectCommands()
     connect(m_actions.AcCleanFiles, &QAction::triggered, this, guarded(&MainWindow::CleanFiles));
     connect(m_actions.AcDeleteFile, &QAction::triggered, this, guarded(&MainWindow::DeleteFile));
     connect(m_actions.AcCopyPaths, &QAction::triggered, this, guarded(&MainWindow::CopyPaths));
+    connect(m_actions.AcOpenFolder, &QAction::triggered, this, guarded(&MainWindow::OpenContainingFolder));
     connect(m_actions.AcRefresh, &QAction::triggered, this, [this] {
         Guarded(this, [&] {
             FillGrid(true);
@@ -536,7 +539,10 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::FirstActivation()
 {
     m_grid->setFocus();
-    Guarded(this, [&] { m_grid->RestoreColumns(m_stores.settings().ReadColumns()); });
+    Guarded(this, [&] {
+        m_grid->RestoreColumns(m_stores.settings().ReadColumns());
+        m_grid->RestoreSort(m_stores.settings().GetGridSortColumn(), m_stores.settings().GetGridSortDescending());
+    });
     Guarded(this, [&] { CheckAaptLocation(); });
     Guarded(this, [&] { RefreshFolder(); });
     UpdateActionStates();
@@ -714,14 +720,17 @@ void MainWindow::UpdateActionStates()
         Guarded(this, [&] { hasLinks = m_stores.storeDetails().HasScreenshotLinks(m_grid->SelectedApp()->PackageName); });
     setUpdatesEnabled(false);
     m_actions.AcGetPlayStoreInfos->setEnabled(hasApps);
-    m_actions.AcViewDetails->setEnabled(hasApps);
+    // The commands on one app act on the one with the cursor, and need one.
+    m_actions.AcViewDetails->setEnabled(hasSelection);
     m_actions.AcViewScreenshots->setEnabled(hasLinks);
-    m_actions.AcRenameFile->setEnabled(hasApps);
+    m_actions.AcRenameFile->setEnabled(hasSelection);
+    m_actions.AcOpenFolder->setEnabled(hasSelection);
     m_actions.AcMassRename->setEnabled(hasApps);
     m_actions.AcScanApkDir->setEnabled(folderExists);
     m_actions.AcCleanFiles->setEnabled(hasApps && folderExists);
     m_actions.AcDeleteFile->setEnabled(hasSelection);
     m_actions.AcCopyPaths->setEnabled(hasSelection);
+    m_actions.AcCopyPaths->setText(m_grid->SelectedCount() > 1 ? tr("Copy Paths") : tr("Copy Path"));
     m_actions.AcSelectAll->setEnabled(hasApps);
     m_actions.AcGetPlayStoreInfoSelected->setEnabled(hasSelection);
     m_operationsMenu->menuAction()->setEnabled(hasApps);
@@ -834,7 +843,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
         if (m_stores.settings().GetRememberWinPos())
             m_stores.settings().SaveMainPosition(WindowPositionOf(*this));
     });
-    Guarded(this, [&] { m_stores.settings().WriteColumns(m_grid->SaveColumns()); });
+    Guarded(this, [&] {
+        m_stores.settings().WriteColumns(m_grid->SaveColumns());
+        m_stores.settings().SetGridSortColumn(m_grid->SortColumnTitle());
+        m_stores.settings().SetGridSortDescending(m_grid->IsSortDescending());
+    });
     event->accept();
 }
 
@@ -1089,6 +1102,19 @@ void MainWindow::CopyPaths()
         paths << QDir::toNativeSeparators(app.FilePath + app.FileName);
     if (!paths.isEmpty())
         CurrentPrompt().SetClipboardText(paths.join(QLatin1Char('\n')));
+}
+
+void MainWindow::OpenContainingFolder()
+{
+    const std::optional<AppRow> app = m_grid->SelectedApp();
+    if (!app)
+        return;
+    const QString folder = QDir::toNativeSeparators(QDir(app->FilePath).absolutePath());
+    const QString caption = tr("Open Containing Folder");
+    if (!QFileInfo(folder).isDir())
+        CurrentPrompt().Warning(this, caption, tr("The folder is no longer there:\r\n%1").arg(folder));
+    else if (!CurrentPrompt().OpenFolder(folder))
+        CurrentPrompt().Warning(this, caption, tr("No file manager could open the folder:\r\n%1").arg(folder));
 }
 
 void MainWindow::ViewDetails()

@@ -140,6 +140,7 @@ private:
     void DeleteFiles(const AppRows &apps);
     // The selected rows' full paths, one a line, to the clipboard.
     void CopyPaths();
+    void OpenContainingFolder();
     void ShowItemMenu(const QPoint &globalPos);
     void ViewDetails();
     void ViewScreenshots();
