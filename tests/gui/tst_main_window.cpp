@@ -5,6 +5,7 @@
 #include "details/screenshot_viewer.h"
 #include "fixtures/apk_builder.h"
 #include "mainwindow/alarm_frame.h"
+#include "mainwindow/folder_watcher.h"
 #include "mainwindow/app_list_view.h"
 #include "mainwindow/about_dialog.h"
 #include "mainwindow/main_window.h"
@@ -133,6 +134,8 @@ private slots:
     void itemMenuOpensTheFolderAndCopiesThePath();
     void realPromptOpensTheFolderAsAFileUrl();
     void sortIsRestoredByANewWindow();
+    void watchedFolderListsWhatIsCopiedIn();
+    void watcherLetsOwnAndForeignFilesBe();
     void secondProcessHandsOverAndExits();
 
 private:
@@ -1005,6 +1008,94 @@ void TestMainWindow::sortIsRestoredByANewWindow()
         shown << grid->model()->index(row, column).data().toString();
     QCOMPARE(shown, (QStringList{QStringLiteral("v5b.apk"), QStringLiteral("v5a.apk"), QStringLiteral("v3.apk"),
                                  QStringLiteral("a-first.apk")}));
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::watchedFolderListsWhatIsCopiedIn()
+{
+    Build355(ApkFolder());
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetRecurseSubdirs(true); });
+    QVERIFY(Open());
+    FolderWatcher *watcher = m_form->Watcher();
+    QCOMPARE(watcher->WatchedFolders(), QStringList{ApkFolder()});
+    AppListView *grid = m_form->Grid();
+    QCOMPARE(grid->model()->rowCount(), 3);
+    const QDir folder(ApkFolder());
+    ApkRecipe other;
+    other.package = QStringLiteral("org.sample.zeta");
+    const QString outside = m_work->filePath(QStringLiteral("zeta.apk"));
+    BuildApk(outside, other);
+    DialogCounter dialogs;
+
+    // Copied in: listed without a command, by one automatic scan that closes by itself.
+    QVERIFY(QFile::copy(outside, folder.filePath(QStringLiteral("zeta.apk"))));
+    QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 4, 30000);
+    QCOMPARE(dialogs.Count(), 1);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 4"));
+    QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 4"));
+    QVERIFY(!Child<QTimer>("TimerAlarmApkCount")->isActive());
+
+    // A subfolder made since is watched too, and what comes into it is listed.
+    QVERIFY(folder.mkdir(QStringLiteral("new")));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher->WatchedFolders().contains(folder.filePath(QStringLiteral("new"))), 30000);
+    QVERIFY(QFile::copy(outside, folder.filePath(QStringLiteral("new/zeta-copy.apk"))));
+    QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 5, 30000);
+
+    // A file that cannot be read is named once, at the end of the scan it came with; the counts
+    // differ, so the frame lights up.
+    m_prompt->ExpectMessage(QStringLiteral("Reading Files..."), QStringLiteral("broken.apk"));
+    WriteBytes(folder.filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a package"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompt->Finished(), 30000);
+    QTRY_COMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 6"));
+    QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 5"));
+    QTRY_VERIFY_WITH_TIMEOUT(Child<AlarmFrame>("ShapeAlarmApk")->IsLit(), 10000);
+    // The next change reads it again, and says nothing of it.
+    QVERIFY(QFile::remove(folder.filePath(QStringLiteral("zeta.apk"))));
+    QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 4, 30000);
+    QVERIFY(Child<QLabel>("StatusLastRun")->toolTip().contains(QStringLiteral("broken.apk")));
+
+    // A folder that goes empties the list, as a refresh does.
+    QVERIFY(QDir(folder.filePath(QStringLiteral("new"))).removeRecursively());
+    QVERIFY(QDir(ApkFolder()).removeRecursively());
+    QTRY_VERIFY_WITH_TIMEOUT(!grid->HasApps(), 30000);
+    QVERIFY(Child<QLabel>("LabelDirMissing")->isVisible());
+    QVERIFY(watcher->WatchedFolders().isEmpty());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::watcherLetsOwnAndForeignFilesBe()
+{
+    Build355(ApkFolder());
+    WriteSettings(Listing::ApkFolder);
+    QVERIFY(Open());
+    FolderWatcher *watcher = m_form->Watcher();
+    QSignalSpy changed(watcher, &FolderWatcher::Changed);
+    QSignalSpy quiet(watcher, &FolderWatcher::Quiet);
+    const QDir folder(ApkFolder());
+    DialogCounter dialogs;
+
+    // Files of no package: databases and journals, what a clean-up set aside. The watcher looks, and lets them be.
+    WriteBytes(folder.filePath(QStringLiteral("FileInfo.db3-journal")), QByteArrayLiteral("journal"));
+    QVERIFY(folder.mkdir(QStringLiteral("surplus_files")));
+    QVERIFY(QFile::copy(folder.filePath(QStringLiteral("v3.apk")), folder.filePath(QStringLiteral("surplus_files/v3.apk"))));
+    QVERIFY(quiet.wait(30000));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(dialogs.Count(), 0);
+    QVERIFY(!watcher->WatchedFolders().contains(folder.filePath(QStringLiteral("surplus_files"))));
+
+    // The program's own clean-up moves files within the folder: no refresh after it.
+    m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("found"), QMessageBox::Ok);
+    m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("Done: 2 moved, 0 failed"));
+    m_form->Actions().AcCleanFiles->trigger();
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 1);
+    // One more change of no package, so that a look is sure to come.
+    quiet.clear();
+    WriteBytes(folder.filePath(QStringLiteral("notes.txt")), QByteArrayLiteral("notes"));
+    QVERIFY(quiet.wait(30000));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(dialogs.Count(), 0);
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 

@@ -12,6 +12,7 @@
 #include "details/details_window.h"
 #include "details/screenshot_viewer.h"
 #include "mainwindow/alarm_frame.h"
+#include "mainwindow/folder_watcher.h"
 #include "mainwindow/app_list_view.h"
 #include "mainwindow/about_dialog.h"
 #include "mainwindow/settings_dialog.h"
@@ -38,6 +39,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
 #include <QKeyEvent>
@@ -105,6 +107,7 @@ MainWindow::MainWindow(Stores &stores, const StoreEndpoint &endpoint, QWidget *p
     setWindowTitle(Caption);
     setMinimumSize(MinimumWidth, MinimumHeight);
     setAcceptDrops(true);
+    m_watcher = new FolderWatcher(this);
     BuildSurface();
 
     // The classic controls hold the folder and the flag; filled before their
@@ -500,6 +503,14 @@ void MainWindow::ConnectCommands()
     });
 
     connect(m_timerAlarmApkCount, &QTimer::timeout, this, &MainWindow::AlarmTick);
+    connect(m_watcher, &FolderWatcher::Changed, this, &MainWindow::FolderChangedOnDisk);
+    // A change waits while a box or dialog is open (the list must not change under
+    // a question about it) and while the folder field names another folder than the listed one.
+    m_watcher->SetBusyCheck([this] {
+        return QApplication::activeModalWidget() || QApplication::activePopupWidget()
+               || m_editDefaultDir->text().trimmed() != m_currentDir
+               || m_cbInclSubdirs->isChecked() != m_includeSubdirs;
+    });
     connect(m_grid, &AppListView::SelectionMoved, this, &MainWindow::GridSelectionChanged);
     connect(m_grid, &AppListView::AppActivated, m_actions.AcViewDetails, &QAction::trigger);
     connect(m_grid, &AppListView::ItemMenuRequested, this, &MainWindow::ShowItemMenu);
@@ -619,6 +630,7 @@ void MainWindow::ShowMissingFolder(bool missing)
 
 bool MainWindow::RefreshFolder()
 {
+    const FolderWatcher::Pause pause(*m_watcher);
     const QString folder = m_editDefaultDir->text().trimmed();
     const bool recurse = m_cbInclSubdirs->isChecked();
     if (!IsExistingFolder(folder)) {
@@ -629,6 +641,7 @@ bool MainWindow::RefreshFolder()
     }
     m_currentDir = folder;
     m_includeSubdirs = recurse;
+    m_watcher->Watch(m_currentDir, m_includeSubdirs);
     const bool scan =
         !m_stores.catalogue().IsFolderUnchanged({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
     if (scan)
@@ -644,6 +657,7 @@ bool MainWindow::RefreshFolder()
 void MainWindow::ClearList()
 {
     m_currentDir.clear();
+    m_watcher->Watch(QString(), false);
     m_dirCount.reset();
     m_grid->SetApps({});
     ShowCounts();
@@ -877,9 +891,17 @@ void MainWindow::ScanApkDir()
 void MainWindow::RunScan(bool interactive)
 {
     // The worker opens its own connections; this window's see its writes once it has ended.
+    const FolderWatcher::Pause pause(*m_watcher);
     const ScanSettings settings = ScanSettings::From(m_stores.settings());
     ScanDialog dialog(this, m_stores.WorkDir(), [this] { Guarded(this, [&] { RefillAfterWorker(); }); });
+    if (!interactive && m_watchedRefresh)
+        dialog.ListNewFailures(m_knownFailures);
     const ScanOutcome outcome = dialog.StartScan(m_currentDir, m_includeSubdirs, interactive, settings);
+    // What this scan could not read; a cancelled one saw only part of the folder.
+    if (!outcome.Cancelled)
+        m_knownFailures.clear();
+    for (const QString &line : outcome.FailedFiles + outcome.SkippedFiles)
+        m_knownFailures.insert(line);
     ShowLastRun(tr("Scan: %1").arg(outcome.EndText));
     // The files that could not be read stay at hand after an automatic scan, which lists them in no box.
     QStringList unread = outcome.FailedFiles + outcome.SkippedFiles;
@@ -898,6 +920,12 @@ void MainWindow::RunFetch(const QStringList &packages, bool refetchExisting)
     const FetchOutcome outcome = dialog.StartFetch(packages, refetchExisting);
     ShowLastRun(tr("Fetch: %1").arg(outcome.EndText));
     m_statusLastRun->setToolTip(QString());
+}
+
+void MainWindow::FolderChangedOnDisk()
+{
+    const QScopedValueRollback watched(m_watchedRefresh, true);
+    Guarded(this, [&] { RefreshFolder(); });
 }
 
 void MainWindow::RefillAfterWorker()
@@ -936,6 +964,7 @@ void MainWindow::GetPlayStoreInfoSelected()
 
 void MainWindow::CleanFiles()
 {
+    const FolderWatcher::Pause pause(*m_watcher);
     const QString caption = tr("Clean Up Files");
     if (!IsExistingFolder(m_currentDir) || m_editDefaultDir->text().trimmed() != m_currentDir)
         return;
@@ -989,6 +1018,7 @@ void MainWindow::CleanFiles()
 
 void MainWindow::DeleteFile()
 {
+    const FolderWatcher::Pause pause(*m_watcher);
     const AppRows selected = m_grid->SelectedApps();
     if (selected.size() > 1) {
         DeleteFiles(selected);
@@ -1140,12 +1170,14 @@ void MainWindow::ViewScreenshots()
 
 void MainWindow::RenameFile()
 {
+    const FolderWatcher::Pause pause(*m_watcher);
     // Modal; it hands the renamed record to the list itself and deletes itself.
     (new RenameDialog(this, m_stores.catalogue(), m_stores.settings(), *this))->ExecuteSelected();
 }
 
 void MainWindow::MassRename()
 {
+    const FolderWatcher::Pause pause(*m_watcher);
     // Worked on in place; the dialog reloads the list on close when it renamed anything.
     AppRows apps = m_grid->Model()->Apps();
     (new MassRenameDialog(this, m_stores.catalogue(), m_stores.settings(), *this))->Execute(apps);
@@ -1172,6 +1204,7 @@ void MainWindow::ShowAbout()
 
 void MainWindow::RenameFromDetails(const AppRow &app)
 {
+    const FolderWatcher::Pause pause(*m_watcher);
     AppRow changed = app;
     if ((new RenameDialog(this, m_stores.catalogue(), m_stores.settings(), *this))->Execute(changed))
         m_formAppInfo->ShowApp(changed);
