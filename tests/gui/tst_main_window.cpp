@@ -10,10 +10,13 @@
 #include "mainwindow/about_dialog.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/settings_dialog.h"
+#include "mainwindow/shortcuts_dialog.h"
 #include "common/prompt.h"
 #include "renaming/rename_dialog.h"
+#include "ribbon/ribbon.h"
 #include "main_window_fixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +34,8 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +82,64 @@ QAction *MenuEntry(QMenu *menu, const QString &text)
         if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == text)
             return action;
     return nullptr;
+}
+
+// What Alt+letter reaches in a shown window: its buttons, check boxes, labels
+// with a buddy, tabs and menu titles. Returns the clashes and the command buttons
+// that have no letter, one line each; empty when all is well.
+QStringList MnemonicFaults(QWidget *window)
+{
+    QHash<QString, QString> owners; // key -> text
+    QStringList faults;
+    const auto take = [&](const QString &text) {
+        const QString key = QKeySequence::mnemonic(text).toString();
+        if (key.isEmpty())
+            return false;
+        if (owners.contains(key))
+            faults << QStringLiteral("%1: \"%2\" and \"%3\"").arg(key, owners.value(key), text);
+        owners.insert(key, text);
+        return true;
+    };
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(window) || button->text().isEmpty())
+            continue;
+        const bool command = qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button);
+        if (!take(button->text()) && command)
+            faults << QStringLiteral("no letter: \"%1\"").arg(button->text());
+    }
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->isVisibleTo(window) && label->buddy())
+            take(label->text());
+    for (QTabBar *tabs : window->findChildren<QTabBar *>())
+        if (tabs->isVisibleTo(window))
+            for (int i = 0; i < tabs->count(); ++i)
+                if (!take(tabs->tabText(i)))
+                    faults << QStringLiteral("no letter: tab \"%1\"").arg(tabs->tabText(i));
+    for (QMenuBar *bar : window->findChildren<QMenuBar *>())
+        if (bar->isVisibleTo(window))
+            for (QAction *action : bar->actions())
+                if (!take(action->text()))
+                    faults << QStringLiteral("no letter: menu \"%1\"").arg(action->text());
+    return faults;
+}
+
+// Within one menu every entry has its own letter.
+QStringList MenuMnemonicFaults(const QMenu *menu)
+{
+    QHash<QString, QString> owners;
+    QStringList faults;
+    for (const QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+        const QString key = QKeySequence::mnemonic(text).toString();
+        if (key.isEmpty())
+            faults << QStringLiteral("%1: no letter: \"%2\"").arg(menu->objectName(), text);
+        else if (owners.contains(key))
+            faults << QStringLiteral("%1: %2: \"%3\" and \"%4\"").arg(menu->objectName(), key, owners.value(key), text);
+        owners.insert(key, text);
+    }
+    return faults;
 }
 
 // Takes the URLs QDesktopServices would hand to the desktop.
@@ -134,6 +197,10 @@ private slots:
     void itemMenuOpensTheFolderAndCopiesThePath();
     void realPromptOpensTheFolderAsAFileUrl();
     void sortIsRestoredByANewWindow();
+    void f1ListsTheKeysOfTheCommands_data();
+    void f1ListsTheKeysOfTheCommands();
+    void mnemonicsAreOwnedOncePerWindowAndMenu_data();
+    void mnemonicsAreOwnedOncePerWindowAndMenu();
     void watchedFolderListsWhatIsCopiedIn();
     void watcherLetsOwnAndForeignFilesBe();
     void secondProcessHandsOverAndExits();
@@ -819,8 +886,10 @@ void TestMainWindow::shortcutsWorkInBothInterfaces()
     // Commands that open a dialog say so.
     for (QAction *command : {actions.AcScanApkDir, actions.AcGetPlayStoreInfos, actions.AcGetPlayStoreInfoSelected,
                              actions.AcRenameFile, actions.AcMassRename, actions.AcCleanFiles, actions.AcDeleteFile,
-                             actions.AcSettings, actions.AcHelpAbout, actions.AcChooseApkDir})
-        QVERIFY2(command->text().endsWith(QStringLiteral("...")), qPrintable(command->text()));
+                             actions.AcSettings, actions.AcHelpAbout, actions.AcHelpShortcuts, actions.AcChooseApkDir,
+                             MenuEntry(Child<QMenu>("MenuOperations"), QStringLiteral("Rename Selected App..."))})
+        QVERIFY2(command->text().section(QLatin1Char('\t'), 0, 0).endsWith(QStringLiteral("...")),
+                 qPrintable(command->text()));
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
@@ -1008,6 +1077,104 @@ void TestMainWindow::sortIsRestoredByANewWindow()
         shown << grid->model()->index(row, column).data().toString();
     QCOMPARE(shown, (QStringList{QStringLiteral("v5b.apk"), QStringLiteral("v5a.apk"), QStringLiteral("v3.apk"),
                                  QStringLiteral("a-first.apk")}));
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::f1ListsTheKeysOfTheCommands_data()
+{
+    QTest::addColumn<bool>("ribbon");
+    QTest::newRow("ribbon") << true;
+    QTest::newRow("classic") << false;
+}
+
+void TestMainWindow::f1ListsTheKeysOfTheCommands()
+{
+    QFETCH(bool, ribbon);
+    BuildFourAndSettle();
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetRibbonInterface(ribbon); });
+    QVERIFY(Open());
+    const MainActions &actions = m_form->Actions();
+    // Reachable in the interface shown: the ribbon's help button, or the Help menu.
+    if (ribbon) {
+        auto *help = Child<QToolButton>("SpkSmallButtonHelpShortcuts");
+        QVERIFY(help && help->isVisible());
+        QCOMPARE(help->defaultAction(), actions.AcHelpShortcuts);
+        QCOMPARE(help->toolTip(), QStringLiteral("Keyboard Shortcuts (F1)"));
+    } else {
+        QCOMPARE(MenuEntry(Child<QMenu>("MenuHelp"), QStringLiteral("Keyboard Shortcuts...")), actions.AcHelpShortcuts);
+    }
+    // A key given to a command now is in the list: it is read from the commands when it opens.
+    actions.AcMassRename->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+
+    QHash<QString, QString> listed;
+    WhenShown<ShortcutsDialog>([&](ShortcutsDialog *dialog) {
+        const QTableWidget *table = dialog->Table();
+        for (int row = 0; row < table->rowCount(); ++row)
+            listed.insert(table->item(row, 0)->text(), table->item(row, 1)->text());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    m_form->Grid()->setFocus();
+    QTest::keyClick(m_form->Grid(), Qt::Key_F1);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(listed.value(QStringLiteral("Refresh")), QStringLiteral("Ctrl+R, F5"));
+    QCOMPARE(listed.value(QStringLiteral("Rename File")), QStringLiteral("F2"));
+    QCOMPARE(listed.value(QStringLiteral("Delete File")), QStringLiteral("Del (in the list)"));
+    QCOMPARE(listed.value(QStringLiteral("Keyboard Shortcuts")), QStringLiteral("F1"));
+    QCOMPARE(listed.value(QStringLiteral("Mass Rename")), QStringLiteral("Ctrl+M"));
+    // Every command with a key, and nothing else.
+    int withKeys = 0;
+    for (const QAction *action : m_form->findChildren<QAction *>(Qt::FindDirectChildrenOnly))
+        if (!action->shortcuts().isEmpty()) {
+            ++withKeys;
+            QVERIFY2(listed.contains(CommandCaption(action->text())), qPrintable(action->text()));
+        }
+    QCOMPARE(listed.size(), withKeys);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::mnemonicsAreOwnedOncePerWindowAndMenu_data()
+{
+    QTest::addColumn<QString>("surface");
+    for (const char *surface : {"classic", "ribbon, Program", "ribbon, Options", "menus", "details window",
+                                "keyboard shortcuts"})
+        QTest::newRow(surface) << QString::fromLatin1(surface);
+}
+
+void TestMainWindow::mnemonicsAreOwnedOncePerWindowAndMenu()
+{
+    QFETCH(QString, surface);
+    BuildFourAndSettle();
+    const bool ribbon = surface.startsWith(QStringLiteral("ribbon"));
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetRibbonInterface(ribbon); });
+    QVERIFY(Open());
+    QStringList faults;
+    if (surface == QStringLiteral("menus")) {
+        QList<QMenu *> menus{Child<QMenu>("MenuItem")};
+        for (QAction *title : m_form->menuBar()->actions())
+            menus << title->menu();
+        for (int i = 0; i < menus.size(); ++i)
+            for (QAction *entry : menus.at(i)->actions())
+                if (entry->menu() && !menus.contains(entry->menu()))
+                    menus << entry->menu(); // submenus
+        QVERIFY(menus.size() >= 6);
+        for (const QMenu *menu : std::as_const(menus))
+            faults << MenuMnemonicFaults(menu);
+    } else if (surface == QStringLiteral("details window")) {
+        m_form->Actions().AcViewDetails->trigger();
+        QTRY_VERIFY(m_form->FormAppInfo()->isVisible());
+        faults = MnemonicFaults(m_form->FormAppInfo());
+    } else if (surface == QStringLiteral("keyboard shortcuts")) {
+        WhenShown<ShortcutsDialog>([&](ShortcutsDialog *dialog) {
+            faults = MnemonicFaults(dialog);
+            dialog->reject();
+        });
+        m_form->Actions().AcHelpShortcuts->trigger();
+    } else {
+        if (surface.endsWith(QStringLiteral("Options")))
+            m_form->ribbon()->SelectTab(1);
+        faults = MnemonicFaults(m_form.get());
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 

@@ -63,7 +63,7 @@ ReportDialog::ReportDialog(QWidget *parent, QMessageBox::Icon icon, const QStrin
     m_list->setMinimumHeight(metrics.lineSpacing() * 4);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_copy = buttons->addButton(tr("Copy List"), QDialogButtonBox::ActionRole);
+    m_copy = buttons->addButton(tr("&Copy List"), QDialogButtonBox::ActionRole);
     m_copy->setObjectName(QStringLiteral("ButtonCopyList"));
     m_copy->setVisible(!items.isEmpty());
     m_ok = buttons->addButton(QDialogButtonBox::Ok);

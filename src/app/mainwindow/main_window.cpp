@@ -16,6 +16,7 @@
 #include "mainwindow/app_list_view.h"
 #include "mainwindow/about_dialog.h"
 #include "mainwindow/settings_dialog.h"
+#include "mainwindow/shortcuts_dialog.h"
 #include "renaming/rename_dialog.h"
 #include "renaming/mass_rename_dialog.h"
 #include "ribbon/ribbon.h"
@@ -159,17 +160,17 @@ MainWindow::~MainWindow()
 void MainWindow::BuildSurface()
 {
     // The menu bar.
-    QMenu *fileMenu = menuBar()->addMenu(tr("File"));
+    QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
     fileMenu->setObjectName(QStringLiteral("MenuFile"));
     fileMenu->addAction(m_actions.AcSettings);
     fileMenu->addAction(m_actions.AcRefresh);
-    QMenu *sizeMenu = fileMenu->addMenu(tr("Icon Size"));
+    QMenu *sizeMenu = fileMenu->addMenu(tr("&Icon Size"));
     sizeMenu->addAction(m_actions.AcGridSize16);
     sizeMenu->addAction(m_actions.AcGridSize32);
     fileMenu->addSeparator();
     fileMenu->addAction(m_actions.AcFileExit);
 
-    m_operationsMenu = menuBar()->addMenu(tr("Operations"));
+    m_operationsMenu = menuBar()->addMenu(tr("&Operations"));
     m_operationsMenu->setObjectName(QStringLiteral("MenuOperations"));
     m_operationsMenu->addAction(m_actions.AcScanApkDir);
     m_operationsMenu->addAction(m_actions.AcGetPlayStoreInfos);
@@ -178,25 +179,27 @@ void MainWindow::BuildSurface()
     m_operationsMenu->addSeparator();
     m_operationsMenu->addAction(m_actions.AcViewDetails);
     m_operationsMenu->addAction(m_actions.AcViewScreenshots);
-    m_operationsMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("Rename Selected App..."), this));
+    m_operationsMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("&Rename Selected App..."), this));
     m_operationsMenu->addAction(m_actions.AcOpenFolder);
     m_operationsMenu->addSeparator();
     m_operationsMenu->addAction(m_actions.AcDeleteFile);
 
-    QMenu *editMenu = menuBar()->addMenu(tr("Edit"));
+    QMenu *editMenu = menuBar()->addMenu(tr("&Edit"));
     editMenu->setObjectName(QStringLiteral("MenuEdit"));
     editMenu->addAction(m_actions.AcFind);
     editMenu->addAction(m_actions.AcSelectAll);
     editMenu->addAction(m_actions.AcCopyPaths);
 
-    QMenu *helpMenu = menuBar()->addMenu(tr("Help"));
+    QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
     helpMenu->setObjectName(QStringLiteral("MenuHelp"));
+    helpMenu->addAction(m_actions.AcHelpShortcuts);
     helpMenu->addAction(m_actions.AcHelpAbout);
     // The shortcuts work from anywhere in the window, also while the menu bar
     // is hidden behind the ribbon. Del and Ctrl+A belong to the list alone.
     addActions({m_actions.AcScanApkDir, m_actions.AcGetPlayStoreInfos, m_actions.AcViewDetails,
                 m_actions.AcViewScreenshots, m_actions.AcRenameFile, m_actions.AcMassRename, m_actions.AcCleanFiles,
-                m_actions.AcRefresh, m_actions.AcSettings, m_actions.AcHelpAbout, m_actions.AcFileExit,
+                m_actions.AcRefresh, m_actions.AcSettings, m_actions.AcHelpShortcuts, m_actions.AcHelpAbout,
+                m_actions.AcFileExit,
                 m_actions.AcChooseApkDir, m_actions.AcFind});
 
     // The button panel.
@@ -214,7 +217,7 @@ void MainWindow::BuildSurface()
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(4);
 
-    auto *labelDir = new QLabel(tr("Select Directory:"), panel);
+    auto *labelDir = new QLabel(tr("Select &Directory:"), panel);
     m_editDefaultDir = new QLineEdit(panel);
     m_editDefaultDir->setObjectName(QStringLiteral("EditDefaultDir"));
     m_editDefaultDir->setClearButtonEnabled(false);
@@ -230,7 +233,7 @@ void MainWindow::BuildSurface()
     dirRow->addWidget(m_editDefaultDir, 1);
     dirRow->addWidget(m_buttonBrowse);
 
-    m_cbInclSubdirs = new QCheckBox(tr("Include Subdirectories"), panel);
+    m_cbInclSubdirs = new QCheckBox(tr("&Include Subdirectories"), panel);
     m_cbInclSubdirs->setObjectName(QStringLiteral("cbInclSubdirs"));
     // A bar across the window between the panel and the list, shown while
     // the editor names a folder that does not exist.
@@ -303,7 +306,7 @@ void MainWindow::BuildSurface()
     // The search over the list, shared by both interfaces.
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(6, 3, 6, 3);
-    auto *labelSearch = new QLabel(tr("Find:"), central);
+    auto *labelSearch = new QLabel(tr("Fi&nd:"), central);
     m_editSearch = new QLineEdit(central);
     m_editSearch->setObjectName(QStringLiteral("EditSearch"));
     m_editSearch->setPlaceholderText(tr("Label, package or file name"));
@@ -348,8 +351,8 @@ void MainWindow::BuildSurface()
     // The item menu of a data row.
     m_itemMenu = new QMenu(this);
     m_itemMenu->setObjectName(QStringLiteral("MenuItem"));
-    m_itemMenu->addAction(MenuAlias(m_actions.AcViewDetails, tr("Show Details"), m_itemMenu));
-    m_itemMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("Rename File..."), m_itemMenu));
+    m_itemMenu->addAction(MenuAlias(m_actions.AcViewDetails, tr("&Show Details"), m_itemMenu));
+    m_itemMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("&Rename File..."), m_itemMenu));
     m_itemMenu->addAction(m_actions.AcDeleteFile);
     m_itemMenu->addAction(m_actions.AcCopyPaths);
     m_itemMenu->addAction(m_actions.AcOpenFolder);
@@ -440,6 +443,7 @@ void MainWindow::ConnectCommands()
     connect(m_actions.AcMassRename, &QAction::triggered, this, guarded(&MainWindow::MassRename));
     connect(m_actions.AcSettings, &QAction::triggered, this, guarded(&MainWindow::ShowSettings));
     connect(m_actions.AcHelpAbout, &QAction::triggered, this, guarded(&MainWindow::ShowAbout));
+    connect(m_actions.AcHelpShortcuts, &QAction::triggered, this, guarded(&MainWindow::ShowShortcuts));
     connect(m_actions.AcSwitchInterfaceToClassic, &QAction::triggered, this,
             [this] { Guarded(this, [&] { SwitchInterface(false); }); });
     connect(m_actions.AcSwitchInterfaceToRibbon, &QAction::triggered, this,
@@ -744,7 +748,7 @@ void MainWindow::UpdateActionStates()
     m_actions.AcCleanFiles->setEnabled(hasApps && folderExists);
     m_actions.AcDeleteFile->setEnabled(hasSelection);
     m_actions.AcCopyPaths->setEnabled(hasSelection);
-    m_actions.AcCopyPaths->setText(m_grid->SelectedCount() > 1 ? tr("Copy Paths") : tr("Copy Path"));
+    m_actions.AcCopyPaths->setText(m_grid->SelectedCount() > 1 ? tr("&Copy Paths") : tr("&Copy Path"));
     m_actions.AcSelectAll->setEnabled(hasApps);
     m_actions.AcGetPlayStoreInfoSelected->setEnabled(hasSelection);
     m_operationsMenu->menuAction()->setEnabled(hasApps);
@@ -1200,6 +1204,17 @@ void MainWindow::ShowAbout()
 {
     AboutDialog about(this);
     about.exec();
+}
+
+void MainWindow::ShowShortcuts()
+{
+    // Read from the window's own commands, so the list is always the keys that work.
+    QList<QAction *> commands;
+    for (QAction *action : findChildren<QAction *>(Qt::FindDirectChildrenOnly))
+        if (!action->shortcuts().isEmpty())
+            commands << action;
+    ShortcutsDialog dialog(this, commands);
+    dialog.exec();
 }
 
 void MainWindow::RenameFromDetails(const AppRow &app)

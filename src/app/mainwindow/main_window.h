@@ -153,6 +153,7 @@ private:
     void MassRename();
     void ShowSettings();
     void ShowAbout();
+    void ShowShortcuts();
     void RenameFromDetails(const AppRow &app);
     void FetchFromDetails(const QString &packageName);
 
