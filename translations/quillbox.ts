@@ -5,7 +5,7 @@
     <name>AboutDialog</name>
     <message>
         <location filename="../src/app/mainwindow/about_dialog.cpp" line="+53"/>
-        <source>About Qt</source>
+        <source>About &amp;Qt</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -944,37 +944,37 @@ so you can check the file(s) and delete as necessary</source>
     <name>MassRenameDialog</name>
     <message>
         <location filename="../src/app/renaming/mass_rename_dialog.cpp" line="+48"/>
-        <source>Move files to Destination</source>
+        <source>&amp;Move files to Destination</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Remove Non-ASCII Characters</source>
+        <source>Remove &amp;Non-ASCII Characters</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Destination:</source>
+        <source>&amp;Destination:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+4"/>
-        <source>Select All/None</source>
+        <source>Select &amp;All/None</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+2"/>
-        <source>Rename</source>
+        <source>&amp;Rename</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Close</source>
+        <source>&amp;Close</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Abort</source>
+        <source>A&amp;bort</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -984,7 +984,7 @@ so you can check the file(s) and delete as necessary</source>
     </message>
     <message>
         <location line="+47"/>
-        <source>Rename Pattern:</source>
+        <source>Rename &amp;Pattern:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1094,38 +1094,38 @@ If empty, the App Name from the apk will be used.</source>
 <context>
     <name>RenameDialog</name>
     <message>
-        <location filename="../src/app/renaming/rename_dialog.cpp" line="+30"/>
-        <source>Move file to Destination</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Remove Non-ASCII Characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Destination:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Rename</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+4"/>
+        <location filename="../src/app/renaming/rename_dialog.cpp" line="+40"/>
         <source>Rename File</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+17"/>
-        <source>Rename Pattern:</source>
+        <location line="-10"/>
+        <source>&amp;Move file to Destination</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Remove &amp;Non-ASCII Characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Destination:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Rename &amp;Pattern:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1602,51 +1602,51 @@ Either the image cannot be read, or jpegtran (package libjpeg-turbo-progs) is mi
     </message>
     <message>
         <location line="+1"/>
-        <source>Classic</source>
+        <source>C&amp;lassic</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Ribbon</source>
+        <source>&amp;Ribbon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Remember &amp;Window Positions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>Use &amp;MD5 instead of date for file checking (Slower, more reliable)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Confirm &amp;Exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Alternate Row Colors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-7"/>
         <source>General</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Remember Window Positions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Use MD5 instead of date for file checking (Slower, more reliable)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Confirm Exit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Alternate Row Colors</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Save</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location line="+9"/>
         <source>Settings</source>
         <translation type="unfinished"></translation>
     </message>

@@ -103,7 +103,10 @@ QStringList MnemonicFaults(QWidget *window)
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
         if (!button->isVisibleTo(window) || button->text().isEmpty())
             continue;
-        const bool command = qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button);
+        // A button of a glyph ("+", "...") has no letter to give.
+        const bool command = (qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button))
+                             && std::any_of(button->text().cbegin(), button->text().cend(),
+                                            [](QChar c) { return c.isLetter(); });
         if (!take(button->text()) && command)
             faults << QStringLiteral("no letter: \"%1\"").arg(button->text());
     }
@@ -1136,7 +1139,7 @@ void TestMainWindow::mnemonicsAreOwnedOncePerWindowAndMenu_data()
 {
     QTest::addColumn<QString>("surface");
     for (const char *surface : {"classic", "ribbon, Program", "ribbon, Options", "menus", "details window",
-                                "keyboard shortcuts"})
+                                "keyboard shortcuts", "settings", "about", "rename", "mass rename"})
         QTest::newRow(surface) << QString::fromLatin1(surface);
 }
 
@@ -1163,12 +1166,18 @@ void TestMainWindow::mnemonicsAreOwnedOncePerWindowAndMenu()
         m_form->Actions().AcViewDetails->trigger();
         QTRY_VERIFY(m_form->FormAppInfo()->isVisible());
         faults = MnemonicFaults(m_form->FormAppInfo());
-    } else if (surface == QStringLiteral("keyboard shortcuts")) {
-        WhenShown<ShortcutsDialog>([&](ShortcutsDialog *dialog) {
+    } else if (const QHash<QString, QAction *> dialogs{{QStringLiteral("keyboard shortcuts"), m_form->Actions().AcHelpShortcuts},
+                                                       {QStringLiteral("settings"), m_form->Actions().AcSettings},
+                                                       {QStringLiteral("about"), m_form->Actions().AcHelpAbout},
+                                                       {QStringLiteral("rename"), m_form->Actions().AcRenameFile},
+                                                       {QStringLiteral("mass rename"), m_form->Actions().AcMassRename}};
+               dialogs.contains(surface)) {
+        WhenShown<QDialog>([&](QDialog *dialog) {
             faults = MnemonicFaults(dialog);
             dialog->reject();
         });
-        m_form->Actions().AcHelpShortcuts->trigger();
+        dialogs.value(surface)->trigger();
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
     } else {
         if (surface.endsWith(QStringLiteral("Options")))
             m_form->ribbon()->SelectTab(1);
