@@ -320,7 +320,7 @@ void TestProgressDialogs::scanListsFailedFileWithReason()
         steps.Then([&] { return dialog.CanCloseNow(); }, [&] {
             QVERIFY(dialog.isVisible());
             QCOMPARE(fx.fills, 1);
-            QCOMPARE(Button(dialog)->text(), u"Close"_qs);
+            QCOMPARE(Button(dialog)->text(), u"&Close"_qs);
             QVERIFY(Button(dialog)->isEnabled());
             QCOMPARE(LabelText(dialog, "LabelWait"), u"Done: 2 read, 1 failed"_qs);
             clock = LabelText(dialog, "LabelTimeElapsed");
@@ -474,7 +474,7 @@ void TestProgressDialogs::cancelDuringScanClosesAfterTheEnd()
     if (staysOpen) {
         steps.Then([&] { return dialog.CanCloseNow(); }, [&] {
             QVERIFY(dialog.isVisible());
-            QCOMPARE(Button(dialog)->text(), u"Close"_qs);
+            QCOMPARE(Button(dialog)->text(), u"&Close"_qs);
             Button(dialog)->click();
         });
     }

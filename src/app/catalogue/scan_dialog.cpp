@@ -45,20 +45,37 @@ ScanOutcome ScanDialog::StartScan(const QString &folder, bool recurse, bool inte
     return m_outcome;
 }
 
+void ScanDialog::ListNewFailures(const QSet<QString> &known)
+{
+    m_listNewFailures = true;
+    m_knownFailures = known;
+}
+
 QStringList ScanDialog::Summary() const
 {
     // Each section is its heading, its lines and an empty line. The files an
     // automatic scan could not read go to the status bar, not into a box: an
-    // unreadable file is met again at every start.
+    // unreadable file is met again at every start. One that a change of the
+    // folder brought is new to the user, and listed.
+    const auto listed = [this](const QStringList &lines) {
+        if (m_interactive)
+            return lines;
+        QStringList fresh;
+        if (m_listNewFailures)
+            for (const QString &line : lines)
+                if (!m_knownFailures.contains(line))
+                    fresh << line;
+        return fresh;
+    };
     QStringList lines;
     if (m_outcome.FolderMissing)
         lines << tr("The folder does not exist: ") << m_folder << QString();
     if (!m_outcome.ErrorMessage.isEmpty())
         lines << tr("The scan stopped on an error: ") << m_outcome.ErrorMessage << QString();
-    if (m_interactive && !m_outcome.FailedFiles.isEmpty())
-        lines << tr("The following file(s) failed to process: ") << m_outcome.FailedFiles << QString();
-    if (m_interactive && !m_outcome.SkippedFiles.isEmpty())
-        lines << tr("The following name(s) were left out: ") << m_outcome.SkippedFiles << QString();
+    if (const QStringList failed = listed(m_outcome.FailedFiles); !failed.isEmpty())
+        lines << tr("The following file(s) failed to process: ") << failed << QString();
+    if (const QStringList skipped = listed(m_outcome.SkippedFiles); !skipped.isEmpty())
+        lines << tr("The following name(s) were left out: ") << skipped << QString();
     return lines;
 }
 

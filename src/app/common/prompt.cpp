@@ -115,6 +115,16 @@ bool WidgetPrompt::OpenUrl(const QString &url)
     return QDesktopServices::openUrl(u);
 }
 
+bool Prompt::OpenFolder(const QString &)
+{
+    return false;
+}
+
+bool WidgetPrompt::OpenFolder(const QString &folder)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
 void WidgetPrompt::SetClipboardText(const QString &text)
 {
     QApplication::clipboard()->setText(text);

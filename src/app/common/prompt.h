@@ -28,6 +28,8 @@ public:
     virtual QString OpenFileName(QWidget *parent, const QString &caption, const QString &startDir,
                                  const QString &filter) = 0;
     virtual bool OpenUrl(const QString &url) = 0;
+    // The desktop's file manager on a local folder. By default none opens.
+    virtual bool OpenFolder(const QString &folder);
     virtual void SetClipboardText(const QString &text) = 0;
     // How a run ended: a short text and a list of files and reasons, in a
     // window that fits the screen, and the extra part on request. By default
@@ -65,6 +67,7 @@ public:
     QString OpenFileName(QWidget *parent, const QString &caption, const QString &startDir,
                          const QString &filter) override;
     bool OpenUrl(const QString &url) override;
+    bool OpenFolder(const QString &folder) override;
     void SetClipboardText(const QString &text) override;
     void EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
                 const QStringList &items, const ReportExtra &extra = {}) override;

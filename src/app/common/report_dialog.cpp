@@ -70,7 +70,7 @@ ReportDialog::ReportDialog(QWidget *parent, QMessageBox::Icon icon, const QStrin
     m_extraLine->setObjectName(QStringLiteral("LabelReportExtra"));
     m_extraLine->setTextFormat(Qt::PlainText);
     m_extraLine->setWordWrap(true);
-    m_showExtra = new QPushButton(tr("Show"), this);
+    m_showExtra = new QPushButton(tr("&Show"), this);
     m_showExtra->setObjectName(QStringLiteral("ButtonShowExtra"));
     m_showExtra->setAutoDefault(false);
     const bool hasExtra = !extra.Line.isEmpty();
@@ -78,7 +78,7 @@ ReportDialog::ReportDialog(QWidget *parent, QMessageBox::Icon icon, const QStrin
     m_showExtra->setVisible(hasExtra && !extra.Items.isEmpty());
 
     auto *buttons = m_buttons = new QDialogButtonBox(this);
-    m_copy = buttons->addButton(tr("Copy List"), QDialogButtonBox::ActionRole);
+    m_copy = buttons->addButton(tr("&Copy List"), QDialogButtonBox::ActionRole);
     m_copy->setObjectName(QStringLiteral("ButtonCopyList"));
     m_copy->setVisible(!items.isEmpty());
     m_ok = buttons->addButton(QDialogButtonBox::Ok);

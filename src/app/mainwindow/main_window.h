@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,7 @@ class QMenu;
 class QTimer;
 class QToolButton;
 class AlarmFrame;
+class FolderWatcher;
 class AppListView;
 class DetailsWindow;
 class ScreenshotViewer;
@@ -51,6 +53,7 @@ public:
     ScreenshotViewer *FormScreenshots() const { return m_formScreenshots; }
     Ribbon *ribbon() const { return m_ribbon; }
     QLineEdit *SearchField() const { return m_editSearch; }
+    FolderWatcher *Watcher() const { return m_watcher; }
     QString CurrentDir() const { return m_currentDir; }
     bool IncludeSubdirs() const { return m_includeSubdirs; }
     bool IsFirstActivationPending() const { return m_firstActivation; }
@@ -133,6 +136,8 @@ private:
     void RunFetch(const QStringList &packages, bool refetchExisting);
     // After a scan or fetch: the list as the worker's connections left the stores.
     void RefillAfterWorker();
+    // The watched folder's package files changed on disk: refreshed as by the command.
+    void FolderChangedOnDisk();
     void GetPlayStoreInfos();
     void GetPlayStoreInfoSelected();
     void CleanFiles();
@@ -142,6 +147,7 @@ private:
     void CopyPaths();
     // Puts back the journal's last rename or clean-up, after a question.
     void Undo();
+    void OpenContainingFolder();
     void ShowItemMenu(const QPoint &globalPos);
     void ViewDetails();
     void ViewScreenshots();
@@ -149,6 +155,7 @@ private:
     void MassRename();
     void ShowSettings();
     void ShowAbout();
+    void ShowShortcuts();
     void RenameFromDetails(const AppRow &app);
     void FetchFromDetails(const QString &packageName);
 
@@ -164,6 +171,9 @@ private:
     QStringList m_packageList;
     std::optional<int> m_dirCount; // set by the first folder refresh
     int m_knownUnreadable = 0;     // of the files counted in m_dirCount, set with it
+    FolderWatcher *m_watcher = nullptr;
+    bool m_watchedRefresh = false; // the refresh under way is the watcher's
+    QSet<QString> m_knownFailures; // the last scan's lines of files it could not read
     int m_alarmTicks = 0;
 
     QMenu *m_operationsMenu = nullptr;
