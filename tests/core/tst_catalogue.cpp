@@ -351,8 +351,9 @@ void TestCatalogue::fileDateText()
     QCOMPARE(Catalogue::FileDateText(fx.Path(QStringLiteral("missing.apk"))), QString());
 }
 
-// The listing takes its dates from its own stat(): they must be those that
-// QFileInfo gives, or every file would be read again at each scan.
+// The listing and the presence check take their dates from their own stat():
+// they must be those that QFileInfo gives, or every file would be read again
+// at each scan, or its row taken for gone.
 void TestCatalogue::listingDatesAreFileDateText_data()
 {
     QTest::addColumn<qint64>("seconds");
@@ -390,6 +391,13 @@ void TestCatalogue::listingDatesAreFileDateText()
     QCOMPARE(listed.first().Path, file);
     QCOMPARE(listed.first().Size, 7);
     QCOMPARE(listed.first().Date, Catalogue::FileDateText(file));
+
+    // A row stored with that date stays present when presence is looked at again.
+    auto db = fx.Open();
+    InsertRow(*db, {QStringLiteral("com.a"), 1, file, 7});
+    db->RefreshFileExists();
+    QCOMPARE(Count(*db, QStringLiteral("FileExists <> 0")), qint64(1));
+    QVERIFY(db->IsFileUnchanged(file, false));
 }
 
 void TestCatalogue::marksOldAndDuplicates_data()
