@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaMethod>
+#include <QSet>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -155,8 +156,12 @@ void ScanWorker::Execute()
     QList<bool> unchanged = m_catalogue->UnchangedFiles(scope, listed, m_useMD5);
     // A file known to be unreadable, and still as it was, is not read again.
     if (!m_retryUnreadable) {
+        // One read of the few kept, not a statement for each file.
+        QSet<QString> known;
+        for (const UnreadableFiles::Entry &e : m_catalogue->Unreadable().Known(files))
+            known.insert(e.Path);
         for (qsizetype i = 0; i < files.size(); ++i) {
-            if (!unchanged.at(i) && m_catalogue->Unreadable().IsKnown(files.at(i)))
+            if (!unchanged.at(i) && known.contains(files.at(i)))
                 unchanged[i] = true;
         }
     }
