@@ -332,6 +332,8 @@ private slots:
     void storeIconOfBadging_data();
     void storeIconOfBadging();
     void scanDrawsXmlIcons();
+    void xmlTreesReadTogetherOrAlone_data();
+    void xmlTreesReadTogetherOrAlone();
     void preparedIconIsTheStoredIcon_data();
     void preparedIconIsTheStoredIcon();
     void bundleIconFromDensitySplit();
@@ -901,6 +903,67 @@ void TestIcons::scanDrawsXmlIcons()
     const QImage drawn = icons->LoadIcon(vector, false, 0, 0);
     QCOMPARE(drawn.size(), QSize(IconStore::DrawnIconSize, IconStore::DrawnIconSize));
     const QString failure = ProbeFailure(drawn, {{{0.5, 0.25}, QColor(255, 0, 255)}, {{0.75, 0.75}, QColor(0, 0, 0, 0)}}, 8);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+void TestIcons::xmlTreesReadTogetherOrAlone_data()
+{
+    QTest::addColumn<int>("others");       // XML drawables the icon does not use
+    QTest::addColumn<bool>("refuseMany"); // the tool prints one file a run, no more
+    QTest::newRow("few drawables, all printed at once") << 1 << false;
+    QTest::newRow("many drawables, those referred to") << 12 << false;
+    QTest::newRow("few drawables, tool refuses several") << 1 << true;
+    QTest::newRow("many drawables, tool refuses several") << 12 << true;
+}
+
+// The prints of the XML files an icon is drawn from go each to its own file,
+// however many one run of the tool printed.
+void TestIcons::xmlTreesReadTogetherOrAlone()
+{
+    QFETCH(int, others);
+    QFETCH(bool, refuseMany);
+    if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
+        QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
+    Fixture fx;
+    const auto vector = [](const char *fill, const char *path) {
+        return Xml(QStringLiteral(
+                       "<vector xmlns:android=\"http://schemas.android.com/apk/res/android\" android:width=\"108dp\" "
+                       "android:height=\"108dp\" android:viewportWidth=\"108\" android:viewportHeight=\"108\">\n"
+                       "  <path android:fillColor=\"%1\" android:pathData=\"%2\"/>\n</vector>\n")
+                       .arg(QLatin1String(fill), QLatin1String(path))
+                       .toUtf8()
+                       .constData());
+    };
+    ApkRecipe recipe;
+    recipe.icon = ApkRecipe::NoIcon;
+    recipe.iconRef = QStringLiteral("@mipmap/ic_launcher");
+    // The background refers to a layer of its own, drawn over it: three files below the icon's.
+    recipe.resFiles = {
+        {QStringLiteral("mipmap-anydpi-v26/ic_launcher.xml"),
+         Xml("<adaptive-icon xmlns:android=\"http://schemas.android.com/apk/res/android\">\n"
+             "  <background android:drawable=\"@drawable/bg\"/>\n"
+             "  <foreground android:drawable=\"@drawable/fg\"/>\n</adaptive-icon>\n")},
+        {QStringLiteral("drawable/bg.xml"),
+         Xml("<layer-list xmlns:android=\"http://schemas.android.com/apk/res/android\">\n"
+             "  <item android:drawable=\"@drawable/ground\"/>\n</layer-list>\n")},
+        {QStringLiteral("drawable/ground.xml"), vector("#FF0000FF", "M0,0h108v108h-108z")},
+        {QStringLiteral("drawable/fg.xml"), vector("#FFFF0000", "M44,44h20v20h-20z")}};
+    for (int i = 0; i < others; ++i)
+        recipe.resFiles.append({QStringLiteral("drawable/other%1.xml").arg(i), vector("#FF00FF00", "M0,0h108v108h-108z")});
+    const QString apk = fx.Path(QStringLiteral("apps/app.apk"));
+    BuildApk(apk, recipe);
+    const QString aapt = refuseMany ? FakeAapt(fx.tmp.path(), QStringLiteral("[ \"$2\" = xmltree ] && [ $# -gt 4 ] && exit 1\n"
+                                                                              "exec '%1' \"$@\"\n").arg(AaptPath()))
+                                    : AaptPath();
+    Catalogue catalogue;
+    auto icons = fx.Open();
+    catalogue.SetIconStore(icons.get());
+    QStringList choices;
+    icons->SetChoiceReport([&](const QString &, const QString &choice) { choices << choice; });
+    catalogue.StoreBadging(apk, RunBadging(AaptPath(), apk), std::nullopt, AaptTool{aapt, 60, {}, {}});
+    QCOMPARE(choices, QStringList{QStringLiteral("res/mipmap-anydpi-v26/ic_launcher.xml: drawn from its XML")});
+    const QImage drawn = icons->LoadIcon(Pkg, false, 0, 0);
+    const QString failure = ProbeFailure(drawn, {{{0.5, 0.5}, QColor(255, 0, 0)}, {{0.1, 0.1}, QColor(0, 0, 255)}}, 8);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 

@@ -134,13 +134,17 @@ public:
         const QStringList batch = QStringList{path} + LikelyTrees(path);
         if (batch.size() > 1) {
             QStringList arguments{QStringLiteral("dump"), QStringLiteral("xmltree"), m_apkFile};
-            const QStringList trees = SplitTrees(Run(arguments + batch));
+            bool cancelled = false;
+            const QStringList trees = SplitTrees(Run(arguments + batch, &cancelled));
             if (trees.size() == batch.size()) {
                 for (qsizetype i = 0; i < batch.size(); ++i)
                     m_trees.insert(batch.at(i), trees.at(i));
                 return trees.first();
             }
-            // The tool refused one of them: each is asked for alone, as it would be.
+            // Cancelled: the scan is ending, and is not kept waiting by a second run.
+            if (cancelled)
+                return {};
+            // The tool refused or took too long on one of them: the file is asked for alone, as it would be.
         }
         const QString tree = Run({QStringLiteral("dump"), QStringLiteral("xmltree"), m_apkFile, path});
         // A failed run is not kept: a later request runs the tool again.
@@ -219,7 +223,7 @@ private:
 
     // The tool's output; empty when it failed, took too long or printed too much:
     // the icon is then not drawn and the scan goes on.
-    QString Run(const QStringList &arguments) const
+    QString Run(const QStringList &arguments, bool *cancelled = nullptr) const
     {
         if (m_aapt.Location.isEmpty())
             return {};
@@ -233,6 +237,8 @@ private:
         options.cancelGraceMs = 5000;
         options.abandon = m_aapt.Abandon;
         const ToolRun run = RunTool(m_aapt.Location, arguments, options);
+        if (cancelled)
+            *cancelled = run.End == ToolRun::Cancelled;
         return run.Succeeded() ? QString::fromUtf8(run.Output) : QString();
     }
 
