@@ -157,9 +157,16 @@ void ScanWorker::Execute()
     // A file known to be unreadable, and still as it was, is not read again.
     if (!m_retryUnreadable) {
         // One read of the few kept, not a statement for each file.
+        QStringList candidates;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (!unchanged.at(i))
+                candidates << files.at(i);
+        }
         QSet<QString> known;
-        for (const UnreadableFiles::Entry &e : m_catalogue->Unreadable().Known(files))
-            known.insert(e.Path);
+        if (!candidates.isEmpty()) {
+            for (const UnreadableFiles::Entry &e : m_catalogue->Unreadable().Known(candidates))
+                known.insert(e.Path);
+        }
         for (qsizetype i = 0; i < files.size(); ++i) {
             if (!unchanged.at(i) && known.contains(files.at(i)))
                 unchanged[i] = true;
