@@ -311,12 +311,11 @@ QString BundleScratch::FolderPrefix()
     return QStringLiteral("quillbox-bases-");
 }
 
-BundleScratch::BundleScratch(const QString &parent)
+void BundleScratch::RemoveStale(const QString &parent)
 {
     const QString where = parent.isEmpty() ? QDir::tempPath() : parent;
-    // An empty path would be the current folder.
     if (where.isEmpty())
-        throw QuillboxError(QStringLiteral("Cannot make a temporary folder: the system's temporary folder is not there"));
+        return;
     // Folders of processes that are gone were left by a crash.
     const QDir dir(where);
     const int parentFd = ::open(QFile::encodeName(where).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -329,6 +328,16 @@ BundleScratch::BundleScratch(const QString &parent)
         }
         ::close(parentFd);
     }
+}
+
+BundleScratch::BundleScratch(const QString &parent)
+{
+    const QString where = parent.isEmpty() ? QDir::tempPath() : parent;
+    // An empty path would be the current folder.
+    if (where.isEmpty())
+        throw QuillboxError(QStringLiteral("Cannot make a temporary folder: the system's temporary folder is not there"));
+    RemoveStale(where);
+    const QDir dir(where);
     m_dir = std::make_unique<QTemporaryDir>(dir.filePath(
         FolderPrefix() + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX")));
     if (!m_dir->isValid())

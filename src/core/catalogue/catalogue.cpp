@@ -167,7 +167,8 @@ bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size)
         return false;
-    const QString now = DateTextOf(st.st_mtim.tv_sec);
+    // The date as FileDateText gives it: at the epoch none, before it rounded towards it.
+    const QString now = DateTextOfStat(st.st_mtim);
     return now.isEmpty() || now == date;
 }
 

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaMethod>
+#include <QSet>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -155,15 +156,37 @@ void ScanWorker::Execute()
     QList<bool> unchanged = m_catalogue->UnchangedFiles(scope, listed, m_useMD5);
     // A file known to be unreadable, and still as it was, is not read again.
     if (!m_retryUnreadable) {
+        // One read of the few kept, not a statement for each file.
+        QStringList candidates;
         for (qsizetype i = 0; i < files.size(); ++i) {
-            if (!unchanged.at(i) && m_catalogue->Unreadable().IsKnown(files.at(i)))
+            if (!unchanged.at(i))
+                candidates << files.at(i);
+        }
+        QSet<QString> known;
+        if (!candidates.isEmpty()) {
+            for (const UnreadableFiles::Entry &e : m_catalogue->Unreadable().Known(candidates))
+                known.insert(e.Path);
+        }
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (!unchanged.at(i) && known.contains(files.at(i)))
                 unchanged[i] = true;
         }
     }
-    // Made for every scan: making it also removes what a crashed scan left.
-    // Without it only the bundles fail; the plain packages are still read.
+    // The files to read, in listing order, found before any is read: the
+    // runs go to them however far apart they lie.
+    QList<int> changed;
+    for (int i = 0; i < files.size(); ++i) {
+        if (!unchanged.at(i))
+            changed << i;
+    }
+    // Made only when a bundle is to be read; what a crashed scan left is
+    // removed by every scan. Without it only the bundles fail; the plain
+    // packages are still read.
     try {
-        m_scratch = std::make_unique<BundleScratch>();
+        if (std::any_of(changed.cbegin(), changed.cend(), [&](int i) { return IsBundleFile(files.at(i)); }))
+            m_scratch = std::make_unique<BundleScratch>();
+        else
+            BundleScratch::RemoveStale();
     } catch (const QuillboxError &e) {
         m_scratchError = e.message();
     }
@@ -197,13 +220,6 @@ void ScanWorker::Execute()
 
     // Taken now: the descriptors open are those of the scan about to run.
     const int jobs = JobsForOpenFiles(m_jobs);
-    // The files to read, in listing order, found before any is read: the
-    // runs go to them however far apart they lie.
-    QList<int> changed;
-    for (int i = 0; i < files.size(); ++i) {
-        if (!unchanged.at(i))
-            changed << i;
-    }
     // Up to jobs runs at once; a finished one waits for its file's turn to be
     // stored, and at most waitingMax do (so a slow store bounds the reads held).
     const qsizetype waitingMax = 2 * jobs;
