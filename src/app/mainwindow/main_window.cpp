@@ -736,8 +736,6 @@ void MainWindow::SetGridSize(bool small)
     m_grid->SetIconSize(small ? 16 : 32);
     if (small != m_stores.settings().GetGridSizeSmall())
         m_stores.settings().SetGridSizeSmall(small);
-    if (!m_firstActivation)
-        FillGrid(true);
 }
 
 void MainWindow::StartAlarm()
