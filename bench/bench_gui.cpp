@@ -191,7 +191,10 @@ int RunStart(int argc, char **argv, const QString &workFolder)
     QElapsedTimer clock;
     clock.start();
     QApplication app(argc, argv);
-    Stores stores(workFolder);
+    // As the program opens them.
+    Stores::Options options;
+    options.Presence = Catalogue::Presence::AsStored;
+    Stores stores(workFolder, options);
     qsizetype listed = 0;
     double rowsMs = -1;
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/app_row.h"
+#include "catalogue/catalogue.h"
 #include "common/app_selection.h"
 #include "mainwindow/main_actions.h"
 #include "store/http_client.h"
@@ -19,7 +20,9 @@ class QMenu;
 class QTimer;
 class QToolButton;
 class AlarmFrame;
+class AppListLoader;
 class AppListView;
+struct AppListLoad;
 class DetailsWindow;
 class ScreenshotViewer;
 class Ribbon;
@@ -61,8 +64,14 @@ public:
     // The folder refresh: takes the folder controls, scans when the folder no
     // longer matches the catalogue, refills and recounts. A folder that does
     // not exist empties the list, stores nothing and is reported beside the
-    // editor. Returns whether it scanned.
-    bool RefreshFolder();
+    // editor. Async loads on threads of its own and does the rest once it has
+    // (ListLoaded); until then the list commands are off and the rows shown
+    // stay. Now does it all before it returns. Returns whether it scanned
+    // (never for Async, whose scan comes later).
+    enum class Load { Async, Now };
+    bool RefreshFolder(Load how = Load::Async);
+    // An Async refresh is under way.
+    bool IsLoading() const;
     // A later start of the program asked for this window.
     void BringToFront();
     // Shows the ribbon or the classic menu and button panel, and remembers the
@@ -86,8 +95,10 @@ public:
     void ReloadList() override;
 
 signals:
-    // The first activation (columns, aapt check, first refresh) has run.
+    // The first activation (columns, aapt check, first refresh with its load) has run.
     void FirstActivationFinished();
+    // An Async refresh has ended: the list, the counts and the commands show its outcome.
+    void ListLoaded();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -101,6 +112,7 @@ private:
     void ConnectCommands();
     void PlaceWindow();
     void FirstActivation();
+    void EndFirstActivation();
     void CheckAaptLocation();
     void ShowInterface(bool ribbon);
     void BuildRibbon();
@@ -113,6 +125,18 @@ private:
     void StopAlarm();
     void AlarmTick();
     void UpdateCounts();
+    FolderOptions CurrentFolder() const { return {.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs}; }
+    // The refresh's part after its load: the scan if the folder changed, the
+    // rows and counts, the folder stored. Returns whether it scanned.
+    bool ApplyLoad(AppListLoad load);
+    void StartLoad();
+    void LoadEnded(AppListLoader *loader);
+    // The load under way lists what is no longer wanted: its outcome is dropped.
+    void CancelLoad();
+    // The list changed under the load under way: it loads once more.
+    void ReloadIfLoading();
+    // Shows the rows, with the counts and the alarm that go with them.
+    void ShowApps(AppRows apps);
     // Empties the list and its counts: the editor names no folder.
     void ClearList();
     // The counts in the classic panel, the ribbon and the status bar.
@@ -161,6 +185,11 @@ private:
     bool m_gridSmall = false;
     QStringList m_packageList;
     std::optional<int> m_dirCount; // set by the first folder refresh
+    QPointer<AppListLoader> m_loader; // the load under way, if any
+    bool m_loadAgain = false;         // asked for while one was under way
+    // Every catalogued file marked present or not by a load (the program's
+    // start leaves that to the first).
+    bool m_presenceRefreshed = false;
     int m_alarmTicks = 0;
 
     QMenu *m_operationsMenu = nullptr;

@@ -449,11 +449,15 @@ void Catalogue::FillStoreFields(AppRow &app)
 
 bool Catalogue::IsFolderUnchanged(const FolderOptions &options)
 {
+    return IsFolderUnchanged(options, ListApkFiles(options));
+}
+
+bool Catalogue::IsFolderUnchanged(const FolderOptions &options, const QStringList &files)
+{
     const QString &folder = options.Folder;
     const bool includeSubfolders = options.IncludeSubfolders;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
-    const QStringList files = ListApkFiles(options);
     // Each listed file needs exactly one present row that matches it.
     QHash<QString, int> rowsOf;
     for (const QString &file : files)
