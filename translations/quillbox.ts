@@ -22,7 +22,7 @@
 <context>
     <name>AppColumns</name>
     <message>
-        <location filename="../src/core/catalogue/app_columns.cpp" line="+60"/>
+        <location filename="../src/core/catalogue/app_columns.cpp" line="+86"/>
         <source>Status</source>
         <translation type="unfinished"></translation>
     </message>
@@ -96,6 +96,41 @@
         <source>Rating Votes (PS)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location line="+2"/>
+        <source>Version Code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Min SDK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Target SDK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>ABIs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Signer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Signature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Permissions</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>AppListModel</name>
@@ -129,11 +164,23 @@
         <source>Rating: %1 (%2)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <location line="+9"/>
+        <source>Files of %n signer(s):</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>unsigned</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>AppListView</name>
     <message>
-        <location filename="../src/app/mainwindow/app_list_view.cpp" line="+163"/>
+        <location filename="../src/app/mainwindow/app_list_view.cpp" line="+168"/>
         <source>Play Store (PS)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -141,13 +188,13 @@
 <context>
     <name>DestinationField</name>
     <message>
-        <location filename="../src/app/renaming/rename_fields.cpp" line="+167"/>
+        <location filename="../src/app/renaming/rename_fields.cpp" line="+222"/>
         <source>The destination path you have entered does not exist. Please correct the entry.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+12"/>
-        <location line="+55"/>
+        <location line="+50"/>
         <source>Select destination directory</source>
         <translation type="unfinished"></translation>
     </message>
@@ -155,7 +202,7 @@
 <context>
     <name>DetailsWindow</name>
     <message>
-        <location filename="../src/app/details/details_window.cpp" line="+99"/>
+        <location filename="../src/app/details/details_window.cpp" line="+100"/>
         <source> (%1 Votes)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -165,7 +212,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>APK Information</source>
         <translation type="unfinished"></translation>
     </message>
@@ -181,12 +228,12 @@
     </message>
     <message>
         <location line="+2"/>
-        <location line="+61"/>
+        <location line="+80"/>
         <source>App Name:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-60"/>
+        <location line="-79"/>
         <source>Version:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -201,7 +248,32 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+5"/>
+        <source>Debuggable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Version Code:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Min / Target SDK:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ABIs:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Permissions:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>File Information</source>
         <translation type="unfinished"></translation>
     </message>
@@ -218,6 +290,16 @@
     <message>
         <location line="+1"/>
         <source>File Size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Signer:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Signature:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -242,11 +324,12 @@
     </message>
     <message>
         <location line="+2"/>
+        <location line="+200"/>
         <source>Never</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="-192"/>
         <source>Open Google Play Store</source>
         <translation type="unfinished"></translation>
     </message>
@@ -256,7 +339,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+18"/>
         <source>Latest Version:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -278,6 +361,21 @@
     <message>
         <location line="+1"/>
         <source>Rating:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Developer:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Updated on:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Content Rating:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -311,7 +409,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+22"/>
         <location line="+4"/>
         <source>Open in Browser</source>
         <translation type="unfinished"></translation>
@@ -331,7 +429,7 @@
 <context>
     <name>FetchDialog</name>
     <message>
-        <location filename="../src/app/store/fetch_dialog.cpp" line="+10"/>
+        <location filename="../src/app/store/fetch_dialog.cpp" line="+9"/>
         <source>Getting Info...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -346,7 +444,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+27"/>
         <source>The fetch stopped on an error: </source>
         <translation type="unfinished"></translation>
     </message>
@@ -355,11 +453,22 @@
         <source>The store information of the following package(s) could not be fetched: </source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location line="+21"/>
+        <source>Cancelled after %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Done: %1 fetched, %2 failed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Guarded</name>
     <message>
         <location filename="../src/app/common/guard.h" line="+27"/>
+        <location filename="../src/app/mainwindow/main_window.cpp" line="+716"/>
         <source>Error</source>
         <translation type="unfinished"></translation>
     </message>
@@ -367,27 +476,7 @@
 <context>
     <name>MainActions</name>
     <message>
-        <location filename="../src/app/mainwindow/main_actions.cpp" line="+32"/>
-        <source>Scan APK Directory</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Get Google Play Store Infos</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Get Play Store Infos</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Get Google Play Store Info</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location filename="../src/app/mainwindow/main_actions.cpp" line="+44"/>
         <source>View Details</source>
         <translation type="unfinished"></translation>
     </message>
@@ -397,52 +486,87 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Rename File</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Mass Rename</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Clean Up Files</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Delete File</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location line="+7"/>
         <source>Refresh</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>About</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+5"/>
         <source>Exit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="-19"/>
+        <source>Scan APK Directory...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+2"/>
-        <source>Choose</source>
+        <source>Get Google Play Store Infos...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>Get Play Store Infos...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Get Google Play Store Info...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Rename File...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Mass Rename...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Clean Up Files...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete File...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Settings...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>About...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Choose...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Find</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Copy Paths</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Display Columns</source>
         <translation type="unfinished"></translation>
     </message>
@@ -475,7 +599,7 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../src/app/mainwindow/main_window.cpp" line="+60"/>
+        <location filename="../src/app/mainwindow/main_window.cpp" line="-651"/>
         <source>Browse for Folder containing apk files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -484,6 +608,11 @@
         <source>No files displayed.<byte value="xd"/>
 Please select a directory<byte value="xd"/>
 with .apk files from above.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Loading ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -502,7 +631,7 @@ with .apk files from above.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location line="+88"/>
         <source>File</source>
         <translation type="unfinished"></translation>
     </message>
@@ -523,11 +652,16 @@ with .apk files from above.</source>
     </message>
     <message>
         <location line="+4"/>
+        <source>Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Help</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+25"/>
         <source>Select Directory:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -538,16 +672,27 @@ with .apk files from above.</source>
     </message>
     <message>
         <location line="+14"/>
+        <location line="+523"/>
         <source>APK Files in Dir:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-521"/>
         <source>APK Files in List:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+75"/>
+        <location line="+57"/>
+        <source>Find:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Label, package or file name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+42"/>
         <source>Show Details</source>
         <translation type="unfinished"></translation>
     </message>
@@ -557,7 +702,7 @@ with .apk files from above.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+190"/>
+        <location line="+212"/>
         <source>Action Required</source>
         <translation type="unfinished"></translation>
     </message>
@@ -590,13 +735,59 @@ when you close this information box.</source>
 This program cannot function without it.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <location line="+200"/>
+        <source>%n file(s) in the folder</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>%n listed</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>%n shown</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+7"/>
+        <source>%n selected</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
     <message>
-        <location line="+206"/>
+        <location line="+137"/>
         <source>Quit?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+41"/>
+        <source>Scan: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <location line="+6"/>
+        <location line="+148"/>
+        <source>and %n more</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="-138"/>
+        <source>Fetch: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
         <source>Get Play Store Information</source>
         <translation type="unfinished"></translation>
     </message>
@@ -614,7 +805,7 @@ Do you want me to begin?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+12"/>
         <source>Nothing to clean up.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -625,12 +816,27 @@ so you can check the file(s) and delete as necessary</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+21"/>
+        <source>Done: %1 moved, %2 failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Clean-up: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>The following file(s) could not be moved: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+2"/>
+        <source>Moved:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+15"/>
         <source>Delete File</source>
         <translation type="unfinished"></translation>
     </message>
@@ -642,20 +848,64 @@ so you can check the file(s) and delete as necessary</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+9"/>
+        <source>The file cannot be moved to the trash. Delete it for good? This cannot be undone.<byte value="xd"/>
+<byte value="xd"/>
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <location line="+63"/>
         <source>The file could not be removed (is it write-protected?).</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-62"/>
+        <location line="+40"/>
+        <location line="+23"/>
         <source>The file is no longer there.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-62"/>
         <source>Failed to delete file.<byte value="xd"/>
 %1<byte value="xd"/>
 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Delete Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <location line="+10"/>
+        <source>Are you sure want to delete these %n file(s)?</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+25"/>
+        <source>%n file(s) cannot be moved to the trash. Delete them for good? This cannot be undone.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Done: %1 deleted, %2 failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The following file(s) could not be deleted: </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -710,7 +960,7 @@ so you can check the file(s) and delete as necessary</source>
 <context>
     <name>PatternField</name>
     <message>
-        <location filename="../src/app/renaming/rename_fields.cpp" line="-200"/>
+        <location filename="../src/app/renaming/rename_fields.cpp" line="-249"/>
         <source>Original File Name</source>
         <translation type="unfinished"></translation>
     </message>
@@ -750,14 +1000,34 @@ so you can check the file(s) and delete as necessary</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="+1"/>
+        <source>APK Version Code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>APK Min SDK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>APK Signer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+4"/>
         <source>App Name from Google Play Store.<byte value="xd"/>
 If empty, the App Name from the apk will be used.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+92"/>
         <source>Insert a field</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+47"/>
+        <source>Unknown token in the pattern: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -785,7 +1055,7 @@ If empty, the App Name from the apk will be used.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+89"/>
+        <location line="+98"/>
         <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
@@ -793,7 +1063,7 @@ If empty, the App Name from the apk will be used.</source>
 <context>
     <name>RenameDialog</name>
     <message>
-        <location filename="../src/app/renaming/rename_dialog.cpp" line="+29"/>
+        <location filename="../src/app/renaming/rename_dialog.cpp" line="+30"/>
         <source>Move file to Destination</source>
         <translation type="unfinished"></translation>
     </message>
@@ -838,7 +1108,7 @@ If empty, the App Name from the apk will be used.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+81"/>
+        <location line="+84"/>
         <source>Error</source>
         <translation type="unfinished"></translation>
     </message>
@@ -852,7 +1122,7 @@ Check if file name already exists.</source>
 <context>
     <name>RenameFields</name>
     <message>
-        <location filename="../src/app/renaming/rename_fields.cpp" line="-38"/>
+        <location filename="../src/app/renaming/rename_fields.cpp" line="-102"/>
         <source>The file name is empty.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -876,11 +1146,16 @@ Check if file name already exists.</source>
         <source>The file name has nothing before &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location line="+14"/>
+        <source>%1 is taken: the file gets the next free name.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RenameGridModel</name>
     <message>
-        <location filename="../src/app/renaming/rename_grid_model.cpp" line="+76"/>
+        <location filename="../src/app/renaming/rename_grid_model.cpp" line="+84"/>
         <source>Rename</source>
         <translation type="unfinished"></translation>
     </message>
@@ -892,6 +1167,14 @@ Check if file name already exists.</source>
     <message>
         <location line="+2"/>
         <source>After</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportDialog</name>
+    <message>
+        <location filename="../src/app/common/report_dialog.cpp" line="+66"/>
+        <source>Copy List</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -918,7 +1201,22 @@ Check if file name already exists.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+94"/>
+        <location line="+17"/>
+        <source>In Dir: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>In Dir:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>In List: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+82"/>
         <source>APK Folder</source>
         <translation type="unfinished"></translation>
     </message>
@@ -928,12 +1226,12 @@ Check if file name already exists.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+19"/>
         <source>Include Subdirectories</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+16"/>
         <source>Scan APK
 Directory</source>
         <translation type="unfinished"></translation>
@@ -1125,7 +1423,7 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+43"/>
         <source>The folder does not exist: </source>
         <translation type="unfinished"></translation>
     </message>
@@ -1140,12 +1438,27 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>The following name(s) were left out: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+20"/>
+        <source>The folder does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Cancelled after %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Done: %1 read, %2 failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>No changes detected.</source>
         <translation type="unfinished"></translation>
     </message>
