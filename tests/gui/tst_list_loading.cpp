@@ -105,6 +105,14 @@ void TestListLoading::loadOnThreadsGivesTheLoadOnTheGuiThread()
     bool refreshed = false;
     QString error;
     AppListLoad threads;
+    AppRows rows;
+    int handedOver = 0;
+    connect(loader, &AppListLoader::RowsRead, this, [&] {
+        if (std::optional<AppRows> taken = loader->TakeRows()) {
+            rows = *taken;
+            ++handedOver;
+        }
+    });
     connect(loader, &QThread::finished, this, [&] {
         error = loader->ErrorMessage();
         refreshed = loader->PresenceRefreshed();
@@ -122,11 +130,13 @@ void TestListLoading::loadOnThreadsGivesTheLoadOnTheGuiThread()
     QCOMPARE(threads.FolderUnchanged, gui.FolderUnchanged);
     QCOMPARE(threads.FilesInFolder, change == QLatin1String("add") ? 4 : change.isEmpty() ? 3 : 2);
     QCOMPARE(threads.FilesInFolder, gui.FilesInFolder);
-    QCOMPARE(IdsOf(threads.Apps), IdsOf(gui.Apps));
-    // Rows come only with a folder that needs no scan.
-    QCOMPARE(threads.Apps.isEmpty(), !threads.FolderUnchanged);
+    // The rows come before the check has ended, whatever it finds; the last ones
+    // handed over are the catalogue's as the refresh left it.
+    QVERIFY(handedOver >= 1);
+    if (gui.FolderUnchanged)
+        QCOMPARE(IdsOf(rows), IdsOf(gui.Apps));
     if (refreshPresence)
-        QCOMPARE(FileNamesOf(threads.Apps), (QStringList{QStringLiteral("alpha.apk"), QStringLiteral("charlie.apk")}));
+        QCOMPARE(FileNamesOf(rows), (QStringList{QStringLiteral("alpha.apk"), QStringLiteral("charlie.apk")}));
 }
 
 void TestListLoading::noCommandActsOnTheRowsWhileTheyLoad()

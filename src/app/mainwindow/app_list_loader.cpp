@@ -14,6 +14,12 @@ void UseSmallPageCache(Catalogue &catalogue)
     catalogue.ExecSql(QStringLiteral("PRAGMA cache_size=-4096;"));
 }
 
+// Changes whenever another connection has committed to the catalogue.
+QVariant DataVersion(Catalogue &catalogue)
+{
+    return catalogue.connection().QueryValue(QStringLiteral("PRAGMA data_version;"));
+}
+
 } // namespace
 
 AppListLoad AppListLoad::Now(Catalogue &catalogue, const FolderOptions &folder, bool refreshPresence)
@@ -34,35 +40,56 @@ AppListLoader::AppListLoader(const QString &workDir, const FolderOptions &folder
 {
 }
 
+std::optional<AppRows> AppListLoader::TakeRows()
+{
+    const std::lock_guard<std::mutex> hold(m_rowsLock);
+    return std::exchange(m_rows, std::nullopt);
+}
+
+void AppListLoader::HandOver(AppRows rows)
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_rowsLock);
+        m_rows = std::move(rows);
+    }
+    emit RowsRead();
+}
+
 void AppListLoader::Execute()
 {
-    // The listing needs no database; it runs while the presence is refreshed.
-    // A future of std::async waits for its thread when it goes, also on an exception.
+    // The futures of std::async wait for their threads when they go, also on an exception.
+    // The listing needs no database: it runs beside the rest.
     std::future<QStringList> listing =
         std::async(std::launch::async, [folder = m_folder] { return Catalogue::ListApkFiles(folder); });
+    // The presence refresh and then the check, on a connection of their own (one per
+    // thread), beside the read of the rows.
+    std::future<std::pair<bool, int>> check = std::async(std::launch::async, [this, &listing] {
+        Catalogue catalogue(m_workDir, Catalogue::Presence::AsStored);
+        UseSmallPageCache(catalogue);
+        if (m_refreshPresence) {
+            catalogue.RefreshFileExists();
+            m_presenceRefreshed = true;
+        }
+        const QStringList files = listing.get();
+        return std::pair{catalogue.IsFolderUnchanged(m_folder, files), int(files.size())};
+    });
     Stores::Options options;
     options.Screenshots = false;
     options.Settings = false;
     options.Presence = Catalogue::Presence::AsStored;
     Stores stores(m_workDir, options);
-    UseSmallPageCache(stores.catalogue());
-    if (m_refreshPresence) {
-        stores.catalogue().RefreshFileExists();
-        m_presenceRefreshed = true;
-    }
+    Catalogue &catalogue = stores.catalogue();
+    UseSmallPageCache(catalogue);
+    const QVariant before = DataVersion(catalogue);
+    if (!Terminated())
+        HandOver(catalogue.GetAppList(m_folder));
+    const auto [unchanged, files] = check.get();
     if (Terminated())
         return;
-    // The check on a connection of its own (one per thread), beside the read of the rows.
-    std::future<std::pair<bool, int>> check = std::async(std::launch::async, [this, &listing] {
-        const QStringList files = listing.get();
-        Catalogue catalogue(m_workDir, Catalogue::Presence::AsStored);
-        UseSmallPageCache(catalogue);
-        return std::pair{catalogue.IsFolderUnchanged(m_folder, files), int(files.size())};
-    });
-    AppRows apps = stores.catalogue().GetAppList(m_folder);
-    const auto [unchanged, files] = check.get();
     m_result.FolderUnchanged = unchanged;
     m_result.FilesInFolder = files;
-    if (unchanged)
-        m_result.Apps = std::move(apps);
+    // The refresh wrote while the rows were read (files came or went while the
+    // program was closed): they are read again, as it left them.
+    if (unchanged && DataVersion(catalogue) != before)
+        HandOver(catalogue.GetAppList(m_folder));
 }

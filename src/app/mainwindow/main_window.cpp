@@ -642,10 +642,10 @@ bool MainWindow::RefreshFolder(Load how)
     const bool refresh = !m_presenceRefreshed;
     AppListLoad load = AppListLoad::Now(m_stores.catalogue(), CurrentFolder(), refresh);
     m_presenceRefreshed = true;
-    return ApplyLoad(std::move(load));
+    return ApplyLoad(std::move(load), false);
 }
 
-bool MainWindow::ApplyLoad(AppListLoad load)
+bool MainWindow::ApplyLoad(AppListLoad load, bool rowsShown)
 {
     const bool scan = !load.FolderUnchanged;
     if (scan) {
@@ -655,7 +655,10 @@ bool MainWindow::ApplyLoad(AppListLoad load)
     } else {
         // The listing of the check counts the folder's files too.
         m_dirCount = load.FilesInFolder;
-        ShowApps(std::move(load.Apps));
+        if (rowsShown)
+            ShowListState();
+        else
+            ShowApps(std::move(load.Apps));
     }
     m_stores.settings().SetAppFilePath(m_currentDir);
     m_stores.settings().SetRecurseSubdirs(m_includeSubdirs);
@@ -678,6 +681,7 @@ void MainWindow::StartLoad()
     }
     auto *loader = new AppListLoader(m_stores.WorkDir(), CurrentFolder(), !m_presenceRefreshed);
     m_loader = loader;
+    connect(loader, &AppListLoader::RowsRead, this, [this, loader] { ShowLoadedRows(loader); });
     connect(loader, &QThread::finished, this, [this, loader] { LoadEnded(loader); });
     loader->start();
     UpdateActionStates();
@@ -697,25 +701,42 @@ void MainWindow::ReloadIfLoading()
         StartLoad();
 }
 
+bool MainWindow::IsWanted(AppListLoader *loader) const
+{
+    // Dropped, or of a folder that was left meanwhile.
+    return loader == m_loader && !loader->isInterruptionRequested() && loader->Folder().Folder == m_currentDir
+           && loader->Folder().IncludeSubfolders == m_includeSubdirs;
+}
+
+void MainWindow::ShowLoadedRows(AppListLoader *loader)
+{
+    if (!IsWanted(loader))
+        return;
+    std::optional<AppRows> rows = loader->TakeRows();
+    if (!rows)
+        return;
+    m_grid->SetApps(std::move(*rows));
+    ShowCounts();
+    GridSelectionChanged();
+}
+
 void MainWindow::LoadEnded(AppListLoader *loader)
 {
     if (loader != m_loader)
         return;
-    m_loader = nullptr;
     m_presenceRefreshed = m_presenceRefreshed || loader->PresenceRefreshed();
     if (m_loadAgain) {
+        m_loader = nullptr;
         m_loadAgain = false;
         StartLoad();
         return;
     }
-    // A load of a folder that was left meanwhile is dropped; so are its rows
-    // when the folder is no longer the one listed.
-    const bool wanted = !loader->isInterruptionRequested() && loader->Folder().Folder == m_currentDir
-                        && loader->Folder().IncludeSubfolders == m_includeSubdirs;
+    const bool wanted = IsWanted(loader);
+    m_loader = nullptr;
     if (wanted && !loader->ErrorMessage().isEmpty())
         CurrentPrompt().Error(this, QCoreApplication::translate("Guarded", "Error"), loader->ErrorMessage());
     else if (wanted)
-        Guarded(this, [&] { ApplyLoad(loader->TakeResult()); });
+        Guarded(this, [&] { ApplyLoad(loader->TakeResult(), true); });
     UpdateActionStates();
     ShowCounts();
     EndFirstActivation();
@@ -760,6 +781,11 @@ void MainWindow::FillGrid(bool reload)
 void MainWindow::ShowApps(AppRows apps)
 {
     m_grid->SetApps(std::move(apps));
+    ShowListState();
+}
+
+void MainWindow::ShowListState()
+{
     const qsizetype listed = m_grid->Model()->Apps().size();
     ShowCounts();
     StopAlarm();

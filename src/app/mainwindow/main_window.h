@@ -127,9 +127,13 @@ private:
     void UpdateCounts();
     FolderOptions CurrentFolder() const { return {.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs}; }
     // The refresh's part after its load: the scan if the folder changed, the
-    // rows and counts, the folder stored. Returns whether it scanned.
-    bool ApplyLoad(AppListLoad load);
+    // rows (unless shown already) and counts, the folder stored. Returns whether it scanned.
+    bool ApplyLoad(AppListLoad load, bool rowsShown);
     void StartLoad();
+    // Whether what the loader reads is still wanted.
+    bool IsWanted(AppListLoader *loader) const;
+    // The rows come before the check has ended: shown, with the commands still off.
+    void ShowLoadedRows(AppListLoader *loader);
     void LoadEnded(AppListLoader *loader);
     // The load under way lists what is no longer wanted: its outcome is dropped.
     void CancelLoad();
@@ -137,6 +141,7 @@ private:
     void ReloadIfLoading();
     // Shows the rows, with the counts and the alarm that go with them.
     void ShowApps(AppRows apps);
+    void ShowListState();
     // Empties the list and its counts: the editor names no folder.
     void ClearList();
     // The counts in the classic panel, the ribbon and the status bar.
