@@ -7,11 +7,11 @@
 
 namespace {
 
-// Each pass of a load reads the catalogue once from end to end: pages kept
-// between the passes would only add their size to the peak of a start.
+// Each part of a load reads its rows once, from end to end: pages kept (the
+// catalogue's own cache holds tens of MiB) would only add to the peak of a start.
 void UseSmallPageCache(Catalogue &catalogue)
 {
-    catalogue.ExecSql(QStringLiteral("PRAGMA cache_size=-4096;"));
+    catalogue.ExecSql(QStringLiteral("PRAGMA cache_size=-512;"));
 }
 
 // Changes whenever another connection has committed to the catalogue.
