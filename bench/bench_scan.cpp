@@ -4,12 +4,17 @@
 // stat() (and reading and hashing) the same files, and the rescan cost per
 // file as the catalogue grows tenfold; a first scan of split-APK bundles
 // against copying each base out with unzip and running aapt and md5sum; a
-// first scan with each file's signature read against one without it.
+// first scan with each file's signature read against one without it; and the
+// scan against its floors as whole processes give them: a first scan of N and
+// 3N files against aapt and md5sum run by xargs -P over nproc processes, an
+// unchanged rescan against find, and a rescan with 1% of the files touched
+// against find and those runs for just the touched files.
 #include "catalogue/apk_signature.h"
 #include "catalogue/badging.h"
 #include "catalogue/icon_store.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/scan_worker.h"
+#include "common/file_utils.h"
 #include "fixtures/apk_builder.h"
 #include "settings/settings.h"
 
@@ -139,7 +144,7 @@ struct ScanResult
 };
 
 // One run of the worker as quillbox-cli drives it: progress handled on this
-// thread through a blocking queued connection, an event loop until the worker is gone.
+// thread through a queued connection, an event loop until the worker is gone.
 ScanResult Scan(const QString &folder, Catalogue &catalogue, const QString &aapt, bool useMD5, int jobs,
                 bool signatures = true)
 {
@@ -160,7 +165,7 @@ ScanResult Scan(const QString &folder, Catalogue &catalogue, const QString &aapt
                                  ++result.failed;
                          }
                      },
-                     Qt::BlockingQueuedConnection);
+                     Qt::QueuedConnection);
     QObject::connect(worker, &QThread::finished, &receiver, [&, worker] {
         result.ms = MsSince(t);
         result.error = worker->ErrorMessage();
@@ -357,6 +362,50 @@ void CopyApks(const QString &source, const QString &folder, int count)
     }
 }
 
+// Runs a shell command line, for the floors that whole processes give.
+void Shell(const QString &command)
+{
+    QProcess sh;
+    sh.setStandardOutputFile(QProcess::nullDevice());
+    sh.setStandardErrorFile(QProcess::nullDevice());
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    if (!sh.waitForStarted(-1) || !sh.waitForFinished(-1))
+        Fail(QStringLiteral("sh failed for %1").arg(command));
+}
+
+QString Quoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// aapt dump badging and md5sum of each file, as xargs -P spreads them over nproc processes.
+void XargsFloor(const QString &aapt, const QStringList &files, const QString &listFile)
+{
+    WriteBytes(listFile, files.join(QLatin1Char('\n')).toUtf8() + '\n');
+    for (const QString &tool : QStringList{Quoted(aapt) + QStringLiteral(" dump badging"), QStringLiteral("md5sum")})
+        Shell(QStringLiteral("xargs -a %1 -d '\\n' -P \"$(nproc)\" -n 1 %2").arg(Quoted(listFile), tool));
+}
+
+// Copies of each package, as CopyApks makes them, named after it.
+QStringList CopyEach(const QStringList &sources, const QString &folder, int copies)
+{
+    QDir().mkpath(folder);
+    QStringList made;
+    for (const QString &source : sources) {
+        const QString work = QDir(folder).filePath(QStringLiteral(".copying"));
+        CopyApks(source, work, copies);
+        for (const QString &name : QDir(work).entryList(QDir::Files, QDir::Name)) {
+            const QString target = QDir(folder).filePath(QFileInfo(source).completeBaseName() + name);
+            QFile::rename(QDir(work).filePath(name), target);
+            made << target;
+        }
+        QDir(work).removeRecursively();
+    }
+    return made;
+}
+
 // Bundles of the packages as .apks files, each holding its package as base.apk.
 QStringList BuildBundles(const QStringList &apks, const QString &folder, const QString &work)
 {
@@ -383,6 +432,8 @@ QStringList BuildBundles(const QStringList &apks, const QString &folder, const Q
 
 int main(int argc, char **argv)
 {
+    // As quillbox-cli starts.
+    ReadTimeZoneOnce();
     QCoreApplication app(argc, argv);
 
     bool quick = false;
@@ -641,6 +692,68 @@ int main(int argc, char **argv)
                 .arg(Ratio(largeMs / large, rescanMs / small, "about 1.0")));
         Out(QStringLiteral("rescan_check_growth %1")
                 .arg(Ratio(checkMs / large, smallCheckMs / small, "about 1.0")));
+
+        // Against the floors as whole processes give them, N and 3N files.
+        for (const int factor : {1, 3}) {
+            const QString folder = tmp.filePath(QStringLiteral("floors%1").arg(factor));
+            const QStringList copied = CopyEach(files, folder, factor);
+            const int n = int(copied.size());
+            std::vector<double> scans, floors;
+            for (int i = 0; i < 3; ++i) {
+                const QString name = QStringLiteral("work-floors%1-%2").arg(factor).arg(i);
+                auto w = std::make_unique<Work>(tmp.filePath(name));
+                scans.push_back(Scan(folder, w->catalogue, aapt, false, jobs).ms);
+                w.reset();
+                QDir(tmp.filePath(name)).removeRecursively();
+                QElapsedTimer f;
+                f.start();
+                XargsFloor(aapt, copied, tmp.filePath(QStringLiteral("floor-list")));
+                floors.push_back(MsSince(f));
+            }
+            Out(QStringLiteral("first_scan_%1_ms %2").arg(n).arg(Ms(Median(scans))));
+            Out(QStringLiteral("first_scan_%1_xargs_floor_ms %2").arg(n).arg(Ms(Median(floors))));
+            Out(QStringLiteral("first_scan_%1_xargs_ratio %2").arg(n).arg(Ratio(Median(scans), Median(floors), "<= 1.3")));
+            if (factor != 1) {
+                QDir(folder).removeRecursively();
+                continue;
+            }
+            // The unchanged rescan against find.
+            Work w(tmp.filePath(QStringLiteral("work-floors-rescan")));
+            Scan(folder, w.catalogue, aapt, false, jobs);
+            const double unchangedMs = Best([&] { Scan(folder, w.catalogue, failingAapt, false, jobs); });
+            const double findMs = Best([&] { Shell(QStringLiteral("find %1").arg(Quoted(folder))); });
+            Out(QStringLiteral("rescan_unchanged_ms %1").arg(Ms(unchangedMs)));
+            Out(QStringLiteral("rescan_find_floor_ms %1").arg(Ms(findMs)));
+            Out(QStringLiteral("rescan_unchanged_find_ratio %1").arg(Ratio(unchangedMs, findMs, "<= 2")));
+            // 1% touched, scattered: each run touches them anew, so each reads them.
+            QStringList touched;
+            for (int i = 0; i < n; i += 100)
+                touched << copied.at(i);
+            std::vector<double> touchedScans, touchedFloors;
+            for (int i = 0; i < Runs; ++i) {
+                for (const QString &file : std::as_const(touched)) {
+                    QFile f(file);
+                    if (!f.open(QIODevice::ReadWrite)
+                        || !f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * (i + 1)),
+                                          QFileDevice::FileModificationTime))
+                        Fail(QStringLiteral("cannot touch %1").arg(file));
+                }
+                const ScanResult r = Scan(folder, w.catalogue, aapt, false, jobs);
+                check(r.failed == 0, QStringLiteral("touched rescan: %1 files failed").arg(r.failed));
+                touchedScans.push_back(r.ms);
+                QElapsedTimer f;
+                f.start();
+                Shell(QStringLiteral("find %1").arg(Quoted(folder)));
+                XargsFloor(aapt, touched, tmp.filePath(QStringLiteral("floor-list")));
+                touchedFloors.push_back(MsSince(f));
+            }
+            Out(QStringLiteral("rescan_touched_files %1").arg(touched.size()));
+            Out(QStringLiteral("rescan_touched_ms %1").arg(Ms(Median(touchedScans))));
+            Out(QStringLiteral("rescan_touched_floor_ms %1").arg(Ms(Median(touchedFloors))));
+            Out(QStringLiteral("rescan_touched_ratio %1")
+                    .arg(Ratio(Median(touchedScans), Median(touchedFloors), "<= 1.5")));
+            QDir(folder).removeRecursively();
+        }
 
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);

@@ -25,9 +25,8 @@ public:
         bool Settings = true;
         // A CA bundle the screenshot downloads trust instead of the system's.
         QString CaFile;
-        // AsStored: the catalogue opens without a look at every file; for a front end that
-        // refreshes the presence on a thread of its own (Catalogue::RefreshFileExists).
-        Catalogue::Presence Presence = Catalogue::Presence::Refresh;
+        // Off: the catalogue's presence flags are left as stored (a scan refreshes them at its end).
+        bool RefreshPresence = true;
     };
 
     // Throws when a store cannot be opened; the stores opened before it are closed again.

@@ -100,6 +100,8 @@ private slots:
     void schemaOnNewFolder();
     void secondStartFindsSchemaCurrent();
     void otherVersionRerunsSchemaKeepingRows();
+    void catalogueWithoutUnreadableTableGetsIt_data();
+    void catalogueWithoutUnreadableTableGetsIt();
     void notADatabaseIsRefusedAndKept();
     void listApkFiles();
     void listingTakesWhatCanBeOpened_data();
@@ -167,6 +169,31 @@ void TestCatalogue::otherVersionRerunsSchemaKeepingRows()
     QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM DbVersion")).toInt(), 1);
     QCOMPARE(Count(*db, QStringLiteral("PackageName = 'com.a' AND FileExists <> 0")), qint64(1));
     QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master WHERE name = 'IdxAppsFileHash'")).toInt(), 1);
+}
+
+void TestCatalogue::catalogueWithoutUnreadableTableGetsIt_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("this version") << Catalogue::DbVersion;
+    QTest::newRow("an earlier one") << Catalogue::DbVersion - 1;
+}
+
+void TestCatalogue::catalogueWithoutUnreadableTableGetsIt()
+{
+    QFETCH(int, version);
+    Fixture fx;
+    const QString file = fx.WriteFile(QStringLiteral("apps/a.apk"), 10);
+    {
+        auto db = fx.Open();
+        InsertRow(*db, {QStringLiteral("com.a"), 1, file});
+        db->ExecSql(QStringLiteral("DROP TABLE UnreadableFiles"));
+        db->ExecSql(QStringLiteral("UPDATE DbVersion SET Version = %1").arg(version));
+    }
+    auto db = fx.Open();
+    QCOMPARE(Count(*db, QStringLiteral("PackageName = 'com.a' AND FileExists <> 0")), qint64(1));
+    const QString broken = fx.WriteFile(QStringLiteral("apps/broken.apk"), 20);
+    db->Unreadable().Remember(broken, FileStamp::Of(broken), QStringLiteral("why"));
+    QVERIFY(db->Unreadable().IsKnown(broken));
 }
 
 void TestCatalogue::notADatabaseIsRefusedAndKept()

@@ -828,7 +828,7 @@ void TestIcons::storeIconOfBadging()
     auto icons = fx.Open();
     catalogue.SetIconStore(icons.get());
     const QStringList lines = RunBadging(AaptPath(), apk);
-    catalogue.StoreBadging(apk, lines, std::nullopt, AaptTool{AaptPath(), 60, {}});
+    catalogue.StoreBadging(apk, lines, std::nullopt, AaptTool{AaptPath(), 60, {}, {}});
 
     // The catalogue keeps the icon that the badging names, whichever was stored.
     const QVariantList locations =
@@ -1003,7 +1003,7 @@ void TestIcons::realPackages()
     QStringList choices;
     icons->SetChoiceReport([&](const QString &, const QString &choice) { choices << choice; });
     const QStringList lines = RunBadging(AaptPath(), apk);
-    catalogue.StoreBadging(apk, lines, std::nullopt, AaptTool{AaptPath(), 60, {}});
+    catalogue.StoreBadging(apk, lines, std::nullopt, AaptTool{AaptPath(), 60, {}, {}});
     const QString package = ParseBadgingLines(lines).PackageName.value_or(QString());
     const QImage icon = icons->LoadIcon(package, false, 0, 0);
     QCOMPARE(icon.size(), size);

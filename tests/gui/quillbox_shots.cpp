@@ -446,6 +446,20 @@ int main(int argc, char **argv)
         }
     });
 
+    // The clean-up question: each file and where it goes; cancelled, so nothing moves.
+    QTimer::singleShot(0, form->Actions().AcCleanFiles, &QAction::trigger);
+    Drive([&](QWidget *modal, QMessageBox *box, int shownMs) {
+        if (auto *question = qobject_cast<ReportDialog *>(modal)) {
+            if (shownMs > 300) {
+                Shoot(question, QStringLiteral("clean_up_question"));
+                question->reject();
+            }
+        } else if (box) {
+            Shoot(box, QStringLiteral("clean_up_question"));
+            ClickButton(box, QMessageBox::Cancel);
+        }
+    });
+
     form.reset();
     stores.reset();
     return g_failures == 0 ? 0 : 1;

@@ -173,8 +173,8 @@ void DetailsWindow::BuildControls()
 
     auto *playGroup = new QGroupBox(tr("Google Play Store"), this);
     auto *playLayout = new QVBoxLayout(playGroup);
-    m_buttonGetPlayInfo = Button(playGroup, "ButtonGetPlayInfo", tr("Get Information"));
-    m_buttonScreenshots = Button(playGroup, "ButtonScreenshots", tr("Screenshots"));
+    m_buttonGetPlayInfo = Button(playGroup, "ButtonGetPlayInfo", tr("&Get Information..."));
+    m_buttonScreenshots = Button(playGroup, "ButtonScreenshots", tr("&Screenshots"));
     auto *playButtons = new QHBoxLayout;
     playButtons->addWidget(m_buttonGetPlayInfo);
     playButtons->addWidget(m_buttonScreenshots);
@@ -199,7 +199,7 @@ void DetailsWindow::BuildControls()
         p.setColor(QPalette::WindowText, p.color(QPalette::Link));
         m_labelURL->setPalette(p);
     }
-    m_displayQR = new QCheckBox(tr("Display QR Code"), playGroup);
+    m_displayQR = new QCheckBox(tr("Display &QR Code"), playGroup);
     m_displayQR->setObjectName(QStringLiteral("DisplayQR"));
     auto *linkRow = new QHBoxLayout;
     linkRow->addWidget(m_labelURL);
@@ -232,11 +232,11 @@ void DetailsWindow::BuildControls()
     m_imageIcon->setObjectName(QStringLiteral("ImageIcon"));
     m_imageIcon->setAlignment(Qt::AlignCenter);
     m_imageIcon->setFixedSize(IconBoxSize, IconBoxSize);
-    m_buttonFirst = Button(this, "ButtonFirst", tr("First"));
-    m_buttonPrev = Button(this, "ButtonPrev", tr("Prev"));
-    m_buttonNext = Button(this, "ButtonNext", tr("Next"));
-    m_buttonLast = Button(this, "ButtonLast", tr("Last"));
-    m_buttonRenameFile = Button(this, "ButtonRenameFile", tr("Rename"));
+    m_buttonFirst = Button(this, "ButtonFirst", tr("&First"));
+    m_buttonPrev = Button(this, "ButtonPrev", tr("&Prev"));
+    m_buttonNext = Button(this, "ButtonNext", tr("&Next"));
+    m_buttonLast = Button(this, "ButtonLast", tr("&Last"));
+    m_buttonRenameFile = Button(this, "ButtonRenameFile", tr("&Rename..."));
     auto *side = new QVBoxLayout;
     side->addWidget(m_imageIcon, 0, Qt::AlignHCenter);
     side->addSpacing(8);
@@ -267,13 +267,13 @@ void DetailsWindow::BuildControls()
 
     m_popupMenuLabelURL = new QMenu(this);
     m_popupMenuLabelURL->setObjectName(QStringLiteral("PopupMenuLabelURL"));
-    QAction *linkOpen = m_popupMenuLabelURL->addAction(tr("Open in Browser"));
-    QAction *linkCopy = m_popupMenuLabelURL->addAction(tr("Copy URL"));
+    QAction *linkOpen = m_popupMenuLabelURL->addAction(tr("&Open in Browser"));
+    QAction *linkCopy = m_popupMenuLabelURL->addAction(tr("&Copy URL"));
     m_popupMenuAppDescURL = new QMenu(this);
     m_popupMenuAppDescURL->setObjectName(QStringLiteral("PopupMenuAppDescURL"));
-    m_menuDescOpen = m_popupMenuAppDescURL->addAction(tr("Open in Browser"));
-    m_menuDescCopyUrl = m_popupMenuAppDescURL->addAction(tr("Copy URL"));
-    m_menuDescCopyText = m_popupMenuAppDescURL->addAction(tr("Copy Selected Text"));
+    m_menuDescOpen = m_popupMenuAppDescURL->addAction(tr("&Open in Browser"));
+    m_menuDescCopyUrl = m_popupMenuAppDescURL->addAction(tr("&Copy URL"));
+    m_menuDescCopyText = m_popupMenuAppDescURL->addAction(tr("Copy &Selected Text"));
 
     connect(m_buttonFirst, &QPushButton::clicked, this, [this] { Navigate(&AppSelection::SelectFirstApp); });
     connect(m_buttonPrev, &QPushButton::clicked, this, [this] { Navigate(&AppSelection::SelectPreviousApp); });

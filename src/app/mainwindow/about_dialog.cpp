@@ -50,7 +50,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     , m_memoLicences(NewMemo(QStringLiteral("MemoLicences"), LicenceText(), m_page))
     , m_memoAcknowledgements(NewMemo(QStringLiteral("MemoAcknowledgements"),
                                      ResourceText(QStringLiteral(":/about/acknowledgements.txt")), m_page))
-    , m_buttonAboutQt(new QPushButton(tr("About Qt"), m_page))
+    , m_buttonAboutQt(new QPushButton(tr("About &Qt"), m_page))
 {
     setWindowTitle(tr("About"));
     setObjectName(QStringLiteral("FormAbout"));

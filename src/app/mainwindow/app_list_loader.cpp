@@ -20,16 +20,23 @@ QVariant DataVersion(Catalogue &catalogue)
     return catalogue.connection().QueryValue(QStringLiteral("PRAGMA data_version;"));
 }
 
+// The check and the counts of one listing of the folder.
+AppListLoad CheckFolder(Catalogue &catalogue, const FolderOptions &folder, const QStringList &files)
+{
+    AppListLoad load;
+    load.FilesInFolder = int(files.size());
+    load.KnownUnreadable = int(catalogue.Unreadable().Known(files).size());
+    load.FolderUnchanged = catalogue.IsFolderUnchanged(folder, files);
+    return load;
+}
+
 } // namespace
 
 AppListLoad AppListLoad::Now(Catalogue &catalogue, const FolderOptions &folder, bool refreshPresence)
 {
     if (refreshPresence)
         catalogue.RefreshFileExists();
-    const QStringList files = Catalogue::ListApkFiles(folder);
-    AppListLoad load;
-    load.FilesInFolder = int(files.size());
-    load.FolderUnchanged = catalogue.IsFolderUnchanged(folder, files);
+    AppListLoad load = CheckFolder(catalogue, folder, Catalogue::ListApkFiles(folder));
     if (load.FolderUnchanged)
         load.Apps = catalogue.GetAppList(folder);
     return load;
@@ -63,33 +70,31 @@ void AppListLoader::Execute()
         std::async(std::launch::async, [folder = m_folder] { return Catalogue::ListApkFiles(folder); });
     // The presence refresh and then the check, on a connection of their own (one per
     // thread), beside the read of the rows.
-    std::future<std::pair<bool, int>> check = std::async(std::launch::async, [this, &listing] {
+    std::future<AppListLoad> check = std::async(std::launch::async, [this, &listing] {
         Catalogue catalogue(m_workDir, Catalogue::Presence::AsStored);
         UseSmallPageCache(catalogue);
         if (m_refreshPresence) {
             catalogue.RefreshFileExists();
             m_presenceRefreshed = true;
         }
-        const QStringList files = listing.get();
-        return std::pair{catalogue.IsFolderUnchanged(m_folder, files), int(files.size())};
+        return CheckFolder(catalogue, m_folder, listing.get());
     });
     Stores::Options options;
     options.Screenshots = false;
     options.Settings = false;
-    options.Presence = Catalogue::Presence::AsStored;
+    options.RefreshPresence = false;
     Stores stores(m_workDir, options);
     Catalogue &catalogue = stores.catalogue();
     UseSmallPageCache(catalogue);
     const QVariant before = DataVersion(catalogue);
     if (!Terminated())
         HandOver(catalogue.GetAppList(m_folder));
-    const auto [unchanged, files] = check.get();
+    AppListLoad checked = check.get();
     if (Terminated())
         return;
-    m_result.FolderUnchanged = unchanged;
-    m_result.FilesInFolder = files;
+    m_result = std::move(checked);
     // The refresh wrote while the rows were read (files came or went while the
     // program was closed): they are read again, as it left them.
-    if (unchanged && DataVersion(catalogue) != before)
+    if (m_result.FolderUnchanged && DataVersion(catalogue) != before)
         HandOver(catalogue.GetAppList(m_folder));
 }

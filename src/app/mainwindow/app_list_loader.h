@@ -16,6 +16,8 @@ struct AppListLoad
 {
     bool FolderUnchanged = false;
     int FilesInFolder = 0;
+    // Of those, the ones known not to be readable (they have no row and need none).
+    int KnownUnreadable = 0;
     // Only while the folder is unchanged: else a scan comes first.
     AppRows Apps;
 

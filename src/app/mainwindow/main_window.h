@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,7 @@ class QTimer;
 class QToolButton;
 class AlarmFrame;
 class AppListLoader;
+class FolderWatcher;
 class AppListView;
 struct AppListLoad;
 class DetailsWindow;
@@ -54,6 +56,7 @@ public:
     ScreenshotViewer *FormScreenshots() const { return m_formScreenshots; }
     Ribbon *ribbon() const { return m_ribbon; }
     QLineEdit *SearchField() const { return m_editSearch; }
+    FolderWatcher *Watcher() const { return m_watcher; }
     QString CurrentDir() const { return m_currentDir; }
     bool IncludeSubdirs() const { return m_includeSubdirs; }
     bool IsFirstActivationPending() const { return m_firstActivation; }
@@ -129,7 +132,9 @@ private:
     // The refresh's part after its load: the scan if the folder changed, the
     // rows (unless shown already) and counts, the folder stored. Returns whether it scanned.
     bool ApplyLoad(AppListLoad load, bool rowsShown);
+    // Starts a load, or has it follow the one under way.
     void StartLoad();
+    void LaunchLoad();
     // Whether what the loader reads is still wanted.
     bool IsWanted(AppListLoader *loader) const;
     // The rows come before the check has ended: shown, with the commands still off.
@@ -162,6 +167,8 @@ private:
     void RunFetch(const QStringList &packages, bool refetchExisting);
     // After a scan or fetch: the list as the worker's connections left the stores.
     void RefillAfterWorker();
+    // The watched folder's package files changed on disk: refreshed as by the command.
+    void FolderChangedOnDisk();
     void GetPlayStoreInfos();
     void GetPlayStoreInfoSelected();
     void CleanFiles();
@@ -169,6 +176,9 @@ private:
     void DeleteFiles(const AppRows &apps);
     // The selected rows' full paths, one a line, to the clipboard.
     void CopyPaths();
+    // Puts back the journal's last rename or clean-up, after a question.
+    void Undo();
+    void OpenContainingFolder();
     void ShowItemMenu(const QPoint &globalPos);
     void ViewDetails();
     void ViewScreenshots();
@@ -176,6 +186,7 @@ private:
     void MassRename();
     void ShowSettings();
     void ShowAbout();
+    void ShowShortcuts();
     void RenameFromDetails(const AppRow &app);
     void FetchFromDetails(const QString &packageName);
 
@@ -190,8 +201,13 @@ private:
     bool m_gridSmall = false;
     QStringList m_packageList;
     std::optional<int> m_dirCount; // set by the first folder refresh
+    int m_knownUnreadable = 0;     // of the files counted in m_dirCount, set with it
+    FolderWatcher *m_watcher = nullptr;
+    bool m_watchedRefresh = false; // the refresh under way is the watcher's
+    QSet<QString> m_knownFailures; // the last scan's lines of files it could not read
     QPointer<AppListLoader> m_loader; // the load under way, if any
     bool m_loadAgain = false;         // asked for while one was under way
+    bool m_loadWatched = false;       // the load asked for last is the watcher's refresh
     // Every catalogued file marked present or not by a load (the program's
     // start leaves that to the first).
     bool m_presenceRefreshed = false;

@@ -14,16 +14,16 @@ SettingsDialog::SettingsDialog(Settings &settings, QWidget *parent)
     : QDialog(parent)
     , m_settings(settings)
     , m_radioGroupInterface(new QGroupBox(tr("Interface"), this))
-    , m_radioClassic(new QRadioButton(tr("Classic"), m_radioGroupInterface))
-    , m_radioRibbon(new QRadioButton(tr("Ribbon"), m_radioGroupInterface))
+    , m_radioClassic(new QRadioButton(tr("C&lassic"), m_radioGroupInterface))
+    , m_radioRibbon(new QRadioButton(tr("&Ribbon"), m_radioGroupInterface))
     , m_groupBoxGeneral(new QGroupBox(tr("General"), this))
-    , m_cbRememberWinPos(new QCheckBox(tr("Remember Window Positions"), m_groupBoxGeneral))
-    , m_cbUseMD5(new QCheckBox(tr("Use MD5 instead of date for file checking (Slower, more reliable)"),
+    , m_cbRememberWinPos(new QCheckBox(tr("Remember &Window Positions"), m_groupBoxGeneral))
+    , m_cbUseMD5(new QCheckBox(tr("Use &MD5 instead of date for file checking (Slower, more reliable)"),
                                m_groupBoxGeneral))
-    , m_cbConfirmExit(new QCheckBox(tr("Confirm Exit"), m_groupBoxGeneral))
-    , m_cbAlternateRowColors(new QCheckBox(tr("Alternate Row Colors"), m_groupBoxGeneral))
-    , m_buttonSave(new QPushButton(tr("Save"), this))
-    , m_buttonCancel(new QPushButton(tr("Cancel"), this))
+    , m_cbConfirmExit(new QCheckBox(tr("Confirm &Exit"), m_groupBoxGeneral))
+    , m_cbAlternateRowColors(new QCheckBox(tr("&Alternate Row Colors"), m_groupBoxGeneral))
+    , m_buttonSave(new QPushButton(tr("&Save"), this))
+    , m_buttonCancel(new QPushButton(tr("&Cancel"), this))
 {
     setWindowTitle(tr("Settings"));
     setObjectName(QStringLiteral("FormSettings"));

@@ -45,17 +45,17 @@ MassRenameDialog::MassRenameDialog(QWidget *owner, Catalogue &catalogue, Setting
     , m_settings(settings)
     , m_selection(selection)
     , m_pattern(new PatternField(PatternField::TokenHints, this))
-    , m_moveFiles(new QCheckBox(tr("Move files to Destination"), this))
-    , m_removeNonASCII(new QCheckBox(tr("Remove Non-ASCII Characters"), this))
-    , m_labelDestination(new QLabel(tr("Destination:"), this))
+    , m_moveFiles(new QCheckBox(tr("&Move files to Destination"), this))
+    , m_removeNonASCII(new QCheckBox(tr("Remove &Non-ASCII Characters"), this))
+    , m_labelDestination(new QLabel(tr("&Destination:"), this))
     , m_destination(new DestinationField(this))
     , m_grid(new QTableView(this))
     , m_editMessage(new QLabel(this))
-    , m_allNone(new AllNoneCheckBox(tr("Select All/None"), this))
+    , m_allNone(new AllNoneCheckBox(tr("Select &All/None"), this))
     , m_progress(new QProgressBar(this))
-    , m_buttonRename(new QPushButton(tr("Rename"), this))
-    , m_buttonClose(new QPushButton(tr("Close"), this))
-    , m_buttonAbort(new QPushButton(tr("Abort"), this))
+    , m_buttonRename(new QPushButton(tr("&Rename"), this))
+    , m_buttonClose(new QPushButton(tr("&Close"), this))
+    , m_buttonAbort(new QPushButton(tr("A&bort"), this))
 {
     setObjectName(QStringLiteral("FormRenameMulti"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -106,7 +106,7 @@ MassRenameDialog::MassRenameDialog(QWidget *owner, Catalogue &catalogue, Setting
     for (QPushButton *button : {m_buttonRename, m_buttonClose, m_buttonAbort})
         button->setAutoDefault(false);
 
-    auto *patternLabel = new QLabel(tr("Rename Pattern:"), this);
+    auto *patternLabel = new QLabel(tr("Rename &Pattern:"), this);
     patternLabel->setBuddy(m_pattern->ComboBox());
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
@@ -414,6 +414,9 @@ void MassRenameDialog::StartRun()
             m_run.append(RunItem{m_model->AppOfRow(row), m_model->AfterText(row)});
     }
     m_runNext = 0;
+    // One run, one operation of the journal: an undo puts the whole run back.
+    if (!Guarded(this, [&] { m_catalogue.BeginOperation(JournalKind::Rename); }))
+        return;
     m_abort = false;
     m_closeRequested = false;
     m_running = true;
@@ -465,6 +468,7 @@ void MassRenameDialog::RunStep()
 
 void MassRenameDialog::EndRun(bool aborted)
 {
+    Guarded(this, [&] { m_catalogue.EndOperation(); });
     m_running = false;
     m_abort = false;
     m_run.clear();

@@ -27,13 +27,13 @@ RenameDialog::RenameDialog(QWidget *owner, Catalogue &catalogue, Settings &setti
     , m_selection(selection)
     , m_editOriName(new QLineEdit(this))
     , m_pattern(new PatternField(PatternField::StoreNameHintOnly, this))
-    , m_moveFiles(new QCheckBox(tr("Move file to Destination"), this))
-    , m_removeNonASCII(new QCheckBox(tr("Remove Non-ASCII Characters"), this))
-    , m_labelDestination(new QLabel(tr("Destination:"), this))
+    , m_moveFiles(new QCheckBox(tr("&Move file to Destination"), this))
+    , m_removeNonASCII(new QCheckBox(tr("Remove &Non-ASCII Characters"), this))
+    , m_labelDestination(new QLabel(tr("&Destination:"), this))
     , m_destination(new DestinationField(this))
     , m_preview(new QLineEdit(this))
-    , m_buttonRename(new QPushButton(tr("Rename"), this))
-    , m_buttonClose(new QPushButton(tr("Close"), this))
+    , m_buttonRename(new QPushButton(tr("&Rename"), this))
+    , m_buttonClose(new QPushButton(tr("&Close"), this))
 {
     setObjectName(QStringLiteral("FormRename"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -54,7 +54,7 @@ RenameDialog::RenameDialog(QWidget *owner, Catalogue &catalogue, Settings &setti
     m_buttonRename->setAutoDefault(false);
     m_buttonClose->setAutoDefault(false);
 
-    auto *patternLabel = new QLabel(tr("Rename Pattern:"), this);
+    auto *patternLabel = new QLabel(tr("Rename &Pattern:"), this);
     patternLabel->setBuddy(m_pattern->ComboBox());
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);

@@ -187,7 +187,7 @@ public:
         for (;;) {
             const qint64 room = Room(lock);
             if (bytes > room)
-                throw FileError(QStringLiteral("%1 needs %2 bytes in the temporary folder %3, which has room for %4")
+                throw MomentaryFileError(QStringLiteral("%1 needs %2 bytes in the temporary folder %3, which has room for %4")
                                     .arg(what)
                                     .arg(bytes)
                                     .arg(m_path)
@@ -371,7 +371,7 @@ std::shared_ptr<ExtractedBase> BundleScratch::ExtractBase(const QString &bundle,
             qint64(size));
         // A base that cannot be written (a full disk) fails its bundle; the scan goes on.
         const auto cannotWrite = [&](int error) {
-            return FileError(QStringLiteral("Cannot write %1: %2")
+            return MomentaryFileError(QStringLiteral("Cannot write %1: %2")
                                  .arg(base->Path(), QString::fromLocal8Bit(std::strerror(error))));
         };
         const int fd = ::open(QFile::encodeName(base->Path()).constData(),

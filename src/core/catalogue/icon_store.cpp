@@ -19,6 +19,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -153,6 +154,7 @@ private:
         // same moment to finish as its badging did; it is not read again later.
         options.cancel = m_aapt.Cancel;
         options.cancelGraceMs = 5000;
+        options.abandon = m_aapt.Abandon;
         const ToolRun run = RunTool(m_aapt.Location, arguments, options);
         return run.Succeeded() ? QString::fromUtf8(run.Output) : QString();
     }
@@ -318,6 +320,44 @@ void IconStore::StoreIconFromApk(const QString &apkFile, const QString &iconLoca
 void IconStore::StoreIconFromApk(const QString &apkFile, const IconChoice &choice, const QString &packageName,
                                         const AaptTool &aapt)
 {
+    StorePreparedIcon(packageName, PrepareIconFromApk(apkFile, choice, aapt));
+}
+
+void IconStore::StorePreparedIcon(const QString &packageName, const PreparedIcon &icon)
+{
+    if (icon.Error)
+        std::rethrow_exception(icon.Error);
+    if (icon.Encoded)
+        WriteIcon(packageName, *icon.Encoded);
+    Report(packageName, icon.Choice);
+}
+
+PreparedIcon IconStore::PrepareIconFromApk(const QString &apkFile, const IconChoice &choice, const AaptTool &aapt)
+{
+    PreparedIcon icon;
+    try {
+        icon = ChooseIcon(apkFile, choice, aapt);
+    } catch (...) {
+        icon.Error = std::current_exception();
+    }
+    return icon;
+}
+
+PreparedIcon IconStore::ChooseIcon(const QString &apkFile, const IconChoice &choice, const AaptTool &aapt)
+{
+    PreparedIcon icon;
+    // The icon that the bytes give, with the report of it; false when they give none.
+    const auto take = [&icon](QByteArray bytes, const QString &told) {
+        icon.Encoded = EncodeIcon(std::move(bytes));
+        if (!icon.Encoded)
+            return false;
+        icon.Choice = told;
+        return true;
+    };
+    const auto none = [&icon](const QString &told) {
+        icon.Choice = told;
+        return icon;
+    };
     const ApkArchive apk(apkFile);
     // Densities from the densest down; then the entries for no density and any
     // density (65535, 65534), which say nothing about sharpness; then the icon
@@ -336,15 +376,11 @@ void IconStore::StoreIconFromApk(const QString &apkFile, const IconChoice &choic
             continue;
         tried.insert(entry);
         QByteArray bytes = apk.Read(entry, MaxIconEntrySize);
-        if (DetectImageType(bytes) != ImageTypeNone && StoreIconBytes(packageName, std::move(bytes))) {
-            Report(packageName, QStringLiteral("%1: %2").arg(entry, why));
-            return;
-        }
+        if (DetectImageType(bytes) != ImageTypeNone && take(std::move(bytes), QStringLiteral("%1: %2").arg(entry, why)))
+            return icon;
     }
-    if (choice.Location.isEmpty()) {
-        Report(packageName, QStringLiteral("no icon: the badging names none"));
-        return;
-    }
+    if (choice.Location.isEmpty())
+        return none(QStringLiteral("no icon: the badging names none"));
 
     ApkDrawableSource source(apk, apkFile, aapt, *this);
     const QByteArray located = apk.Read(choice.Location, MaxIconEntrySize);
@@ -354,10 +390,9 @@ void IconStore::StoreIconFromApk(const QString &apkFile, const IconChoice &choic
     if (IsCompiledXml(located)) {
         // Beyond its budget, or cancelled, the drawing gives nothing and a raster is looked for.
         drawn = DrawXmlIcon(choice.Location, source, DrawnIconSize, aapt.Cancel, {}, &leftOut);
-        if (!drawn.isNull() && leftOut.isEmpty() && StoreIconBytes(packageName, EncodeImage(drawn, "PNG"))) {
-            Report(packageName, QStringLiteral("%1: drawn from its XML").arg(choice.Location));
-            return;
-        }
+        if (!drawn.isNull() && leftOut.isEmpty()
+            && take(EncodeImage(drawn, "PNG"), QStringLiteral("%1: drawn from its XML").arg(choice.Location)))
+            return icon;
         because = drawn.isNull() ? QStringLiteral("its XML cannot be drawn")
                                  : QStringLiteral("its XML is drawn without %1").arg(leftOut);
     } else {
@@ -378,18 +413,16 @@ void IconStore::StoreIconFromApk(const QString &apkFile, const IconChoice &choic
             const QSize size = QImageReader(&buffer).size();
             if (size.isValid() && std::min(size.width(), size.height()) < minSide)
                 continue;
-            if (StoreIconBytes(packageName, std::move(bytes))) {
-                Report(packageName, QStringLiteral("%1%2: densest raster of the same resource (%3), as %4 (%5)")
-                                        .arg(where, c.Entry, DensityText(c.Density), choice.Location, because));
+            if (take(std::move(bytes), QStringLiteral("%1%2: densest raster of the same resource (%3), as %4 (%5)")
+                                           .arg(where, c.Entry, DensityText(c.Density), choice.Location, because)))
                 return true;
-            }
         }
         return false;
     };
     // Read only when the badging's own entries gave nothing.
     const ResourceTable &table = source.Resources();
     if (tryRasters(apk, SameResourceRasters(apk.Names(), table, choice.Location), QString()))
-        return;
+        return icon;
 
     if (!choice.Bundle.isEmpty()) {
         // A bundle keeps the rasters of each density in a split of its own.
@@ -400,19 +433,18 @@ void IconStore::StoreIconFromApk(const QString &apkFile, const IconChoice &choic
                 if (inner.IsOpen()
                     && tryRasters(inner, SameResourceRasters(inner.Names(), table, choice.Location),
                                   split.Entry + QLatin1Char('!')))
-                    return;
+                    return icon;
             }
         } catch (const FileError &) {
             // A bundle that can no longer be read keeps the base's own choice.
         }
     }
-    if (!drawn.isNull() && StoreIconBytes(packageName, EncodeImage(drawn, "PNG"))) {
-        Report(packageName, QStringLiteral("%1: drawn without %2, as no raster of at least %3 pixels exists")
-                                .arg(choice.Location, leftOut).arg(minSide));
-        return;
-    }
-    Report(packageName, QStringLiteral("no icon: %1 gives no picture, as %2, and no raster of it exists")
-                            .arg(choice.Location, because));
+    if (!drawn.isNull()
+        && take(EncodeImage(drawn, "PNG"), QStringLiteral("%1: drawn without %2, as no raster of at least %3 pixels exists")
+                                               .arg(choice.Location, leftOut).arg(minSide)))
+        return icon;
+    return none(QStringLiteral("no icon: %1 gives no picture, as %2, and no raster of it exists")
+                    .arg(choice.Location, because));
 }
 
 void IconStore::Report(const QString &packageName, const QString &choice) const
@@ -440,6 +472,7 @@ std::shared_ptr<const ResourceTable> IconStore::FrameworkResources(const AaptToo
         options.timeoutMs = qint64(aapt.TimeoutSeconds) * 1000;
         options.cancel = aapt.Cancel;
         options.cancelGraceMs = 5000;
+        options.abandon = aapt.Abandon;
         const ToolRun run = RunTool(aapt.Location,
                                     {QStringLiteral("dump"), QStringLiteral("--values"), QStringLiteral("resources"),
                                      FrameworkResFile()},
@@ -460,16 +493,33 @@ void IconStore::StoreIcon(const QString &packageName, QByteArray bytes)
 
 bool IconStore::StoreIconBytes(const QString &packageName, QByteArray bytes)
 {
-    if (DetectImageType(bytes) == ImageTypeNone)
+    const std::optional<EncodedIcon> icon = EncodeIcon(std::move(bytes));
+    if (!icon)
         return false;
+    WriteIcon(packageName, *icon);
+    return true;
+}
+
+std::optional<EncodedIcon> IconStore::EncodeIcon(QByteArray bytes)
+{
+    if (DetectImageType(bytes) == ImageTypeNone)
+        return std::nullopt;
     // Trims a JPEG to its end marker; the trimmed bytes are what is kept.
     const QImage image = LoadImageAsBitmap(bytes);
     const QImage small = ScaleBitmapToFit(16, 16, image);
     const QImage large = ScaleBitmapToFit(32, 32, image);
     if (small.isNull() || large.isNull())
-        return false; // undecodable, or refused as too large to decode
-    const QString hash = HashText(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+        return std::nullopt; // undecodable, or refused as too large to decode
+    EncodedIcon icon;
+    icon.Hash = HashText(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+    icon.Bytes = std::move(bytes);
+    icon.Small = EncodeImage(small, "BMP");
+    icon.Large = EncodeImage(large, "BMP");
+    return icon;
+}
 
+void IconStore::WriteIcon(const QString &packageName, const EncodedIcon &icon)
+{
     m_conn.CommitIfActive();
     Sqlite::Transaction tx(m_conn);
     qint64 id = -1;
@@ -485,15 +535,14 @@ bool IconStore::StoreIconBytes(const QString &packageName, QByteArray bytes)
                : QStringLiteral("UPDATE Icons SET PackageName = ?, Icon = ?, Icon16x16 = ?, Icon32x32 = ?, IconHash = ? "
                                 "WHERE Id = ?"));
     write.Bind(1, packageName);
-    write.Bind(2, bytes);
-    write.Bind(3, EncodeImage(small, "BMP"));
-    write.Bind(4, EncodeImage(large, "BMP"));
-    write.Bind(5, hash);
+    write.Bind(2, icon.Bytes);
+    write.Bind(3, icon.Small);
+    write.Bind(4, icon.Large);
+    write.Bind(5, icon.Hash);
     if (id >= 0)
         write.Bind(6, id);
     write.Step();
     tx.Commit();
-    return true;
 }
 
 QImage IconStore::LoadIcon16(const QString &packageName)
