@@ -7,6 +7,7 @@
 #include "main_window_fixture.h"
 
 #include <QAction>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -46,6 +47,7 @@ private slots:
     void emptyListSaysLoadingUntilTheRowsCome();
     void refreshWhileLoadingListsTheLastFolderAskedFor_data();
     void refreshWhileLoadingListsTheLastFolderAskedFor();
+    void watcherLooksAtWhatCameWhileTheListLoaded();
 
 private:
     // Three packages in the APK folder, catalogued by the first start's scan.
@@ -244,6 +246,37 @@ void TestListLoading::refreshWhileLoadingListsTheLastFolderAskedFor()
     }
     QVERIFY(!m_form->IsLoading());
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestListLoading::watcherLooksAtWhatCameWhileTheListLoaded()
+{
+    // A load's listing is the watcher's starting point once the load has ended;
+    // a file that came after the listing is still looked at, and reported.
+    const QDir folder(ApkFolder());
+    BuildApk(folder.filePath(QStringLiteral("one.apk")), ApkRecipe());
+    FolderWatcher watcher;
+    watcher.Watch(ApkFolder(), false);
+    QSignalSpy changed(&watcher, &FolderWatcher::Changed);
+    QSignalSpy quiet(&watcher, &FolderWatcher::Quiet);
+    auto *events = watcher.findChild<QFileSystemWatcher *>();
+    QVERIFY(events);
+    QSignalSpy seen(events, &QFileSystemWatcher::directoryChanged);
+
+    watcher.Suspend();
+    FolderWatcher::Snapshot found = FolderWatcher::TakeSnapshot(ApkFolder(), false);
+    QCOMPARE(found.size(), 1);
+    QVERIFY(QFile::copy(folder.filePath(QStringLiteral("one.apk")), folder.filePath(QStringLiteral("two.apk"))));
+    QVERIFY(seen.wait(30000));
+    watcher.ResumeFrom(std::move(found));
+    QVERIFY(changed.wait(30000));
+    QCOMPARE(quiet.count(), 0);
+
+    // Nothing came while paused: no look (which would be quiet) after the pause.
+    changed.clear();
+    watcher.Suspend();
+    watcher.ResumeFrom(FolderWatcher::TakeSnapshot(ApkFolder(), false));
+    QVERIFY(!quiet.wait(2 * FolderWatcher::SettleMs));
+    QCOMPARE(changed.count(), 0);
 }
 
 QTEST_MAIN(TestListLoading)

@@ -65,9 +65,11 @@ void AppListLoader::HandOver(AppRows rows)
 void AppListLoader::Execute()
 {
     // The futures of std::async wait for their threads when they go, also on an exception.
-    // The listing needs no database: it runs beside the rest.
-    std::future<QStringList> listing =
-        std::async(std::launch::async, [folder = m_folder] { return Catalogue::ListApkFiles(folder); });
+    // The listing needs no database: it runs beside the rest. With each file's size and
+    // time it is the watcher's starting point too.
+    std::future<FolderWatcher::Snapshot> listing = std::async(std::launch::async, [folder = m_folder] {
+        return FolderWatcher::TakeSnapshot(folder.Folder, folder.IncludeSubfolders);
+    });
     // The presence refresh and then the check, on a connection of their own (one per
     // thread), beside the read of the rows.
     std::future<AppListLoad> check = std::async(std::launch::async, [this, &listing] {
@@ -77,7 +79,8 @@ void AppListLoader::Execute()
             catalogue.RefreshFileExists();
             m_presenceRefreshed = true;
         }
-        return CheckFolder(catalogue, m_folder, listing.get());
+        m_snapshot = listing.get();
+        return CheckFolder(catalogue, m_folder, m_snapshot.keys());
     });
     Stores::Options options;
     options.Screenshots = false;

@@ -3,6 +3,7 @@
 #include "catalogue/app_row.h"
 #include "catalogue/catalogue.h"
 #include "common/worker_thread.h"
+#include "mainwindow/folder_watcher.h"
 
 #include <QString>
 
@@ -47,6 +48,8 @@ public:
     // After finished(), when the run was neither stopped nor failed (ErrorMessage()). Its
     // Apps stay empty: the rows came with RowsRead.
     AppListLoad TakeResult() { return std::move(m_result); }
+    // With the result: the folder's package files as the check listed them, for the watcher.
+    FolderWatcher::Snapshot TakeSnapshot() { return std::move(m_snapshot); }
 
 signals:
     // Emitted on the loader's thread; the rows are taken with TakeRows.
@@ -65,4 +68,5 @@ private:
     std::mutex m_rowsLock;
     std::optional<AppRows> m_rows;
     AppListLoad m_result;
+    FolderWatcher::Snapshot m_snapshot;
 };

@@ -715,6 +715,12 @@ void MainWindow::StartLoad()
 
 void MainWindow::LaunchLoad()
 {
+    // Nothing the watcher sees while the folder loads is news: the load's listing is
+    // its next starting point, which spares this thread a look at every file.
+    if (!m_watcherHeld) {
+        m_watcher->Suspend();
+        m_watcherHeld = true;
+    }
     auto *loader = new AppListLoader(m_stores.WorkDir(), CurrentFolder(), !m_presenceRefreshed);
     m_loader = loader;
     connect(loader, &AppListLoader::RowsRead, this, [this, loader] { ShowLoadedRows(loader); });
@@ -769,14 +775,23 @@ void MainWindow::LoadEnded(AppListLoader *loader)
     }
     const bool wanted = IsWanted(loader);
     m_loader = nullptr;
+    bool scanned = true;
     if (wanted && !loader->ErrorMessage().isEmpty())
         CurrentPrompt().Error(this, QCoreApplication::translate("Guarded", "Error"), loader->ErrorMessage());
     else if (wanted)
         Guarded(this, [&] {
             // The scan it may run is the watcher's when the refresh was.
             const QScopedValueRollback watched(m_watchedRefresh, m_loadWatched);
-            ApplyLoad(loader->TakeResult(), true);
+            scanned = ApplyLoad(loader->TakeResult(), true);
         });
+    if (m_watcherHeld) {
+        m_watcherHeld = false;
+        // After a scan (or none of the load's use) the watcher looks for itself, as after any pause.
+        if (scanned)
+            m_watcher->Resume();
+        else
+            m_watcher->ResumeFrom(loader->TakeSnapshot());
+    }
     UpdateActionStates();
     ShowCounts();
     EndFirstActivation();

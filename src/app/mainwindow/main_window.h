@@ -208,6 +208,7 @@ private:
     QPointer<AppListLoader> m_loader; // the load under way, if any
     bool m_loadAgain = false;         // asked for while one was under way
     bool m_loadWatched = false;       // the load asked for last is the watcher's refresh
+    bool m_watcherHeld = false;       // by the loads under way, until the last has ended
     // Every catalogued file marked present or not by a load (the program's
     // start leaves that to the first).
     bool m_presenceRefreshed = false;
