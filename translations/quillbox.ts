@@ -454,7 +454,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+4"/>
+        <source>No store details for: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
         <source>Cancelled after %1 of %2</source>
         <translation type="unfinished"></translation>
     </message>
@@ -468,6 +473,7 @@
     <name>Guarded</name>
     <message>
         <location filename="../src/app/common/guard.h" line="+27"/>
+        <location filename="../src/app/mainwindow/main_window.cpp" line="+773"/>
         <source>Error</source>
         <translation type="unfinished"></translation>
     </message>
@@ -571,6 +577,11 @@
     </message>
     <message>
         <location line="+2"/>
+        <source>&amp;Undo...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>&amp;Open Containing Folder</source>
         <translation type="unfinished"></translation>
     </message>
@@ -608,7 +619,7 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../src/app/mainwindow/main_window.cpp" line="+67"/>
+        <location filename="../src/app/mainwindow/main_window.cpp" line="-704"/>
         <source>Browse for Folder containing apk files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -620,7 +631,7 @@ with .apk files from above.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>The Directory that has been entered does not exist. Please correct the entry.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -635,23 +646,28 @@ with .apk files from above.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+170"/>
-        <location line="+454"/>
+        <location line="+178"/>
+        <location line="+584"/>
         <source>APK Files in Dir:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-452"/>
+        <location line="-582"/>
         <source>APK Files in List:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-89"/>
+        <location line="-91"/>
         <source>&amp;File</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-100"/>
+        <source>Loading ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+104"/>
         <source>&amp;Icon Size</source>
         <translation type="unfinished"></translation>
     </message>
@@ -671,7 +687,7 @@ with .apk files from above.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
         <source>&amp;Help</source>
         <translation type="unfinished"></translation>
     </message>
@@ -706,7 +722,7 @@ with .apk files from above.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+224"/>
+        <location line="+229"/>
         <source>Action Required</source>
         <translation type="unfinished"></translation>
     </message>
@@ -740,7 +756,7 @@ This program cannot function without it.</source>
         <translation type="unfinished"></translation>
     </message>
     <message numerus="yes">
-        <location line="+119"/>
+        <location line="+244"/>
         <source>%n file(s) in the folder</source>
         <translation type="unfinished">
             <numerusform></numerusform>
@@ -768,7 +784,7 @@ This program cannot function without it.</source>
         </translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+32"/>
         <source>&amp;Copy Paths</source>
         <translation type="unfinished"></translation>
     </message>
@@ -778,7 +794,7 @@ This program cannot function without it.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+105"/>
+        <location line="+108"/>
         <source>Quit?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -789,14 +805,14 @@ This program cannot function without it.</source>
     </message>
     <message numerus="yes">
         <location line="+6"/>
-        <location line="+156"/>
+        <location line="+160"/>
         <source>and %n more</source>
         <translation type="unfinished">
             <numerusform></numerusform>
         </translation>
     </message>
     <message>
-        <location line="-146"/>
+        <location line="-150"/>
         <source>Fetch: %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -830,7 +846,22 @@ so you can check the file(s) and delete as necessary</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+9"/>
+        <source>File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Moves to</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Move</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
         <source>Done: %1 moved, %2 failed</source>
         <translation type="unfinished"></translation>
     </message>
@@ -923,7 +954,12 @@ so you can check the file(s) and delete as necessary</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+28"/>
+        <source>Undo: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Open Containing Folder</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1204,7 +1240,12 @@ Check if file name already exists.</source>
 <context>
     <name>ReportDialog</name>
     <message>
-        <location filename="../src/app/common/report_dialog.cpp" line="+66"/>
+        <location filename="../src/app/common/report_dialog.cpp" line="+73"/>
+        <source>&amp;Show</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>&amp;Copy List</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1305,6 +1346,12 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="+1"/>
+        <source>Undo
+&amp;Last</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+3"/>
         <source>&amp;About</source>
         <translation type="unfinished"></translation>
@@ -1380,7 +1427,7 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-156"/>
+        <location line="-157"/>
         <source>APK Folder</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1400,7 +1447,7 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <location line="+40"/>
         <source>General</source>
         <translation type="unfinished"></translation>
@@ -1454,7 +1501,7 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+56"/>
         <source>The folder does not exist: </source>
         <translation type="unfinished"></translation>
     </message>
@@ -1474,7 +1521,19 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+22"/>
+        <source>1 file known to be unreadable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>%n files known to be unreadable</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>The folder does not exist.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1489,7 +1548,12 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+1"/>
+        <source>%1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
         <source>No changes detected.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1695,6 +1759,109 @@ Either the image cannot be read, or jpegtran (package libjpeg-turbo-progs) is mi
         <location line="+6"/>
         <source>Another Quillbox holds %1 but does not answer</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UndoReport</name>
+    <message>
+        <location filename="../src/app/mainwindow/undo_report.cpp" line="+28"/>
+        <source>the clean-up of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>the rename of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>the file has changed since it was moved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>its old place is taken: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>no longer there; left out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>could not be moved back to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+5"/>
+        <location line="+17"/>
+        <location line="+14"/>
+        <location line="+15"/>
+        <source>Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-51"/>
+        <source>Nothing to undo.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Undo %1?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>%n file(s) go back to their old places.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Nothing was moved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Done: %1 back, %2 left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nothing was moved: a file of %1 has changed or another file has its old place.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Moved back:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>The program stopped while it undid %1; the undo has been finished now.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The program stopped during %1; it has been undone now.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>%n file(s) back at their old places.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>%n file(s) left where they are; Edit &gt; Undo tries them again.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 </TS>

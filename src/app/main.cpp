@@ -46,8 +46,11 @@ int main(int argc, char **argv)
     if (!first)
         return 0;
 
+    // The window's first load of the list looks at every catalogued file, on a thread of its own.
+    Stores::Options options;
+    options.RefreshPresence = false;
     std::unique_ptr<Stores> stores;
-    if (!Guarded(nullptr, [&] { stores = std::make_unique<Stores>(QDir::currentPath()); }))
+    if (!Guarded(nullptr, [&] { stores = std::make_unique<Stores>(QDir::currentPath(), options); }))
         return 1;
     Guarded(nullptr, [&] { MigrateOldScreenshots(stores->screenshots()); });
 

@@ -101,9 +101,11 @@ struct FixedIcons : ListIconSource
 {
     QHash<QString, QImage> icons;
     QList<int> sizesAsked;
+    QStringList packagesAsked;
     QHash<QString, QImage> LoadListIcons(const QStringList &packageNames, int pixels) override
     {
         sizesAsked << pixels;
+        packagesAsked << packageNames;
         QHash<QString, QImage> found;
         for (const QString &name : packageNames)
             if (icons.contains(name))
@@ -167,6 +169,7 @@ private slots:
     void updateAppInListTakesFileAndStoreFields();
     void iconDrawnCrispAtPixelRatio();
     void iconsComeFromTheIconStoreAtTheGridSize();
+    void iconsAreReadForTheRowsDrawn();
     void columnWidthsOutlastARefill();
 };
 
@@ -1010,6 +1013,44 @@ void TestAppList::iconsComeFromTheIconStoreAtTheGridSize()
         QVERIFY(!model.index(1, icon).data(Qt::DecorationRole).isValid());
         QVERIFY(!model.index(0, AppListModel::ColumnOf(AppColumn::AppName)).data(Qt::DecorationRole).isValid());
     }
+}
+
+void TestAppList::iconsAreReadForTheRowsDrawn()
+{
+    // A long list, one package per row: only the rows on the screen read their
+    // icon, each once however often it is drawn, and a refill reads them again.
+    AppRows apps;
+    FixedIcons icons;
+    for (int i = 0; i < 2000; ++i) {
+        apps << App(i + 1, QStringLiteral("App%1").arg(i, 4, 10, QLatin1Char('0')));
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(Qt::red);
+        icons.icons.insert(apps.last().PackageName, icon);
+    }
+    ShownView shown(Numbered(apps), &icons);
+    AppListView &view = shown.view;
+    view.SetIconSize(32);
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.viewport()->repaint();
+    view.viewport()->repaint();
+    const qsizetype onScreen = view.viewport()->height() / view.rowHeight(0) + 1;
+    QVERIFY2(!icons.packagesAsked.isEmpty() && icons.packagesAsked.size() <= onScreen,
+             qPrintable(QString::number(icons.packagesAsked.size())));
+    QCOMPARE(icons.packagesAsked.first(), apps.first().PackageName);
+    QCOMPARE(icons.packagesAsked.removeDuplicates(), 0);
+
+    // A scan gave the first package another icon: the refill shows it.
+    icons.icons[apps.first().PackageName].fill(Qt::blue);
+    icons.packagesAsked.clear();
+    view.SetApps(Numbered(apps));
+    const QModelIndex first = view.Proxy()->index(0, Column("Icon"));
+    QCOMPARE(first.data(Qt::DecorationRole).value<QImage>().pixelColor(16, 16), QColor(Qt::blue));
+    // Another size reads the icons again, at that size.
+    view.SetIconSize(16);
+    view.viewport()->repaint();
+    QCOMPARE(icons.sizesAsked.last(), 16);
+    QVERIFY(icons.packagesAsked.contains(apps.first().PackageName));
+    QVERIFY(!icons.packagesAsked.contains(apps.last().PackageName));
 }
 
 void TestAppList::columnWidthsOutlastARefill()

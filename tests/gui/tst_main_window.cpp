@@ -392,7 +392,7 @@ void TestMainWindow::folderTypedInEditorScansOnceWhenFinished()
 
     // Leaving the editor with the same text, and Refresh of an unchanged folder, scan nothing.
     QTest::keyClick(editor, Qt::Key_Return);
-    m_form->Actions().AcRefresh->trigger();
+    QVERIFY(Refresh());
     QCOMPARE(dialogs.Count(), 1);
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
@@ -453,7 +453,7 @@ void TestMainWindow::refillKeepsSelectedApp()
     QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("a-first.apk"));
     const qint32 id = grid->SelectedApp()->Id;
 
-    m_form->Actions().AcRefresh->trigger();
+    QVERIFY(Refresh());
     QCOMPARE(grid->SelectedApp()->Id, id);
     QVERIFY(grid->IsLastAppSelected());
     QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
@@ -487,7 +487,7 @@ void TestMainWindow::alarmFrameForStaleCount()
 
     // Once the file is gone the counts agree: the frame goes out.
     QFile::remove(broken);
-    m_form->Actions().AcRefresh->trigger();
+    QVERIFY(Refresh());
     QVERIFY(!frame->IsLit());
     QVERIFY(!timer->isActive());
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
@@ -830,7 +830,7 @@ void TestMainWindow::detailsOpenForTheClickedAppAndFollowTheSelection()
     QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("v5b.apk"));
     QCOMPARE(details->App().FileName, QStringLiteral("v5b.apk"));
     // A refill keeps showing the selected app; a hidden window follows nothing.
-    m_form->Actions().AcRefresh->trigger();
+    QVERIFY(Refresh());
     QCOMPARE(details->App().FileName, QStringLiteral("v5b.apk"));
     details->close();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowRect(RowOf(QStringLiteral("v3.apk"))).center());
@@ -996,6 +996,7 @@ void TestMainWindow::shortcutsWorkInBothInterfaces()
     QTest::keyClick(grid, Qt::Key_F5);
     QTest::keyClick(grid, Qt::Key_R, Qt::ControlModifier);
     QCOMPARE(refreshed.count(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->IsLoading(), 30000);
     bool settingsShown = false;
     WhenShown<SettingsDialog>([&](SettingsDialog *dialog) {
         settingsShown = true;

@@ -89,7 +89,7 @@ void TestUndoWindow::ctrlZUndoesInBothInterfaces()
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 
     QCOMPARE(CleanUpFiles(m_stores->catalogue(), grid->Model()->Apps(), ApkFolder()).size(), 2);
-    m_form->Actions().AcRefresh->trigger();
+    QVERIFY(Refresh());
     QCOMPARE(grid->model()->rowCount(), 2);
 
     // In a text field the keys undo the typing, never a file.

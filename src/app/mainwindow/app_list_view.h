@@ -33,8 +33,8 @@ public:
     void SetApps(AppRows apps);
     // Takes over a renamed record without reloading; the selection stays.
     void UpdateAppInList(const AppRow &app);
-    // 16 (rows 20 pixels high) or 32 (rows 36 pixels high); the icons of that size
-    // come with the next SetApps.
+    // 16 (rows 20 pixels high) or 32 (rows 36 pixels high); the rows drawn next
+    // show the icons of that size.
     void SetIconSize(int pixels);
     // The theme's list colours (background, alternate rows), with the text
     // colour that goes with them (none keeps the palette's).

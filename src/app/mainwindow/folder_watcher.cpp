@@ -50,6 +50,8 @@ FolderWatcher::FolderWatcher(QObject *parent)
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
         if (m_paused == 0)
             m_timer->start();
+        else
+            m_changedWhilePaused = true;
     });
     connect(m_timer, &QTimer::timeout, this, &FolderWatcher::Look);
 }
@@ -60,9 +62,14 @@ void FolderWatcher::Watch(const QString &folder, bool includeSubfolders)
     m_includeSubfolders = includeSubfolders;
     if (m_paused > 0)
         return;
+    Start(std::nullopt);
+}
+
+void FolderWatcher::Start(std::optional<Snapshot> found)
+{
     m_timer->stop();
     Arm();
-    m_baseline = Take();
+    m_baseline = found ? std::move(*found) : Take();
     m_seenChanging = false;
 }
 
@@ -73,6 +80,8 @@ QStringList FolderWatcher::WatchedFolders() const
 
 void FolderWatcher::Suspend()
 {
+    if (m_paused == 0)
+        m_changedWhilePaused = false;
     ++m_paused;
     m_timer->stop();
 }
@@ -85,10 +94,25 @@ void FolderWatcher::Resume()
     Watch(m_folder, m_includeSubfolders);
 }
 
+void FolderWatcher::ResumeFrom(Snapshot found)
+{
+    if (--m_paused > 0)
+        return;
+    Start(std::move(found));
+    // The folder was found before the pause ended: what changed after that is looked at.
+    if (m_changedWhilePaused)
+        m_timer->start();
+}
+
 FolderWatcher::Snapshot FolderWatcher::Take() const
 {
+    return TakeSnapshot(m_folder, m_includeSubfolders);
+}
+
+FolderWatcher::Snapshot FolderWatcher::TakeSnapshot(const QString &folder, bool includeSubfolders)
+{
     Snapshot files;
-    for (const QString &path : Catalogue::ListApkFiles({.Folder = m_folder, .IncludeSubfolders = m_includeSubfolders})) {
+    for (const QString &path : Catalogue::ListApkFiles({.Folder = folder, .IncludeSubfolders = includeSubfolders})) {
         const QFileInfo file(path);
         files.insert(path, {file.size(), file.lastModified().toMSecsSinceEpoch()});
     }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QFileSystemWatcher;
@@ -28,6 +29,11 @@ public:
     // folders than this is watched in part.
     static constexpr int MaxWatchedFolders = 2000;
 
+    // Size and last-write time of every package file, by path.
+    using Snapshot = QHash<QString, std::pair<qint64, qint64>>;
+    // What the watcher compares with, taken on any thread.
+    static Snapshot TakeSnapshot(const QString &folder, bool includeSubfolders);
+
     explicit FolderWatcher(QObject *parent = nullptr);
 
     // Watches the folder (empty: none) from its state now.
@@ -48,6 +54,12 @@ public:
     private:
         FolderWatcher &m_watcher;
     };
+    // A pause that outlives a call: Suspend, then Resume, or ResumeFrom with
+    // the folder watched as another thread found it meanwhile (TakeSnapshot)
+    // as the new starting point, so that this thread looks at no file.
+    void Suspend();
+    void Resume();
+    void ResumeFrom(Snapshot found);
 
 signals:
     // Package files came, went or changed, and have settled.
@@ -56,11 +68,8 @@ signals:
     void Quiet();
 
 private:
-    // Size and last-write time of every package file, by path.
-    using Snapshot = QHash<QString, std::pair<qint64, qint64>>;
-
-    void Suspend();
-    void Resume();
+    // Watches the folders from the state found (none: as they are now).
+    void Start(std::optional<Snapshot> found);
     Snapshot Take() const;
     // Watches the folders as they are now: one that appeared is added, one that went is dropped.
     void Arm();
@@ -71,6 +80,7 @@ private:
     QString m_folder;
     bool m_includeSubfolders = false;
     int m_paused = 0;
+    bool m_changedWhilePaused = false;
     Snapshot m_baseline;
     // The last look's files while they differ from the baseline: reported once a look finds them again.
     Snapshot m_changing;

@@ -12,6 +12,7 @@
 #include "details/details_window.h"
 #include "details/screenshot_viewer.h"
 #include "mainwindow/alarm_frame.h"
+#include "mainwindow/app_list_loader.h"
 #include "mainwindow/folder_watcher.h"
 #include "mainwindow/app_list_view.h"
 #include "mainwindow/about_dialog.h"
@@ -68,6 +69,7 @@ const QString Caption = QStringLiteral("Quillbox");
 const char *const BrowseCaption = QT_TRANSLATE_NOOP("MainWindow", "Browse for Folder containing apk files");
 const char *const EmptyListNotice =
     QT_TRANSLATE_NOOP("MainWindow", "No files displayed.\r\nPlease select a directory\r\nwith .apk files from above.");
+const char *const LoadingNotice = QT_TRANSLATE_NOOP("MainWindow", "Loading ...");
 const char *const MissingFolderText =
     QT_TRANSLATE_NOOP("MainWindow", "The Directory that has been entered does not exist. Please correct the entry.");
 
@@ -146,6 +148,12 @@ MainWindow::MainWindow(Stores &stores, const StoreEndpoint &endpoint, QWidget *p
 
 MainWindow::~MainWindow()
 {
+    // A load reads through connections of its own and reports to no one: it
+    // ends soon, and must not outlive the window whose list it fills.
+    if (m_loader) {
+        m_loader->requestInterruption();
+        m_loader->wait();
+    }
     // Before this window's own parts go: they hold its selection, and the viewer
     // stops its worker (and reports it) on the way out.
     delete m_formScreenshots;
@@ -434,12 +442,7 @@ void MainWindow::ConnectCommands()
     connect(m_actions.AcCopyPaths, &QAction::triggered, this, guarded(&MainWindow::CopyPaths));
     connect(m_actions.AcUndo, &QAction::triggered, this, guarded(&MainWindow::Undo));
     connect(m_actions.AcOpenFolder, &QAction::triggered, this, guarded(&MainWindow::OpenContainingFolder));
-    connect(m_actions.AcRefresh, &QAction::triggered, this, [this] {
-        Guarded(this, [&] {
-            FillGrid(true);
-            RefreshFolder();
-        });
-    });
+    connect(m_actions.AcRefresh, &QAction::triggered, this, [this] { Guarded(this, [&] { RefreshFolder(); }); });
     connect(m_actions.AcFileExit, &QAction::triggered, this, &QWidget::close);
     connect(m_actions.AcViewDetails, &QAction::triggered, this, guarded(&MainWindow::ViewDetails));
     connect(m_actions.AcViewScreenshots, &QAction::triggered, this, guarded(&MainWindow::ViewScreenshots));
@@ -567,6 +570,13 @@ void MainWindow::FirstActivation()
     Guarded(this, [&] { UndoReport::ShowSettled(this, SettleInterrupted(m_stores.catalogue())); });
     Guarded(this, [&] { RefreshFolder(); });
     UpdateActionStates();
+    EndFirstActivation();
+}
+
+void MainWindow::EndFirstActivation()
+{
+    if (!m_firstActivation || IsLoading())
+        return;
     m_firstActivation = false;
     emit FirstActivationFinished();
 }
@@ -638,7 +648,7 @@ void MainWindow::ShowMissingFolder(bool missing)
     m_labelDirMissing->setVisible(missing);
 }
 
-bool MainWindow::RefreshFolder()
+bool MainWindow::RefreshFolder(Load how)
 {
     const FolderWatcher::Pause pause(*m_watcher);
     const QString folder = m_editDefaultDir->text().trimmed();
@@ -646,22 +656,146 @@ bool MainWindow::RefreshFolder()
     if (!IsExistingFolder(folder)) {
         // Nothing is listed or stored for a folder that is not there.
         ShowMissingFolder(!folder.isEmpty());
+        CancelLoad();
         ClearList();
         return false;
     }
     m_currentDir = folder;
     m_includeSubdirs = recurse;
     m_watcher->Watch(m_currentDir, m_includeSubdirs);
-    const bool scan =
-        !m_stores.catalogue().IsFolderUnchanged({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
-    if (scan)
+    if (how == Load::Async) {
+        StartLoad();
+        return false;
+    }
+    CancelLoad();
+    const bool refresh = !m_presenceRefreshed;
+    AppListLoad load = AppListLoad::Now(m_stores.catalogue(), CurrentFolder(), refresh);
+    m_presenceRefreshed = true;
+    return ApplyLoad(std::move(load), false);
+}
+
+bool MainWindow::ApplyLoad(AppListLoad load, bool rowsShown)
+{
+    const bool scan = !load.FolderUnchanged;
+    if (scan) {
         RunScan(false);
-    FillGrid(true);
-    UpdateCounts();
+        FillGrid(true);
+        UpdateCounts();
+    } else {
+        // The listing of the check counts the folder's files too.
+        m_dirCount = load.FilesInFolder;
+        m_knownUnreadable = load.KnownUnreadable;
+        if (rowsShown)
+            ShowListState();
+        else
+            ShowApps(std::move(load.Apps));
+    }
     m_stores.settings().SetAppFilePath(m_currentDir);
     m_stores.settings().SetRecurseSubdirs(m_includeSubdirs);
     UpdateActionStates();
     return scan;
+}
+
+bool MainWindow::IsLoading() const
+{
+    return m_loadAgain || (m_loader && !m_loader->isInterruptionRequested());
+}
+
+void MainWindow::StartLoad()
+{
+    m_loadWatched = m_watchedRefresh;
+    if (m_loader) {
+        // One load at a time: the one under way is dropped and this one follows it.
+        m_loader->requestInterruption();
+        m_loadAgain = true;
+        return;
+    }
+    LaunchLoad();
+}
+
+void MainWindow::LaunchLoad()
+{
+    // Nothing the watcher sees while the folder loads is news: the load's listing is
+    // its next starting point, which spares this thread a look at every file.
+    if (!m_watcherHeld) {
+        m_watcher->Suspend();
+        m_watcherHeld = true;
+    }
+    auto *loader = new AppListLoader(m_stores.WorkDir(), CurrentFolder(), !m_presenceRefreshed);
+    m_loader = loader;
+    connect(loader, &AppListLoader::RowsRead, this, [this, loader] { ShowLoadedRows(loader); });
+    connect(loader, &QThread::finished, this, [this, loader] { LoadEnded(loader); });
+    loader->start();
+    UpdateActionStates();
+    ShowCounts();
+}
+
+void MainWindow::CancelLoad()
+{
+    m_loadAgain = false;
+    if (m_loader)
+        m_loader->requestInterruption();
+}
+
+void MainWindow::ReloadIfLoading()
+{
+    if (IsLoading())
+        StartLoad();
+}
+
+bool MainWindow::IsWanted(AppListLoader *loader) const
+{
+    // Dropped, or of a folder that was left meanwhile.
+    return loader == m_loader && !loader->isInterruptionRequested() && loader->Folder().Folder == m_currentDir
+           && loader->Folder().IncludeSubfolders == m_includeSubdirs;
+}
+
+void MainWindow::ShowLoadedRows(AppListLoader *loader)
+{
+    if (!IsWanted(loader))
+        return;
+    std::optional<AppRows> rows = loader->TakeRows();
+    if (!rows)
+        return;
+    m_grid->SetApps(std::move(*rows));
+    ShowCounts();
+    GridSelectionChanged();
+}
+
+void MainWindow::LoadEnded(AppListLoader *loader)
+{
+    if (loader != m_loader)
+        return;
+    m_presenceRefreshed = m_presenceRefreshed || loader->PresenceRefreshed();
+    if (m_loadAgain) {
+        m_loader = nullptr;
+        m_loadAgain = false;
+        LaunchLoad();
+        return;
+    }
+    const bool wanted = IsWanted(loader);
+    m_loader = nullptr;
+    bool scanned = true;
+    if (wanted && !loader->ErrorMessage().isEmpty())
+        CurrentPrompt().Error(this, QCoreApplication::translate("Guarded", "Error"), loader->ErrorMessage());
+    else if (wanted)
+        Guarded(this, [&] {
+            // The scan it may run is the watcher's when the refresh was.
+            const QScopedValueRollback watched(m_watchedRefresh, m_loadWatched);
+            scanned = ApplyLoad(loader->TakeResult(), true);
+        });
+    if (m_watcherHeld) {
+        m_watcherHeld = false;
+        // After a scan (or none of the load's use) the watcher looks for itself, as after any pause.
+        if (scanned)
+            m_watcher->Resume();
+        else
+            m_watcher->ResumeFrom(loader->TakeSnapshot());
+    }
+    UpdateActionStates();
+    ShowCounts();
+    EndFirstActivation();
+    emit ListLoaded();
 }
 
 void MainWindow::ClearList()
@@ -692,14 +826,26 @@ void MainWindow::UpdateCounts()
 
 void MainWindow::FillGrid(bool reload)
 {
-    if (reload) {
-        AppRows apps;
-        if (IsExistingFolder(m_currentDir))
-            apps = m_stores.catalogue().GetAppList({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
-        m_grid->SetApps(std::move(apps));
-    } else {
-        m_grid->SetApps(m_grid->Model()->Apps());
+    if (!reload) {
+        ShowApps(m_grid->Model()->Apps());
+        return;
     }
+    AppRows apps;
+    if (IsExistingFolder(m_currentDir))
+        apps = m_stores.catalogue().GetAppList({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
+    ShowApps(std::move(apps));
+    // A load under way may have read the catalogue before this change.
+    ReloadIfLoading();
+}
+
+void MainWindow::ShowApps(AppRows apps)
+{
+    m_grid->SetApps(std::move(apps));
+    ShowListState();
+}
+
+void MainWindow::ShowListState()
+{
     const qsizetype listed = m_grid->Model()->Apps().size();
     ShowCounts();
     StopAlarm();
@@ -722,7 +868,7 @@ void MainWindow::ShowCounts()
     counts += tr("%n listed", nullptr, int(listed));
     if (shown != listed)
         counts += QStringLiteral(", ") + tr("%n shown", nullptr, shown);
-    m_statusCounts->setText(counts);
+    m_statusCounts->setText(IsLoading() ? tr(LoadingNotice) : counts);
 }
 
 void MainWindow::ShowSelectionState()
@@ -740,8 +886,10 @@ void MainWindow::UpdateActionStates()
 {
     // Scan and clean-up work on the folder the editor names: never on the
     // folder listed before while the editor names none that exists.
-    const bool folderExists = IsExistingFolder(m_editDefaultDir->text().trimmed());
-    const bool hasApps = m_grid->HasApps();
+    // While a load runs, the rows shown may be gone from the folder: no command works on them.
+    const bool loading = IsLoading();
+    const bool folderExists = !loading && IsExistingFolder(m_editDefaultDir->text().trimmed());
+    const bool hasApps = !loading && m_grid->HasApps();
     const bool hasSelection = hasApps && m_grid->SelectedApp().has_value();
     bool hasLinks = false;
     if (hasSelection)
@@ -762,7 +910,12 @@ void MainWindow::UpdateActionStates()
     m_actions.AcSelectAll->setEnabled(hasApps);
     m_actions.AcGetPlayStoreInfoSelected->setEnabled(hasSelection);
     m_operationsMenu->menuAction()->setEnabled(hasApps);
-    m_labelNoFiles->setVisible(!hasApps);
+    const QString notice = loading ? tr(LoadingNotice) : ShownLines(tr(EmptyListNotice));
+    if (m_labelNoFiles->text() != notice) {
+        m_labelNoFiles->setText(notice);
+        PositionEmptyNotice();
+    }
+    m_labelNoFiles->setVisible(!m_grid->HasApps());
     ShowSelectionState();
     setUpdatesEnabled(true);
 }
@@ -773,8 +926,6 @@ void MainWindow::SetGridSize(bool small)
     m_grid->SetIconSize(small ? 16 : 32);
     if (small != m_stores.settings().GetGridSizeSmall())
         m_stores.settings().SetGridSizeSmall(small);
-    if (!m_firstActivation)
-        FillGrid(true);
 }
 
 void MainWindow::StartAlarm()
@@ -896,7 +1047,7 @@ void MainWindow::ScanApkDir()
     // A folder typed but not yet taken (a click on a button ends no editing):
     // the refresh takes it, and scans it when the catalogue does not match.
     if (m_editDefaultDir->text().trimmed() != m_currentDir || m_cbInclSubdirs->isChecked() != m_includeSubdirs)
-        if (RefreshFolder())
+        if (RefreshFolder(Load::Now))
             return;
     StopAlarm();
     RunScan(true);
@@ -1020,7 +1171,7 @@ void MainWindow::CleanFiles()
                 moved << QDir::toNativeSeparators(move.From) + QStringLiteral(" -> ") + QDir::toNativeSeparators(move.To);
         }
         FillGrid(true);
-        RefreshFolder();
+        RefreshFolder(Load::Now);
     }
     const QString endText = tr("Done: %1 moved, %2 failed").arg(moved.size()).arg(failed.size());
     ShowLastRun(tr("Clean-up: %1").arg(endText));
@@ -1163,7 +1314,7 @@ void MainWindow::Undo()
         result = UndoLastOperation(m_stores.catalogue(), *asked);
         if (result && !result->Refused) {
             FillGrid(true);
-            RefreshFolder();
+            RefreshFolder(Load::Now);
         }
     }
     if (!result)
@@ -1360,6 +1511,7 @@ void MainWindow::UpdateAppInList(const AppRow &app)
 {
     m_grid->UpdateAppInList(app);
     GridSelectionChanged();
+    ReloadIfLoading();
 }
 
 void MainWindow::ReloadList()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/app_row.h"
+#include "catalogue/catalogue.h"
 #include "common/app_selection.h"
 #include "mainwindow/main_actions.h"
 #include "store/http_client.h"
@@ -20,8 +21,10 @@ class QMenu;
 class QTimer;
 class QToolButton;
 class AlarmFrame;
+class AppListLoader;
 class FolderWatcher;
 class AppListView;
+struct AppListLoad;
 class DetailsWindow;
 class ScreenshotViewer;
 class Ribbon;
@@ -64,8 +67,14 @@ public:
     // The folder refresh: takes the folder controls, scans when the folder no
     // longer matches the catalogue, refills and recounts. A folder that does
     // not exist empties the list, stores nothing and is reported beside the
-    // editor. Returns whether it scanned.
-    bool RefreshFolder();
+    // editor. Async loads on threads of its own and does the rest once it has
+    // (ListLoaded); until then the list commands are off and the rows shown
+    // stay. Now does it all before it returns. Returns whether it scanned
+    // (never for Async, whose scan comes later).
+    enum class Load { Async, Now };
+    bool RefreshFolder(Load how = Load::Async);
+    // An Async refresh is under way.
+    bool IsLoading() const;
     // A later start of the program asked for this window.
     void BringToFront();
     // Shows the ribbon or the classic menu and button panel, and remembers the
@@ -89,8 +98,10 @@ public:
     void ReloadList() override;
 
 signals:
-    // The first activation (columns, aapt check, first refresh) has run.
+    // The first activation (columns, aapt check, first refresh with its load) has run.
     void FirstActivationFinished();
+    // An Async refresh has ended: the list, the counts and the commands show its outcome.
+    void ListLoaded();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -104,6 +115,7 @@ private:
     void ConnectCommands();
     void PlaceWindow();
     void FirstActivation();
+    void EndFirstActivation();
     void CheckAaptLocation();
     void ShowInterface(bool ribbon);
     void BuildRibbon();
@@ -116,6 +128,25 @@ private:
     void StopAlarm();
     void AlarmTick();
     void UpdateCounts();
+    FolderOptions CurrentFolder() const { return {.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs}; }
+    // The refresh's part after its load: the scan if the folder changed, the
+    // rows (unless shown already) and counts, the folder stored. Returns whether it scanned.
+    bool ApplyLoad(AppListLoad load, bool rowsShown);
+    // Starts a load, or has it follow the one under way.
+    void StartLoad();
+    void LaunchLoad();
+    // Whether what the loader reads is still wanted.
+    bool IsWanted(AppListLoader *loader) const;
+    // The rows come before the check has ended: shown, with the commands still off.
+    void ShowLoadedRows(AppListLoader *loader);
+    void LoadEnded(AppListLoader *loader);
+    // The load under way lists what is no longer wanted: its outcome is dropped.
+    void CancelLoad();
+    // The list changed under the load under way: it loads once more.
+    void ReloadIfLoading();
+    // Shows the rows, with the counts and the alarm that go with them.
+    void ShowApps(AppRows apps);
+    void ShowListState();
     // Empties the list and its counts: the editor names no folder.
     void ClearList();
     // The counts in the classic panel, the ribbon and the status bar.
@@ -174,6 +205,13 @@ private:
     FolderWatcher *m_watcher = nullptr;
     bool m_watchedRefresh = false; // the refresh under way is the watcher's
     QSet<QString> m_knownFailures; // the last scan's lines of files it could not read
+    QPointer<AppListLoader> m_loader; // the load under way, if any
+    bool m_loadAgain = false;         // asked for while one was under way
+    bool m_loadWatched = false;       // the load asked for last is the watcher's refresh
+    bool m_watcherHeld = false;       // by the loads under way, until the last has ended
+    // Every catalogued file marked present or not by a load (the program's
+    // start leaves that to the first).
+    bool m_presenceRefreshed = false;
     int m_alarmTicks = 0;
 
     QMenu *m_operationsMenu = nullptr;

@@ -62,6 +62,34 @@ QStringList ListOfText(const QString &text)
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
+// The rows of a long list repeat a few texts over and over (the folder, a package's name,
+// label and signer, its ABIs and permissions): each is kept once, shared by its rows.
+class SharedTexts
+{
+public:
+    QString Text(const QString &text)
+    {
+        const auto known = m_texts.constFind(text);
+        if (known != m_texts.cend())
+            return *known;
+        m_texts.insert(text);
+        return text;
+    }
+    QStringList List(const QString &text)
+    {
+        const auto known = m_lists.constFind(text);
+        if (known != m_lists.cend())
+            return *known;
+        const QStringList list = ListOfText(text);
+        m_lists.insert(text, list);
+        return list;
+    }
+
+private:
+    QSet<QString> m_texts;
+    QHash<QString, QStringList> m_lists;
+};
+
 const QChar Separator = QDir::separator();
 
 bool IsApkName(const QByteArray &name)
@@ -482,17 +510,19 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
     Sqlite::Statement st = m_conn.Prepare(AppListQuery(options));
     BindFolderScope(st, options);
     const QString folderText = FolderText(options.Folder);
+    SharedTexts shared;
     while (st.Step()) {
-        if (!IsInCollection(folderText, st.Text(7)))
+        const QString filePath = shared.Text(st.Text(7));
+        if (!IsInCollection(folderText, filePath))
             continue;
         AppRow app;
         app.Id = qint32(st.Int(0));
-        app.PackageName = st.Text(1);
-        app.Label = st.Text(2);
+        app.PackageName = shared.Text(st.Text(1));
+        app.Label = shared.Text(st.Text(2));
         app.Version = st.Text(3);
         app.Revision = qint32(st.Int(4));
         app.FileName = st.Text(6);
-        app.FilePath = st.Text(7);
+        app.FilePath = filePath;
         app.FileSize = st.Int(8);
         app.DateCreated = SqliteTimestamp(st.Text(9));
         app.Widget = st.Int(10) != 0;
@@ -504,11 +534,11 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
             app.MinSdk = int(st.Int(14));
         if (!st.IsNull(15))
             app.TargetSdk = int(st.Int(15));
-        app.Abis = ListOfText(st.Text(16));
-        app.Permissions = ListOfText(st.Text(17));
+        app.Abis = shared.List(st.Text(16));
+        app.Permissions = shared.List(st.Text(17));
         app.Debuggable = st.Int(18) != 0;
-        app.Signer = st.Text(19);
-        app.SigningSchemes = st.Text(20);
+        app.Signer = shared.Text(st.Text(19));
+        app.SigningSchemes = shared.Text(st.Text(20));
         // Store details belong to the package too: looked up once per package.
         if (const auto known = storeFields.constFind(app.PackageName); known != storeFields.cend()) {
             CopyStoreFields(*known, app);
@@ -533,11 +563,15 @@ void Catalogue::FillStoreFields(AppRow &app)
 
 bool Catalogue::IsFolderUnchanged(const FolderOptions &options)
 {
+    return IsFolderUnchanged(options, ListApkFiles(options));
+}
+
+bool Catalogue::IsFolderUnchanged(const FolderOptions &options, const QStringList &files)
+{
     const QString &folder = options.Folder;
     const bool includeSubfolders = options.IncludeSubfolders;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
-    const QStringList files = ListApkFiles(options);
     // Each listed file needs exactly one present row that matches it.
     QHash<QString, int> rowsOf;
     for (const QString &file : files)

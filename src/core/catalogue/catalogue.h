@@ -123,6 +123,8 @@ public:
     // (UnreadableFiles::IsKnown), and no present row in the folder names a
     // file that is not listed (rows below a surplus_files folder inside it do not count).
     bool IsFolderUnchanged(const FolderOptions &options);
+    // The same against files, the folder's ListApkFiles taken by the caller (who counts them too).
+    bool IsFolderUnchanged(const FolderOptions &options, const QStringList &files);
     // Never replaces a file: a taken name gives way to the first free of "_1",
     // "_2", ... before the extension (FirstFreeName). The file's own path counts as free, so a file reached before any
     // free name stays where it is (true, newPath its own path). False for a target
