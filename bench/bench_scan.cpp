@@ -4,12 +4,19 @@
 // stat() (and reading and hashing) the same files, and the rescan cost per
 // file as the catalogue grows tenfold; a first scan of split-APK bundles
 // against copying each base out with unzip and running aapt and md5sum; a
-// first scan with each file's signature read against one without it.
+// first scan with each file's signature read against one without it; and the
+// scan against its floors as whole processes give them: a first scan of N and
+// 3N files against aapt and md5sum run by xargs -P over nproc processes, an
+// unchanged rescan against find, and a rescan with 1% of the files touched
+// against find and those runs for just the touched files; and the same three
+// for the whole quillbox-cli command on copies of the real packages of
+// shared/data (when they are there), against the floors as whole processes.
 #include "catalogue/apk_signature.h"
 #include "catalogue/badging.h"
 #include "catalogue/icon_store.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/scan_worker.h"
+#include "common/file_utils.h"
 #include "fixtures/apk_builder.h"
 #include "settings/settings.h"
 
@@ -139,7 +146,7 @@ struct ScanResult
 };
 
 // One run of the worker as quillbox-cli drives it: progress handled on this
-// thread through a blocking queued connection, an event loop until the worker is gone.
+// thread through a queued connection, an event loop until the worker is gone.
 ScanResult Scan(const QString &folder, Catalogue &catalogue, const QString &aapt, bool useMD5, int jobs,
                 bool signatures = true)
 {
@@ -160,7 +167,7 @@ ScanResult Scan(const QString &folder, Catalogue &catalogue, const QString &aapt
                                  ++result.failed;
                          }
                      },
-                     Qt::BlockingQueuedConnection);
+                     Qt::QueuedConnection);
     QObject::connect(worker, &QThread::finished, &receiver, [&, worker] {
         result.ms = MsSince(t);
         result.error = worker->ErrorMessage();
@@ -336,9 +343,8 @@ void GenerateApks(const QString &folder, int count, int threads, const QByteArra
         Fail(failure);
 }
 
-// Copies of one package that differ in an eight-byte archive comment, so each
-// copy stays a readable archive with its own hash.
-void CopyApks(const QString &source, const QString &folder, int count)
+// A package's bytes, ready for CopyOf: the archive's comment made eight bytes long.
+QByteArray CopySource(const QString &source)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -349,12 +355,98 @@ void CopyApks(const QString &source, const QString &folder, int count)
                           && bytes.at(eocd + 20) == 0 && bytes.at(eocd + 21) == 0;
     if (plainEnd)
         bytes[eocd + 20] = 8;
+    return bytes;
+}
+
+// Copy number i: the comment is the number, so each copy stays a readable archive with its own hash.
+QByteArray CopyOf(const QByteArray &source, int i)
+{
+    return source + QByteArray::number(i).rightJustified(8, '0');
+}
+
+// Copies of one package that differ in an eight-byte archive comment.
+void CopyApks(const QString &source, const QString &folder, int count)
+{
+    const QByteArray bytes = CopySource(source);
     QDir().mkpath(folder);
-    for (int i = 0; i < count; ++i) {
-        const QByteArray suffix = QByteArray::number(i).rightJustified(8, '0');
+    for (int i = 0; i < count; ++i)
         WriteBytes(QDir(folder).filePath(QStringLiteral("copy%1.apk").arg(i, 5, 10, QLatin1Char('0'))),
-                   bytes + suffix);
+                   CopyOf(bytes, i));
+}
+
+// The real packages of shared/data beside the project's root, or empty when there are none.
+// A worktree sits a level deeper than the main checkout, so each folder above is tried.
+QString SharedApks()
+{
+    QDir dir(QStringLiteral(QUILLBOX_SOURCE_DIR));
+    while (dir.cdUp()) {
+        const QString apks = dir.filePath(QStringLiteral("shared/data/apks"));
+        if (QFileInfo::exists(apks))
+            return apks;
     }
+    return {};
+}
+
+// count copies of the real packages, taken in turn (the unreadable ones among them too).
+QStringList CopyRealApks(const QString &shared, const QString &folder, int count)
+{
+    QList<QPair<QString, QByteArray>> sources;
+    for (const QString &name : QDir(shared).entryList({QStringLiteral("*.apk")}, QDir::Files, QDir::Name))
+        sources.append({QFileInfo(name).completeBaseName(), CopySource(QDir(shared).filePath(name))});
+    if (sources.isEmpty())
+        Fail(QStringLiteral("no packages in %1").arg(shared));
+    QDir().mkpath(folder);
+    QStringList made;
+    for (int i = 0; i < count; ++i) {
+        const auto &[name, bytes] = sources.at(i % sources.size());
+        made << QDir(folder).filePath(QStringLiteral("%1-%2.apk").arg(name).arg(i, 5, 10, QLatin1Char('0')));
+        WriteBytes(made.last(), CopyOf(bytes, i));
+    }
+    return made;
+}
+
+// Runs a shell command line, for the floors that whole processes give.
+void Shell(const QString &command)
+{
+    QProcess sh;
+    sh.setStandardOutputFile(QProcess::nullDevice());
+    sh.setStandardErrorFile(QProcess::nullDevice());
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    if (!sh.waitForStarted(-1) || !sh.waitForFinished(-1))
+        Fail(QStringLiteral("sh failed for %1").arg(command));
+}
+
+QString Quoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// aapt dump badging and md5sum of each file, as xargs -P spreads them over nproc processes.
+void XargsFloor(const QString &aapt, const QStringList &files, const QString &listFile)
+{
+    WriteBytes(listFile, files.join(QLatin1Char('\n')).toUtf8() + '\n');
+    for (const QString &tool : QStringList{Quoted(aapt) + QStringLiteral(" dump badging"), QStringLiteral("md5sum")})
+        Shell(QStringLiteral("xargs -a %1 -d '\\n' -P \"$(nproc)\" -n 1 %2").arg(Quoted(listFile), tool));
+}
+
+// Copies of each package, as CopyApks makes them, named after it.
+QStringList CopyEach(const QStringList &sources, const QString &folder, int copies)
+{
+    QDir().mkpath(folder);
+    QStringList made;
+    for (const QString &source : sources) {
+        const QString work = QDir(folder).filePath(QStringLiteral(".copying"));
+        CopyApks(source, work, copies);
+        for (const QString &name : QDir(work).entryList(QDir::Files, QDir::Name)) {
+            const QString target = QDir(folder).filePath(QFileInfo(source).completeBaseName() + name);
+            QFile::rename(QDir(work).filePath(name), target);
+            made << target;
+        }
+        QDir(work).removeRecursively();
+    }
+    return made;
 }
 
 // Bundles of the packages as .apks files, each holding its package as base.apk.
@@ -379,25 +471,131 @@ QStringList BuildBundles(const QStringList &apks, const QString &folder, const Q
     return bundles;
 }
 
+// One run of the command as a user types it, in milliseconds; fails unless it ends with 0.
+double CommandMs(const QStringList &args)
+{
+    QProcess proc;
+    proc.setStandardOutputFile(QProcess::nullDevice());
+    proc.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    proc.start(QStringLiteral(QUILLBOX_CLI), args, QIODevice::ReadOnly);
+    if (!proc.waitForStarted(-1) || !proc.waitForFinished(-1))
+        Fail(QStringLiteral("cannot run quillbox-cli"));
+    const double ms = MsSince(t);
+    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
+        Fail(QStringLiteral("quillbox-cli %1 ended with %2").arg(args.join(u' ')).arg(proc.exitCode()));
+    return ms;
+}
+
+double ProcessMs(const std::function<void()> &run)
+{
+    QElapsedTimer t;
+    t.start();
+    run();
+    return MsSince(t);
+}
+
+// The whole quillbox-cli scan against its floors as whole processes, each
+// figure the median of runs taken in turns with its floor's, on n and 3n
+// copies of the real packages.
+void CommandFigures(const QString &aapt, const QString &shared, const QString &tmp, int n)
+{
+    const QString list = QDir(tmp).filePath(QStringLiteral("command-list"));
+    const QString find = QStandardPaths::findExecutable(QStringLiteral("find"));
+    int runDir = 0;
+    const auto newWorkDir = [&] { return Made(QDir(tmp).filePath(QStringLiteral("command-work%1").arg(runDir++))); };
+    const auto scan = [&](const QString &workDir, const QString &folder) {
+        return CommandMs({QStringLiteral("--workdir"), workDir, QStringLiteral("scan"), folder, QStringLiteral("--aapt"), aapt});
+    };
+    for (const int count : {n, 3 * n}) {
+        const QString folder = QDir(tmp).filePath(QStringLiteral("command-real%1").arg(count));
+        const QStringList copied = CopyRealApks(shared, folder, count);
+        std::vector<double> scans, floors;
+        for (int i = 0; i < 3; ++i) {
+            const QString workDir = newWorkDir();
+            scans.push_back(scan(workDir, folder));
+            QDir(workDir).removeRecursively();
+            floors.push_back(ProcessMs([&] { XargsFloor(aapt, copied, list); }));
+        }
+        Out(QStringLiteral("command_first_scan_%1_ms %2").arg(count).arg(Ms(Median(scans))));
+        Out(QStringLiteral("command_first_scan_%1_xargs_floor_ms %2").arg(count).arg(Ms(Median(floors))));
+        Out(QStringLiteral("command_first_scan_%1_xargs_ratio %2")
+                .arg(count).arg(Ratio(Median(scans), Median(floors), "<= 1.3")));
+        if (count != n) {
+            QDir(folder).removeRecursively();
+            continue;
+        }
+        const QString workDir = newWorkDir();
+        scan(workDir, folder);
+        std::vector<double> rescans, finds;
+        for (int i = 0; i < Runs; ++i) {
+            rescans.push_back(scan(workDir, folder));
+            finds.push_back(ProcessMs([&] { RunQuiet(find, {folder}); }));
+        }
+        Out(QStringLiteral("command_rescan_unchanged_ms %1").arg(Ms(Median(rescans))));
+        Out(QStringLiteral("command_rescan_find_floor_ms %1").arg(Ms(Median(finds))));
+        Out(QStringLiteral("command_rescan_unchanged_find_ratio %1")
+                .arg(Ratio(Median(rescans), Median(finds), "<= 2")));
+        // What any run of the command costs before it looks at a file.
+        std::vector<double> starts;
+        for (int i = 0; i < Runs; ++i)
+            starts.push_back(CommandMs({QStringLiteral("--version")}));
+        Out(QStringLiteral("command_start_ms %1").arg(Ms(Median(starts))));
+        // 1% touched, scattered, each run anew.
+        QStringList touched;
+        for (int i = 0; i < count; i += 100)
+            touched << copied.at(i);
+        std::vector<double> touchedScans, touchedFloors;
+        for (int i = 0; i < Runs; ++i) {
+            for (const QString &file : std::as_const(touched)) {
+                QFile f(file);
+                if (!f.open(QIODevice::ReadWrite)
+                    || !f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * (i + 1)),
+                                      QFileDevice::FileModificationTime))
+                    Fail(QStringLiteral("cannot touch %1").arg(file));
+            }
+            touchedScans.push_back(scan(workDir, folder));
+            touchedFloors.push_back(ProcessMs([&] {
+                RunQuiet(find, {folder});
+                XargsFloor(aapt, touched, list);
+            }));
+        }
+        Out(QStringLiteral("command_rescan_touched_files %1").arg(touched.size()));
+        Out(QStringLiteral("command_rescan_touched_ms %1").arg(Ms(Median(touchedScans))));
+        Out(QStringLiteral("command_rescan_touched_floor_ms %1").arg(Ms(Median(touchedFloors))));
+        Out(QStringLiteral("command_rescan_touched_ratio %1")
+                .arg(Ratio(Median(touchedScans), Median(touchedFloors), "<= 1.5")));
+        QDir(workDir).removeRecursively();
+        QDir(folder).removeRecursively();
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // As quillbox-cli starts.
+    ReadTimeZoneOnce();
     QCoreApplication app(argc, argv);
 
     bool quick = false;
+    bool commandsOnly = false;
     int fileCount = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--quick")) {
             quick = true;
+        } else if (args[i] == QLatin1String("--commands")) {
+            commandsOnly = true;
         } else if (args[i] == QLatin1String("--files") && i + 1 < args.size()) {
             bool ok = false;
             fileCount = args[++i].toInt(&ok);
             if (!ok || fileCount < 1)
                 Die(QStringLiteral("--files takes a number of files above 0"));
         } else {
-            Die(QStringLiteral("usage: bench_scan [--quick] [--files N]"));
+            Die(QStringLiteral("usage: bench_scan [--quick] [--commands] [--files N]\n"
+                               "  --commands  only the whole quillbox-cli command against its floors"));
         }
     }
     const int small = fileCount > 0 ? fileCount : quick ? 100 : 1000;
@@ -406,7 +604,7 @@ int main(int argc, char **argv)
     const QString aapt = AaptPath();
     if (aapt.isEmpty() || !QFile::exists(FrameworkRes()))
         Die(QStringLiteral("aapt and android-framework-res are needed (scripts/packages.txt installs them)"));
-    for (const char *tool : {"md5sum", "zip", "unzip", "openssl"}) {
+    for (const char *tool : {"md5sum", "zip", "unzip", "openssl", "find"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             Die(QStringLiteral("%1 is needed").arg(QLatin1String(tool)));
     }
@@ -431,7 +629,14 @@ int main(int argc, char **argv)
         }
     };
 
+    const QString shared = SharedApks();
     try {
+        if (commandsOnly) {
+            if (shared.isEmpty())
+                Fail(QStringLiteral("--commands needs the real packages of shared/data/apks"));
+            CommandFigures(aapt, shared, tmp.path(), small);
+            return bad == 0 ? 0 : 1;
+        }
         QElapsedTimer t;
         t.start();
         const int builders = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
@@ -641,6 +846,73 @@ int main(int argc, char **argv)
                 .arg(Ratio(largeMs / large, rescanMs / small, "about 1.0")));
         Out(QStringLiteral("rescan_check_growth %1")
                 .arg(Ratio(checkMs / large, smallCheckMs / small, "about 1.0")));
+
+        // Against the floors as whole processes give them, N and 3N files.
+        for (const int factor : {1, 3}) {
+            const QString folder = tmp.filePath(QStringLiteral("floors%1").arg(factor));
+            const QStringList copied = CopyEach(files, folder, factor);
+            const int n = int(copied.size());
+            std::vector<double> scans, floors;
+            for (int i = 0; i < 3; ++i) {
+                const QString name = QStringLiteral("work-floors%1-%2").arg(factor).arg(i);
+                auto w = std::make_unique<Work>(tmp.filePath(name));
+                scans.push_back(Scan(folder, w->catalogue, aapt, false, jobs).ms);
+                w.reset();
+                QDir(tmp.filePath(name)).removeRecursively();
+                QElapsedTimer f;
+                f.start();
+                XargsFloor(aapt, copied, tmp.filePath(QStringLiteral("floor-list")));
+                floors.push_back(MsSince(f));
+            }
+            Out(QStringLiteral("first_scan_%1_ms %2").arg(n).arg(Ms(Median(scans))));
+            Out(QStringLiteral("first_scan_%1_xargs_floor_ms %2").arg(n).arg(Ms(Median(floors))));
+            Out(QStringLiteral("first_scan_%1_xargs_ratio %2").arg(n).arg(Ratio(Median(scans), Median(floors), "<= 1.3")));
+            if (factor != 1) {
+                QDir(folder).removeRecursively();
+                continue;
+            }
+            // The unchanged rescan against find.
+            Work w(tmp.filePath(QStringLiteral("work-floors-rescan")));
+            Scan(folder, w.catalogue, aapt, false, jobs);
+            const double unchangedMs = Best([&] { Scan(folder, w.catalogue, failingAapt, false, jobs); });
+            const double findMs = Best([&] { Shell(QStringLiteral("find %1").arg(Quoted(folder))); });
+            Out(QStringLiteral("rescan_unchanged_ms %1").arg(Ms(unchangedMs)));
+            Out(QStringLiteral("rescan_find_floor_ms %1").arg(Ms(findMs)));
+            Out(QStringLiteral("rescan_unchanged_find_ratio %1").arg(Ratio(unchangedMs, findMs, "<= 2")));
+            // 1% touched, scattered: each run touches them anew, so each reads them.
+            QStringList touched;
+            for (int i = 0; i < n; i += 100)
+                touched << copied.at(i);
+            std::vector<double> touchedScans, touchedFloors;
+            for (int i = 0; i < Runs; ++i) {
+                for (const QString &file : std::as_const(touched)) {
+                    QFile f(file);
+                    if (!f.open(QIODevice::ReadWrite)
+                        || !f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * (i + 1)),
+                                          QFileDevice::FileModificationTime))
+                        Fail(QStringLiteral("cannot touch %1").arg(file));
+                }
+                const ScanResult r = Scan(folder, w.catalogue, aapt, false, jobs);
+                check(r.failed == 0, QStringLiteral("touched rescan: %1 files failed").arg(r.failed));
+                touchedScans.push_back(r.ms);
+                QElapsedTimer f;
+                f.start();
+                Shell(QStringLiteral("find %1").arg(Quoted(folder)));
+                XargsFloor(aapt, touched, tmp.filePath(QStringLiteral("floor-list")));
+                touchedFloors.push_back(MsSince(f));
+            }
+            Out(QStringLiteral("rescan_touched_files %1").arg(touched.size()));
+            Out(QStringLiteral("rescan_touched_ms %1").arg(Ms(Median(touchedScans))));
+            Out(QStringLiteral("rescan_touched_floor_ms %1").arg(Ms(Median(touchedFloors))));
+            Out(QStringLiteral("rescan_touched_ratio %1")
+                    .arg(Ratio(Median(touchedScans), Median(touchedFloors), "<= 1.5")));
+            QDir(folder).removeRecursively();
+        }
+
+        if (shared.isEmpty())
+            Out(QStringLiteral("command figures: none, the real packages of shared/data/apks are not here"));
+        else
+            CommandFigures(aapt, shared, tmp.path(), small);
 
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);

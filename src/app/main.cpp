@@ -1,6 +1,7 @@
 #include "stores.h"
 #include "common/app_icon.h"
 #include "common/errors.h"
+#include "common/file_utils.h"
 #include "common/guard.h"
 #include "common/prompt.h"
 #include "mainwindow/main_window.h"
@@ -28,6 +29,7 @@ void MigrateOldScreenshots(ScreenshotStore &screenshots)
 
 int main(int argc, char **argv)
 {
+    ReadTimeZoneOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillbox"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillbox"));
@@ -44,8 +46,11 @@ int main(int argc, char **argv)
     if (!first)
         return 0;
 
+    // The window's first load of the list looks at every catalogued file, on a thread of its own.
+    Stores::Options options;
+    options.RefreshPresence = false;
     std::unique_ptr<Stores> stores;
-    if (!Guarded(nullptr, [&] { stores = std::make_unique<Stores>(QDir::currentPath()); }))
+    if (!Guarded(nullptr, [&] { stores = std::make_unique<Stores>(QDir::currentPath(), options); }))
         return 1;
     Guarded(nullptr, [&] { MigrateOldScreenshots(stores->screenshots()); });
 

@@ -60,3 +60,5 @@ Command FetchCommand();
 Command RenameCommand();
 Command CleanCommand();
 Command ShotsCommand();
+Command UndoCommand();
+Command JournalCommand();

@@ -2,6 +2,7 @@
 
 #include "cli_args.h"
 #include "cli_command.h"
+#include "cli_journal.h"
 
 #include "common/errors.h"
 #include "common/line_breaks.h"
@@ -29,6 +30,8 @@ const char *const MainUsage =
     "  rename FOLDER --pattern P [--dest DIR] ...    rename and move files by a pattern\n"
     "  clean FOLDER [--recurse] [--yes]              move old versions and duplicates to surplus_files\n"
     "  shots PACKAGE...                              download and cache the packages' screenshots\n"
+    "  undo                                          put back the last rename or clean-up\n"
+    "  journal                                       list the renames and clean-ups that undo can put back\n"
     "\n"
     "Run 'quillbox-cli COMMAND --help' for a command's options.\n";
 
@@ -38,7 +41,8 @@ const std::map<QString, Command> &Commands()
         {QStringLiteral("list"), ListCommand()},     {QStringLiteral("count"), CountCommand()},
         {QStringLiteral("scan"), ScanCommand()},     {QStringLiteral("fetch"), FetchCommand()},
         {QStringLiteral("rename"), RenameCommand()}, {QStringLiteral("clean"), CleanCommand()},
-        {QStringLiteral("shots"), ShotsCommand()},
+        {QStringLiteral("shots"), ShotsCommand()},   {QStringLiteral("undo"), UndoCommand()},
+        {QStringLiteral("journal"), JournalCommand()},
     };
     return commands;
 }
@@ -82,6 +86,8 @@ int RunCli(const QStringList &argsIn, QTextStream &out, QTextStream &err)
         const QFileInfo wd(workDir);
         if (!wd.isDir() || !wd.isReadable() || !QDir(workDir).isReadable())
             throw UsageError{QStringLiteral("cannot use the work folder '%1': not a readable folder").arg(workDir)};
+        // Whatever a crash cut short is put back before anything else reads the files.
+        SettleJournal(wd.absoluteFilePath(), err);
         return command.run(wd.absoluteFilePath(), parsed, out, err);
     } catch (const UsageError &e) {
         err << "quillbox-cli: " << e.message << "\n";

@@ -16,6 +16,10 @@ int RunRename(const QString &workDir, const CommandArgs &args, QTextStream &out,
     Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
     const AppRows apps = stores.catalogue().GetAppList({.Folder = folder, .IncludeSubfolders = args.Has("recurse")});
     const bool dryRun = args.Has("dry-run");
+    // The run is one operation of the journal, which undo puts back as a whole.
+    std::optional<JournalScope> operation;
+    if (!dryRun)
+        operation.emplace(stores.catalogue(), JournalKind::Rename);
     int failed = 0;
     for (const RenameStep &step : PlanRename(apps, pattern, args.Value("dest"), args.Has("ascii"))) {
         if (step.Kind == RenameStep::NoName) {

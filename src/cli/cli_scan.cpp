@@ -52,8 +52,9 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
                                   .arg(Settings::MaxScanJobs)};
     }
     // Opened on this thread before the scan, so that databases that cannot be opened fail the
-    // command before the listing; the worker opens its own connections.
-    const Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    // command before the listing; the worker opens its own connections, and
+    // refreshes the presence flags at its end (once, not here as well).
+    const Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}, .RefreshPresence = false});
     // A setting past the limit is taken as the limit; so large a value can only mean "very long".
     static_assert(Settings::MaxAaptTimeout == MaxAaptTimeoutSeconds);
     int timeout = std::clamp(settings.GetAaptTimeout(), 0, MaxAaptTimeoutSeconds);
@@ -77,6 +78,7 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
     };
     auto *worker = new ScanWorker(folder, args.Has("recurse"), stores.WorkDir(), aapt, settings.GetUseMD5(),
                                       timeout, jobs);
+    worker->SetRetryUnreadable(args.Has("retry"));
     if (args.Has("verbose"))
         worker->SetIconChoiceReport([&](const QString &package, const QString &choice) {
             const std::lock_guard lock(choicesLock);
@@ -84,9 +86,9 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
         });
     std::map<QString, QString> failedFiles; // file and reason, sorted by file
     QStringList skipped;
+    QStringList knownUnreadable;
     int total = 0;
-    // The worker waits in every call until its reports have been printed; a
-    // run of unchanged files comes in one call.
+    // Queued: the worker goes on while its reports are printed, several at a time.
     QObject::connect(worker, &ScanWorker::OnProgressBatch, worker,
                      [&](const QList<ProgressReport> &reports) {
                          printChoices();
@@ -96,11 +98,13 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
                                  failedFiles[r.FileName] = r.FailReason;
                              err << r.Index << " / " << r.Total << "  " << EscapeControlText(r.FileName) << "\n";
                          }
-                         // Read during the closing report, the last one the worker makes.
+                         // Set before the first report and not changed after it.
                          skipped = worker->SkippedFiles();
                          err.flush();
                      },
-                     Qt::BlockingQueuedConnection);
+                     Qt::QueuedConnection);
+    // Set at the end of the run: read once it has ended.
+    QObject::connect(worker, &QThread::finished, worker, [&] { knownUnreadable = worker->KnownUnreadable(); });
     const WorkerEnd end = RunWorkerToEnd(worker);
     printChoices();
 
@@ -114,6 +118,16 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
         for (const QString &line : std::as_const(skipped))
             out << line << "\n";
     }
+    if (!knownUnreadable.isEmpty()) {
+        // Reported once, when they failed; here only counted, and listed on request.
+        const qsizetype count = knownUnreadable.size();
+        out << count << (count == 1 ? " file" : " files") << " known to be unreadable"
+            << (args.Has("verbose") ? ": \n" : " (--verbose lists them, --retry reads them again)\n");
+        if (args.Has("verbose")) {
+            for (const QString &line : std::as_const(knownUnreadable))
+                out << EscapeControlText(line) << "\n";
+        }
+    }
     if (total == 0)
         out << "No changes detected.\n";
     return WorkerExitCode(end, "scan", err);
@@ -125,7 +139,7 @@ Command ScanCommand()
 {
     return {"Usage: quillbox-cli [--workdir DIR] scan FOLDER [--recurse] [--aapt PATH] [--aapt-timeout SECONDS]\n"
             "                          [--jobs N]\n"
-            "                          [--verbose]\n"
+            "                          [--retry] [--verbose]\n"
             "\n"
             "Reads every new or changed .apk file of FOLDER with aapt into the catalogue.\n"
             "Progress goes to standard error, one line per file: 'index / total  file'.\n"
@@ -137,9 +151,12 @@ Command ScanCommand()
             "  --jobs N     read up to N files at once; 1 reads them one after the other\n"
             "               (fewer when the limit of open files allows no more)\n"
             "               (default: the ScanJobs setting, else one per core)\n"
-            "  --verbose    also tell, for every icon, which entry of the package it came from and why\n"
+            "  --retry      read again the files known to be unreadable (a file that could not be\n"
+            "               read is not read again while its size and time stay the same)\n"
+            "  --verbose    also tell, for every icon, which entry of the package it came from and why,\n"
+            "               and list the files known to be unreadable with their reasons\n"
             "\n"
             "Exit codes: 0 the scan ran to its end, 1 an error ended it, 2 usage error, 130 cancelled.\n",
-            {QStringLiteral("recurse"), QStringLiteral("verbose")}, {QStringLiteral("aapt"), QStringLiteral("aapt-timeout"), QStringLiteral("jobs")}, 1, 1, "FOLDER",
+            {QStringLiteral("recurse"), QStringLiteral("retry"), QStringLiteral("verbose")}, {QStringLiteral("aapt"), QStringLiteral("aapt-timeout"), QStringLiteral("jobs")}, 1, 1, "FOLDER",
             RunScan};
 }

@@ -1,5 +1,7 @@
 #include "cli_commands.h"
 
+#include "common/file_utils.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -7,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    ReadTimeZoneOnce();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

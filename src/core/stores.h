@@ -25,6 +25,8 @@ public:
         bool Settings = true;
         // A CA bundle the screenshot downloads trust instead of the system's.
         QString CaFile;
+        // Off: the catalogue's presence flags are left as stored (a scan refreshes them at its end).
+        bool RefreshPresence = true;
     };
 
     // Throws when a store cannot be opened; the stores opened before it are closed again.

@@ -40,6 +40,7 @@ private slots:
     void help();
     void scanThenList();
     void scanErrors();
+    void scanCountsKnownUnreadable();
     void scanVerboseTellsIconChoices();
     void scanInterrupted();
     void outsideTextIsEscaped();
@@ -267,6 +268,33 @@ void TestCli::scanThenList()
     r = RunCli({QStringLiteral("scan"), QStringLiteral("empty"), QStringLiteral("--aapt"), AaptPath()}, tmp.path());
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QStringLiteral("No changes detected.\n"));
+}
+
+// A file that failed once is counted at the next scans, listed on request, and read again by --retry.
+void TestCli::scanCountsKnownUnreadable()
+{
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    BuildApk(apps + QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
+    WriteBytes(apps + QStringLiteral("broken.apk"), "not a package");
+    const QStringList scan{QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()};
+    const QString failure = apps + QStringLiteral("broken.apk: aapt printed nothing: not a package it can read\n");
+
+    CliRun r = RunCli(scan, tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("The following file(s) failed to process: \n") + failure);
+
+    r = RunCli(scan, tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("1 file known to be unreadable (--verbose lists them, --retry reads them again)\n"));
+
+    r = RunCli(scan + QStringList{QStringLiteral("--verbose")}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("1 file known to be unreadable: \n") + failure);
+
+    r = RunCli(scan + QStringList{QStringLiteral("--retry")}, tmp.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("The following file(s) failed to process: \n") + failure);
 }
 
 // Each icon's line names the entry it came from and why, so that a wrong icon can be explained.

@@ -99,10 +99,17 @@ void TestFaults::killedMidScanRecovers()
                                                    .arg(calls, reached, gate, AaptPath()));
     QProcess p;
     p.setWorkingDirectory(tmp.path());
-    // One file after the other: the tool of the fourth file runs only once the third is committed.
+    // One file after the other; while the tool of the fourth file is held, the
+    // three before it are committed (nothing waits uncommitted on a tool for long).
     p.start(QStringLiteral(QUILLBOX_CLI),
             {QStringLiteral("scan"), apps, QStringLiteral("--aapt"), gated, QStringLiteral("--jobs"), QStringLiteral("1")});
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(reached), 60000);
+    const auto storedRows = [&] {
+        Sqlite::Connection c;
+        c.Open(tmp.filePath(QStringLiteral("FileInfo.db3")));
+        return c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(storedRows(), qint64(3), 10000);
     ::kill(pid_t(p.processId()), SIGKILL);
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);

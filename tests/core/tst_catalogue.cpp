@@ -100,11 +100,15 @@ private slots:
     void schemaOnNewFolder();
     void secondStartFindsSchemaCurrent();
     void otherVersionRerunsSchemaKeepingRows();
+    void catalogueWithoutUnreadableTableGetsIt_data();
+    void catalogueWithoutUnreadableTableGetsIt();
     void notADatabaseIsRefusedAndKept();
     void listApkFiles();
     void listingTakesWhatCanBeOpened_data();
     void listingTakesWhatCanBeOpened();
     void fileDateText();
+    void listingDatesAreFileDateText_data();
+    void listingDatesAreFileDateText();
     void marksOldAndDuplicates_data();
     void marksOldAndDuplicates();
     void folderScopeIsExact_data();
@@ -112,6 +116,8 @@ private slots:
     void appListFields();
     void appListOrder();
     void isFileUnchanged();
+    void unchangedFilesFollowsFileRule_data();
+    void unchangedFilesFollowsFileRule();
     void isFolderUnchanged();
     void refreshFileExists();
     void renameAppFileSuffixes();
@@ -167,6 +173,31 @@ void TestCatalogue::otherVersionRerunsSchemaKeepingRows()
     QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM DbVersion")).toInt(), 1);
     QCOMPARE(Count(*db, QStringLiteral("PackageName = 'com.a' AND FileExists <> 0")), qint64(1));
     QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master WHERE name = 'IdxAppsFileHash'")).toInt(), 1);
+}
+
+void TestCatalogue::catalogueWithoutUnreadableTableGetsIt_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("this version") << Catalogue::DbVersion;
+    QTest::newRow("an earlier one") << Catalogue::DbVersion - 1;
+}
+
+void TestCatalogue::catalogueWithoutUnreadableTableGetsIt()
+{
+    QFETCH(int, version);
+    Fixture fx;
+    const QString file = fx.WriteFile(QStringLiteral("apps/a.apk"), 10);
+    {
+        auto db = fx.Open();
+        InsertRow(*db, {QStringLiteral("com.a"), 1, file});
+        db->ExecSql(QStringLiteral("DROP TABLE UnreadableFiles"));
+        db->ExecSql(QStringLiteral("UPDATE DbVersion SET Version = %1").arg(version));
+    }
+    auto db = fx.Open();
+    QCOMPARE(Count(*db, QStringLiteral("PackageName = 'com.a' AND FileExists <> 0")), qint64(1));
+    const QString broken = fx.WriteFile(QStringLiteral("apps/broken.apk"), 20);
+    db->Unreadable().Remember(broken, FileStamp::Of(broken), QStringLiteral("why"));
+    QVERIFY(db->Unreadable().IsKnown(broken));
 }
 
 void TestCatalogue::notADatabaseIsRefusedAndKept()
@@ -318,6 +349,55 @@ void TestCatalogue::fileDateText()
     f.close();
     QCOMPARE(Catalogue::FileDateText(file), QStringLiteral("2015-03-07 09:05:42"));
     QCOMPARE(Catalogue::FileDateText(fx.Path(QStringLiteral("missing.apk"))), QString());
+}
+
+// The listing and the presence check take their dates from their own stat():
+// they must be those that QFileInfo gives, or every file would be read again
+// at each scan, or its row taken for gone.
+void TestCatalogue::listingDatesAreFileDateText_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<qint64>("nanoseconds");
+    QTest::newRow("whole odd second") << qint64(1425719143) << qint64(0);
+    QTest::newRow("fraction just below the next second") << qint64(1425719143) << qint64(999999999);
+    QTest::newRow("fraction below a millisecond") << qint64(1425719144) << qint64(999999);
+    QTest::newRow("the epoch") << qint64(0) << qint64(0);
+    QTest::newRow("half a second after the epoch") << qint64(0) << qint64(500000000);
+    QTest::newRow("half a second before the epoch") << qint64(-1) << qint64(500000000);
+    QTest::newRow("a millisecond before the epoch") << qint64(-1) << qint64(999000000);
+    QTest::newRow("a second before the epoch") << qint64(-1) << qint64(0);
+    QTest::newRow("1969 with a fraction") << qint64(-15778463) << qint64(250000000);
+    QTest::newRow("1901") << qint64(-2145916800) << qint64(1);
+    QTest::newRow("2100 with a fraction") << qint64(4102444799) << qint64(999999999);
+    QTest::newRow("2400 with a fraction") << qint64(13569465600) << qint64(999999999);
+}
+
+void TestCatalogue::listingDatesAreFileDateText()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(qint64, nanoseconds);
+    Fixture fx;
+    const QString file = fx.WriteFile(QStringLiteral("apps/a.apk"), 7);
+    const struct timespec times[2] = {{time_t(seconds), long(nanoseconds)}, {time_t(seconds), long(nanoseconds)}};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) != 0)
+        QSKIP("the file system takes no such time");
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    if (st.st_mtim.tv_sec != seconds || st.st_mtim.tv_nsec != nanoseconds)
+        QSKIP("the file system keeps the time otherwise");
+
+    const QList<ListedFile> listed = Catalogue::ListApkFileStamps({.Folder = fx.apps});
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().Path, file);
+    QCOMPARE(listed.first().Size, 7);
+    QCOMPARE(listed.first().Date, Catalogue::FileDateText(file));
+
+    // A row stored with that date stays present when presence is looked at again.
+    auto db = fx.Open();
+    InsertRow(*db, {QStringLiteral("com.a"), 1, file, 7});
+    db->RefreshFileExists();
+    QCOMPARE(Count(*db, QStringLiteral("FileExists <> 0")), qint64(1));
+    QVERIFY(db->IsFileUnchanged(file, false));
 }
 
 void TestCatalogue::marksOldAndDuplicates_data()
@@ -483,6 +563,86 @@ void TestCatalogue::isFileUnchanged()
     t.close();
     QVERIFY(!db->IsFileUnchanged(twin, false));
     QVERIFY(!db->IsFileUnchanged(twin, true));
+}
+
+void TestCatalogue::unchangedFilesFollowsFileRule_data()
+{
+    QTest::addColumn<bool>("subfolders");
+    QTest::addColumn<bool>("useMD5");
+    QTest::addColumn<QStringList>("expected"); // the unchanged files, by name
+    const QStringList common = {QStringLiteral("kept.apk"), QStringLiteral("no-time.apk"),
+                                QStringLiteral("two-rows.apk")};
+    QTest::newRow("folder by stamps") << false << false << common + QStringList{QStringLiteral("same-stamps.apk")};
+    QTest::newRow("folder by hash") << false << true << common;
+    QTest::newRow("subfolders by stamps")
+        << true << false << common + QStringList{QStringLiteral("same-stamps.apk"), QStringLiteral("sub-kept.apk")};
+    QTest::newRow("subfolders by hash") << true << true << common + QStringList{QStringLiteral("sub-kept.apk")};
+}
+
+// One read of the folder's rows gives what the rule of one file gives for each.
+void TestCatalogue::unchangedFilesFollowsFileRule()
+{
+    QFETCH(bool, subfolders);
+    QFETCH(bool, useMD5);
+    QFETCH(QStringList, expected);
+    Fixture fx;
+    auto db = fx.Open();
+    const QDateTime past = QDateTime::currentDateTime().addDays(-10);
+    const auto setTime = [](const QString &file, const QDateTime &when) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    const auto file = [&](const QString &name, char fill = 'x', int size = 20) {
+        const QString path = fx.WriteFile(QStringLiteral("apps/") + name, size, fill);
+        setTime(path, past);
+        return path;
+    };
+    const auto row = [&](const QString &path, qint64 size = 20) {
+        return InsertRow(*db, {QStringLiteral("com.") + QFileInfo(path).baseName(), 1, path, size, FileHashText(path)});
+    };
+    row(file(QStringLiteral("kept.apk")));
+    row(file(QStringLiteral("sub/sub-kept.apk")));
+    file(QStringLiteral("touched.apk"));
+    row(fx.apps + QStringLiteral("touched.apk"));
+    setTime(fx.apps + QStringLiteral("touched.apk"), past.addSecs(-3600));
+    row(file(QStringLiteral("resized.apk")), 21);
+    // Same size and date, other bytes: only the hash tells.
+    row(file(QStringLiteral("same-stamps.apk"), 'a'));
+    file(QStringLiteral("same-stamps.apk"), 'b');
+    file(QStringLiteral("new.apk"));
+    // Renamed: the row is of the old name; a twin: the row is of the other file.
+    row(file(QStringLiteral("old-name.apk"), 'r'));
+    QVERIFY(QFile::rename(fx.apps + QStringLiteral("old-name.apk"), fx.apps + QStringLiteral("renamed.apk")));
+    file(QStringLiteral("twin.apk"));
+    // Rows that do not count: not present, or read before the signing schemes were kept.
+    const qint64 gone = row(file(QStringLiteral("absent-row.apk")));
+    BoundQuery(db->connection(), QStringLiteral("UPDATE Apps SET FileExists = 0 WHERE Id = ?"), {gone});
+    const qint64 old = row(file(QStringLiteral("old-row.apk")));
+    BoundQuery(db->connection(), QStringLiteral("UPDATE Apps SET SigningSchemes = NULL WHERE Id = ?"), {old});
+    // Two rows of one file, the second the right one.
+    row(file(QStringLiteral("two-rows.apk")), 19);
+    row(fx.apps + QStringLiteral("two-rows.apk"));
+    // A file without a time is told by its size (and hash) alone.
+    const QString noTime = file(QStringLiteral("no-time.apk"));
+    row(noTime);
+    const struct timespec epoch[2] = {{0, 0}, {0, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(noTime).constData(), epoch, 0), 0);
+    QCOMPARE(Catalogue::FileDateText(noTime), QString());
+
+    const FolderOptions scope{.Folder = fx.apps, .IncludeSubfolders = subfolders};
+    const QList<ListedFile> listed = Catalogue::ListApkFileStamps(scope);
+    const QList<bool> unchanged = db->UnchangedFiles(scope, listed, useMD5);
+    QCOMPARE(unchanged.size(), listed.size());
+    QStringList found;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        QVERIFY2(unchanged.at(i) == db->IsFileUnchanged(listed.at(i).Path, useMD5), qPrintable(listed.at(i).Path));
+        if (unchanged.at(i))
+            found << QFileInfo(listed.at(i).Path).fileName();
+    }
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
 }
 
 void TestCatalogue::isFolderUnchanged()

@@ -332,6 +332,10 @@ private slots:
     void storeIconOfBadging_data();
     void storeIconOfBadging();
     void scanDrawsXmlIcons();
+    void xmlTreesReadTogetherOrAlone_data();
+    void xmlTreesReadTogetherOrAlone();
+    void preparedIconIsTheStoredIcon_data();
+    void preparedIconIsTheStoredIcon();
     void bundleIconFromDensitySplit();
     void realPackages_data();
     void realPackages();
@@ -828,7 +832,7 @@ void TestIcons::storeIconOfBadging()
     auto icons = fx.Open();
     catalogue.SetIconStore(icons.get());
     const QStringList lines = RunBadging(AaptPath(), apk);
-    catalogue.StoreBadging(apk, lines, std::nullopt, AaptTool{AaptPath(), 60, {}});
+    catalogue.StoreBadging(apk, lines, std::nullopt, AaptTool{AaptPath(), 60, {}, {}});
 
     // The catalogue keeps the icon that the badging names, whichever was stored.
     const QVariantList locations =
@@ -902,6 +906,189 @@ void TestIcons::scanDrawsXmlIcons()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
+void TestIcons::xmlTreesReadTogetherOrAlone_data()
+{
+    QTest::addColumn<int>("others");       // XML drawables the icon does not use
+    QTest::addColumn<bool>("refuseMany"); // the tool prints one file a run, no more
+    QTest::newRow("few drawables, all printed at once") << 1 << false;
+    QTest::newRow("many drawables, those referred to") << 12 << false;
+    QTest::newRow("few drawables, tool refuses several") << 1 << true;
+    QTest::newRow("many drawables, tool refuses several") << 12 << true;
+}
+
+// The prints of the XML files an icon is drawn from go each to its own file,
+// however many one run of the tool printed.
+void TestIcons::xmlTreesReadTogetherOrAlone()
+{
+    QFETCH(int, others);
+    QFETCH(bool, refuseMany);
+    if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
+        QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
+    Fixture fx;
+    const auto vector = [](const char *fill, const char *path) {
+        return Xml(QStringLiteral(
+                       "<vector xmlns:android=\"http://schemas.android.com/apk/res/android\" android:width=\"108dp\" "
+                       "android:height=\"108dp\" android:viewportWidth=\"108\" android:viewportHeight=\"108\">\n"
+                       "  <path android:fillColor=\"%1\" android:pathData=\"%2\"/>\n</vector>\n")
+                       .arg(QLatin1String(fill), QLatin1String(path))
+                       .toUtf8()
+                       .constData());
+    };
+    ApkRecipe recipe;
+    recipe.icon = ApkRecipe::NoIcon;
+    recipe.iconRef = QStringLiteral("@mipmap/ic_launcher");
+    // The background refers to a layer of its own, drawn over it: three files below the icon's.
+    recipe.resFiles = {
+        {QStringLiteral("mipmap-anydpi-v26/ic_launcher.xml"),
+         Xml("<adaptive-icon xmlns:android=\"http://schemas.android.com/apk/res/android\">\n"
+             "  <background android:drawable=\"@drawable/bg\"/>\n"
+             "  <foreground android:drawable=\"@drawable/fg\"/>\n</adaptive-icon>\n")},
+        {QStringLiteral("drawable/bg.xml"),
+         Xml("<layer-list xmlns:android=\"http://schemas.android.com/apk/res/android\">\n"
+             "  <item android:drawable=\"@drawable/ground\"/>\n</layer-list>\n")},
+        {QStringLiteral("drawable/ground.xml"), vector("#FF0000FF", "M0,0h108v108h-108z")},
+        {QStringLiteral("drawable/fg.xml"), vector("#FFFF0000", "M44,44h20v20h-20z")}};
+    for (int i = 0; i < others; ++i)
+        recipe.resFiles.append({QStringLiteral("drawable/other%1.xml").arg(i), vector("#FF00FF00", "M0,0h108v108h-108z")});
+    const QString apk = fx.Path(QStringLiteral("apps/app.apk"));
+    BuildApk(apk, recipe);
+    const QString aapt = refuseMany ? FakeAapt(fx.tmp.path(), QStringLiteral("[ \"$2\" = xmltree ] && [ $# -gt 4 ] && exit 1\n"
+                                                                              "exec '%1' \"$@\"\n").arg(AaptPath()))
+                                    : AaptPath();
+    Catalogue catalogue;
+    auto icons = fx.Open();
+    catalogue.SetIconStore(icons.get());
+    QStringList choices;
+    icons->SetChoiceReport([&](const QString &, const QString &choice) { choices << choice; });
+    catalogue.StoreBadging(apk, RunBadging(AaptPath(), apk), std::nullopt, AaptTool{aapt, 60, {}, {}});
+    QCOMPARE(choices, QStringList{QStringLiteral("res/mipmap-anydpi-v26/ic_launcher.xml: drawn from its XML")});
+    const QImage drawn = icons->LoadIcon(Pkg, false, 0, 0);
+    const QString failure = ProbeFailure(drawn, {{{0.5, 0.5}, QColor(255, 0, 0)}, {{0.1, 0.1}, QColor(0, 0, 255)}}, 8);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// The real packages of ../shared/data beside the project's root, or empty when there are none.
+// A worktree sits a level deeper than the main checkout, so each folder above is tried.
+QString SharedApks()
+{
+    QDir dir(QStringLiteral(QUILLBOX_SOURCE_DIR));
+    while (dir.cdUp()) {
+        const QString apks = dir.filePath(QStringLiteral("shared/data/apks"));
+        if (QFileInfo::exists(apks))
+            return apks;
+    }
+    return {};
+}
+
+void TestIcons::preparedIconIsTheStoredIcon_data()
+{
+    QTest::addColumn<ResFiles>("files"); // none: the recipe's own raster
+    QTest::addColumn<QString>("iconRef");
+    QTest::addColumn<QString>("shared"); // a real package to take instead
+    QTest::addColumn<QString>("source");  // how the told choice ends
+    const QByteArray vector = Xml(
+        "<vector xmlns:android=\"http://schemas.android.com/apk/res/android\" android:width=\"108dp\" "
+        "android:height=\"108dp\" android:viewportWidth=\"108\" android:viewportHeight=\"108\">\n"
+        "  <path android:fillColor=\"@color/fill\" android:pathData=\"M27,27h54v54h-54z\"/>\n"
+        "</vector>\n");
+    QTest::newRow("raster") << ResFiles() << QString() << QString() << QStringLiteral("the badging's icon for 160 dpi");
+    QTest::newRow("adaptive icon of two vectors")
+        << ResFiles{{QStringLiteral("mipmap-anydpi-v26/ic_launcher.xml"),
+                     Xml("<adaptive-icon xmlns:android=\"http://schemas.android.com/apk/res/android\">\n"
+                         "  <background android:drawable=\"@drawable/bg\"/>\n"
+                         "  <foreground android:drawable=\"@drawable/fg\"/>\n"
+                         "</adaptive-icon>\n")},
+                    {QStringLiteral("drawable/bg.xml"), QByteArray(vector).replace("M27,27h54v54h-54z", "M0,0h108v108h-108z")},
+                    {QStringLiteral("drawable/fg.xml"), QByteArray(vector).replace("@color/fill", "#FFFF0000")},
+                    {QStringLiteral("values/colors.xml"),
+                     Xml("<resources><color name=\"fill\">#FF0000FF</color></resources>\n")}}
+        << QStringLiteral("@mipmap/ic_launcher") << QString() << QStringLiteral("drawn from its XML");
+    QTest::newRow("real adaptive icon") << ResFiles() << QString() << QStringLiteral("apktool-issue2836.apk")
+                                        << QStringLiteral("drawn from its XML");
+    QTest::newRow("real layer list") << ResFiles() << QString() << QStringLiteral("ademar.textlauncher.apk")
+                                     << QStringLiteral("drawn from its XML");
+}
+
+// The icon chosen beside the tool (as a scan's helper threads do) is the one
+// storing would have chosen itself, and is told the same way when stored.
+void TestIcons::preparedIconIsTheStoredIcon()
+{
+    QFETCH(ResFiles, files);
+    QFETCH(QString, iconRef);
+    QFETCH(QString, shared);
+    QFETCH(QString, source);
+    if (AaptPath().isEmpty() || !QFile::exists(FrameworkRes()))
+        QFAIL("aapt and android-framework-res are needed (scripts/packages.txt installs them)");
+    Fixture fx;
+    QString apk = fx.Path(QStringLiteral("apps/app.apk"));
+    if (!shared.isEmpty()) {
+        apk = SharedApks() + u'/' + shared;
+        if (SharedApks().isEmpty() || !QFile::exists(apk))
+            QSKIP("the shared real packages are not here");
+    } else {
+        ApkRecipe recipe;
+        if (!files.isEmpty()) {
+            recipe.icon = ApkRecipe::NoIcon;
+            recipe.resFiles = files;
+            recipe.iconRef = iconRef;
+        }
+        BuildApk(apk, recipe);
+    }
+    const AaptTool tool{AaptPath(), 60, {}, {}};
+    const QStringList lines = RunBadging(AaptPath(), apk);
+    const QString package = ParseBadgingLines(lines).PackageName.value_or(QString());
+    QVERIFY(!package.isEmpty());
+
+    struct Stored
+    {
+        QList<QVariantList> Rows;
+        QStringList Choices;
+    };
+    const auto store = [&](const QString &name, bool prepared) {
+        const QString dir = fx.Path(name);
+        QDir().mkpath(dir);
+        Stored stored;
+        {
+            Catalogue catalogue(dir);
+            IconStore icons(dir);
+            catalogue.SetIconStore(&icons);
+            icons.SetChoiceReport([&](const QString &, const QString &choice) { stored.Choices << choice; });
+            if (prepared) {
+                BadgingRead read = BadgingRead::Of(apk, lines, FileStamp::Of(apk));
+                read.PrepareIcon(icons, apk, tool);
+                if (!read.Icon)
+                    throw std::runtime_error("no icon was prepared");
+                // Nothing is told before the icon is stored.
+                if (!stored.Choices.isEmpty())
+                    throw std::runtime_error("the choice was told while preparing");
+                // Without a tool here: only what was prepared can draw an XML icon.
+                catalogue.StoreBadging(apk, read, AaptTool{});
+            } else {
+                catalogue.StoreBadging(apk, lines, std::nullopt, tool);
+            }
+        }
+        stored.Rows = Rows(QDir(dir).filePath(QStringLiteral("IconCache.db3")), package);
+        for (QVariantList &row : stored.Rows) {
+            row.removeAt(ColDate);
+            row.removeAt(ColId);
+        }
+        return stored;
+    };
+    const Stored direct = store(QStringLiteral("direct"), false);
+    Stored pooled;
+    try {
+        pooled = store(QStringLiteral("pooled"), true);
+    } catch (const std::runtime_error &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(direct.Rows.size(), 1);
+    QVERIFY(!direct.Rows.first().value(ColIcon - 1).toByteArray().isEmpty());
+    QCOMPARE(pooled.Rows, direct.Rows);
+    QCOMPARE(direct.Choices.size(), 1);
+    QVERIFY2(direct.Choices.first().endsWith(source), qPrintable(direct.Choices.first()));
+    QCOMPARE(pooled.Choices, direct.Choices);
+}
+
 // A bundle's base holds only an XML icon that cannot be drawn; the densest split holds the raster.
 void TestIcons::bundleIconFromDensitySplit()
 {
@@ -947,19 +1134,6 @@ void TestIcons::bundleIconFromDensitySplit()
              qPrintable(choices.first()));
 }
 
-// The real packages of ../shared/data beside the project's root, or empty when there are none.
-// A worktree sits a level deeper than the main checkout, so each folder above is tried.
-QString SharedApks()
-{
-    QDir dir(QStringLiteral(QUILLBOX_SOURCE_DIR));
-    while (dir.cdUp()) {
-        const QString apks = dir.filePath(QStringLiteral("shared/data/apks"));
-        if (QFileInfo::exists(apks))
-            return apks;
-    }
-    return {};
-}
-
 void TestIcons::realPackages_data()
 {
     QTest::addColumn<QString>("file");
@@ -1003,7 +1177,7 @@ void TestIcons::realPackages()
     QStringList choices;
     icons->SetChoiceReport([&](const QString &, const QString &choice) { choices << choice; });
     const QStringList lines = RunBadging(AaptPath(), apk);
-    catalogue.StoreBadging(apk, lines, std::nullopt, AaptTool{AaptPath(), 60, {}});
+    catalogue.StoreBadging(apk, lines, std::nullopt, AaptTool{AaptPath(), 60, {}, {}});
     const QString package = ParseBadgingLines(lines).PackageName.value_or(QString());
     const QImage icon = icons->LoadIcon(package, false, 0, 0);
     QCOMPARE(icon.size(), size);

@@ -4,18 +4,22 @@
 #include "catalogue/clean_up.h"
 #include "catalogue/scan_worker.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/apk_signer.h"
 #include "fixtures/bound_query.h"
+#include "fixtures/cli_runner.h"
 #include "fixtures/fake_tool.h"
 
 #include "common/errors.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <tuple>
 
 #include <zip.h>
@@ -54,6 +58,25 @@ QT_END_NAMESPACE
 
 namespace {
 
+// One file of a collection: where it lies below the folder, the build it is a copy of
+// (signer A, B or U for unsigned, the version code, and ".n" for other bytes), how many
+// minutes older than the others its date is, and what the list and the clean-up make of it.
+struct CollectionFile
+{
+    QString Path;
+    QString Build;
+    int Age = 0;
+    QString Status;  // empty: set aside below surplus_files, not listed
+    QString MovesTo; // below the folder; empty when it stays
+};
+
+} // namespace
+
+using Collection = QList<CollectionFile>;
+Q_DECLARE_METATYPE(Collection)
+
+namespace {
+
 // A catalogue and icon store in a temporary working folder, and a folder of APKs.
 struct ScanFixture
 {
@@ -74,11 +97,12 @@ struct ScanFixture
     // A shell script standing in for aapt.
     QString FakeAapt(const QString &body) { return ::FakeAapt(tmp.path(), body); }
 
-    // Starts a scan; the reports are recorded as the worker makes them.
+    // Starts a scan of folder (apps when empty); the reports are recorded as the worker makes them.
     ScanWorker *Start(const QString &aapt = AaptPath(), bool recurse = false, bool useMD5 = false, int jobs = 1,
-                          int timeout = 0)
+                          int timeout = 0, const QString &folder = QString())
     {
-        auto *worker = new ScanWorker(apps, recurse, tmp.path(), aapt, useMD5, timeout, jobs);
+        auto *worker = new ScanWorker(folder.isEmpty() ? apps : folder, recurse, tmp.path(), aapt, useMD5, timeout, jobs);
+        worker->SetRetryUnreadable(retry);
         if (batched) {
             QObject::connect(worker, &ScanWorker::OnProgressBatch, worker,
                              [this](const QList<ProgressReport> &batch) {
@@ -88,7 +112,7 @@ struct ScanFixture
                                          reasons.insert(r.FileName, r.FailReason);
                                  }
                              },
-                             Qt::BlockingQueuedConnection);
+                             Qt::QueuedConnection);
         }
         QObject::connect(worker, &ScanWorker::OnProgress, worker,
                          [this, worker](int index, int total, const QString &file, bool failed) {
@@ -99,6 +123,7 @@ struct ScanFixture
                          Qt::BlockingQueuedConnection);
         QObject::connect(worker, &QThread::finished, worker, [this, worker] {
             error = worker->ErrorMessage();
+            known = worker->KnownUnreadable();
             ended = true;
         });
         worker->start();
@@ -106,12 +131,12 @@ struct ScanFixture
     }
 
     bool Scan(const QString &aapt = AaptPath(), bool recurse = false, bool useMD5 = false, int jobs = 1,
-              int timeout = 0)
+              int timeout = 0, const QString &folder = QString())
     {
         reports.clear();
         reasons.clear();
         ended = false;
-        QPointer<ScanWorker> worker = Start(aapt, recurse, useMD5, jobs, timeout);
+        QPointer<ScanWorker> worker = Start(aapt, recurse, useMD5, jobs, timeout, folder);
         // The worker frees itself after its end notification.
         return QTest::qWaitFor([&] { return ended && worker.isNull(); }, 120000);
     }
@@ -146,6 +171,8 @@ struct ScanFixture
     Catalogue catalogue;
     IconStore icons;
     bool batched = false; // take the reports several at a time
+    bool retry = false;   // read the files known to be unreadable again
+    QStringList known;    // the scan's files known to be unreadable
     QList<ScanReport> reports;
     QMap<QString, QString> reasons; // failed file and why
     QString error;
@@ -218,6 +245,19 @@ QString Md5Hex(const QString &path)
     return f.open(QIODevice::ReadOnly)
                ? QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex().toUpper())
                : QString();
+}
+
+// Every file below folder, by its path below it, with its MD5.
+QMap<QString, QString> FileTree(const QString &folder)
+{
+    QMap<QString, QString> files;
+    const QDir top(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(top.relativeFilePath(path), Md5Hex(path));
+    }
+    return files;
 }
 
 // A ZIP archive of the entries, deflated.
@@ -354,12 +394,15 @@ private slots:
     void scanOfRealPackages();
     void replacedInPlaceKeepsOneRow_data();
     void replacedInPlaceKeepsOneRow();
-    void copiesOfOneVersion_data();
-    void copiesOfOneVersion();
+    void signedCollections_data();
+    void signedCollections();
     void twinFilesAreTwoRows_data();
     void twinFilesAreTwoRows();
     void folderCheckAfterChange_data();
     void folderCheckAfterChange();
+    void unreadableFileIsReadAgainOnlyWhenChanged_data();
+    void unreadableFileIsReadAgainOnlyWhenChanged();
+    void unreadableFileChangedWhileReadIsReadAgain();
     void fileSwappedAfterTheToolRan_data();
     void fileSwappedAfterTheToolRan();
     void badFileFailsAndTheScanGoesOn_data();
@@ -386,6 +429,14 @@ private slots:
     void scratchSpaceIsBounded();
     void baseCutShortTellsWhy();
     void earlierLayoutKeepsRowsAndGetsFactsOnce();
+
+private:
+    // The APK of a build of CollectionFile, built and signed once for every row.
+    QString CollectionBuild(const QString &build);
+
+    QTemporaryDir m_builds;
+    QHash<QString, QString> m_built;
+    QHash<QChar, SigningKey> m_keys;
 };
 
 void TestScan::initTestCase()
@@ -594,89 +645,252 @@ void TestScan::replacedInPlaceKeepsOneRow()
     }
 }
 
-void TestScan::copiesOfOneVersion_data()
+QString TestScan::CollectionBuild(const QString &build)
 {
-    QTest::addColumn<int>("copies");
-    QTest::addColumn<bool>("differentBytes"); // each copy built with its own label
-    QTest::addColumn<bool>("surplusCopies");  // older copies set aside below surplus_files too
-    QTest::addColumn<bool>("reversed");       // the files made in reverse name order
-    QTest::addColumn<int>("jobs");
-    QTest::newRow("2 identical") << 2 << false << false << false << 1;
-    QTest::newRow("3 identical") << 3 << false << false << false << 1;
-    QTest::newRow("25 identical") << 25 << false << false << false << 1;
-    QTest::newRow("25 identical, reversed, 4 jobs") << 25 << false << false << true << 4;
-    QTest::newRow("3 different bytes") << 3 << true << false << false << 1;
-    QTest::newRow("3 different bytes, reversed, 4 jobs") << 3 << true << false << true << 4;
-    QTest::newRow("copies in surplus_files") << 2 << false << true << false << 1;
-    QTest::newRow("copies in surplus_files, reversed, 4 jobs") << 2 << false << true << true << 4;
+    if (const auto known = m_built.constFind(build); known != m_built.cend())
+        return *known;
+    const QChar signer = build.at(0);
+    const QStringList parts = build.mid(1).split(u'.');
+    ApkRecipe recipe = Recipe(QStringLiteral("com.p"), parts.at(0).toInt());
+    if (parts.size() > 1)
+        recipe.asset = parts.at(1).toLatin1();
+    const QString apk = m_builds.filePath(build + QStringLiteral(".apk"));
+    if (signer == u'U') {
+        BuildApk(apk, recipe);
+    } else {
+        const QString plain = m_builds.filePath(build + QStringLiteral("-unsigned.apk"));
+        BuildApk(plain, recipe);
+        if (!m_keys.contains(signer))
+            m_keys.insert(signer, MakeSigningKey(m_builds.path(), QString(signer)));
+        SignApk(plain, apk, m_keys.value(signer));
+    }
+    m_built.insert(build, apk);
+    return apk;
 }
 
-void TestScan::copiesOfOneVersion()
+void TestScan::signedCollections_data()
 {
-    QFETCH(int, copies);
-    QFETCH(bool, differentBytes);
-    QFETCH(bool, surplusCopies);
+    QTest::addColumn<Collection>("files");
+    QTest::addColumn<bool>("recurse");
+    QTest::addColumn<bool>("reversed"); // the files stored in the reverse of the listing's order
+    QTest::addColumn<int>("jobs");
+    const QString latest = QStringLiteral("Latest");
+    const QString duplicate = QStringLiteral("Duplicate");
+    const QString old = QStringLiteral("Old");
+    const QString aside = QStringLiteral("surplus_files/");
+    const auto file = [](const char *path, const char *build, int age, const QString &status, const QString &movesTo) {
+        return CollectionFile{QString::fromLatin1(path), QString::fromLatin1(build), age, status, movesTo};
+    };
+    // Identical copies share their date and the length of their path: the name decides.
+    const auto copies = [&](int count) {
+        Collection files;
+        for (int i = 1; i <= count; ++i) {
+            const QString name = QStringLiteral("copy%1.apk").arg(i, 2, 10, QLatin1Char('0'));
+            files << CollectionFile{name, QStringLiteral("A5"), 0, i == 1 ? latest : duplicate,
+                                    i == 1 ? QString() : aside + name};
+        }
+        files << file("old.apk", "A3", 0, old, aside + QStringLiteral("old.apk"));
+        return files;
+    };
+    const struct
+    {
+        const char *name;
+        Collection files;
+        bool recurse;
+    } collections[] = {
+        {"2 identical", copies(2), false},
+        {"3 identical", copies(3), false},
+        {"25 identical", copies(25), false},
+        // The oldest date is kept, before a shorter path or an earlier name.
+        {"same version, different bytes",
+         {file("z-first.apk", "A5.1", 20, latest, {}),
+          file("a.apk", "A5", 0, duplicate, aside + QStringLiteral("a.apk")),
+          file("m.apk", "A5.2", 10, duplicate, aside + QStringLiteral("m.apk"))},
+         false},
+        // Each signer's file is the latest of its line: the older b.apk makes no copy of a.apk a duplicate.
+        {"same version, two signers",
+         {file("a.apk", "A5", 0, latest, {}),
+          file("a-copy.apk", "A5", 0, duplicate, aside + QStringLiteral("a-copy.apk")),
+          file("b.apk", "B5", 30, latest, {})},
+         false},
+        // The only file of a line stays, whatever another line holds.
+        {"older version in a second line",
+         {file("a5.apk", "A5", 0, latest, {}), file("a3.apk", "A3", 0, old, aside + QStringLiteral("a3.apk")),
+          file("b3.apk", "B3", 0, latest, {})},
+         false},
+        {"unsigned files in a line of their own",
+         {file("a3.apk", "A3", 0, latest, {}), file("u5.apk", "U5", 0, latest, {}),
+          file("u3.apk", "U3", 0, old, aside + QStringLiteral("u3.apk"))},
+         false},
+        // Copies set aside earlier are older and shorter, but out of the collection: the copy outside is
+        // kept, they stay where they are, and a name one of them takes is never overwritten.
+        {"copies inside and outside surplus_files",
+         {file("copy01.apk", "A5", 0, latest, {}),
+          file("copy02.apk", "A5", 0, duplicate, aside + QStringLiteral("copy02_1.apk")),
+          file("old.apk", "A3", 0, old, aside + QStringLiteral("old.apk")),
+          file("surplus_files/copy02.apk", "A5", 60, {}, {}), file("surplus_files/a.apk", "A5", 60, {}, {}),
+          file("sub/surplus_files/a.apk", "A5", 60, {}, {})},
+         true},
+        // The shorter path is kept before the earlier name; a file of a subfolder keeps it below surplus_files.
+        {"shortest path, with subfolders",
+         {file("bb.apk", "A5", 0, latest, {}), file("bc.apk", "A5", 0, duplicate, aside + QStringLiteral("bc.apk")),
+          file("aaa.apk", "A5", 0, duplicate, aside + QStringLiteral("aaa.apk")),
+          file("sub/a.apk", "A5", 0, duplicate, aside + QStringLiteral("sub/a.apk")),
+          file("sub/old.apk", "A3", 0, old, aside + QStringLiteral("sub/old.apk"))},
+         true},
+    };
+    for (const auto &c : collections) {
+        QTest::addRow("%s", c.name) << c.files << c.recurse << false << 1;
+        QTest::addRow("%s, 4 jobs", c.name) << c.files << c.recurse << false << 4;
+        QTest::addRow("%s, reversed", c.name) << c.files << c.recurse << true << 1;
+    }
+}
+
+void TestScan::signedCollections()
+{
+    QFETCH(Collection, files);
+    QFETCH(bool, recurse);
     QFETCH(bool, reversed);
     QFETCH(int, jobs);
+    if (ApksignerPath().isEmpty())
+        QSKIP("apksigner is needed to sign the collections (scripts/packages.txt installs it)");
     ScanFixture fx;
     const QDateTime when = QDateTime::currentDateTime().addDays(-1);
-    const auto name = [](int i) { return QStringLiteral("copy%1.apk").arg(i, 2, 10, QLatin1Char('0')); };
-    // Identical copies share their date, so the name decides; copies of different bytes
-    // are older the higher their number, so the date decides.
-    const QString kept = name(differentBytes ? copies : 1);
-    const QString model = fx.tmp.filePath(QStringLiteral("v5.apk"));
-    BuildApk(model, Recipe(QStringLiteral("com.p"), 5));
-    for (int k = 0; k < copies; ++k) {
-        const int i = reversed ? copies - k : k + 1;
-        const QString path = fx.apps + name(i);
-        if (differentBytes)
-            fx.Apk(name(i), Recipe(QStringLiteral("com.p"), 5, QStringLiteral("App %1").arg(i)));
-        else
-            QVERIFY(QFile::copy(model, path));
-        SetModified(path, differentBytes ? when.addSecs(-60 * i) : when);
-    }
-    fx.Apk(QStringLiteral("old.apk"), Recipe(QStringLiteral("com.p"), 3));
-    if (surplusCopies) {
-        // The oldest copies of all, but set aside: out of the collection.
-        for (const QString &aside : {QStringLiteral("surplus_files/copy00.apk"), QStringLiteral("sub/surplus_files/copy00.apk")}) {
-            QVERIFY(QDir().mkpath(QFileInfo(fx.apps + aside).path()));
-            QVERIFY(QFile::copy(fx.apps + kept, fx.apps + aside));
-            SetModified(fx.apps + aside, when.addDays(-30));
+    QSet<QString> asideFolders;
+    qsizetype setAside = 0;
+    for (const CollectionFile &file : std::as_const(files)) {
+        const QString path = fx.apps + file.Path;
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(QFile::copy(CollectionBuild(file.Build), path));
+        SetModified(path, when.addSecs(-60 * file.Age));
+        if (file.Status.isEmpty()) {
+            asideFolders.insert(QFileInfo(path).path());
+            ++setAside;
         }
     }
-    const FolderOptions scope{.Folder = fx.apps, .IncludeSubfolders = true};
-    QCOMPARE(Catalogue::CountApkFiles(scope), copies + 1);
-    QVERIFY(fx.Scan(AaptPath(), true, false, jobs));
-    QVERIFY2(fx.error.isEmpty(), qPrintable(fx.error));
+    // Set aside by an earlier clean-up: the catalogue knows them where they lie.
+    for (const QString &folder : std::as_const(asideFolders)) {
+        QVERIFY(fx.Scan(AaptPath(), false, false, 1, 0, folder));
+        QVERIFY2(fx.reasons.isEmpty(), qPrintable(fx.reasons.keys().join(u' ')));
+    }
+
+    // The scan stores the files in the order they are listed; reversed, they are shown to it
+    // one at a time, the last listed first.
+    const FolderOptions scope{.Folder = fx.apps, .IncludeSubfolders = recurse};
+    const QStringList listing = Catalogue::ListApkFiles(scope);
+    QCOMPARE(listing.size(), files.size() - setAside);
+    QStringList stored = listing;
+    if (reversed) {
+        std::reverse(stored.begin(), stored.end());
+        for (const QString &path : listing)
+            QVERIFY(QFile::rename(path, path + QStringLiteral(".hidden")));
+    }
+    for (qsizetype shown = 0; shown < stored.size(); ++shown) {
+        if (reversed)
+            QVERIFY(QFile::rename(stored.at(shown) + QStringLiteral(".hidden"), stored.at(shown)));
+        if (reversed || shown == stored.size() - 1) {
+            QVERIFY(fx.Scan(AaptPath(), recurse, false, jobs));
+            QVERIFY2(fx.error.isEmpty(), qPrintable(fx.error));
+            QVERIFY2(fx.reasons.isEmpty(), qPrintable(fx.reasons.keys().join(u' ')));
+        }
+    }
+    QStringList byId;
+    {
+        auto st = fx.catalogue.connection().Prepare(
+            QStringLiteral("SELECT FilePath || FileName FROM Apps WHERE FileExists <> 0 ORDER BY Id"));
+        while (st.Step())
+            if (listing.contains(st.Text(0)))
+                byId << st.Text(0);
+    }
+    QCOMPARE(byId, stored);
     QVERIFY(fx.catalogue.IsFolderUnchanged(scope));
 
-    const AppRows list = fx.catalogue.GetAppList(scope);
-    QCOMPARE(list.size(), copies + 1);
-    QMap<QString, QString> statuses;
-    for (const AppRow &app : list)
-        statuses.insert(app.FileName, AppStatusText(app.Status()));
-    QMap<QString, QString> expected{{QStringLiteral("old.apk"), QStringLiteral("Old")}};
-    for (int i = 1; i <= copies; ++i)
-        expected.insert(name(i), name(i) == kept ? QStringLiteral("Latest") : QStringLiteral("Duplicate"));
-    QCOMPARE(statuses, expected);
-
-    // One clean-up moves every surplus file, as planned, and keeps the chosen one.
-    const CleanUpCounts counts = CountSurplus(list, fx.apps);
-    QCOMPARE(counts.OldVersions, 1);
-    QCOMPARE(counts.Duplicates, copies - 1);
-    const QList<CleanUpMove> planned = PlanCleanUp(list, fx.apps);
-    const QList<CleanUpMove> moves = CleanUpFiles(fx.catalogue, list, fx.apps);
-    QCOMPARE(moves.size(), copies);
-    for (int i = 0; i < moves.size(); ++i) {
-        QCOMPARE(moves.at(i).To, planned.at(i).To);
-        QCOMPARE(moves.at(i).To, SurplusFolder(fx.apps) + QFileInfo(moves.at(i).From).fileName());
+    // Statuses by line, and the signers the lines stand for.
+    const QDir folder(fx.apps);
+    const auto below = [&](const QString &path) { return folder.relativeFilePath(path); };
+    QHash<QString, QChar> signerOf;
+    QMap<QString, QString> expected;
+    int olds = 0;
+    int duplicates = 0;
+    QStringList kept;
+    for (const CollectionFile &file : std::as_const(files)) {
+        signerOf.insert(file.Path, file.Build.at(0));
+        if (!file.Status.isEmpty())
+            expected.insert(file.Path, file.Status);
+        olds += file.Status == QLatin1String("Old");
+        duplicates += file.Status == QLatin1String("Duplicate");
+        if (file.Status == QLatin1String("Latest"))
+            kept << file.Path;
     }
-    const AppRows after = fx.catalogue.GetAppList(scope);
-    QCOMPARE(after.size(), 1);
-    QCOMPARE(after.first().FileName, kept);
-    QCOMPARE(after.first().Status(), AppStatus::Latest);
-    QVERIFY(CountSurplus(after, fx.apps).IsEmpty());
-    QCOMPARE(Catalogue::CountApkFiles(scope), 1);
+    const AppRows list = fx.catalogue.GetAppList(scope);
+    QMap<QString, QString> statuses;
+    QHash<QChar, QSet<QString>> signers;
+    for (const AppRow &app : list) {
+        const QString path = below(app.FilePath + app.FileName);
+        statuses.insert(path, AppStatusText(app.Status()));
+        signers[signerOf.value(path)].insert(app.Signer);
+    }
+    QCOMPARE(statuses, expected);
+    for (auto it = signers.cbegin(); it != signers.cend(); ++it) {
+        QCOMPARE(it->size(), 1);
+        QCOMPARE(it->cbegin()->isEmpty(), it.key() == u'U');
+    }
+    if (signers.contains(u'A') && signers.contains(u'B'))
+        QVERIFY(signers.value(u'A') != signers.value(u'B'));
+
+    // The plan moves the surplus files only, each to its place below surplus_files.
+    const CleanUpCounts counts = CountSurplus(list, fx.apps);
+    QCOMPARE(counts.OldVersions, olds);
+    QCOMPARE(counts.Duplicates, duplicates);
+    const QList<CleanUpMove> planned = PlanCleanUp(list, fx.apps);
+    QMap<QString, QString> plannedMoves;
+    QStringList plannedLines;
+    for (const CleanUpMove &move : planned) {
+        plannedMoves.insert(below(move.From), below(move.To));
+        plannedLines << move.From + QStringLiteral(" -> ") + move.To;
+    }
+    QMap<QString, QString> expectedMoves;
+    for (const CollectionFile &file : std::as_const(files))
+        if (!file.MovesTo.isEmpty())
+            expectedMoves.insert(file.Path, file.MovesTo);
+    QCOMPARE(plannedMoves, expectedMoves);
+    QCOMPARE(planned.size(), plannedMoves.size());
+
+    // The command line's dry run prints the same moves and moves nothing.
+    const QMap<QString, QString> before = FileTree(fx.apps);
+    QStringList args{QStringLiteral("clean"), fx.apps, QStringLiteral("--dry-run")};
+    if (recurse)
+        args << QStringLiteral("--recurse");
+    const CliRun dry = RunCli(args, fx.tmp.path());
+    QCOMPARE(dry.code, 0);
+    QStringList printed;
+    for (const QString &line : dry.out.split(u'\n'))
+        if (line.contains(QLatin1String(" -> ")))
+            printed << line;
+    QCOMPARE(printed, plannedLines);
+    QVERIFY2(dry.out.endsWith(QLatin1String("Nothing was moved.\n")), qPrintable(dry.out));
+    QCOMPARE(FileTree(fx.apps), before);
+
+    // The clean-up moves as planned: every file ends where the table says, with its bytes.
+    const QList<CleanUpMove> moves = CleanUpFiles(fx.catalogue, list, fx.apps);
+    QCOMPARE(moves.size(), planned.size());
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        QCOMPARE(moves.at(i).From, planned.at(i).From);
+        QCOMPARE(moves.at(i).To, planned.at(i).To);
+    }
+    QMap<QString, QString> after;
+    for (const CollectionFile &file : std::as_const(files))
+        after.insert(file.MovesTo.isEmpty() ? file.Path : file.MovesTo, before.value(file.Path));
+    QCOMPARE(FileTree(fx.apps), after);
+    QStringList left;
+    for (const AppRow &app : fx.catalogue.GetAppList(scope)) {
+        left << below(app.FilePath + app.FileName);
+        QCOMPARE(app.Status(), AppStatus::Latest);
+    }
+    left.sort();
+    kept.sort();
+    QCOMPARE(left, kept);
+    QVERIFY(CountSurplus(fx.catalogue.GetAppList(scope), fx.apps).IsEmpty());
     QVERIFY(fx.catalogue.IsFolderUnchanged(scope));
 }
 
@@ -773,6 +987,93 @@ void TestScan::folderCheckAfterChange()
     listed.sort();
     shown.sort();
     QCOMPARE(shown, listed);
+}
+
+void TestScan::unreadableFileIsReadAgainOnlyWhenChanged_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("one by one") << 1;
+    QTest::newRow("several at once") << 3;
+}
+
+void TestScan::unreadableFileIsReadAgainOnlyWhenChanged()
+{
+    QFETCH(int, jobs);
+    ScanFixture fx;
+    fx.Apk(QStringLiteral("a.apk"), Recipe(QStringLiteral("com.a"), 1));
+    const QString broken = fx.apps + QStringLiteral("broken.apk");
+    WriteBytes(broken, "not a package");
+    // Counts the runs on broken.apk, and reads every file with the real tool.
+    const QString runs = fx.tmp.filePath(QStringLiteral("runs"));
+    const QString aapt = fx.FakeAapt(
+        QStringLiteral("if [ \"$3\" = '%1' ]; then echo run >> '%2'; fi\nexec '%3' \"$@\"\n").arg(broken, runs, AaptPath()));
+    const auto runCount = [&] { return ReadBytes(runs).count('\n'); };
+    const QString reason = QStringLiteral("aapt printed nothing: not a package it can read");
+    const FolderOptions folder{.Folder = fx.apps};
+
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(runCount(), 1);
+    QCOMPARE(fx.reasons, (QMap<QString, QString>{{broken, reason}}));
+    // Reported as failed once, not yet as known.
+    QVERIFY(fx.known.isEmpty());
+    // The file without a row counts as catalogued: no scan is asked for.
+    QVERIFY(fx.catalogue.IsFolderUnchanged(folder));
+
+    // Unchanged: not read, not failed again, counted as known.
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(runCount(), 1);
+    QVERIFY(fx.reasons.isEmpty());
+    QCOMPARE(fx.known, QStringList{broken + QStringLiteral(": ") + reason});
+    QCOMPARE(fx.catalogue.Unreadable().Known(Catalogue::ListApkFiles(folder)).size(), 1);
+
+    // A new time is a changed file: the folder check asks for a scan, which reads it.
+    SetModified(broken, QFileInfo(broken).lastModified().addSecs(-60));
+    QVERIFY(!fx.catalogue.IsFolderUnchanged(folder));
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(runCount(), 2);
+    QCOMPARE(fx.reasons.keys(), QStringList{broken});
+    QVERIFY(fx.catalogue.IsFolderUnchanged(folder));
+
+    // A retry reads it although it is unchanged; it fails again and is not counted as known.
+    fx.retry = true;
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(runCount(), 3);
+    QCOMPARE(fx.reasons.keys(), QStringList{broken});
+    QVERIFY(fx.known.isEmpty());
+    fx.retry = false;
+
+    // Read at last: catalogued, and no longer known as unreadable.
+    BuildApk(broken, Recipe(QStringLiteral("com.broken"), 1));
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(runCount(), 4);
+    QVERIFY(fx.reasons.isEmpty());
+    QCOMPARE(fx.Count(QStringLiteral("FileName = 'broken.apk' AND FileExists <> 0")), qint64(1));
+    QCOMPARE(fx.catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM UnreadableFiles")).toInt(), 0);
+
+    // A kept file that is gone is dropped by the next scan of its folder.
+    WriteBytes(broken, "not a package again");
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(fx.catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM UnreadableFiles")).toInt(), 1);
+    QVERIFY(QFile::remove(broken));
+    QVERIFY(fx.Scan(aapt, false, false, jobs));
+    QCOMPARE(fx.catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM UnreadableFiles")).toInt(), 0);
+    QVERIFY(fx.error.isEmpty());
+}
+
+void TestScan::unreadableFileChangedWhileReadIsReadAgain()
+{
+    ScanFixture fx;
+    const QString growing = fx.apps + QStringLiteral("growing.apk");
+    WriteBytes(growing, "still being written");
+    // The file grows while the tool runs, which prints nothing: it is kept as it was before the run.
+    const QString runs = fx.tmp.filePath(QStringLiteral("runs"));
+    const QString aapt = fx.FakeAapt(QStringLiteral("echo run >> '%1'\necho more >> \"$3\"\n").arg(runs));
+    QVERIFY(fx.Scan(aapt));
+    QCOMPARE(fx.reasons.keys(), QStringList{growing});
+    QVERIFY(!fx.catalogue.IsFolderUnchanged({.Folder = fx.apps}));
+    QVERIFY(fx.Scan(aapt));
+    QCOMPARE(ReadBytes(runs).count('\n'), 2);
+    QCOMPARE(fx.reasons.keys(), QStringList{growing});
 }
 
 void TestScan::fileSwappedAfterTheToolRan_data()
@@ -1006,10 +1307,20 @@ void TestScan::parallelScanEqualsSequential()
     QCOMPARE(four.reports, one.reports);
     QCOMPARE(four.reasons, one.reasons);
     QCOMPARE(four.Rows(), one.Rows());
-    // The folder's bad files are there to be failed.
-    QVERIFY(one.reasons.contains(one.apps + QStringLiteral("cut.apk")));
-    QVERIFY(one.reasons.contains(one.apps + QStringLiteral("text.apk")));
-    QVERIFY(one.reasons.value(one.apps + QStringLiteral("nocode.apk")).contains(QStringLiteral("not a valid version code")));
+    QCOMPARE(four.known, one.known);
+    // The folder's bad files are there to be failed; a rescan knows them from the first scan.
+    const QStringList bad{one.apps + QStringLiteral("cut.apk"), one.apps + QStringLiteral("nocode.apk"),
+                          one.apps + QStringLiteral("text.apk")};
+    QStringList failed = one.reasons.keys();
+    if (rescan) {
+        QVERIFY(failed.isEmpty());
+        for (const QString &line : std::as_const(one.known))
+            failed << line.section(QStringLiteral(": "), 0, 0);
+        QVERIFY(one.known.at(1).contains(QStringLiteral("not a valid version code")));
+    } else {
+        QVERIFY(one.reasons.value(bad.at(1)).contains(QStringLiteral("not a valid version code")));
+    }
+    QCOMPARE(failed, bad);
     QCOMPARE(one.reports.last().index, one.reports.first().total);
 }
 

@@ -72,6 +72,7 @@ struct FetchFixture
         reports.clear();
         errors.clear();
         failures.clear();
+        notListed.clear();
         ended = false;
         auto *worker = new FetchWorker(packages, refetch, tmp.path(), host, caFile);
         QObject::connect(worker, &FetchWorker::OnProgress, worker,
@@ -87,6 +88,7 @@ struct FetchFixture
             error = worker->ErrorMessage();
             for (const FetchWorker::FetchFailure &f : worker->Failures())
                 failures << f.PackageName;
+            notListed = worker->NotListed();
             ended = true;
         });
         running = worker;
@@ -107,6 +109,7 @@ struct FetchFixture
     QStringList reports;
     QStringList errors;
     QStringList failures;   // packages the run reports as not fetched
+    QStringList notListed;  // packages the run reports the store does not list
     QString error;
     bool ended = false;
     QPointer<FetchWorker> running;   // the worker of the run in hand
@@ -285,6 +288,8 @@ void TestStore::fetchRunOverThreePackages()
                                       QStringLiteral("2/3 com.stored")}));
     QVERIFY(fx.error.isEmpty());
     QVERIFY(fx.errors.isEmpty());
+    // The store's own page for a package it does not list.
+    QCOMPARE(fx.notListed, QStringList{QStringLiteral("com.err")});
 
     QCOMPARE(fx.Rows(QStringLiteral("com.err")), qint64(0));
     QVERIFY(!fx.play.HasScreenshotLinks(QStringLiteral("com.err")));
@@ -686,6 +691,7 @@ void TestStore::notListedIsAskedOnce()
     QCOMPARE(fx.Rows(package), qint64(0));
     QVERIFY(fx.play.LoadScreenshotLinks(package).isEmpty());
     QCOMPARE(fx.failures, failed ? QStringList{package} : QStringList());
+    QCOMPARE(fx.notListed, failed ? QStringList() : QStringList{package});
     QCOMPARE(fx.errors.size(), failed ? 1 : 0);
 }
 

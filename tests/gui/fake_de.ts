@@ -5,8 +5,8 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <source>Operations</source>
-        <translation>Vorgänge</translation>
+        <source>&amp;Operations</source>
+        <translation>&amp;Vorgänge</translation>
     </message>
     <message>
         <source>APK Files in List: %1</source>
@@ -16,8 +16,8 @@
 <context>
     <name>MainActions</name>
     <message>
-        <source>Scan APK Directory...</source>
-        <translation>APK-Ordner einlesen...</translation>
+        <source>&amp;Scan APK Directory...</source>
+        <translation>APK-Ordner &amp;einlesen...</translation>
     </message>
 </context>
 <context>

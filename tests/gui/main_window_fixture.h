@@ -76,6 +76,14 @@ protected:
         return Activate();
     }
 
+    // F5, and the wait for the load it starts.
+    bool Refresh()
+    {
+        QSignalSpy loaded(m_form.get(), &MainWindow::ListLoaded);
+        m_form->Actions().AcRefresh->trigger();
+        return loaded.wait(30000);
+    }
+
     // Keys and focus as a user has them: in the active window (the offscreen
     // platform does not hand activation back after a dialog).
     bool Activate()

@@ -634,6 +634,20 @@ int main(int argc, char **argv)
         }
     });
 
+    // The clean-up question: each file and where it goes; cancelled, so nothing moves.
+    QTimer::singleShot(0, form->Actions().AcCleanFiles, &QAction::trigger);
+    Drive([&](QWidget *modal, QMessageBox *box, int shownMs) {
+        if (auto *question = qobject_cast<ReportDialog *>(modal)) {
+            if (shownMs > 300) {
+                Shoot(question, QStringLiteral("clean_up_question"));
+                question->reject();
+            }
+        } else if (box) {
+            Shoot(box, QStringLiteral("clean_up_question"));
+            ClickButton(box, QMessageBox::Cancel);
+        }
+    });
+
     // The selected app's fetch with the store gone: the run ends on its first
     // package and lists why.
     QTimer::singleShot(0, form->Actions().AcGetPlayStoreInfoSelected, &QAction::trigger);

@@ -88,6 +88,7 @@ public:
     }
     const QStringList &OpenedUrls() const { return m_urls; }
     const QStringList &ClipboardTexts() const { return m_clipboard; }
+    const QStringList &OpenedFolders() const { return m_folders; }
     // What went against the script so far.
     const QStringList &Failures() const { return m_failures; }
     // Every required prompt came and nothing unexpected did; Report() says what did not.
@@ -140,6 +141,11 @@ public:
     {
         m_urls << url;
         return m_openUrlResult;
+    }
+    bool OpenFolder(const QString &folder) override
+    {
+        m_folders << folder;
+        return true;
     }
     void SetClipboardText(const QString &text) override { m_clipboard << text; }
 
@@ -201,5 +207,6 @@ private:
     QStringList m_failures;
     QStringList m_urls;
     QStringList m_clipboard;
+    QStringList m_folders;
     bool m_openUrlResult = true;
 };

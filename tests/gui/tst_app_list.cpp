@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 
@@ -101,9 +102,11 @@ struct FixedIcons : ListIconSource
 {
     QHash<QString, QImage> icons;
     QList<int> sizesAsked;
+    QStringList packagesAsked;
     QHash<QString, QImage> LoadListIcons(const QStringList &packageNames, int pixels) override
     {
         sizesAsked << pixels;
+        packagesAsked << packageNames;
         QHash<QString, QImage> found;
         for (const QString &name : packageNames)
             if (icons.contains(name))
@@ -147,6 +150,11 @@ private slots:
     void sortedDoubleClickAndEnterActOnTheRowsApp();
     void refillKeepsSelectedAppAndSort_data();
     void refillKeepsSelectedAppAndSort();
+    void refillKeepsEverySelectedApp_data();
+    void refillKeepsEverySelectedApp();
+    void homeAndEndGoToTheEndRowsNeverSideways_data();
+    void homeAndEndGoToTheEndRowsNeverSideways();
+    void sortRoundTripsByTitle();
     void hiddenColumnComesBackAtTheRightClickedPlace();
     void insertIndexStaysAfterNumberColumn_data();
     void insertIndexStaysAfterNumberColumn();
@@ -163,6 +171,7 @@ private slots:
     void updateAppInListTakesFileAndStoreFields();
     void iconDrawnCrispAtPixelRatio();
     void iconsComeFromTheIconStoreAtTheGridSize();
+    void iconsAreReadForTheRowsDrawn();
     void columnWidthsOutlastARefill();
 };
 
@@ -561,6 +570,118 @@ void TestAppList::refillKeepsSelectedAppAndSort()
     QCOMPARE(ShownIds(view), sorted);
 }
 
+void TestAppList::refillKeepsEverySelectedApp_data()
+{
+    QTest::addColumn<Ids>("clicked"); // by Id, the first a plain click, the others with Ctrl; the last has the cursor
+    QTest::addColumn<AppRows>("refill");
+    QTest::addColumn<Ids>("selected"); // in the refilled list's order
+    QTest::addColumn<qint32>("cursor");
+
+    QTest::newRow("all kept, rows reordered and one added")
+        << Ids{2, 1}
+        << Numbered({App(4, QStringLiteral("Aardvark")), App(1, QStringLiteral("Charlie")),
+                     App(3, QStringLiteral("Bravo")), App(2, QStringLiteral("Alpha"))})
+        << Ids{2, 1} << 1;
+    QTest::newRow("one of three gone") << Ids{2, 3, 1} << Numbered({App(1, QStringLiteral("Charlie")), App(3, QStringLiteral("Bravo"))})
+                                       << Ids{3, 1} << 1;
+    QTest::newRow("the cursor's app gone: the cursor on one still selected")
+        << Ids{2, 1} << Numbered({App(2, QStringLiteral("Alpha")), App(3, QStringLiteral("Bravo"))}) << Ids{2} << 2;
+}
+
+void TestAppList::refillKeepsEverySelectedApp()
+{
+    QFETCH(Ids, clicked);
+    QFETCH(AppRows, refill);
+    QFETCH(Ids, selected);
+    QFETCH(qint32, cursor);
+
+    ShownView shown;
+    AppListView &view = shown.view;
+    ClickTitle(view, "App Name"); // Alpha(2), Bravo(3), Charlie(1)
+    for (qsizetype i = 0; i < clicked.size(); ++i)
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                          RowPoint(view, int(ShownIds(view).indexOf(clicked.at(i)))));
+    QCOMPARE(view.SelectedCount(), clicked.size());
+    QCOMPARE(SelectedId(view), clicked.last());
+
+    QSignalSpy moved(&view, &AppListView::SelectionMoved);
+    view.SetApps(refill);
+    Ids after;
+    for (const AppRow &app : view.SelectedApps())
+        after << app.Id;
+    QCOMPARE(after, selected);
+    QCOMPARE(SelectedId(view), cursor);
+    QCOMPARE(moved.count(), 0);
+}
+
+void TestAppList::homeAndEndGoToTheEndRowsNeverSideways_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("row"); // where the cursor goes, from the middle row
+    QTest::addColumn<int>("selected");
+    QTest::newRow("Home") << int(Qt::Key_Home) << Qt::KeyboardModifiers() << 0 << 1;
+    QTest::newRow("End") << int(Qt::Key_End) << Qt::KeyboardModifiers() << 2 << 1;
+    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0 << 1;
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << Qt::KeyboardModifiers(Qt::ControlModifier) << 2 << 1;
+    QTest::newRow("Shift+End extends") << int(Qt::Key_End) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 2 << 2;
+    QTest::newRow("Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers() << 2 << 1;
+}
+
+void TestAppList::homeAndEndGoToTheEndRowsNeverSideways()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, row);
+    QFETCH(int, selected);
+
+    ShownView shown;
+    AppListView &view = shown.view;
+    // Narrower than its columns, scrolled sideways to the middle.
+    view.resize(320, 300);
+    for (int tag = 0; tag < AppColumnCount; ++tag)
+        view.SetColumnShown(tag, true);
+    QScrollBar *sideways = view.horizontalScrollBar();
+    QVERIFY(sideways->maximum() > 0);
+    sideways->setValue(sideways->maximum() / 2);
+    const int scrolled = sideways->value();
+    const QPoint middle(view.viewport()->width() / 2, RowPoint(view, 1).y());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, middle);
+    QCOMPARE(view.currentIndex().row(), 1);
+    const int column = view.currentIndex().column();
+    QCOMPARE(sideways->value(), scrolled);
+
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key(key), modifiers);
+    QCOMPARE(view.currentIndex().row(), row);
+    QCOMPARE(view.currentIndex().column(), column);
+    QCOMPARE(sideways->value(), scrolled);
+    QCOMPARE(view.SelectedCount(), selected);
+    QCOMPARE(view.SelectedApp()->Id, ShownIds(view).at(row));
+}
+
+void TestAppList::sortRoundTripsByTitle()
+{
+    ShownView shown;
+    AppListView &view = shown.view;
+    // Unsorted until a title is clicked.
+    QCOMPARE(view.SortColumnTitle(), QString());
+    ClickTitle(view, "File Size");
+    ClickTitle(view, "File Size");
+    QCOMPARE(view.SortColumnTitle(), QStringLiteral("File Size"));
+    QVERIFY(view.IsSortDescending());
+
+    ShownView other;
+    other.view.RestoreSort(QStringLiteral("App Name"), true);
+    QCOMPARE(ShownIds(other.view), (Ids{1, 3, 2}));
+    QCOMPARE(other.view.horizontalHeader()->sortIndicatorSection(), Column("App Name"));
+    QCOMPARE(other.view.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // A title no column has any more changes nothing.
+    other.view.RestoreSort(QStringLiteral("Gone Column"), false);
+    QCOMPARE(other.view.SortColumnTitle(), QStringLiteral("App Name"));
+    QVERIFY(other.view.IsSortDescending());
+}
+
 void TestAppList::hiddenColumnComesBackAtTheRightClickedPlace()
 {
     ShownView shown;
@@ -938,6 +1059,44 @@ void TestAppList::iconsComeFromTheIconStoreAtTheGridSize()
         QVERIFY(!model.index(1, icon).data(Qt::DecorationRole).isValid());
         QVERIFY(!model.index(0, AppListModel::ColumnOf(AppColumn::AppName)).data(Qt::DecorationRole).isValid());
     }
+}
+
+void TestAppList::iconsAreReadForTheRowsDrawn()
+{
+    // A long list, one package per row: only the rows on the screen read their
+    // icon, each once however often it is drawn, and a refill reads them again.
+    AppRows apps;
+    FixedIcons icons;
+    for (int i = 0; i < 2000; ++i) {
+        apps << App(i + 1, QStringLiteral("App%1").arg(i, 4, 10, QLatin1Char('0')));
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(Qt::red);
+        icons.icons.insert(apps.last().PackageName, icon);
+    }
+    ShownView shown(Numbered(apps), &icons);
+    AppListView &view = shown.view;
+    view.SetIconSize(32);
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.viewport()->repaint();
+    view.viewport()->repaint();
+    const qsizetype onScreen = view.viewport()->height() / view.rowHeight(0) + 1;
+    QVERIFY2(!icons.packagesAsked.isEmpty() && icons.packagesAsked.size() <= onScreen,
+             qPrintable(QString::number(icons.packagesAsked.size())));
+    QCOMPARE(icons.packagesAsked.first(), apps.first().PackageName);
+    QCOMPARE(icons.packagesAsked.removeDuplicates(), 0);
+
+    // A scan gave the first package another icon: the refill shows it.
+    icons.icons[apps.first().PackageName].fill(Qt::blue);
+    icons.packagesAsked.clear();
+    view.SetApps(Numbered(apps));
+    const QModelIndex first = view.Proxy()->index(0, Column("Icon"));
+    QCOMPARE(first.data(Qt::DecorationRole).value<QImage>().pixelColor(16, 16), QColor(Qt::blue));
+    // Another size reads the icons again, at that size.
+    view.SetIconSize(16);
+    view.viewport()->repaint();
+    QCOMPARE(icons.sizesAsked.last(), 16);
+    QVERIFY(icons.packagesAsked.contains(apps.first().PackageName));
+    QVERIFY(!icons.packagesAsked.contains(apps.last().PackageName));
 }
 
 void TestAppList::columnWidthsOutlastARefill()

@@ -1,42 +1,56 @@
 // The main window driven as a user would: real stores in a temporary folder,
 // real APKs read by the real aapt, every box answered by a script.
 #include "stores.h"
+#include "catalogue/scan_dialog.h"
 #include "details/details_window.h"
 #include "details/screenshot_viewer.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/store_server.h"
+#include "fixtures/fake_tool.h"
 #include "mainwindow/alarm_frame.h"
+#include "mainwindow/folder_watcher.h"
 #include "mainwindow/app_list_view.h"
 #include "mainwindow/about_dialog.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/settings_dialog.h"
 #include "renaming/mass_rename_dialog.h"
+#include "common/report_dialog.h"
+#include "mainwindow/shortcuts_dialog.h"
+#include "common/prompt.h"
 #include "renaming/rename_dialog.h"
 #include "ribbon/ribbon.h"
 #include "main_window_fixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -70,13 +84,106 @@ bool ListAlternates(const QTableView *view)
            && view->palette().color(QPalette::AlternateBase) != view->palette().color(QPalette::Base);
 }
 
+// An entry by its text as shown, without its mnemonic's "&" and its shortcut.
 QAction *MenuEntry(QMenu *menu, const QString &text)
 {
     for (QAction *action : menu->actions())
-        if (action->text().section(QLatin1Char('\t'), 0, 0) == text)
+        if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == text)
             return action;
     return nullptr;
 }
+
+// With QUILLBOX_SHOTS_DIR set, a picture of the window for a person to look at.
+void Shot(QWidget *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUILLBOX_SHOTS_DIR");
+    if (!dir.isEmpty())
+        window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// The script's prompt, but a question over a list is asked in the program's own window.
+class ListDialogPrompt : public ScriptedPrompt
+{
+public:
+    bool ConfirmList(QWidget *parent, const QString &caption, const QString &text, const QStringList &headers,
+                     const QList<QStringList> &rows, const QString &acceptText) override
+    {
+        return WidgetPrompt().ConfirmList(parent, caption, text, headers, rows, acceptText);
+    }
+};
+
+// What Alt+letter reaches in a shown window: its buttons, check boxes, labels
+// with a buddy, tabs and menu titles. Returns the clashes and the command buttons
+// that have no letter, one line each; empty when all is well.
+QStringList MnemonicFaults(QWidget *window)
+{
+    QHash<QString, QString> owners; // key -> text
+    QStringList faults;
+    const auto take = [&](const QString &text) {
+        const QString key = QKeySequence::mnemonic(text).toString();
+        if (key.isEmpty())
+            return false;
+        if (owners.contains(key))
+            faults << QStringLiteral("%1: \"%2\" and \"%3\"").arg(key, owners.value(key), text);
+        owners.insert(key, text);
+        return true;
+    };
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(window) || button->text().isEmpty())
+            continue;
+        // A button of a glyph ("+", "...") has no letter to give.
+        const bool command = (qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button))
+                             && std::any_of(button->text().cbegin(), button->text().cend(),
+                                            [](QChar c) { return c.isLetter(); });
+        if (!take(button->text()) && command)
+            faults << QStringLiteral("no letter: \"%1\"").arg(button->text());
+    }
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->isVisibleTo(window) && label->buddy())
+            take(label->text());
+    for (QTabBar *tabs : window->findChildren<QTabBar *>())
+        if (tabs->isVisibleTo(window))
+            for (int i = 0; i < tabs->count(); ++i)
+                if (!take(tabs->tabText(i)))
+                    faults << QStringLiteral("no letter: tab \"%1\"").arg(tabs->tabText(i));
+    for (QMenuBar *bar : window->findChildren<QMenuBar *>())
+        if (bar->isVisibleTo(window))
+            for (QAction *action : bar->actions())
+                if (!take(action->text()))
+                    faults << QStringLiteral("no letter: menu \"%1\"").arg(action->text());
+    return faults;
+}
+
+// Within one menu every entry has its own letter.
+QStringList MenuMnemonicFaults(const QMenu *menu)
+{
+    QHash<QString, QString> owners;
+    QStringList faults;
+    for (const QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+        const QString key = QKeySequence::mnemonic(text).toString();
+        if (key.isEmpty())
+            faults << QStringLiteral("%1: no letter: \"%2\"").arg(menu->objectName(), text);
+        else if (owners.contains(key))
+            faults << QStringLiteral("%1: %2: \"%3\" and \"%4\"").arg(menu->objectName(), key, owners.value(key), text);
+        owners.insert(key, text);
+    }
+    return faults;
+}
+
+// Takes the URLs QDesktopServices would hand to the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> Urls;
+
+public slots:
+    void Open(const QUrl &url) { Urls << url; }
+};
 
 QByteArray FileBytes(const QString &path)
 {
@@ -100,12 +207,15 @@ private slots:
     void missingFolderEmptiesTheListAndStoresNothing();
     void refillKeepsSelectedApp();
     void alarmFrameForStaleCount();
+    void knownUnreadableFileCountsAsCatalogued();
     void iconSizeIsStoredAndRefills();
     void quitAnsweredNoKeepsEverything();
     void windowPositionIsClampedToScreen();
     void fetchQuestionAnsweredNoStartsNothing();
     void cleanUpVersions355_data();
     void cleanUpVersions355();
+    void cleanUpQuestionListsEveryMove_data();
+    void cleanUpQuestionListsEveryMove();
     void deleteAsksForTheSelectedFile_data();
     void deleteAsksForTheSelectedFile();
     void detailsOpenForTheClickedAppAndFollowTheSelection();
@@ -118,6 +228,17 @@ private slots:
     void shortcutsWorkInBothInterfaces_data();
     void shortcutsWorkInBothInterfaces();
     void commandsWorkOnEverySelectedRow();
+    void commandsOnOneAppNeedASelection_data();
+    void commandsOnOneAppNeedASelection();
+    void itemMenuOpensTheFolderAndCopiesThePath();
+    void realPromptOpensTheFolderAsAFileUrl();
+    void sortIsRestoredByANewWindow();
+    void f1ListsTheKeysOfTheCommands_data();
+    void f1ListsTheKeysOfTheCommands();
+    void mnemonicsAreOwnedOncePerWindowAndMenu_data();
+    void mnemonicsAreOwnedOncePerWindowAndMenu();
+    void watchedFolderListsWhatIsCopiedIn();
+    void watcherLetsOwnAndForeignFilesBe();
     void secondProcessHandsOverAndExits();
 
 private:
@@ -276,7 +397,7 @@ void TestMainWindow::folderTypedInEditorScansOnceWhenFinished()
 
     // Leaving the editor with the same text, and Refresh of an unchanged folder, scan nothing.
     QTest::keyClick(editor, Qt::Key_Return);
-    m_form->Actions().AcRefresh->trigger();
+    QVERIFY(Refresh());
     QCOMPARE(dialogs.Count(), 1);
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
@@ -337,7 +458,7 @@ void TestMainWindow::refillKeepsSelectedApp()
     QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("a-first.apk"));
     const qint32 id = grid->SelectedApp()->Id;
 
-    m_form->Actions().AcRefresh->trigger();
+    QVERIFY(Refresh());
     QCOMPARE(grid->SelectedApp()->Id, id);
     QVERIFY(grid->IsLastAppSelected());
     QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
@@ -347,8 +468,12 @@ void TestMainWindow::refillKeepsSelectedApp()
 void TestMainWindow::alarmFrameForStaleCount()
 {
     Build355(ApkFolder());
-    WriteBytes(QDir(ApkFolder()).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a package"));
-    WriteSettings(Listing::ApkFolder);
+    const QString broken = QDir(ApkFolder()).filePath(QStringLiteral("broken.apk"));
+    WriteBytes(broken, QByteArrayLiteral("not a package"));
+    // The tool grows broken.apk as it reads it: a file still being written, read again by the next scan.
+    const QString aapt = FakeAapt(m_work->path(), QStringLiteral("if [ \"$3\" = '%1' ]; then echo more >> \"$3\"; exit 1; fi\n"
+                                                                 "exec '%2' \"$@\"\n").arg(broken, AaptPath()));
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetAaptLocation(aapt); });
     // The automatic scan names the file it could not read in the status bar,
     // never in a box that would come back at every start.
     QVERIFY(Open());
@@ -366,11 +491,43 @@ void TestMainWindow::alarmFrameForStaleCount()
     QVERIFY(frame->IsLit());
 
     // Once the file is gone the counts agree: the frame goes out.
-    QFile::remove(QDir(ApkFolder()).filePath(QStringLiteral("broken.apk")));
-    m_form->Actions().AcRefresh->trigger();
+    QFile::remove(broken);
+    QVERIFY(Refresh());
     QVERIFY(!frame->IsLit());
     QVERIFY(!timer->isActive());
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::knownUnreadableFileCountsAsCatalogued()
+{
+    Build355(ApkFolder());
+    WriteBytes(QDir(ApkFolder()).filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a package"));
+    WriteSettings(Listing::ApkFolder);
+    QVERIFY(Open());
+    QCOMPARE(Child<QLabel>("StatusLastRun")->text(), QStringLiteral("Scan: Done: 3 read, 1 failed"));
+    // Failed once and kept as it is: no alarm, and the next start scans nothing.
+    QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 4"));
+    QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 3"));
+    QVERIFY(!Child<AlarmFrame>("ShapeAlarmApk")->IsLit());
+    QVERIFY(!Child<QTimer>("TimerAlarmApkCount")->isActive());
+    Close();
+    DialogCounter dialogs;
+    QVERIFY(Open());
+    QCOMPARE(dialogs.Count(), 0);
+    QVERIFY(!Child<QTimer>("TimerAlarmApkCount")->isActive());
+
+    // A scan asked for counts it and lists it on request, as no new failure.
+    m_prompt->ExpectMessage(QStringLiteral("Reading Files..."),
+                            QStringLiteral("Done: 3 read, 0 failed\r\n1 file known to be unreadable\r\n"));
+    WhenShown<ScanDialog>([](ScanDialog *dialog) {
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->CanCloseNow(), 30000);
+        dialog->close();
+    });
+    m_form->Actions().AcScanApkDir->trigger();
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+    QVERIFY(!m_prompt->Messages().constLast().contains(QStringLiteral("failed to process")));
+    QCOMPARE(Child<QLabel>("StatusLastRun")->text(), QStringLiteral("Scan: Done: 3 read, 0 failed, 1 file known to be unreadable"));
+    QVERIFY(!Child<QTimer>("TimerAlarmApkCount")->isActive());
 }
 
 void TestMainWindow::iconSizeIsStoredAndRefills()
@@ -495,6 +652,96 @@ void TestMainWindow::cleanUpVersions355()
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
+void TestMainWindow::cleanUpQuestionListsEveryMove_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("Cancel moves nothing") << false;
+    QTest::newRow("Move moves them") << true;
+}
+
+void TestMainWindow::cleanUpQuestionListsEveryMove()
+{
+    QFETCH(bool, move);
+    // A hundred files to move: 99 copies of the first, and an older version in a subfolder.
+    const QDir apks(ApkFolder());
+    ApkRecipe recipe;
+    recipe.package = QStringLiteral("com.example.notes");
+    recipe.versionCode = 5;
+    BuildApk(apks.filePath(QStringLiteral("copy-000.apk")), recipe);
+    QMap<QString, QString> expected;
+    for (int i = 1; i < 100; ++i) {
+        const QString name = QStringLiteral("copy-%1.apk").arg(i, 3, 10, QLatin1Char('0'));
+        QVERIFY(QFile::copy(apks.filePath(QStringLiteral("copy-000.apk")), apks.filePath(name)));
+        expected.insert(name, QStringLiteral("surplus_files/") + name);
+    }
+    recipe.versionCode = 3;
+    BuildApk(apks.filePath(QStringLiteral("older/v3.apk")), recipe);
+    expected.insert(QStringLiteral("older/v3.apk"), QStringLiteral("surplus_files/older/v3.apk"));
+    WriteSettings(Listing::ApkFolder, [](Settings &settings) { settings.SetRecurseSubdirs(true); });
+    QVERIFY(Open());
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 101);
+    // The fixture's script goes first: it hands the prompt back to Qt when it goes.
+    m_prompt.reset();
+    m_prompt = std::make_unique<ListDialogPrompt>();
+    if (move)
+        m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("Done: 100 moved, 0 failed"));
+
+    bool asked = false;
+    WhenShown<ReportDialog>([&](ReportDialog *question) {
+        asked = true;
+        QVERIFY(QTest::qWaitForWindowExposed(question));
+        QCOMPARE(question->windowTitle(), QStringLiteral("Clean Up Files"));
+        QVERIFY2(question->TextLabel()->text().startsWith(
+                     QStringLiteral("1 old file version(s) found.\n99 duplicate file(s) found.\n\nThese files will be "
+                                    "moved to a folder called \"surplus_files\"")),
+                 qPrintable(question->TextLabel()->text()));
+        // Every file and where it goes, below the folder, in a list that scrolls.
+        QTreeWidget *table = question->Table();
+        QVERIFY(table && table->isVisible());
+        QCOMPARE(table->headerItem()->text(0), QStringLiteral("File"));
+        QCOMPARE(table->headerItem()->text(1), QStringLiteral("Moves to"));
+        QMap<QString, QString> rows;
+        for (int i = 0; i < table->topLevelItemCount(); ++i)
+            rows.insert(table->topLevelItem(i)->text(0), table->topLevelItem(i)->text(1));
+        QCOMPARE(table->topLevelItemCount(), 100);
+        QCOMPARE(rows, expected);
+        QVERIFY(table->verticalScrollBar()->maximum() > 0);
+        // On the screen, its buttons too, however many files.
+        const QRect area = question->screen()->availableGeometry();
+        if (const int height = qEnvironmentVariableIntValue("QUILLBOX_EXPECT_SCREEN_HEIGHT"))
+            QCOMPARE(question->screen()->geometry().height(), height);
+        QVERIFY2(area.contains(question->frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(question->frameGeometry().width())
+                                .arg(question->frameGeometry().height()).arg(area.width()).arg(area.height())));
+        QCOMPARE(question->ButtonOk()->text(), QStringLiteral("Move"));
+        for (QPushButton *button : {question->ButtonOk(), question->ButtonCancel()}) {
+            QVERIFY(button->isVisible());
+            QVERIFY(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
+        }
+        QVERIFY(!question->List()->isVisible());
+        QVERIFY(!question->ButtonCopy()->isVisible());
+        Shot(question, QStringLiteral("clean_up_question"));
+        (move ? question->ButtonOk() : question->ButtonCancel())->click();
+    });
+    m_form->Actions().AcCleanFiles->trigger();
+    QVERIFY(asked);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+
+    const QDir surplus(apks.filePath(QStringLiteral("surplus_files")));
+    if (!move) {
+        QVERIFY(!surplus.exists());
+        QCOMPARE(apks.entryList({QStringLiteral("*.apk")}, QDir::Files).size(), 100);
+        QVERIFY(QFile::exists(apks.filePath(QStringLiteral("older/v3.apk"))));
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 101);
+        return;
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QVERIFY2(!QFile::exists(apks.filePath(it.key())), qPrintable(it.key()));
+        QVERIFY2(QFile::exists(apks.filePath(it.value())), qPrintable(it.value()));
+    }
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 1);
+}
+
 void TestMainWindow::deleteAsksForTheSelectedFile_data()
 {
     QTest::addColumn<QMessageBox::StandardButton>("answer");
@@ -588,7 +835,7 @@ void TestMainWindow::detailsOpenForTheClickedAppAndFollowTheSelection()
     QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("v5b.apk"));
     QCOMPARE(details->App().FileName, QStringLiteral("v5b.apk"));
     // A refill keeps showing the selected app; a hidden window follows nothing.
-    m_form->Actions().AcRefresh->trigger();
+    QVERIFY(Refresh());
     QCOMPARE(details->App().FileName, QStringLiteral("v5b.apk"));
     details->close();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowRect(RowOf(QStringLiteral("v3.apk"))).center());
@@ -756,7 +1003,8 @@ void TestMainWindow::fetchAsksInTheStoredLanguageAndCountry()
     endpoint.host = server.Host();
     endpoint.caFile = server.CaFile();
     QVERIFY(Open(endpoint));
-    // No page for it: the store does not list it, which is no failure and asks nothing.
+    // No page for it: the store does not list it, which the end of the run says.
+    m_prompt->ExpectMessage(QStringLiteral("Getting Info..."), QStringLiteral("No store details for"), QMessageBox::Ok);
     m_form->Actions().AcGetPlayStoreInfoSelected->trigger();
     const QStringList requests = server.Requests();
     QCOMPARE(requests.size(), 1);
@@ -808,6 +1056,7 @@ void TestMainWindow::shortcutsWorkInBothInterfaces()
     QTest::keyClick(grid, Qt::Key_F5);
     QTest::keyClick(grid, Qt::Key_R, Qt::ControlModifier);
     QCOMPARE(refreshed.count(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->IsLoading(), 30000);
     bool settingsShown = false;
     WhenShown<SettingsDialog>([&](SettingsDialog *dialog) {
         settingsShown = true;
@@ -855,8 +1104,10 @@ void TestMainWindow::shortcutsWorkInBothInterfaces()
     // Commands that open a dialog say so.
     for (QAction *command : {actions.AcScanApkDir, actions.AcGetPlayStoreInfos, actions.AcGetPlayStoreInfoSelected,
                              actions.AcRenameFile, actions.AcMassRename, actions.AcCleanFiles, actions.AcDeleteFile,
-                             actions.AcSettings, actions.AcHelpAbout, actions.AcChooseApkDir})
-        QVERIFY2(command->text().endsWith(QStringLiteral("...")), qPrintable(command->text()));
+                             actions.AcSettings, actions.AcHelpAbout, actions.AcHelpShortcuts, actions.AcChooseApkDir,
+                             MenuEntry(Child<QMenu>("MenuOperations"), QStringLiteral("Rename Selected App..."))})
+        QVERIFY2(command->text().section(QLatin1Char('\t'), 0, 0).endsWith(QStringLiteral("...")),
+                 qPrintable(command->text()));
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
@@ -901,6 +1152,342 @@ void TestMainWindow::commandsWorkOnEverySelectedRow()
     QVERIFY(folder.entryList({QStringLiteral("*.apk")}).isEmpty());
     QVERIFY(!grid->HasApps());
     QCOMPARE(Child<QLabel>("StatusLastRun")->text(), QStringLiteral("Delete: Done: 3 deleted, 0 failed"));
+}
+
+void TestMainWindow::commandsOnOneAppNeedASelection_data()
+{
+    QTest::addColumn<bool>("ribbon");
+    QTest::addColumn<QStringList>("buttons"); // of the commands on one app, in that interface
+    QTest::newRow("ribbon") << true
+                            << QStringList{QStringLiteral("SpkLargeButtonViewDetails"), QStringLiteral("SpkLargeButtonRenameFile"),
+                                           QStringLiteral("SpkLargeButtonDeleteFile")};
+    QTest::newRow("classic") << false
+                             << QStringList{QStringLiteral("ButtonViewDetails"), QStringLiteral("ButtonRenameFile")};
+}
+
+void TestMainWindow::commandsOnOneAppNeedASelection()
+{
+    QFETCH(bool, ribbon);
+    QFETCH(QStringList, buttons);
+    BuildFourAndSettle();
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetRibbonInterface(ribbon); });
+    QVERIFY(Open());
+    AppListView *grid = m_form->Grid();
+    const MainActions &actions = m_form->Actions();
+    const QList<QAction *> needOne{actions.AcViewDetails, actions.AcRenameFile, actions.AcDeleteFile,
+                                   actions.AcCopyPaths, actions.AcOpenFolder, actions.AcGetPlayStoreInfoSelected};
+    const auto states = [&](bool enabled) {
+        for (QAction *action : needOne)
+            QVERIFY2(action->isEnabled() == enabled, qPrintable(action->objectName()));
+        for (const QString &name : buttons) {
+            auto *button = m_form->findChild<QToolButton *>(name);
+            QVERIFY2(button && button->isVisible() && button->isEnabled() == enabled, qPrintable(name));
+        }
+    };
+    QVERIFY(grid->SelectedApp());
+    states(true);
+    // Ctrl+click takes the one selected row out of the selection: the list is full, nothing is selected.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, RowRect(grid->currentIndex().row()).center());
+    QCOMPARE(grid->SelectedCount(), 0);
+    QVERIFY(grid->HasApps());
+    states(false);
+    // The commands on the whole list stay on.
+    QVERIFY(actions.AcMassRename->isEnabled());
+    QVERIFY(actions.AcGetPlayStoreInfos->isEnabled());
+    QVERIFY(actions.AcSelectAll->isEnabled());
+    // F2 and Del do nothing now.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(QDir(ApkFolder()).entryList({QStringLiteral("*.apk")}).size(), 4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowRect(0).center());
+    states(true);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::itemMenuOpensTheFolderAndCopiesThePath()
+{
+    BuildFourAndSettle();
+    QDir(ApkFolder()).mkdir(QStringLiteral("sub"));
+    ApkRecipe nested;
+    nested.package = QStringLiteral("net.nested.app");
+    BuildApk(QDir(ApkFolder()).filePath(QStringLiteral("sub/nested.apk")), nested);
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetRecurseSubdirs(true); });
+    QVERIFY(Open());
+    AppListView *grid = m_form->Grid();
+    QCOMPARE(grid->model()->rowCount(), 5);
+    auto *menu = Child<QMenu>("MenuItem");
+    QAction *openFolder = MenuEntry(menu, QStringLiteral("Open Containing Folder"));
+    QVERIFY(openFolder);
+    QCOMPARE(openFolder, m_form->Actions().AcOpenFolder);
+    // A right press on the nested file's row selects it and opens the menu there.
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, RowRect(RowOf(QStringLiteral("nested.apk"))).center());
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(grid->SelectedApp()->FileName, QStringLiteral("nested.apk"));
+    QAction *copy = MenuEntry(menu, QStringLiteral("Copy Path"));
+    QVERIFY(copy && copy->isEnabled());
+    menu->hide();
+    openFolder->trigger();
+    QCOMPARE(m_prompt->OpenedFolders(), QStringList{QDir(ApkFolder()).filePath(QStringLiteral("sub"))});
+    copy->trigger();
+    QCOMPARE(m_prompt->ClipboardTexts().value(0), QDir(ApkFolder()).filePath(QStringLiteral("sub/nested.apk")));
+
+    // Of several selected rows, the folder is the cursor's row's; the copy takes every path.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, RowRect(RowOf(QStringLiteral("v3.apk"))).center());
+    QCOMPARE(grid->SelectedCount(), 2);
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, RowRect(RowOf(QStringLiteral("v3.apk"))).center());
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(grid->SelectedCount(), 2);
+    QVERIFY(MenuEntry(menu, QStringLiteral("Copy Paths")));
+    menu->hide();
+    openFolder->trigger();
+    QCOMPARE(m_prompt->OpenedFolders().value(1), ApkFolder());
+
+    // A folder gone since the list was filled is said, not handed to the desktop.
+    QVERIFY(QDir(ApkFolder()).rename(QStringLiteral("sub"), QStringLiteral("moved")));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowRect(RowOf(QStringLiteral("nested.apk"))).center());
+    m_prompt->ExpectMessage(QStringLiteral("Open Containing Folder"), QStringLiteral("The folder is no longer there"));
+    openFolder->trigger();
+    QCOMPARE(m_prompt->OpenedFolders().size(), 2);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::realPromptOpensTheFolderAsAFileUrl()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    WidgetPrompt prompt;
+    QVERIFY(prompt.OpenFolder(ApkFolder()));
+    QCOMPARE(catcher.Urls, QList<QUrl>{QUrl::fromLocalFile(ApkFolder())});
+    // The browser's door stays shut to local files.
+    QVERIFY(!prompt.OpenUrl(QUrl::fromLocalFile(ApkFolder()).toString()));
+    QCOMPARE(catcher.Urls.size(), 1);
+}
+
+void TestMainWindow::sortIsRestoredByANewWindow()
+{
+    BuildFourAndSettle();
+    QVERIFY(Open());
+    AppListView *grid = m_form->Grid();
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), -1);
+    // Two clicks on the title: by file name, descending.
+    QHeaderView *header = grid->horizontalHeader();
+    const int column = AppListModel::ColumnOfTitle(QStringLiteral("File Name"));
+    const QPoint title(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    Close();
+    {
+        const Settings stored(m_work->path());
+        QCOMPARE(stored.GetGridSortColumn(), QStringLiteral("File Name"));
+        QVERIFY(stored.GetGridSortDescending());
+    }
+
+    QVERIFY(Open());
+    grid = m_form->Grid();
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), column);
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QStringList shown;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        shown << grid->model()->index(row, column).data().toString();
+    QCOMPARE(shown, (QStringList{QStringLiteral("v5b.apk"), QStringLiteral("v5a.apk"), QStringLiteral("v3.apk"),
+                                 QStringLiteral("a-first.apk")}));
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::f1ListsTheKeysOfTheCommands_data()
+{
+    QTest::addColumn<bool>("ribbon");
+    QTest::newRow("ribbon") << true;
+    QTest::newRow("classic") << false;
+}
+
+void TestMainWindow::f1ListsTheKeysOfTheCommands()
+{
+    QFETCH(bool, ribbon);
+    BuildFourAndSettle();
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetRibbonInterface(ribbon); });
+    QVERIFY(Open());
+    const MainActions &actions = m_form->Actions();
+    // Reachable in the interface shown: the ribbon's help button, or the Help menu.
+    if (ribbon) {
+        auto *help = Child<QToolButton>("SpkSmallButtonHelpShortcuts");
+        QVERIFY(help && help->isVisible());
+        QCOMPARE(help->defaultAction(), actions.AcHelpShortcuts);
+        QCOMPARE(help->toolTip(), QStringLiteral("Keyboard Shortcuts (F1)"));
+    } else {
+        QCOMPARE(MenuEntry(Child<QMenu>("MenuHelp"), QStringLiteral("Keyboard Shortcuts...")), actions.AcHelpShortcuts);
+    }
+    // A key given to a command now is in the list: it is read from the commands when it opens.
+    actions.AcMassRename->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+
+    QHash<QString, QString> listed;
+    WhenShown<ShortcutsDialog>([&](ShortcutsDialog *dialog) {
+        const QTableWidget *table = dialog->Table();
+        for (int row = 0; row < table->rowCount(); ++row)
+            listed.insert(table->item(row, 0)->text(), table->item(row, 1)->text());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    m_form->Grid()->setFocus();
+    QTest::keyClick(m_form->Grid(), Qt::Key_F1);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(listed.value(QStringLiteral("Refresh")), QStringLiteral("Ctrl+R, F5"));
+    QCOMPARE(listed.value(QStringLiteral("Rename File")), QStringLiteral("F2"));
+    QCOMPARE(listed.value(QStringLiteral("Delete File")), QStringLiteral("Del (in the list)"));
+    QCOMPARE(listed.value(QStringLiteral("Keyboard Shortcuts")), QStringLiteral("F1"));
+    QCOMPARE(listed.value(QStringLiteral("Mass Rename")), QStringLiteral("Ctrl+M"));
+    // Every command with a key, and nothing else.
+    int withKeys = 0;
+    for (const QAction *action : m_form->findChildren<QAction *>(Qt::FindDirectChildrenOnly))
+        if (!action->shortcuts().isEmpty()) {
+            ++withKeys;
+            QVERIFY2(listed.contains(CommandCaption(action->text())), qPrintable(action->text()));
+        }
+    QCOMPARE(listed.size(), withKeys);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::mnemonicsAreOwnedOncePerWindowAndMenu_data()
+{
+    QTest::addColumn<QString>("surface");
+    for (const char *surface : {"classic", "ribbon, Program", "ribbon, Options", "menus", "details window",
+                                "keyboard shortcuts", "settings", "about", "rename", "mass rename"})
+        QTest::newRow(surface) << QString::fromLatin1(surface);
+}
+
+void TestMainWindow::mnemonicsAreOwnedOncePerWindowAndMenu()
+{
+    QFETCH(QString, surface);
+    BuildFourAndSettle();
+    const bool ribbon = surface.startsWith(QStringLiteral("ribbon"));
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetRibbonInterface(ribbon); });
+    QVERIFY(Open());
+    QStringList faults;
+    if (surface == QStringLiteral("menus")) {
+        QList<QMenu *> menus{Child<QMenu>("MenuItem")};
+        for (QAction *title : m_form->menuBar()->actions())
+            menus << title->menu();
+        for (int i = 0; i < menus.size(); ++i)
+            for (QAction *entry : menus.at(i)->actions())
+                if (entry->menu() && !menus.contains(entry->menu()))
+                    menus << entry->menu(); // submenus
+        QVERIFY(menus.size() >= 6);
+        for (const QMenu *menu : std::as_const(menus))
+            faults << MenuMnemonicFaults(menu);
+    } else if (surface == QStringLiteral("details window")) {
+        m_form->Actions().AcViewDetails->trigger();
+        QTRY_VERIFY(m_form->FormAppInfo()->isVisible());
+        faults = MnemonicFaults(m_form->FormAppInfo());
+    } else if (const QHash<QString, QAction *> dialogs{{QStringLiteral("keyboard shortcuts"), m_form->Actions().AcHelpShortcuts},
+                                                       {QStringLiteral("settings"), m_form->Actions().AcSettings},
+                                                       {QStringLiteral("about"), m_form->Actions().AcHelpAbout},
+                                                       {QStringLiteral("rename"), m_form->Actions().AcRenameFile},
+                                                       {QStringLiteral("mass rename"), m_form->Actions().AcMassRename}};
+               dialogs.contains(surface)) {
+        WhenShown<QDialog>([&](QDialog *dialog) {
+            faults = MnemonicFaults(dialog);
+            dialog->reject();
+        });
+        dialogs.value(surface)->trigger();
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    } else {
+        if (surface.endsWith(QStringLiteral("Options")))
+            m_form->ribbon()->SelectTab(1);
+        faults = MnemonicFaults(m_form.get());
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::watchedFolderListsWhatIsCopiedIn()
+{
+    Build355(ApkFolder());
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) { settings.SetRecurseSubdirs(true); });
+    QVERIFY(Open());
+    FolderWatcher *watcher = m_form->Watcher();
+    QCOMPARE(watcher->WatchedFolders(), QStringList{ApkFolder()});
+    AppListView *grid = m_form->Grid();
+    QCOMPARE(grid->model()->rowCount(), 3);
+    const QDir folder(ApkFolder());
+    ApkRecipe other;
+    other.package = QStringLiteral("org.sample.zeta");
+    const QString outside = m_work->filePath(QStringLiteral("zeta.apk"));
+    BuildApk(outside, other);
+    DialogCounter dialogs;
+
+    // Copied in: listed without a command, by one automatic scan that closes by itself.
+    QVERIFY(QFile::copy(outside, folder.filePath(QStringLiteral("zeta.apk"))));
+    QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 4, 30000);
+    QCOMPARE(dialogs.Count(), 1);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 4"));
+    QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 4"));
+    QVERIFY(!Child<QTimer>("TimerAlarmApkCount")->isActive());
+
+    // A subfolder made since is watched too, and what comes into it is listed.
+    QVERIFY(folder.mkdir(QStringLiteral("new")));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher->WatchedFolders().contains(folder.filePath(QStringLiteral("new"))), 30000);
+    QVERIFY(QFile::copy(outside, folder.filePath(QStringLiteral("new/zeta-copy.apk"))));
+    QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 5, 30000);
+
+    // A file that cannot be read is named once, at the end of the scan it came with; then it is
+    // known to be unreadable and counts as catalogued, so the frame stays out.
+    m_prompt->ExpectMessage(QStringLiteral("Reading Files..."), QStringLiteral("broken.apk"));
+    WriteBytes(folder.filePath(QStringLiteral("broken.apk")), QByteArrayLiteral("not a package"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompt->Finished(), 30000);
+    QTRY_COMPARE(Child<QLabel>("LabelApkDirCount")->text(), QStringLiteral("APK Files in Dir: 6"));
+    QCOMPARE(Child<QLabel>("LabelApkListCount")->text(), QStringLiteral("APK Files in List: 5"));
+    QVERIFY(!Child<AlarmFrame>("ShapeAlarmApk")->IsLit());
+    // The next change does not read it again, and says nothing of it.
+    QVERIFY(QFile::remove(folder.filePath(QStringLiteral("zeta.apk"))));
+    QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 4, 30000);
+    QVERIFY(Child<QLabel>("StatusLastRun")->toolTip().contains(QStringLiteral("broken.apk")));
+
+    // A folder that goes empties the list, as a refresh does.
+    QVERIFY(QDir(folder.filePath(QStringLiteral("new"))).removeRecursively());
+    QVERIFY(QDir(ApkFolder()).removeRecursively());
+    QTRY_VERIFY_WITH_TIMEOUT(!grid->HasApps(), 30000);
+    QVERIFY(Child<QLabel>("LabelDirMissing")->isVisible());
+    QVERIFY(watcher->WatchedFolders().isEmpty());
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestMainWindow::watcherLetsOwnAndForeignFilesBe()
+{
+    Build355(ApkFolder());
+    WriteSettings(Listing::ApkFolder);
+    QVERIFY(Open());
+    FolderWatcher *watcher = m_form->Watcher();
+    QSignalSpy changed(watcher, &FolderWatcher::Changed);
+    QSignalSpy quiet(watcher, &FolderWatcher::Quiet);
+    const QDir folder(ApkFolder());
+    DialogCounter dialogs;
+
+    // Files of no package: databases and journals, what a clean-up set aside. The watcher looks, and lets them be.
+    WriteBytes(folder.filePath(QStringLiteral("FileInfo.db3-journal")), QByteArrayLiteral("journal"));
+    QVERIFY(folder.mkdir(QStringLiteral("surplus_files")));
+    QVERIFY(QFile::copy(folder.filePath(QStringLiteral("v3.apk")), folder.filePath(QStringLiteral("surplus_files/v3.apk"))));
+    QVERIFY(quiet.wait(30000));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(dialogs.Count(), 0);
+    QVERIFY(!watcher->WatchedFolders().contains(folder.filePath(QStringLiteral("surplus_files"))));
+
+    // The program's own clean-up moves files within the folder: no refresh after it.
+    m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("found"), QMessageBox::Ok);
+    m_prompt->ExpectMessage(QStringLiteral("Clean Up Files"), QStringLiteral("Done: 2 moved, 0 failed"));
+    m_form->Actions().AcCleanFiles->trigger();
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+    QCOMPARE(m_form->Grid()->model()->rowCount(), 1);
+    // One more change of no package, so that a look is sure to come.
+    quiet.clear();
+    WriteBytes(folder.filePath(QStringLiteral("notes.txt")), QByteArrayLiteral("notes"));
+    QVERIFY(quiet.wait(30000));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(dialogs.Count(), 0);
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }
 
 void TestMainWindow::secondProcessHandsOverAndExits()

@@ -246,15 +246,19 @@ private slots:
     void clockAndEstimate();
     void scanListsFailedFileWithReason_data();
     void scanListsFailedFileWithReason();
+    void secondScanCountsKnownUnreadable();
     void scanEndMessage_data();
     void scanEndMessage();
     void cancelDuringScanClosesAfterTheEnd_data();
     void cancelDuringScanClosesAfterTheEnd();
     void fetchStoresDetailsAndListsFailures();
+    void notListedIsNoFailure_data();
+    void notListedIsNoFailure();
     void unreachableStoreIsSaidOnce();
     void cancelDuringFetchClosesAfterTheEnd_data();
     void cancelDuringFetchClosesAfterTheEnd();
     void reportOfManyFilesFitsTheScreen();
+    void reportShowsExtraOnRequest();
 };
 
 void TestProgressDialogs::clockAndEstimate_data()
@@ -316,7 +320,7 @@ void TestProgressDialogs::scanListsFailedFileWithReason()
         steps.Then([&] { return dialog.CanCloseNow(); }, [&] {
             QVERIFY(dialog.isVisible());
             QCOMPARE(fx.fills, 1);
-            QCOMPARE(Button(dialog)->text(), u"Close"_qs);
+            QCOMPARE(Button(dialog)->text(), u"&Close"_qs);
             QVERIFY(Button(dialog)->isEnabled());
             QCOMPARE(LabelText(dialog, "LabelWait"), u"Done: 2 read, 1 failed"_qs);
             clock = LabelText(dialog, "LabelTimeElapsed");
@@ -345,6 +349,38 @@ void TestProgressDialogs::scanListsFailedFileWithReason()
     QVERIFY(fileLabel->text().endsWith(QFileInfo(fileLabel->FullText()).fileName()));
     QVERIFY(dialog.width() < 700);
     QCOMPARE(fileLabel->textFormat(), Qt::PlainText);
+}
+
+// A file reported as failed once is not reported again while it stays as it is: counted, listed on request.
+void TestProgressDialogs::secondScanCountsKnownUnreadable()
+{
+    ScanFixture fx;
+    fx.Apk(QStringLiteral("a.apk"));
+    fx.Apk(QStringLiteral("c.apk"));
+    const QString broken = fx.apps + QStringLiteral("b.apk");
+    WriteBytes(broken, "This is no package.\n");
+    {
+        ScanDialog first(&fx.owner, fx.tmp.path(), fx.FillGrid());
+        QCOMPARE(first.StartScan(fx.apps, false, false, {AaptPath(), false, 0}).FailedFiles.size(), 1);
+    }
+
+    ScriptedPrompt prompt;
+    prompt.ExpectMessage(u"Reading Files..."_qs, u"Done: 2 read, 0 failed\r\n1 file known to be unreadable\r\n"_qs + broken
+                                                     + u": aapt printed nothing"_qs);
+    ScanDialog dialog(&fx.owner, fx.tmp.path(), fx.FillGrid());
+    Steps steps;
+    steps.Then([&] { return dialog.CanCloseNow(); }, [&] {
+        QCOMPARE(LabelText(dialog, "LabelWait"), u"Done: 2 read, 0 failed, 1 file known to be unreadable"_qs);
+        Button(dialog)->click();
+    });
+    steps.Start();
+    const ScanOutcome outcome = dialog.StartScan(fx.apps, false, true, {AaptPath(), false, 0});
+    QVERIFY(steps.Done());
+    QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
+    QVERIFY(outcome.FailedFiles.isEmpty());
+    QCOMPARE(outcome.KnownUnreadable.size(), 1);
+    QVERIFY(!prompt.Messages().constFirst().contains(u"failed to process"_qs));
+    QCOMPARE(prompt.Shown().constFirst().Icon, QMessageBox::Information);
 }
 
 void TestProgressDialogs::scanEndMessage_data()
@@ -439,7 +475,7 @@ void TestProgressDialogs::cancelDuringScanClosesAfterTheEnd()
     if (staysOpen) {
         steps.Then([&] { return dialog.CanCloseNow(); }, [&] {
             QVERIFY(dialog.isVisible());
-            QCOMPARE(Button(dialog)->text(), u"Close"_qs);
+            QCOMPARE(Button(dialog)->text(), u"&Close"_qs);
             Button(dialog)->click();
         });
     }
@@ -472,8 +508,9 @@ void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
     FetchFixture fx;
 
     ScriptedPrompt prompt;
+    // The package the store does not list is named apart from the failure.
     prompt.ExpectMessage(u"Getting Info..."_qs,
-                         u"Done: 3 fetched, 1 failed\r\nThe store information of the following package(s) could not be fetched: \r\ncom.c: the store answered with HTTP status 503"_qs);
+                         u"Done: 2 fetched, 1 failed\r\nThe store information of the following package(s) could not be fetched: \r\ncom.c: the store answered with HTTP status 503\r\n\r\nNo store details for: \r\ncom.d\r\n"_qs);
     FetchDialog dialog(&fx.owner, fx.tmp.path(), server.Host(), server.CaFile(), fx.FillGrid());
     // It closes by itself at the end.
     const FetchOutcome outcome = dialog.StartFetch({u"com.a"_qs, u"com.b"_qs, u"com.c"_qs, u"com.d"_qs}, false);
@@ -482,12 +519,48 @@ void TestProgressDialogs::fetchStoresDetailsAndListsFailures()
     QCOMPARE(fx.fills, 1);
     QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
     QCOMPARE(outcome.Failures, QStringList{u"com.c: the store answered with HTTP status 503"_qs});
+    QCOMPARE(outcome.NotListed, QStringList{u"com.d"_qs});
+    QCOMPARE(prompt.Shown().last().Icon, QMessageBox::Warning);
     QVERIFY(fx.play.HasStoreInfo(u"com.a"_qs));
     QVERIFY(fx.play.HasStoreInfo(u"com.b"_qs));
     QVERIFY(!fx.play.HasStoreInfo(u"com.c"_qs));
     QVERIFY(!fx.play.HasStoreInfo(u"com.d"_qs));
     QCOMPARE(LabelText(dialog, "LabelProgress"), u"3 / 4"_qs);
     QCOMPARE(ItemText(dialog, "LabelCurrentPackage"), u"com.d"_qs);
+}
+
+void TestProgressDialogs::notListedIsNoFailure_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::newRow("404") << QByteArray("404 Not Found");
+    QTest::newRow("410") << QByteArray("410 Gone");
+}
+
+void TestProgressDialogs::notListedIsNoFailure()
+{
+    QFETCH(QByteArray, status);
+    StoreServer server;
+    server.SetPage(u"com.a"_qs, StorePage(u"Alpha"_qs));
+    server.SetStatus(u"com.gone"_qs, status);
+    FetchFixture fx;
+
+    ScriptedPrompt prompt;
+    prompt.ExpectMessage(u"Getting Info..."_qs, u"Done: 1 fetched, 0 failed"_qs);
+    FetchDialog dialog(&fx.owner, fx.tmp.path(), server.Host(), server.CaFile(), fx.FillGrid());
+    const FetchOutcome outcome = dialog.StartFetch({u"com.gone"_qs, u"com.a"_qs}, false);
+
+    // A notice, not a warning: only the heading of the packages without details, no failure.
+    QVERIFY2(prompt.Finished(), qPrintable(prompt.Report()));
+    QCOMPARE(prompt.Messages(), QStringList{u"Done: 1 fetched, 0 failed\r\nNo store details for: \r\ncom.gone\r\n"_qs});
+    QCOMPARE(prompt.Shown().last().Icon, QMessageBox::Information);
+    QVERIFY(outcome.Failures.isEmpty());
+    QCOMPARE(outcome.NotListed, QStringList{u"com.gone"_qs});
+    QCOMPARE(outcome.EndText, u"Done: 1 fetched, 0 failed"_qs);
+    QCOMPARE(LabelText(dialog, "LabelWait"), outcome.EndText);
+    // Asked once, nothing stored.
+    QCOMPARE(server.Requests().filter(u"id=com.gone&"_qs).size(), 1);
+    QVERIFY(!fx.play.HasStoreInfo(u"com.gone"_qs));
+    QVERIFY(fx.play.HasStoreInfo(u"com.a"_qs));
 }
 
 void TestProgressDialogs::unreachableStoreIsSaidOnce()
@@ -587,6 +660,45 @@ void TestProgressDialogs::reportOfManyFilesFitsTheScreen()
     QCOMPARE(prompt.ClipboardTexts(), QStringList{items.join(QLatin1Char('\n'))});
     report.ButtonOk()->click();
     QVERIFY(!report.isVisible());
+}
+
+void TestProgressDialogs::reportShowsExtraOnRequest()
+{
+    QWidget owner;
+    owner.show();
+    ScriptedPrompt prompt;
+    const QStringList failed{u"/apks/new.apk: aapt printed nothing"_qs};
+    const QStringList known{u"/apks/old-1.apk: aapt printed nothing"_qs, u"/apks/old-2.apk: cut off"_qs};
+    ReportDialog report(&owner, QMessageBox::Warning, u"Reading Files..."_qs, u"Done: 3 read, 1 failed"_qs, failed,
+                        [&](const QString &text) { prompt.SetClipboardText(text); },
+                        {u"2 files known to be unreadable"_qs, known});
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    // Counted, not listed, until asked for.
+    QVERIFY(report.ExtraLabel()->isVisible());
+    QCOMPARE(report.ExtraLabel()->text(), u"2 files known to be unreadable"_qs);
+    QCOMPARE(report.List()->toPlainText(), failed.join(QLatin1Char('\n')));
+    QVERIFY(report.ButtonShowExtra()->isVisible());
+    report.ButtonShowExtra()->click();
+    const QString shown = (failed + QStringList{QString(), u"2 files known to be unreadable:"_qs} + known).join(QLatin1Char('\n'));
+    QCOMPARE(report.List()->toPlainText(), shown);
+    QVERIFY(!report.ButtonShowExtra()->isEnabled());
+    report.ButtonCopy()->click();
+    QCOMPARE(prompt.ClipboardTexts(), QStringList{shown});
+    QVERIFY(report.screen()->availableGeometry().contains(report.frameGeometry()));
+
+    // Without failures of its own the list is hidden until shown.
+    ReportDialog onlyKnown(&owner, QMessageBox::Information, u"Reading Files..."_qs, u"Done: 3 read, 0 failed"_qs, {},
+                           {}, {u"2 files known to be unreadable"_qs, known});
+    onlyKnown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&onlyKnown));
+    QVERIFY(!onlyKnown.List()->isVisible());
+    QVERIFY(!onlyKnown.ButtonCopy()->isVisible());
+    onlyKnown.ButtonShowExtra()->click();
+    QVERIFY(onlyKnown.List()->isVisible());
+    QVERIFY(onlyKnown.ButtonCopy()->isVisible());
+    QCOMPARE(onlyKnown.List()->toPlainText(), (QStringList{u"2 files known to be unreadable:"_qs} + known).join(QLatin1Char('\n')));
+    QVERIFY(onlyKnown.List()->height() >= QFontMetrics(onlyKnown.List()->font()).lineSpacing() * 3);
 }
 
 QTEST_MAIN(TestProgressDialogs)

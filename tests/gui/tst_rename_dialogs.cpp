@@ -1,6 +1,7 @@
 #include "catalogue/badging.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/package_files.h"
+#include "catalogue/undo.h"
 #include "common/app_selection.h"
 #include "common/elided_label.h"
 #include "common/rename_pattern.h"
@@ -238,6 +239,7 @@ private slots:
     void multiPatternChangeAsksBeforeDroppingTypedNames();
     void multiAbortKeepsDialogOpen();
     void multiCloseDuringRunFinishesThenCancels();
+    void multiRunIsUndoneAsOne();
     void multiSelectAllNone();
     void messagesReadOnADarkPalette();
 
@@ -998,6 +1000,44 @@ void TestRenameDialogs::multiCloseDuringRunFinishesThenCancels()
                                       QStringLiteral("App 3 done.apk")}));
     QCOMPARE(selection.Reloads, 1);
     QCOMPARE(fx.settings.GetMultiFileRenamePattern(), QStringLiteral("%apkname% done"));
+}
+
+void TestRenameDialogs::multiRunIsUndoneAsOne()
+{
+    Fixture fx;
+    for (int i = 1; i <= 3; ++i)
+        fx.AddApk(QStringLiteral("f%1.apk").arg(i), QStringLiteral("App %1").arg(i),
+                  QStringLiteral("com.example.f%1").arg(i));
+    const QStringList before = fx.Files();
+    ListSelection selection(fx);
+    AppRows apps = selection.List;
+    bool keptOut = false;
+
+    WhenShown<MassRenameDialog>([&](MassRenameDialog *dialog) {
+        Child<QComboBox>(dialog, "cbRenamePattern")->setEditText(QStringLiteral("%apkname% done"));
+        // Between two files of the run, another program may not move files of the work folder.
+        connect(dialog, &MassRenameDialog::FileHandled, dialog, [&](int handled) {
+            if (handled == 1)
+                keptOut = !JournalLock(fx.tmp.path()).IsHeld();
+        });
+        QTest::mouseClick(Child<QPushButton>(dialog, "ButtonRename"), Qt::LeftButton);
+    });
+    QVERIFY((new MassRenameDialog(nullptr, fx.catalogue, fx.settings, selection))->Execute(apps));
+    QVERIFY(keptOut);
+    QVERIFY(JournalLock(fx.tmp.path()).IsHeld());
+    const QList<JournalOperation> operations = fx.catalogue.journal().Operations(true);
+    QCOMPARE(operations.size(), 1);
+    QCOMPARE(operations.first().Moves.size(), 3);
+
+    const std::optional<UndoResult> undone = UndoLastOperation(fx.catalogue);
+    QVERIFY(undone && !undone->Refused);
+    QCOMPARE(undone->BackCount(), 3);
+    QCOMPARE(fx.Files(), before);
+    QStringList listed;
+    for (const AppRow &app : fx.List())
+        listed << app.FileName;
+    listed.sort();
+    QCOMPARE(listed, before);
 }
 
 void TestRenameDialogs::multiSelectAllNone()

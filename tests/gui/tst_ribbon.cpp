@@ -44,6 +44,17 @@ bool IsLight(const QColor &color)
     return color.lightness() >= 160;
 }
 
+// The darkest pixel of a widget as drawn: its caption's and picture's ink.
+int DarkestLightness(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, QColor(image.pixel(x, y)).lightness());
+    return darkest;
+}
+
 } // namespace
 
 class TestRibbon : public QObject, protected MainWindowFixture
@@ -67,6 +78,8 @@ private slots:
     void aaptFieldStoresValidPathAndRefusesInvalid();
     void dropChoosesFolder_data();
     void dropChoosesFolder();
+    void scanAndCleanUpLookDisabledWithoutFolder_data();
+    void scanAndCleanUpLookDisabledWithoutFolder();
 
 private:
     void BuildTwo(const QString &folder);
@@ -472,6 +485,50 @@ void TestRibbon::dropChoosesFolder()
     } else {
         QCOMPARE(m_form->CurrentDir(), QString());
         QVERIFY(!m_form->Grid()->HasApps());
+    }
+    QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
+}
+
+void TestRibbon::scanAndCleanUpLookDisabledWithoutFolder_data()
+{
+    QTest::addColumn<bool>("ribbon");
+    QTest::addColumn<int>("theme");
+    QTest::newRow("ribbon, Silver") << true << RibbonThemeSilver;
+    QTest::newRow("ribbon, Azure") << true << RibbonThemeAzure;
+    QTest::newRow("classic") << false << RibbonThemeSilver;
+}
+
+void TestRibbon::scanAndCleanUpLookDisabledWithoutFolder()
+{
+    QFETCH(bool, ribbon);
+    QFETCH(int, theme);
+    BuildTwo(ApkFolder());
+    WriteSettings(Listing::ApkFolder, [&](Settings &settings) {
+        settings.SetRibbonInterface(ribbon);
+        settings.SetRibbonTheme(static_cast<RibbonTheme>(theme));
+    });
+    QVERIFY(Open());
+    const QStringList names = ribbon ? QStringList{QStringLiteral("SpkLargeButtonScanApkDir"),
+                                                   QStringLiteral("SpkLargeButtonCleanFiles")}
+                                     : QStringList{QStringLiteral("ButtonScanApkDir"), QStringLiteral("ButtonCleanFiles")};
+    QList<QToolButton *> buttons;
+    for (const QString &name : names) {
+        auto *button = m_form->findChild<QToolButton *>(name);
+        QVERIFY2(button && button->isVisible(), qPrintable(name));
+        QVERIFY2(button->isEnabled(), qPrintable(name));
+        // Dark ink on a light face while the command can run.
+        QVERIFY2(DarkestLightness(button) < 100, qPrintable(name));
+        buttons << button;
+    }
+    // Typed, not yet taken: the field names no folder, and both commands look off at once.
+    QLineEdit *field = ribbon ? m_form->ribbon()->FolderField() : Child<QLineEdit>("EditDefaultDir");
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, m_work->filePath(QStringLiteral("gone")));
+    for (QToolButton *button : std::as_const(buttons)) {
+        QVERIFY(!button->isEnabled());
+        const int darkest = DarkestLightness(button);
+        QVERIFY2(darkest >= 110, qPrintable(QStringLiteral("%1: darkest %2").arg(button->objectName()).arg(darkest)));
     }
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));
 }

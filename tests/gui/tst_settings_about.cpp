@@ -546,7 +546,7 @@ void TestSettingsAbout::aboutShowsLicenceAndAcknowledgements()
                              "includes software developed by the OpenSSL Project",
                              "based in part on the work of the Independent JPEG Group"})
         QVERIFY2(thanks.contains(QLatin1String(name)), name);
-    QCOMPARE(about.ButtonAboutQt()->text(), QStringLiteral("About Qt"));
+    QCOMPARE(about.ButtonAboutQt()->text(), QStringLiteral("About &Qt"));
 }
 
 void TestSettingsAbout::applicationIconHasEveryDrawnSize()

@@ -41,14 +41,16 @@ private slots:
 
         const auto *operations = form.findChild<QMenu *>(QStringLiteral("MenuOperations"));
         QVERIFY(operations);
-        QCOMPARE(operations->title(), QStringLiteral("Vorgänge"));
+        QCOMPARE(operations->title(), QStringLiteral("&Vorgänge"));
         const auto *file = form.findChild<QMenu *>(QStringLiteral("MenuFile"));
         QVERIFY(file);
-        QCOMPARE(file->title(), QStringLiteral("File"));
+        QCOMPARE(file->title(), QStringLiteral("&File"));
 
         auto *scan = form.findChild<QAction *>(QStringLiteral("AcScanApkDir"));
         QVERIFY(scan);
-        QCOMPARE(scan->text(), QStringLiteral("APK-Ordner einlesen..."));
+        QCOMPARE(scan->text(), QStringLiteral("APK-Ordner &einlesen..."));
+        // The tooltip is the translated caption, without its mnemonic and "...".
+        QCOMPARE(scan->toolTip(), QStringLiteral("APK-Ordner einlesen"));
 
         const auto *grid = form.findChild<QTableView *>(QStringLiteral("GridMain"));
         QVERIFY(grid);

@@ -3,6 +3,7 @@
 #include "common/progress_dialog.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,7 @@ struct ScanOutcome
     int Total = 0;         // of the last report
     QStringList FailedFiles; // "path: reason", sorted by path, each file once
     QStringList SkippedFiles; // names the listing left out, with the reason
+    QStringList KnownUnreadable; // "path: reason" of the files not read again, sorted by path
     QString ErrorMessage;  // the error that ended the scan; empty when none did
     QString EndText;       // "Done: ..." or "Cancelled after ...", as the dialog shows it
 };
@@ -50,6 +52,10 @@ public:
     // interactive scan stays open at its end until the user closes it; an
     // automatic one closes by itself.
     ScanOutcome StartScan(const QString &folder, bool recurse, bool interactive, const ScanSettings &settings);
+    // For an automatic scan started by a change of the folder: the files that
+    // failed and the names left out are still listed at its end, all but those
+    // in known (lines of an earlier outcome, met before). Call before StartScan.
+    void ListNewFailures(const QSet<QString> &known);
 
 protected:
     bool WorkerEnded(QThread *worker) override;
@@ -60,6 +66,8 @@ private:
     const QString m_workDir;
     QString m_folder;
     bool m_interactive = false;
+    bool m_listNewFailures = false;
+    QSet<QString> m_knownFailures;
     bool m_reported = false;
     QMap<QString, QString> m_failedFiles; // path -> reason
     ScanOutcome m_outcome;

@@ -57,7 +57,7 @@ ProgressDialog::ProgressDialog(QWidget *owner, const QString &caption, const QSt
     m_labelTimeETA = PlainLabel(QStringLiteral("LabelTimeETA"), tr("ETA"),
                                 Qt::AlignRight | Qt::AlignVCenter, page);
 
-    m_button = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("Cancel"), page);
+    m_button = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("&Cancel"), page);
     m_button->setObjectName(QStringLiteral("Button"));
     m_button->setMinimumSize(103, 33);
     m_button->setAutoDefault(false);
@@ -118,7 +118,7 @@ void ProgressDialog::showEvent(QShowEvent *event)
     if (m_startPosted)
         return;
     m_startPosted = true;
-    m_button->setText(tr("Cancel"));
+    m_button->setText(tr("&Cancel"));
     m_button->setEnabled(true);
     // Started from the event loop, once the dialog is up: its first report
     // must find a shown dialog, and a start from here would run before the
@@ -216,7 +216,7 @@ void ProgressDialog::OnWorkerFinished()
     m_worker = nullptr;
     if (m_fillGrid)
         Guarded(this, m_fillGrid);
-    m_button->setText(tr("Close"));
+    m_button->setText(tr("&Close"));
     m_button->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     m_button->setEnabled(true);
     const bool closeNow = WorkerEnded(worker);

@@ -27,16 +27,38 @@ void SetPrompt(Prompt *prompt)
 }
 
 void Prompt::EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
-                    const QStringList &items)
+                    const QStringList &items, const ReportExtra &extra)
 {
-    Message(parent, icon, caption, JoinLines(QStringList{text} + items), QMessageBox::Ok, QMessageBox::Ok);
+    QStringList lines = QStringList{text} + items;
+    if (!extra.Line.isEmpty())
+        lines << extra.Line << extra.Items;
+    Message(parent, icon, caption, JoinLines(lines), QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void WidgetPrompt::EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
-                          const QStringList &items)
+                          const QStringList &items, const ReportExtra &extra)
 {
-    ReportDialog dialog(parent, icon, caption, text, items, [this](const QString &list) { SetClipboardText(list); });
+    ReportDialog dialog(parent, icon, caption, text, items, [this](const QString &list) { SetClipboardText(list); },
+                        extra);
     dialog.exec();
+}
+
+bool Prompt::ConfirmList(QWidget *parent, const QString &caption, const QString &text, const QStringList &,
+                         const QList<QStringList> &rows, const QString &)
+{
+    QStringList lines{text, QString()};
+    for (const QStringList &row : rows)
+        lines << row.join(QStringLiteral(" -> "));
+    return Message(parent, QMessageBox::Question, caption, JoinLines(lines), QMessageBox::Ok | QMessageBox::Cancel,
+                   QMessageBox::Ok)
+           == QMessageBox::Ok;
+}
+
+bool WidgetPrompt::ConfirmList(QWidget *parent, const QString &caption, const QString &text,
+                               const QStringList &headers, const QList<QStringList> &rows, const QString &acceptText)
+{
+    ReportDialog dialog(parent, QMessageBox::Question, caption, text, headers, rows, acceptText);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void Prompt::Information(QWidget *parent, const QString &caption, const QString &text)
@@ -91,6 +113,16 @@ bool WidgetPrompt::OpenUrl(const QString &url)
     if (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https"))
         return false;
     return QDesktopServices::openUrl(u);
+}
+
+bool Prompt::OpenFolder(const QString &)
+{
+    return false;
+}
+
+bool WidgetPrompt::OpenFolder(const QString &folder)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void WidgetPrompt::SetClipboardText(const QString &text)

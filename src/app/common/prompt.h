@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/report_dialog.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -26,11 +28,20 @@ public:
     virtual QString OpenFileName(QWidget *parent, const QString &caption, const QString &startDir,
                                  const QString &filter) = 0;
     virtual bool OpenUrl(const QString &url) = 0;
+    // The desktop's file manager on a local folder. By default none opens.
+    virtual bool OpenFolder(const QString &folder);
     virtual void SetClipboardText(const QString &text) = 0;
     // How a run ended: a short text and a list of files and reasons, in a
-    // window that fits the screen. By default one message box with both.
+    // window that fits the screen, and the extra part on request. By default
+    // one message box with all of it.
     virtual void EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
-                        const QStringList &items);
+                        const QStringList &items, const ReportExtra &extra = {});
+    // A question over a table that may be long: one row of cells per item, under the
+    // column headers, in a window that fits the screen, with a button of acceptText and
+    // Cancel. True when accepted. By default one message box (OK, Cancel) with the rows
+    // as lines, cells joined by " -> ".
+    virtual bool ConfirmList(QWidget *parent, const QString &caption, const QString &text, const QStringList &headers,
+                             const QList<QStringList> &rows, const QString &acceptText);
 
     // The shorthands the program uses.
     void Information(QWidget *parent, const QString &caption, const QString &text);
@@ -56,7 +67,10 @@ public:
     QString OpenFileName(QWidget *parent, const QString &caption, const QString &startDir,
                          const QString &filter) override;
     bool OpenUrl(const QString &url) override;
+    bool OpenFolder(const QString &folder) override;
     void SetClipboardText(const QString &text) override;
     void EndReport(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
-                const QStringList &items) override;
+                const QStringList &items, const ReportExtra &extra = {}) override;
+    bool ConfirmList(QWidget *parent, const QString &caption, const QString &text, const QStringList &headers,
+                     const QList<QStringList> &rows, const QString &acceptText) override;
 };

@@ -192,8 +192,8 @@ void DetailsWindow::BuildControls()
 
     auto *playGroup = new QGroupBox(tr("Google Play Store"), this);
     auto *playLayout = new QVBoxLayout(playGroup);
-    m_buttonGetPlayInfo = Button(playGroup, "ButtonGetPlayInfo", tr("Get Information"));
-    m_buttonScreenshots = Button(playGroup, "ButtonScreenshots", tr("Screenshots"));
+    m_buttonGetPlayInfo = Button(playGroup, "ButtonGetPlayInfo", tr("&Get Information..."));
+    m_buttonScreenshots = Button(playGroup, "ButtonScreenshots", tr("&Screenshots"));
     auto *playButtons = new QHBoxLayout;
     playButtons->addWidget(m_buttonGetPlayInfo);
     playButtons->addWidget(m_buttonScreenshots);
@@ -213,7 +213,7 @@ void DetailsWindow::BuildControls()
     m_labelURL->setObjectName(QStringLiteral("LabelURL"));
     m_labelURL->setTextFormat(Qt::PlainText);
     m_labelURL->setCursor(Qt::PointingHandCursor);
-    m_displayQR = new QCheckBox(tr("Display QR Code"), playGroup);
+    m_displayQR = new QCheckBox(tr("Display &QR Code"), playGroup);
     m_displayQR->setObjectName(QStringLiteral("DisplayQR"));
     auto *linkRow = new QHBoxLayout;
     linkRow->addWidget(m_labelURL);
@@ -246,11 +246,11 @@ void DetailsWindow::BuildControls()
     m_imageIcon->setObjectName(QStringLiteral("ImageIcon"));
     m_imageIcon->setAlignment(Qt::AlignCenter);
     m_imageIcon->setFixedSize(IconBoxSize, IconBoxSize);
-    m_buttonFirst = Button(this, "ButtonFirst", tr("First"));
-    m_buttonPrev = Button(this, "ButtonPrev", tr("Prev"));
-    m_buttonNext = Button(this, "ButtonNext", tr("Next"));
-    m_buttonLast = Button(this, "ButtonLast", tr("Last"));
-    m_buttonRenameFile = Button(this, "ButtonRenameFile", tr("Rename"));
+    m_buttonFirst = Button(this, "ButtonFirst", tr("&First"));
+    m_buttonPrev = Button(this, "ButtonPrev", tr("&Prev"));
+    m_buttonNext = Button(this, "ButtonNext", tr("&Next"));
+    m_buttonLast = Button(this, "ButtonLast", tr("&Last"));
+    m_buttonRenameFile = Button(this, "ButtonRenameFile", tr("&Rename..."));
     auto *side = new QVBoxLayout;
     side->addWidget(m_imageIcon, 0, Qt::AlignHCenter);
     side->addSpacing(8);
@@ -281,13 +281,13 @@ void DetailsWindow::BuildControls()
 
     m_popupMenuLabelURL = new QMenu(this);
     m_popupMenuLabelURL->setObjectName(QStringLiteral("PopupMenuLabelURL"));
-    QAction *linkOpen = m_popupMenuLabelURL->addAction(tr("Open in Browser"));
-    QAction *linkCopy = m_popupMenuLabelURL->addAction(tr("Copy URL"));
+    QAction *linkOpen = m_popupMenuLabelURL->addAction(tr("&Open in Browser"));
+    QAction *linkCopy = m_popupMenuLabelURL->addAction(tr("&Copy URL"));
     m_popupMenuAppDescURL = new QMenu(this);
     m_popupMenuAppDescURL->setObjectName(QStringLiteral("PopupMenuAppDescURL"));
-    m_menuDescOpen = m_popupMenuAppDescURL->addAction(tr("Open in Browser"));
-    m_menuDescCopyUrl = m_popupMenuAppDescURL->addAction(tr("Copy URL"));
-    m_menuDescCopyText = m_popupMenuAppDescURL->addAction(tr("Copy Selected Text"));
+    m_menuDescOpen = m_popupMenuAppDescURL->addAction(tr("&Open in Browser"));
+    m_menuDescCopyUrl = m_popupMenuAppDescURL->addAction(tr("&Copy URL"));
+    m_menuDescCopyText = m_popupMenuAppDescURL->addAction(tr("Copy &Selected Text"));
 
     connect(m_buttonFirst, &QPushButton::clicked, this, [this] { Navigate(&AppSelection::SelectFirstApp); });
     connect(m_buttonPrev, &QPushButton::clicked, this, [this] { Navigate(&AppSelection::SelectPreviousApp); });

@@ -285,7 +285,7 @@ void ScreenshotViewer::BuildControls()
     m_labelProgress = new QLabel(m_statusBar);
     m_labelProgress->setObjectName(QStringLiteral("LabelProgress"));
     m_labelProgress->setTextFormat(Qt::PlainText);
-    m_buttonCancel = new QPushButton(tr("Cancel"), m_statusBar);
+    m_buttonCancel = new QPushButton(tr("&Cancel"), m_statusBar);
     m_buttonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     m_buttonCancel->setAutoDefault(false);
     m_buttonCancel->hide();

@@ -51,8 +51,8 @@ AboutDialog::AboutDialog(QWidget *parent, const QString &homePage)
     , m_memoLicences(NewMemo(QStringLiteral("MemoLicences"), LicenceText(), m_page))
     , m_memoAcknowledgements(NewMemo(QStringLiteral("MemoAcknowledgements"),
                                      ResourceText(QStringLiteral(":/about/acknowledgements.txt")), m_page))
-    , m_buttonAboutQt(new QPushButton(tr("About Qt"), m_page))
-    , m_buttonClose(new QPushButton(tr("Close"), this))
+    , m_buttonAboutQt(new QPushButton(tr("About &Qt"), m_page))
+    , m_buttonClose(new QPushButton(tr("&Close"), this))
     , m_homePage(homePage.trimmed())
 {
     setWindowTitle(tr("About"));

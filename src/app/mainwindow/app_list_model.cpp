@@ -48,6 +48,9 @@ bool IsTag(int tag)
     return tag >= 0 && tag < AppColumnCount;
 }
 
+// Some screens of rows, as many packages: scrolling back and forth reads no icon twice.
+constexpr qsizetype IconCacheSize = 512;
+
 } // namespace
 
 QColor StatusColor(const QString &status, const QColor &background)
@@ -77,8 +80,31 @@ QString AppListModel::ColumnTitle(int column)
 }
 
 AppListModel::AppListModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : QAbstractTableModel(parent), m_icons(IconCacheSize)
 {
+}
+
+void AppListModel::SetIconSource(ListIconSource *icons)
+{
+    m_iconSource = icons;
+    m_icons.clear();
+}
+
+QImage AppListModel::IconOf(const QString &packageName) const
+{
+    if (!m_iconSource)
+        return {};
+    if (const QImage *known = m_icons.object(packageName))
+        return *known;
+    QImage icon;
+    try {
+        icon = m_iconSource->LoadListIcons({packageName}, m_iconSize).value(packageName);
+    } catch (...) {
+        // Asked while a row is drawn, where nothing may throw: an icon that
+        // cannot be read is not shown (and not asked for again until a refill).
+    }
+    m_icons.insert(packageName, new QImage(icon));
+    return icon;
 }
 
 int AppListModel::rowCount(const QModelIndex &parent) const
@@ -114,8 +140,8 @@ QVariant AppListModel::data(const QModelIndex &index, int role) const
         return AppCellSortValue(app, tag);
     case Qt::DecorationRole:
         if (tag == AppColumn::Icon) {
-            if (const auto icon = m_icons.constFind(app.PackageName); icon != m_icons.cend())
-                return *icon;
+            if (QImage icon = IconOf(app.PackageName); !icon.isNull())
+                return icon;
         }
         return {};
     case Qt::ForegroundRole:
@@ -169,18 +195,10 @@ Qt::ItemFlags AppListModel::flags(const QModelIndex &index) const
 
 void AppListModel::SetApps(AppRows apps)
 {
-    // Read before the reset: a failed read leaves the list whole.
-    QHash<QString, QImage> icons;
-    if (m_iconSource) {
-        QStringList packages;
-        packages.reserve(apps.size());
-        for (const AppRow &app : apps)
-            packages << app.PackageName;
-        icons = m_iconSource->LoadListIcons(packages, m_iconSize);
-    }
     beginResetModel();
     m_apps = std::move(apps);
-    m_icons = std::move(icons);
+    // A scan or a fetch may have given a package another icon.
+    m_icons.clear();
     endResetModel();
 }
 
@@ -230,6 +248,7 @@ void AppListModel::SetIconSize(int pixels)
     if (pixels == m_iconSize)
         return;
     m_iconSize = pixels;
+    m_icons.clear();
     if (!m_apps.isEmpty()) {
         const int column = ColumnOf(AppColumn::Icon);
         emit dataChanged(index(0, column), index(int(m_apps.size()) - 1, column),

@@ -6,8 +6,8 @@
 #include "common/store_seams.h"
 
 #include <QAbstractTableModel>
+#include <QCache>
 #include <QColor>
-#include <QHash>
 #include <QImage>
 #include <QSortFilterProxyModel>
 
@@ -47,10 +47,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // Where SetApps takes the icons from; none shows no icons.
-    void SetIconSource(ListIconSource *icons) { m_iconSource = icons; }
-    // Takes the rows and their icons, at the icon size set now. Throws when the
-    // icons cannot be read; the list is then left as it was.
+    // Where the icons come from; none shows no icons. An icon is read when its
+    // row is drawn, not for every row of a long list at once.
+    void SetIconSource(ListIconSource *icons);
+    // Takes the rows; their icons are read again, as they are drawn.
     void SetApps(AppRows apps);
     const AppRows &Apps() const { return m_apps; }
     const AppRow &AppAt(int sourceRow) const { return m_apps.at(sourceRow); }
@@ -59,17 +59,20 @@ public:
     // fields, every row of the same package the store fields.
     void UpdateApp(const AppRow &app);
 
-    // 16 or 32: the square an icon is drawn into, and the size of the icons the
-    // next SetApps reads.
+    // 16 or 32: the square an icon is drawn into, and the size of the icons read.
     void SetIconSize(int pixels);
     int IconSize() const { return m_iconSize; }
     // The list's background, which the status colours are chosen for.
     void SetBackground(const QColor &background);
 
 private:
+    // The package's icon at the icon size; null when it has none or it cannot be read.
+    QImage IconOf(const QString &packageName) const;
+
     AppRows m_apps;
-    // By package: the files of one package share one image.
-    QHash<QString, QImage> m_icons;
+    // The icons of the rows drawn lately, by package (the files of one package
+    // share one image); a null image for a package without one.
+    mutable QCache<QString, QImage> m_icons;
     ListIconSource *m_iconSource = nullptr;
     int m_iconSize = 16;
     QColor m_background = Qt::white;

@@ -188,19 +188,25 @@ void AppListView::SetApps(AppRows apps)
 {
     const std::optional<qint32> id = SelectedId();
     const int row = SelectedRow();
+    QSet<qint32> selectedIds;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        selectedIds.insert(index.data(AppListModel::IdRole).toInt());
     m_programSelects = true;
     m_model->SetApps(std::move(apps));
-    int target = -1;
-    if (id) {
-        const int sourceRow = m_model->RowOfId(*id);
-        if (sourceRow >= 0)
-            target = m_proxy->mapFromSource(m_model->index(sourceRow, 0)).row();
-    }
+    const auto proxyRowOf = [this](qint32 appId) {
+        const int sourceRow = m_model->RowOfId(appId);
+        return sourceRow < 0 ? -1 : m_proxy->mapFromSource(m_model->index(sourceRow, 0)).row();
+    };
+    int target = id ? proxyRowOf(*id) : -1;
+    for (auto it = selectedIds.cbegin(); target < 0 && it != selectedIds.cend(); ++it)
+        target = proxyRowOf(*it);
     const int count = m_proxy->rowCount();
     if (target < 0 && count > 0)
         target = row >= 0 ? std::min(row, count - 1) : 0;
     if (target >= 0)
         SelectRow(target);
+    if (selectedIds.size() > 1)
+        SelectIds(selectedIds);
     // Sized to the contents once; after that the widths are the user's.
     if (!m_columnsSized && count > 0) {
         resizeColumnsToContents();
@@ -426,6 +432,25 @@ ColumnInfoList AppListView::SaveColumns() const
     return columns;
 }
 
+QString AppListView::SortColumnTitle() const
+{
+    const int section = horizontalHeader()->sortIndicatorSection();
+    return section < 0 || section >= m_model->columnCount() ? QString() : AppListModel::ColumnTitle(section);
+}
+
+bool AppListView::IsSortDescending() const
+{
+    return horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
+}
+
+void AppListView::RestoreSort(const QString &title, bool descending)
+{
+    const int column = title.isEmpty() ? -1 : AppListModel::ColumnOfTitle(title);
+    if (column < 0)
+        return;
+    sortByColumn(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
 void AppListView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::RightButton) {
@@ -471,15 +496,42 @@ void AppListView::keyPressEvent(QKeyEvent *event)
         }
         return;
     }
+    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) && event->modifiers() & Qt::ControlModifier) {
+        // The same as Home and End: in a list of whole rows, Ctrl moving the cursor
+        // without the selection would leave the commands on another row than the cursor's.
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ControlModifier, event->text(),
+                        event->isAutoRepeat(), event->count());
+        keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    const QScopedValueRollback rowMove(m_rowMove,
+                                       QList<int>{Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+                                                  Qt::Key_Home, Qt::Key_End}
+                                           .contains(event->key()));
     QTableView::keyPressEvent(event);
 }
 
 QModelIndex AppListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
-    // Whole rows are selected: Home and End go to the first and last row, not column.
-    if (cursorAction == MoveHome || cursorAction == MoveEnd)
-        modifiers |= Qt::ControlModifier;
+    // Whole rows are selected: Home and End go to the first and last row, with
+    // or without Ctrl, and the cursor keeps its column.
+    if (cursorAction == MoveHome || cursorAction == MoveEnd) {
+        if (m_proxy->rowCount() == 0)
+            return QModelIndex();
+        const int column = currentIndex().isValid() ? currentIndex().column() : AppListModel::NumberColumn;
+        return m_proxy->index(cursorAction == MoveHome ? 0 : m_proxy->rowCount() - 1, column);
+    }
     return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void AppListView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // A move through the rows shows the row, where the user left the list scrolled sideways.
+    const int sideways = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    if (m_rowMove)
+        horizontalScrollBar()->setValue(sideways);
 }
 
 bool AppListView::viewportEvent(QEvent *event)
@@ -624,6 +676,28 @@ void AppListView::SelectRow(int proxyRow)
     scrollTo(index);
     m_programSelects = own;
     m_lastSelectedId = SelectedId();
+}
+
+void AppListView::SelectIds(const QSet<qint32> &ids)
+{
+    // One range per run of selected rows: a whole list selected is one range, not thousands.
+    QItemSelection selection;
+    const int last = m_proxy->columnCount() - 1;
+    int first = -1;
+    for (int row = 0; row <= m_proxy->rowCount(); ++row) {
+        const bool selected =
+            row < m_proxy->rowCount() && ids.contains(m_proxy->index(row, 0).data(AppListModel::IdRole).toInt());
+        if (selected && first < 0)
+            first = row;
+        if (!selected && first >= 0) {
+            selection.select(m_proxy->index(first, 0), m_proxy->index(row - 1, last));
+            first = -1;
+        }
+    }
+    const bool own = m_programSelects;
+    m_programSelects = true;
+    selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_programSelects = own;
 }
 
 std::optional<qint32> AppListView::SelectedId() const

@@ -5,6 +5,7 @@
 #include "mainwindow/app_list_model.h"
 #include "settings/settings.h"
 
+#include <QSet>
 #include <QTableView>
 
 #include <optional>
@@ -25,14 +26,15 @@ public:
     AppListModel *Model() const { return m_model; }
     AppListProxy *Proxy() const { return m_proxy; }
 
-    // Refills the list: the user's sort stays, the selected app stays selected
-    // (if it is gone, the same row index clamped; the first row if nothing was
-    // selected), then the columns are sized to their content.
+    // Refills the list: the user's sort stays, the selected apps stay selected
+    // and the cursor stays on its app (if that one is gone, on the first app
+    // still selected, else the same row index clamped; the first row if nothing
+    // was selected), then the columns are sized to their content.
     void SetApps(AppRows apps);
     // Takes over a renamed record without reloading; the selection stays.
     void UpdateAppInList(const AppRow &app);
-    // 16 (rows 20 pixels high) or 32 (rows 36 pixels high); the icons of that size
-    // come with the next SetApps.
+    // 16 (rows 20 pixels high) or 32 (rows 36 pixels high); the rows drawn next
+    // show the icons of that size.
     void SetIconSize(int pixels);
     // The theme's list colours (background, alternate rows), with the text
     // colour that goes with them (none keeps the palette's). On a dark desktop
@@ -79,6 +81,12 @@ public:
     void RestoreColumns(const ColumnInfoList &columns);
     // The shown columns in display order without "#", with their widths.
     ColumnInfoList SaveColumns() const;
+    // The sort the user chose by a title click: its column's title ("#"
+    // included), empty while the rows keep the catalogue's order.
+    QString SortColumnTitle() const;
+    bool IsSortDescending() const;
+    // Sorts by the column of a title; an unknown or empty title leaves the catalogue's order.
+    void RestoreSort(const QString &title, bool descending);
 
 signals:
     // Double click on a data row, or Enter/Return with a selected row.
@@ -93,6 +101,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -109,6 +118,8 @@ private:
     int InsertIndexAt(int x) const;
     int SelectedRow() const; // proxy row, -1 when none
     void SelectRow(int proxyRow);
+    // Adds the rows of these apps to the selection.
+    void SelectIds(const QSet<qint32> &ids);
     std::optional<qint32> SelectedId() const;
     void NoteSelection();
     void SyncColumnsMenu();
@@ -126,4 +137,6 @@ private:
     bool m_columnsSized = false;
     QColor m_themeBackground, m_themeAlternate, m_themeText;
     bool m_applyingColors = false;
+    // A key that moves up or down the rows is being handled: the list scrolls only up or down.
+    bool m_rowMove = false;
 };

@@ -29,11 +29,14 @@ public:
     QAction *AcRefresh;
     QAction *AcSettings;
     QAction *AcHelpAbout;
+    QAction *AcHelpShortcuts; // the list of these commands' keys
     QAction *AcFileExit;
     QAction *AcChooseApkDir;
     QAction *AcFind;      // to the list's search field
     QAction *AcSelectAll; // every row of the list
     QAction *AcCopyPaths; // the selected files' paths to the clipboard
+    QAction *AcUndo;      // puts back the last rename or clean-up
+    QAction *AcOpenFolder; // the file manager on the folder of the app with the cursor
     QAction *AcDisplayColumns;
     QAction *AcGridSize16;
     QAction *AcGridSize32;
@@ -46,6 +49,11 @@ public:
 // A second menu entry for an action under a caption of its own: it runs the
 // action, follows its enabled state and shows its shortcut without owning it.
 QAction *MenuAlias(QAction *action, const QString &caption, QObject *owner);
+
+// A caption as shown: "&&" as "&", and no other "&" (which marks the mnemonic).
+QString WithoutMnemonic(const QString &text);
+// The command's name in a tooltip or a list: without its mnemonic, its "..." and a menu entry's shortcut.
+QString CommandCaption(const QString &text);
 
 // "Caption (Shortcut)": what a tooltip shows for a command with a shortcut.
 QString ToolTipWithShortcut(const QString &caption, const QKeySequence &shortcut);

@@ -12,9 +12,13 @@
 #include "details/details_window.h"
 #include "details/screenshot_viewer.h"
 #include "mainwindow/alarm_frame.h"
+#include "mainwindow/app_list_loader.h"
+#include "mainwindow/folder_watcher.h"
 #include "mainwindow/app_list_view.h"
 #include "mainwindow/about_dialog.h"
 #include "mainwindow/settings_dialog.h"
+#include "mainwindow/undo_report.h"
+#include "mainwindow/shortcuts_dialog.h"
 #include "renaming/rename_dialog.h"
 #include "renaming/mass_rename_dialog.h"
 #include "ribbon/ribbon.h"
@@ -38,6 +42,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
 #include <QKeyEvent>
@@ -63,6 +68,7 @@ const QString Caption = QStringLiteral("Quillbox");
 const char *const BrowseCaption = QT_TRANSLATE_NOOP("MainWindow", "Browse for Folder containing apk files");
 const char *const EmptyListNotice =
     QT_TRANSLATE_NOOP("MainWindow", "No files displayed.\r\nPlease select a directory\r\nwith .apk files from above.");
+const char *const LoadingNotice = QT_TRANSLATE_NOOP("MainWindow", "Loading ...");
 const char *const MissingFolderText =
     QT_TRANSLATE_NOOP("MainWindow", "The Directory that has been entered does not exist. Please correct the entry.");
 
@@ -105,6 +111,7 @@ MainWindow::MainWindow(Stores &stores, const StoreEndpoint &endpoint, QWidget *p
     setMinimumSize(MinimumWidth, MinimumHeight);
     KeepWindowsOnScreen(this);
     setAcceptDrops(true);
+    m_watcher = new FolderWatcher(this);
     BuildSurface();
 
     // The classic controls hold the folder and the flag; filled before their
@@ -141,6 +148,12 @@ MainWindow::MainWindow(Stores &stores, const StoreEndpoint &endpoint, QWidget *p
 
 MainWindow::~MainWindow()
 {
+    // A load reads through connections of its own and reports to no one: it
+    // ends soon, and must not outlive the window whose list it fills.
+    if (m_loader) {
+        m_loader->requestInterruption();
+        m_loader->wait();
+    }
     // Before this window's own parts go: they hold its selection, and the viewer
     // stops its worker (and reports it) on the way out.
     delete m_formScreenshots;
@@ -156,17 +169,17 @@ MainWindow::~MainWindow()
 void MainWindow::BuildSurface()
 {
     // The menu bar.
-    QMenu *fileMenu = menuBar()->addMenu(tr("File"));
+    QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
     fileMenu->setObjectName(QStringLiteral("MenuFile"));
     fileMenu->addAction(m_actions.AcSettings);
     fileMenu->addAction(m_actions.AcRefresh);
-    QMenu *sizeMenu = fileMenu->addMenu(tr("Icon Size"));
+    QMenu *sizeMenu = fileMenu->addMenu(tr("&Icon Size"));
     sizeMenu->addAction(m_actions.AcGridSize16);
     sizeMenu->addAction(m_actions.AcGridSize32);
     fileMenu->addSeparator();
     fileMenu->addAction(m_actions.AcFileExit);
 
-    m_operationsMenu = menuBar()->addMenu(tr("Operations"));
+    m_operationsMenu = menuBar()->addMenu(tr("&Operations"));
     m_operationsMenu->setObjectName(QStringLiteral("MenuOperations"));
     m_operationsMenu->addAction(m_actions.AcScanApkDir);
     m_operationsMenu->addAction(m_actions.AcGetPlayStoreInfos);
@@ -175,25 +188,30 @@ void MainWindow::BuildSurface()
     m_operationsMenu->addSeparator();
     m_operationsMenu->addAction(m_actions.AcViewDetails);
     m_operationsMenu->addAction(m_actions.AcViewScreenshots);
-    m_operationsMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("Rename Selected App"), this));
+    m_operationsMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("&Rename Selected App..."), this));
+    m_operationsMenu->addAction(m_actions.AcOpenFolder);
     m_operationsMenu->addSeparator();
     m_operationsMenu->addAction(m_actions.AcDeleteFile);
 
-    QMenu *editMenu = menuBar()->addMenu(tr("Edit"));
+    QMenu *editMenu = menuBar()->addMenu(tr("&Edit"));
     editMenu->setObjectName(QStringLiteral("MenuEdit"));
+    editMenu->addAction(m_actions.AcUndo);
+    editMenu->addSeparator();
     editMenu->addAction(m_actions.AcFind);
     editMenu->addAction(m_actions.AcSelectAll);
     editMenu->addAction(m_actions.AcCopyPaths);
 
-    QMenu *helpMenu = menuBar()->addMenu(tr("Help"));
+    QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
     helpMenu->setObjectName(QStringLiteral("MenuHelp"));
+    helpMenu->addAction(m_actions.AcHelpShortcuts);
     helpMenu->addAction(m_actions.AcHelpAbout);
     // The shortcuts work from anywhere in the window, also while the menu bar
     // is hidden behind the ribbon. Del and Ctrl+A belong to the list alone.
     addActions({m_actions.AcScanApkDir, m_actions.AcGetPlayStoreInfos, m_actions.AcViewDetails,
                 m_actions.AcViewScreenshots, m_actions.AcRenameFile, m_actions.AcMassRename, m_actions.AcCleanFiles,
-                m_actions.AcRefresh, m_actions.AcSettings, m_actions.AcHelpAbout, m_actions.AcFileExit,
-                m_actions.AcChooseApkDir, m_actions.AcFind});
+                m_actions.AcRefresh, m_actions.AcSettings, m_actions.AcHelpShortcuts, m_actions.AcHelpAbout,
+                m_actions.AcFileExit,
+                m_actions.AcChooseApkDir, m_actions.AcFind, m_actions.AcUndo});
 
     // The button panel.
     auto *central = new QWidget(this);
@@ -210,7 +228,7 @@ void MainWindow::BuildSurface()
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(4);
 
-    auto *labelDir = new QLabel(tr("Select Directory:"), panel);
+    auto *labelDir = new QLabel(tr("Select &Directory:"), panel);
     m_editDefaultDir = new QLineEdit(panel);
     m_editDefaultDir->setObjectName(QStringLiteral("EditDefaultDir"));
     m_editDefaultDir->setClearButtonEnabled(false);
@@ -226,7 +244,7 @@ void MainWindow::BuildSurface()
     dirRow->addWidget(m_editDefaultDir, 1);
     dirRow->addWidget(m_buttonBrowse);
 
-    m_cbInclSubdirs = new QCheckBox(tr("Include Subdirectories"), panel);
+    m_cbInclSubdirs = new QCheckBox(tr("&Include Subdirectories"), panel);
     m_cbInclSubdirs->setObjectName(QStringLiteral("cbInclSubdirs"));
     // A bar across the window between the panel and the list, shown while
     // the editor names a folder that does not exist.
@@ -299,7 +317,7 @@ void MainWindow::BuildSurface()
     // The search over the list, shared by both interfaces.
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(6, 3, 6, 3);
-    auto *labelSearch = new QLabel(tr("Find:"), central);
+    auto *labelSearch = new QLabel(tr("Fi&nd:"), central);
     m_editSearch = new QLineEdit(central);
     m_editSearch->setObjectName(QStringLiteral("EditSearch"));
     m_editSearch->setPlaceholderText(tr("Label, package or file name"));
@@ -344,10 +362,11 @@ void MainWindow::BuildSurface()
     // The item menu of a data row.
     m_itemMenu = new QMenu(this);
     m_itemMenu->setObjectName(QStringLiteral("MenuItem"));
-    m_itemMenu->addAction(MenuAlias(m_actions.AcViewDetails, tr("Show Details"), m_itemMenu));
-    m_itemMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("Rename File..."), m_itemMenu));
+    m_itemMenu->addAction(MenuAlias(m_actions.AcViewDetails, tr("&Show Details"), m_itemMenu));
+    m_itemMenu->addAction(MenuAlias(m_actions.AcRenameFile, tr("&Rename File..."), m_itemMenu));
     m_itemMenu->addAction(m_actions.AcDeleteFile);
     m_itemMenu->addAction(m_actions.AcCopyPaths);
+    m_itemMenu->addAction(m_actions.AcOpenFolder);
     m_itemMenu->addAction(m_actions.AcViewScreenshots);
     m_itemMenu->addAction(m_actions.AcGetPlayStoreInfoSelected);
 
@@ -421,12 +440,9 @@ void MainWindow::ConnectCommands()
     connect(m_actions.AcCleanFiles, &QAction::triggered, this, guarded(&MainWindow::CleanFiles));
     connect(m_actions.AcDeleteFile, &QAction::triggered, this, guarded(&MainWindow::DeleteFile));
     connect(m_actions.AcCopyPaths, &QAction::triggered, this, guarded(&MainWindow::CopyPaths));
-    connect(m_actions.AcRefresh, &QAction::triggered, this, [this] {
-        Guarded(this, [&] {
-            FillGrid(true);
-            RefreshFolder();
-        });
-    });
+    connect(m_actions.AcUndo, &QAction::triggered, this, guarded(&MainWindow::Undo));
+    connect(m_actions.AcOpenFolder, &QAction::triggered, this, guarded(&MainWindow::OpenContainingFolder));
+    connect(m_actions.AcRefresh, &QAction::triggered, this, [this] { Guarded(this, [&] { RefreshFolder(); }); });
     connect(m_actions.AcFileExit, &QAction::triggered, this, &QWidget::close);
     connect(m_actions.AcViewDetails, &QAction::triggered, this, guarded(&MainWindow::ViewDetails));
     connect(m_actions.AcViewScreenshots, &QAction::triggered, this, guarded(&MainWindow::ViewScreenshots));
@@ -434,6 +450,7 @@ void MainWindow::ConnectCommands()
     connect(m_actions.AcMassRename, &QAction::triggered, this, guarded(&MainWindow::MassRename));
     connect(m_actions.AcSettings, &QAction::triggered, this, guarded(&MainWindow::ShowSettings));
     connect(m_actions.AcHelpAbout, &QAction::triggered, this, guarded(&MainWindow::ShowAbout));
+    connect(m_actions.AcHelpShortcuts, &QAction::triggered, this, guarded(&MainWindow::ShowShortcuts));
     connect(m_actions.AcSwitchInterfaceToClassic, &QAction::triggered, this,
             [this] { Guarded(this, [&] { SwitchInterface(false); }); });
     connect(m_actions.AcSwitchInterfaceToRibbon, &QAction::triggered, this,
@@ -497,6 +514,14 @@ void MainWindow::ConnectCommands()
     });
 
     connect(m_timerAlarmApkCount, &QTimer::timeout, this, &MainWindow::AlarmTick);
+    connect(m_watcher, &FolderWatcher::Changed, this, &MainWindow::FolderChangedOnDisk);
+    // A change waits while a box or dialog is open (the list must not change under
+    // a question about it) and while the folder field names another folder than the listed one.
+    m_watcher->SetBusyCheck([this] {
+        return QApplication::activeModalWidget() || QApplication::activePopupWidget()
+               || m_editDefaultDir->text().trimmed() != m_currentDir
+               || m_cbInclSubdirs->isChecked() != m_includeSubdirs;
+    });
     connect(m_grid, &AppListView::SelectionMoved, this, &MainWindow::GridSelectionChanged);
     connect(m_grid, &AppListView::AppActivated, m_actions.AcViewDetails, &QAction::trigger);
     connect(m_grid, &AppListView::ItemMenuRequested, this, &MainWindow::ShowItemMenu);
@@ -542,10 +567,22 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::FirstActivation()
 {
     m_grid->setFocus();
-    Guarded(this, [&] { m_grid->RestoreColumns(m_stores.settings().ReadColumns()); });
+    Guarded(this, [&] {
+        m_grid->RestoreColumns(m_stores.settings().ReadColumns());
+        m_grid->RestoreSort(m_stores.settings().GetGridSortColumn(), m_stores.settings().GetGridSortDescending());
+    });
     Guarded(this, [&] { CheckAaptLocation(); });
+    // What a crash cut short goes back before the folder is read.
+    Guarded(this, [&] { UndoReport::ShowSettled(this, SettleInterrupted(m_stores.catalogue())); });
     Guarded(this, [&] { RefreshFolder(); });
     UpdateActionStates();
+    EndFirstActivation();
+}
+
+void MainWindow::EndFirstActivation()
+{
+    if (!m_firstActivation || IsLoading())
+        return;
     m_firstActivation = false;
     emit FirstActivationFinished();
 }
@@ -617,34 +654,162 @@ void MainWindow::ShowMissingFolder(bool missing)
     m_labelDirMissing->setVisible(missing);
 }
 
-bool MainWindow::RefreshFolder()
+bool MainWindow::RefreshFolder(Load how)
 {
+    const FolderWatcher::Pause pause(*m_watcher);
     const QString folder = m_editDefaultDir->text().trimmed();
     const bool recurse = m_cbInclSubdirs->isChecked();
     if (!IsExistingFolder(folder)) {
         // Nothing is listed or stored for a folder that is not there.
         ShowMissingFolder(!folder.isEmpty());
+        CancelLoad();
         ClearList();
         return false;
     }
     m_currentDir = folder;
     m_includeSubdirs = recurse;
-    const bool scan =
-        !m_stores.catalogue().IsFolderUnchanged({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
-    if (scan)
+    m_watcher->Watch(m_currentDir, m_includeSubdirs);
+    if (how == Load::Async) {
+        StartLoad();
+        return false;
+    }
+    CancelLoad();
+    const bool refresh = !m_presenceRefreshed;
+    AppListLoad load = AppListLoad::Now(m_stores.catalogue(), CurrentFolder(), refresh);
+    m_presenceRefreshed = true;
+    return ApplyLoad(std::move(load), false);
+}
+
+bool MainWindow::ApplyLoad(AppListLoad load, bool rowsShown)
+{
+    const bool scan = !load.FolderUnchanged;
+    if (scan) {
         RunScan(false);
-    FillGrid(true);
-    UpdateCounts();
+        FillGrid(true);
+        UpdateCounts();
+    } else {
+        // The listing of the check counts the folder's files too.
+        m_dirCount = load.FilesInFolder;
+        m_knownUnreadable = load.KnownUnreadable;
+        if (rowsShown)
+            ShowListState();
+        else
+            ShowApps(std::move(load.Apps));
+    }
     m_stores.settings().SetAppFilePath(m_currentDir);
     m_stores.settings().SetRecurseSubdirs(m_includeSubdirs);
     UpdateActionStates();
     return scan;
 }
 
+bool MainWindow::IsLoading() const
+{
+    return m_loadAgain || (m_loader && !m_loader->isInterruptionRequested());
+}
+
+void MainWindow::StartLoad()
+{
+    m_loadWatched = m_watchedRefresh;
+    if (m_loader) {
+        // One load at a time: the one under way is dropped and this one follows it.
+        m_loader->requestInterruption();
+        m_loadAgain = true;
+        return;
+    }
+    LaunchLoad();
+}
+
+void MainWindow::LaunchLoad()
+{
+    // Nothing the watcher sees while the folder loads is news: the load's listing is
+    // its next starting point, which spares this thread a look at every file.
+    if (!m_watcherHeld) {
+        m_watcher->Suspend();
+        m_watcherHeld = true;
+    }
+    auto *loader = new AppListLoader(m_stores.WorkDir(), CurrentFolder(), !m_presenceRefreshed);
+    m_loader = loader;
+    connect(loader, &AppListLoader::RowsRead, this, [this, loader] { ShowLoadedRows(loader); });
+    connect(loader, &QThread::finished, this, [this, loader] { LoadEnded(loader); });
+    loader->start();
+    UpdateActionStates();
+    ShowCounts();
+}
+
+void MainWindow::CancelLoad()
+{
+    m_loadAgain = false;
+    if (m_loader)
+        m_loader->requestInterruption();
+}
+
+void MainWindow::ReloadIfLoading()
+{
+    if (IsLoading())
+        StartLoad();
+}
+
+bool MainWindow::IsWanted(AppListLoader *loader) const
+{
+    // Dropped, or of a folder that was left meanwhile.
+    return loader == m_loader && !loader->isInterruptionRequested() && loader->Folder().Folder == m_currentDir
+           && loader->Folder().IncludeSubfolders == m_includeSubdirs;
+}
+
+void MainWindow::ShowLoadedRows(AppListLoader *loader)
+{
+    if (!IsWanted(loader))
+        return;
+    std::optional<AppRows> rows = loader->TakeRows();
+    if (!rows)
+        return;
+    m_grid->SetApps(std::move(*rows));
+    ShowCounts();
+    GridSelectionChanged();
+}
+
+void MainWindow::LoadEnded(AppListLoader *loader)
+{
+    if (loader != m_loader)
+        return;
+    m_presenceRefreshed = m_presenceRefreshed || loader->PresenceRefreshed();
+    if (m_loadAgain) {
+        m_loader = nullptr;
+        m_loadAgain = false;
+        LaunchLoad();
+        return;
+    }
+    const bool wanted = IsWanted(loader);
+    m_loader = nullptr;
+    bool scanned = true;
+    if (wanted && !loader->ErrorMessage().isEmpty())
+        CurrentPrompt().Error(this, QCoreApplication::translate("Guarded", "Error"), loader->ErrorMessage());
+    else if (wanted)
+        Guarded(this, [&] {
+            // The scan it may run is the watcher's when the refresh was.
+            const QScopedValueRollback watched(m_watchedRefresh, m_loadWatched);
+            scanned = ApplyLoad(loader->TakeResult(), true);
+        });
+    if (m_watcherHeld) {
+        m_watcherHeld = false;
+        // After a scan (or none of the load's use) the watcher looks for itself, as after any pause.
+        if (scanned)
+            m_watcher->Resume();
+        else
+            m_watcher->ResumeFrom(loader->TakeSnapshot());
+    }
+    UpdateActionStates();
+    ShowCounts();
+    EndFirstActivation();
+    emit ListLoaded();
+}
+
 void MainWindow::ClearList()
 {
     m_currentDir.clear();
+    m_watcher->Watch(QString(), false);
     m_dirCount.reset();
+    m_knownUnreadable = 0;
     m_grid->SetApps({});
     ShowCounts();
     StopAlarm();
@@ -653,29 +818,44 @@ void MainWindow::ClearList()
 
 void MainWindow::UpdateCounts()
 {
-    const int inDir = Catalogue::CountApkFiles({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
+    const QStringList files = Catalogue::ListApkFiles({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
+    const int inDir = int(files.size());
     m_dirCount = inDir;
+    // A file known to be unreadable counts as catalogued: it has no row and never will while it stays as it is.
+    m_knownUnreadable = int(m_stores.catalogue().Unreadable().Known(files).size());
     const qsizetype inList = m_grid->Model()->Apps().size();
     ShowCounts();
     StopAlarm();
-    if (inDir != inList)
+    if (inDir - m_knownUnreadable != inList)
         StartAlarm();
 }
 
 void MainWindow::FillGrid(bool reload)
 {
-    if (reload) {
-        AppRows apps;
-        if (IsExistingFolder(m_currentDir))
-            apps = m_stores.catalogue().GetAppList({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
-        m_grid->SetApps(std::move(apps));
-    } else {
-        m_grid->SetApps(m_grid->Model()->Apps());
+    if (!reload) {
+        ShowApps(m_grid->Model()->Apps());
+        return;
     }
+    AppRows apps;
+    if (IsExistingFolder(m_currentDir))
+        apps = m_stores.catalogue().GetAppList({.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs});
+    ShowApps(std::move(apps));
+    // A load under way may have read the catalogue before this change.
+    ReloadIfLoading();
+}
+
+void MainWindow::ShowApps(AppRows apps)
+{
+    m_grid->SetApps(std::move(apps));
+    ShowListState();
+}
+
+void MainWindow::ShowListState()
+{
     const qsizetype listed = m_grid->Model()->Apps().size();
     ShowCounts();
     StopAlarm();
-    if (m_dirCount && *m_dirCount != listed)
+    if (m_dirCount && *m_dirCount - m_knownUnreadable != listed)
         StartAlarm();
     GridSelectionChanged();
 }
@@ -694,7 +874,7 @@ void MainWindow::ShowCounts()
     counts += tr("%n listed", nullptr, int(listed));
     if (shown != listed)
         counts += QStringLiteral(", ") + tr("%n shown", nullptr, shown);
-    m_statusCounts->setText(counts);
+    m_statusCounts->setText(IsLoading() ? tr(LoadingNotice) : counts);
 }
 
 void MainWindow::ShowSelectionState()
@@ -712,26 +892,36 @@ void MainWindow::UpdateActionStates()
 {
     // Scan and clean-up work on the folder the editor names: never on the
     // folder listed before while the editor names none that exists.
-    const bool folderExists = IsExistingFolder(m_editDefaultDir->text().trimmed());
-    const bool hasApps = m_grid->HasApps();
+    // While a load runs, the rows shown may be gone from the folder: no command works on them.
+    const bool loading = IsLoading();
+    const bool folderExists = !loading && IsExistingFolder(m_editDefaultDir->text().trimmed());
+    const bool hasApps = !loading && m_grid->HasApps();
     const bool hasSelection = hasApps && m_grid->SelectedApp().has_value();
     bool hasLinks = false;
     if (hasSelection)
         Guarded(this, [&] { hasLinks = m_stores.storeDetails().HasScreenshotLinks(m_grid->SelectedApp()->PackageName); });
     setUpdatesEnabled(false);
     m_actions.AcGetPlayStoreInfos->setEnabled(hasApps);
-    m_actions.AcViewDetails->setEnabled(hasApps);
+    // The commands on one app act on the one with the cursor, and need one.
+    m_actions.AcViewDetails->setEnabled(hasSelection);
     m_actions.AcViewScreenshots->setEnabled(hasLinks);
-    m_actions.AcRenameFile->setEnabled(hasApps);
+    m_actions.AcRenameFile->setEnabled(hasSelection);
+    m_actions.AcOpenFolder->setEnabled(hasSelection);
     m_actions.AcMassRename->setEnabled(hasApps);
     m_actions.AcScanApkDir->setEnabled(folderExists);
     m_actions.AcCleanFiles->setEnabled(hasApps && folderExists);
     m_actions.AcDeleteFile->setEnabled(hasSelection);
     m_actions.AcCopyPaths->setEnabled(hasSelection);
+    m_actions.AcCopyPaths->setText(m_grid->SelectedCount() > 1 ? tr("&Copy Paths") : tr("&Copy Path"));
     m_actions.AcSelectAll->setEnabled(hasApps);
     m_actions.AcGetPlayStoreInfoSelected->setEnabled(hasSelection);
     m_operationsMenu->menuAction()->setEnabled(hasApps);
-    m_labelNoFiles->setVisible(!hasApps);
+    const QString notice = loading ? tr(LoadingNotice) : ShownLines(tr(EmptyListNotice));
+    if (m_labelNoFiles->text() != notice) {
+        m_labelNoFiles->setText(notice);
+        PositionEmptyNotice();
+    }
+    m_labelNoFiles->setVisible(!m_grid->HasApps());
     ShowSelectionState();
     setUpdatesEnabled(true);
 }
@@ -742,8 +932,6 @@ void MainWindow::SetGridSize(bool small)
     m_grid->SetIconSize(small ? 16 : 32);
     if (small != m_stores.settings().GetGridSizeSmall())
         m_stores.settings().SetGridSizeSmall(small);
-    if (!m_firstActivation)
-        FillGrid(true);
 }
 
 void MainWindow::StartAlarm()
@@ -840,7 +1028,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
         if (m_stores.settings().GetRememberWinPos())
             m_stores.settings().SaveMainPosition(WindowPositionOf(*this));
     });
-    Guarded(this, [&] { m_stores.settings().WriteColumns(m_grid->SaveColumns()); });
+    Guarded(this, [&] {
+        m_stores.settings().WriteColumns(m_grid->SaveColumns());
+        m_stores.settings().SetGridSortColumn(m_grid->SortColumnTitle());
+        m_stores.settings().SetGridSortDescending(m_grid->IsSortDescending());
+    });
     event->accept();
 }
 
@@ -861,7 +1053,7 @@ void MainWindow::ScanApkDir()
     // A folder typed but not yet taken (a click on a button ends no editing):
     // the refresh takes it, and scans it when the catalogue does not match.
     if (m_editDefaultDir->text().trimmed() != m_currentDir || m_cbInclSubdirs->isChecked() != m_includeSubdirs)
-        if (RefreshFolder())
+        if (RefreshFolder(Load::Now))
             return;
     StopAlarm();
     RunScan(true);
@@ -870,12 +1062,20 @@ void MainWindow::ScanApkDir()
 void MainWindow::RunScan(bool interactive)
 {
     // The worker opens its own connections; this window's see its writes once it has ended.
+    const FolderWatcher::Pause pause(*m_watcher);
     const ScanSettings settings = ScanSettings::From(m_stores.settings());
     ScanDialog dialog(this, m_stores.WorkDir(), [this] { Guarded(this, [&] { RefillAfterWorker(); }); });
+    if (!interactive && m_watchedRefresh)
+        dialog.ListNewFailures(m_knownFailures);
     const ScanOutcome outcome = dialog.StartScan(m_currentDir, m_includeSubdirs, interactive, settings);
+    // What this scan could not read; a cancelled one saw only part of the folder.
+    if (!outcome.Cancelled)
+        m_knownFailures.clear();
+    for (const QString &line : outcome.FailedFiles + outcome.SkippedFiles)
+        m_knownFailures.insert(line);
     ShowLastRun(tr("Scan: %1").arg(outcome.EndText));
     // The files that could not be read stay at hand after an automatic scan, which lists them in no box.
-    QStringList unread = outcome.FailedFiles + outcome.SkippedFiles;
+    QStringList unread = outcome.FailedFiles + outcome.SkippedFiles + outcome.KnownUnreadable;
     if (unread.size() > MaxStatusListLines) {
         const qsizetype more = unread.size() - MaxStatusListLines;
         unread.resize(MaxStatusListLines);
@@ -894,6 +1094,12 @@ void MainWindow::RunFetch(const QStringList &packages, bool refetchExisting)
     const FetchOutcome outcome = dialog.StartFetch(packages, refetchExisting);
     ShowLastRun(tr("Fetch: %1").arg(outcome.EndText));
     m_statusLastRun->setToolTip(QString());
+}
+
+void MainWindow::FolderChangedOnDisk()
+{
+    const QScopedValueRollback watched(m_watchedRefresh, true);
+    Guarded(this, [&] { RefreshFolder(); });
 }
 
 void MainWindow::RefillAfterWorker()
@@ -932,6 +1138,7 @@ void MainWindow::GetPlayStoreInfoSelected()
 
 void MainWindow::CleanFiles()
 {
+    const FolderWatcher::Pause pause(*m_watcher);
     const QString caption = tr("Clean Up Files");
     if (!IsExistingFolder(m_currentDir) || m_editDefaultDir->text().trimmed() != m_currentDir)
         return;
@@ -953,9 +1160,13 @@ void MainWindow::CleanFiles()
                       tr("These files will be moved to a folder called \"%1\",\r\n"
                          "so you can check the file(s) and delete as necessary")
                           .arg(QLatin1String(SurplusFolderName))});
-    if (CurrentPrompt().Message(this, QMessageBox::Information, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
-                         QMessageBox::Ok)
-        != QMessageBox::Ok)
+    // Each file and where it goes, below the listed folder.
+    const QDir listed(m_currentDir);
+    QList<QStringList> moves;
+    for (const CleanUpMove &move : PlanCleanUp(apps, m_currentDir, only))
+        moves << QStringList{QDir::toNativeSeparators(listed.relativeFilePath(move.From)),
+                             QDir::toNativeSeparators(listed.relativeFilePath(move.To))};
+    if (!CurrentPrompt().ConfirmList(this, caption, text, {tr("File"), tr("Moves to")}, moves, tr("Move")))
         return;
 
     QStringList moved;
@@ -969,7 +1180,7 @@ void MainWindow::CleanFiles()
                 moved << QDir::toNativeSeparators(move.From) + QStringLiteral(" -> ") + QDir::toNativeSeparators(move.To);
         }
         FillGrid(true);
-        RefreshFolder();
+        RefreshFolder(Load::Now);
     }
     const QString endText = tr("Done: %1 moved, %2 failed").arg(moved.size()).arg(failed.size());
     ShowLastRun(tr("Clean-up: %1").arg(endText));
@@ -985,6 +1196,7 @@ void MainWindow::CleanFiles()
 
 void MainWindow::DeleteFile()
 {
+    const FolderWatcher::Pause pause(*m_watcher);
     const AppRows selected = m_grid->SelectedApps();
     if (selected.size() > 1) {
         DeleteFiles(selected);
@@ -1100,6 +1312,40 @@ void MainWindow::CopyPaths()
         CurrentPrompt().SetClipboardText(paths.join(QLatin1Char('\n')));
 }
 
+void MainWindow::Undo()
+{
+    const std::optional<qint64> asked = UndoReport::Ask(this, m_stores.catalogue());
+    if (!asked)
+        return;
+    std::optional<UndoResult> result;
+    {
+        const BusyCursor busy;
+        result = UndoLastOperation(m_stores.catalogue(), *asked);
+        if (result && !result->Refused) {
+            FillGrid(true);
+            RefreshFolder(Load::Now);
+        }
+    }
+    if (!result)
+        return;
+    ShowLastRun(tr("Undo: %1").arg(UndoReport::EndText(*result)));
+    m_statusLastRun->setToolTip(QString());
+    UndoReport::Show(this, *result);
+}
+
+void MainWindow::OpenContainingFolder()
+{
+    const std::optional<AppRow> app = m_grid->SelectedApp();
+    if (!app)
+        return;
+    const QString folder = QDir::toNativeSeparators(QDir(app->FilePath).absolutePath());
+    const QString caption = tr("Open Containing Folder");
+    if (!QFileInfo(folder).isDir())
+        CurrentPrompt().Warning(this, caption, tr("The folder is no longer there:\r\n%1").arg(folder));
+    else if (!CurrentPrompt().OpenFolder(folder))
+        CurrentPrompt().Warning(this, caption, tr("No file manager could open the folder:\r\n%1").arg(folder));
+}
+
 void MainWindow::ViewDetails()
 {
     const std::optional<AppRow> app = m_grid->SelectedApp();
@@ -1123,12 +1369,14 @@ void MainWindow::ViewScreenshots()
 
 void MainWindow::RenameFile()
 {
+    const FolderWatcher::Pause pause(*m_watcher);
     // Modal; it hands the renamed record to the list itself and deletes itself.
     (new RenameDialog(this, m_stores.catalogue(), m_stores.settings(), *this))->ExecuteSelected();
 }
 
 void MainWindow::MassRename()
 {
+    const FolderWatcher::Pause pause(*m_watcher);
     // The rows as the grid shows them, worked on in place; the dialog reloads the
     // list on close when it renamed anything.
     AppRows apps = m_grid->ShownApps();
@@ -1154,8 +1402,20 @@ void MainWindow::ShowAbout()
     about.exec();
 }
 
+void MainWindow::ShowShortcuts()
+{
+    // Read from the window's own commands, so the list is always the keys that work.
+    QList<QAction *> commands;
+    for (QAction *action : findChildren<QAction *>(Qt::FindDirectChildrenOnly))
+        if (!action->shortcuts().isEmpty())
+            commands << action;
+    ShortcutsDialog dialog(this, commands);
+    dialog.exec();
+}
+
 void MainWindow::RenameFromDetails(const AppRow &app)
 {
+    const FolderWatcher::Pause pause(*m_watcher);
     AppRow changed = app;
     if ((new RenameDialog(this, m_stores.catalogue(), m_stores.settings(), *this))->Execute(changed))
         m_formAppInfo->ShowApp(changed);
@@ -1261,6 +1521,7 @@ void MainWindow::UpdateAppInList(const AppRow &app)
 {
     m_grid->UpdateAppInList(app);
     GridSelectionChanged();
+    ReloadIfLoading();
 }
 
 void MainWindow::ReloadList()

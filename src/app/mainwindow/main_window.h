@@ -1,12 +1,14 @@
 #pragma once
 
 #include "catalogue/app_row.h"
+#include "catalogue/catalogue.h"
 #include "common/app_selection.h"
 #include "mainwindow/main_actions.h"
 #include "store/http_client.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +21,10 @@ class QMenu;
 class QTimer;
 class QToolButton;
 class AlarmFrame;
+class AppListLoader;
+class FolderWatcher;
 class AppListView;
+struct AppListLoad;
 class DetailsWindow;
 class ScreenshotViewer;
 class Ribbon;
@@ -51,6 +56,7 @@ public:
     ScreenshotViewer *FormScreenshots() const { return m_formScreenshots; }
     Ribbon *ribbon() const { return m_ribbon; }
     QLineEdit *SearchField() const { return m_editSearch; }
+    FolderWatcher *Watcher() const { return m_watcher; }
     QString CurrentDir() const { return m_currentDir; }
     bool IncludeSubdirs() const { return m_includeSubdirs; }
     bool IsFirstActivationPending() const { return m_firstActivation; }
@@ -61,8 +67,14 @@ public:
     // The folder refresh: takes the folder controls, scans when the folder no
     // longer matches the catalogue, refills and recounts. A folder that does
     // not exist empties the list, stores nothing and is reported beside the
-    // editor. Returns whether it scanned.
-    bool RefreshFolder();
+    // editor. Async loads on threads of its own and does the rest once it has
+    // (ListLoaded); until then the list commands are off and the rows shown
+    // stay. Now does it all before it returns. Returns whether it scanned
+    // (never for Async, whose scan comes later).
+    enum class Load { Async, Now };
+    bool RefreshFolder(Load how = Load::Async);
+    // An Async refresh is under way.
+    bool IsLoading() const;
     // A later start of the program asked for this window.
     void BringToFront();
     // Shows the ribbon or the classic menu and button panel, and remembers the
@@ -86,8 +98,10 @@ public:
     void ReloadList() override;
 
 signals:
-    // The first activation (columns, aapt check, first refresh) has run.
+    // The first activation (columns, aapt check, first refresh with its load) has run.
     void FirstActivationFinished();
+    // An Async refresh has ended: the list, the counts and the commands show its outcome.
+    void ListLoaded();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -101,6 +115,7 @@ private:
     void ConnectCommands();
     void PlaceWindow();
     void FirstActivation();
+    void EndFirstActivation();
     void CheckAaptLocation();
     void ShowInterface(bool ribbon);
     void BuildRibbon();
@@ -113,6 +128,25 @@ private:
     void StopAlarm();
     void AlarmTick();
     void UpdateCounts();
+    FolderOptions CurrentFolder() const { return {.Folder = m_currentDir, .IncludeSubfolders = m_includeSubdirs}; }
+    // The refresh's part after its load: the scan if the folder changed, the
+    // rows (unless shown already) and counts, the folder stored. Returns whether it scanned.
+    bool ApplyLoad(AppListLoad load, bool rowsShown);
+    // Starts a load, or has it follow the one under way.
+    void StartLoad();
+    void LaunchLoad();
+    // Whether what the loader reads is still wanted.
+    bool IsWanted(AppListLoader *loader) const;
+    // The rows come before the check has ended: shown, with the commands still off.
+    void ShowLoadedRows(AppListLoader *loader);
+    void LoadEnded(AppListLoader *loader);
+    // The load under way lists what is no longer wanted: its outcome is dropped.
+    void CancelLoad();
+    // The list changed under the load under way: it loads once more.
+    void ReloadIfLoading();
+    // Shows the rows, with the counts and the alarm that go with them.
+    void ShowApps(AppRows apps);
+    void ShowListState();
     // Empties the list and its counts: the editor names no folder.
     void ClearList();
     // The counts in the classic panel, the ribbon and the status bar.
@@ -133,6 +167,8 @@ private:
     void RunFetch(const QStringList &packages, bool refetchExisting);
     // After a scan or fetch: the list as the worker's connections left the stores.
     void RefillAfterWorker();
+    // The watched folder's package files changed on disk: refreshed as by the command.
+    void FolderChangedOnDisk();
     void GetPlayStoreInfos();
     void GetPlayStoreInfoSelected();
     void CleanFiles();
@@ -140,6 +176,9 @@ private:
     void DeleteFiles(const AppRows &apps);
     // The selected rows' full paths, one a line, to the clipboard.
     void CopyPaths();
+    // Puts back the journal's last rename or clean-up, after a question.
+    void Undo();
+    void OpenContainingFolder();
     void ShowItemMenu(const QPoint &globalPos);
     void ViewDetails();
     void ViewScreenshots();
@@ -147,6 +186,7 @@ private:
     void MassRename();
     void ShowSettings();
     void ShowAbout();
+    void ShowShortcuts();
     void RenameFromDetails(const AppRow &app);
     void FetchFromDetails(const QString &packageName);
 
@@ -161,6 +201,17 @@ private:
     bool m_gridSmall = false;
     QStringList m_packageList;
     std::optional<int> m_dirCount; // set by the first folder refresh
+    int m_knownUnreadable = 0;     // of the files counted in m_dirCount, set with it
+    FolderWatcher *m_watcher = nullptr;
+    bool m_watchedRefresh = false; // the refresh under way is the watcher's
+    QSet<QString> m_knownFailures; // the last scan's lines of files it could not read
+    QPointer<AppListLoader> m_loader; // the load under way, if any
+    bool m_loadAgain = false;         // asked for while one was under way
+    bool m_loadWatched = false;       // the load asked for last is the watcher's refresh
+    bool m_watcherHeld = false;       // by the loads under way, until the last has ended
+    // Every catalogued file marked present or not by a load (the program's
+    // start leaves that to the first).
+    bool m_presenceRefreshed = false;
     int m_alarmTicks = 0;
 
     QMenu *m_operationsMenu = nullptr;

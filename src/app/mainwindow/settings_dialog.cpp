@@ -52,8 +52,8 @@ SettingsDialog::SettingsDialog(Settings &settings, QWidget *parent)
     : QDialog(parent)
     , m_settings(settings)
     , m_radioGroupInterface(new QGroupBox(tr("Interface"), this))
-    , m_radioClassic(new QRadioButton(tr("C&lassic"), m_radioGroupInterface))
-    , m_radioRibbon(new QRadioButton(tr("&Ribbon"), m_radioGroupInterface))
+    , m_radioClassic(new QRadioButton(tr("Class&ic"), m_radioGroupInterface))
+    , m_radioRibbon(new QRadioButton(tr("Ri&bbon"), m_radioGroupInterface))
     , m_groupBoxAppearance(new QGroupBox(tr("Appearance"), this))
     , m_comboTheme(new QComboBox(m_groupBoxAppearance))
     , m_cbAlternateRowColors(OptionBox(OptionCaptions::AlternateRowColors, QStringLiteral("cbAlternateRowColors"),
@@ -72,8 +72,8 @@ SettingsDialog::SettingsDialog(Settings &settings, QWidget *parent)
     , m_editStoreLanguage(new QLineEdit(m_groupBoxStore))
     , m_editStoreCountry(new QLineEdit(m_groupBoxStore))
     , m_storeError(new QLabel(m_groupBoxStore))
-    , m_buttonSave(new QPushButton(tr("Save"), this))
-    , m_buttonCancel(new QPushButton(tr("Cancel"), this))
+    , m_buttonSave(new QPushButton(tr("&Save"), this))
+    , m_buttonCancel(new QPushButton(tr("&Cancel"), this))
 {
     setWindowTitle(tr("Settings"));
     setObjectName(QStringLiteral("FormSettings"));
@@ -120,7 +120,7 @@ SettingsDialog::SettingsDialog(Settings &settings, QWidget *parent)
     interfaceLayout->addStretch();
 
     auto *appearanceLayout = new QFormLayout(m_groupBoxAppearance);
-    auto *themeLabel = new QLabel(tr("&Theme:"), m_groupBoxAppearance);
+    auto *themeLabel = new QLabel(tr("T&heme:"), m_groupBoxAppearance);
     themeLabel->setBuddy(m_comboTheme);
     appearanceLayout->addRow(themeLabel, m_comboTheme);
     appearanceLayout->addRow(m_cbAlternateRowColors);
@@ -150,7 +150,7 @@ SettingsDialog::SettingsDialog(Settings &settings, QWidget *parent)
             form->addRow(label, field);
     };
     row(aaptLayout, tr("aapt &Program:"), m_editAapt, aaptField);
-    row(aaptLayout, tr("Time-out &per File:"), m_spinAaptTimeout);
+    row(aaptLayout, tr("&Time-out per File:"), m_spinAaptTimeout);
     row(aaptLayout, tr("Files Read at &Once:"), m_spinScanJobs);
 
     auto *storeLayout = new QFormLayout(m_groupBoxStore);

@@ -48,12 +48,12 @@ MassRenameDialog::MassRenameDialog(QWidget *owner, Catalogue &catalogue, Setting
     , m_selection(selection)
     , m_pattern(new PatternField(PatternField::TokenHints, this))
     , m_moveFiles(new QCheckBox(tr("&Move files to Destination"), this))
-    , m_removeNonASCII(new QCheckBox(tr("Remove Non-&ASCII Characters"), this))
+    , m_removeNonASCII(new QCheckBox(tr("Remove &Non-ASCII Characters"), this))
     , m_labelDestination(new QLabel(tr("&Destination:"), this))
     , m_destination(new DestinationField(this))
     , m_grid(new QTableView(this))
     , m_editMessage(new QLabel(this))
-    , m_allNone(new AllNoneCheckBox(tr("Select A&ll/None"), this))
+    , m_allNone(new AllNoneCheckBox(tr("Select &All/None"), this))
     , m_progress(new QProgressBar(this))
     , m_buttonRename(new QPushButton(tr("&Rename"), this))
     , m_buttonClose(new QPushButton(tr("&Close"), this))
@@ -446,6 +446,9 @@ void MassRenameDialog::StartRun()
             m_run.append(RunItem{m_model->AppOfRow(row), m_model->AfterText(row)});
     }
     m_runNext = 0;
+    // One run, one operation of the journal: an undo puts the whole run back.
+    if (!Guarded(this, [&] { m_catalogue.BeginOperation(JournalKind::Rename); }))
+        return;
     m_abort = false;
     m_closeRequested = false;
     m_running = true;
@@ -497,6 +500,7 @@ void MassRenameDialog::RunStep()
 
 void MassRenameDialog::EndRun(bool aborted)
 {
+    Guarded(this, [&] { m_catalogue.EndOperation(); });
     m_running = false;
     m_abort = false;
     m_run.clear();

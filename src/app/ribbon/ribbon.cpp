@@ -14,9 +14,12 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
@@ -42,6 +45,30 @@ QFont RibbonFont(int pixels, const QFont &base)
     font.setFamilies({QStringLiteral("Calibri"), QStringLiteral("Carlito")});
     font.setPixelSize(pixels);
     return font;
+}
+
+// The picture of a command that cannot run now, grey and faded: the style
+// only greys it, and a picture that is grey already (the scan's) would look
+// the same either way.
+QIcon FadedWhenDisabled(const QIcon &icon, int size)
+{
+    QIcon out;
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QPixmap normal = icon.pixmap(QSize(size, size), ratio);
+        QImage faded = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < faded.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(faded.scanLine(y));
+            for (int x = 0; x < faded.width(); ++x) {
+                const int grey = qGray(line[x]);
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
+            }
+        }
+        QPixmap fadedPixmap = QPixmap::fromImage(faded);
+        fadedPixmap.setDevicePixelRatio(normal.devicePixelRatio());
+        out.addPixmap(normal, QIcon::Normal);
+        out.addPixmap(fadedPixmap, QIcon::Disabled);
+    }
+    return out;
 }
 
 // A ribbon button shows its own caption (wrapped onto two lines where the
@@ -100,13 +127,24 @@ Ribbon::Ribbon(MainActions &actions, Settings &settings, QMenu *columnsMenu, QWi
     m_tabs->setFont(RibbonFont(13, font()));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
-    m_tabs->addTab(tr("Program"));
-    m_tabs->addTab(tr("Options"));
+    m_tabs->addTab(tr("&Program"));
+    m_tabs->addTab(tr("&Options"));
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("RibbonBody"));
     m_body->addWidget(BuildProgramTab(actions));
     m_body->addWidget(BuildOptionsTab(actions, columnsMenu));
-    layout->addWidget(m_tabs);
+    // The help button at the end of the tab row, where ribbons keep it.
+    auto *help = new RibbonButton(actions.AcHelpShortcuts, QString(),
+                                  FadedWhenDisabled(style()->standardIcon(QStyle::SP_MessageBoxQuestion), SmallIcon), this);
+    help->setObjectName(QStringLiteral("SpkSmallButtonHelpShortcuts"));
+    help->setIconSize(QSize(SmallIcon, SmallIcon));
+    help->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto *tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(0, 0, 2, 0);
+    tabRow->addWidget(m_tabs);
+    tabRow->addStretch(1);
+    tabRow->addWidget(help, 0, Qt::AlignVCenter);
+    layout->addLayout(tabRow);
     layout->addWidget(m_body);
     // The stack shows one tab's panes, so each overlay field is visible exactly
     // while its tab is.
@@ -156,7 +194,9 @@ static QHBoxLayout *PaneContent(QWidget *pane)
 
 QToolButton *Ribbon::LargeButton(QWidget *pane, QAction *action, const QString &caption, int icon)
 {
-    auto *button = new RibbonButton(action, caption, style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)), pane);
+    auto *button = new RibbonButton(
+        action, caption, FadedWhenDisabled(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)), LargeIcon),
+        pane);
     button->setObjectName(QStringLiteral("SpkLargeButton") + action->objectName().mid(2));
     button->setIconSize(QSize(LargeIcon, LargeIcon));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -202,7 +242,7 @@ QWidget *Ribbon::BuildProgramTab(MainActions &actions)
     row->setSpacing(2);
 
     QFrame *folder = AddPane(row, tr("APK Folder"), QStringLiteral("SpkPaneApkFolder"));
-    LargeButton(folder, actions.AcChooseApkDir, tr("Choose"), QStyle::SP_DialogOpenButton);
+    LargeButton(folder, actions.AcChooseApkDir, tr("&Choose"), QStyle::SP_DialogOpenButton);
     auto *fields = new QVBoxLayout;
     fields->setSpacing(4);
     fields->setContentsMargins(2, 4, 2, 0);
@@ -211,7 +251,8 @@ QWidget *Ribbon::BuildProgramTab(MainActions &actions)
     m_editDefaultDir->installEventFilter(this);
     // The refresh beside the field, and the counts under it: the ribbon has
     // no width left for a pane of their own.
-    auto *refresh = new RibbonButton(actions.AcRefresh, QString(), style()->standardIcon(QStyle::SP_BrowserReload),
+    auto *refresh = new RibbonButton(actions.AcRefresh, QString(),
+                                     FadedWhenDisabled(style()->standardIcon(QStyle::SP_BrowserReload), SmallIcon),
                                      folder);
     refresh->setObjectName(QStringLiteral("SpkSmallButtonRefresh"));
     refresh->setIconSize(QSize(SmallIcon, SmallIcon));
@@ -221,7 +262,7 @@ QWidget *Ribbon::BuildProgramTab(MainActions &actions)
     fieldRow->setSpacing(2);
     fieldRow->addWidget(m_editDefaultDir);
     fieldRow->addWidget(refresh);
-    m_cbInclSubdirs = OptionBox(folder, tr("Include Subdirectories"), QStringLiteral("SpkCheckboxInclSubdirs"));
+    m_cbInclSubdirs = OptionBox(folder, tr("&Include Subdirectories"), QStringLiteral("SpkCheckboxInclSubdirs"));
     m_labelDirCount = new QLabel(folder);
     m_labelDirCount->setObjectName(QStringLiteral("SpkLabelApkDirCount"));
     m_labelListCount = new QLabel(folder);
@@ -237,24 +278,25 @@ QWidget *Ribbon::BuildProgramTab(MainActions &actions)
     fields->addLayout(countRow);
     fields->addStretch(1);
     PaneContent(folder)->addLayout(fields);
-    LargeButton(folder, actions.AcScanApkDir, tr("Scan APK\nDirectory"), QStyle::SP_FileDialogContentsView);
+    LargeButton(folder, actions.AcScanApkDir, tr("&Scan APK\nDirectory"), QStyle::SP_FileDialogContentsView);
 
     QFrame *entry = AddPane(row, tr("Selected Entry"), QStringLiteral("SpkPaneSelectedEntry"));
-    LargeButton(entry, actions.AcViewDetails, tr("View\nDetails"), QStyle::SP_FileDialogInfoView);
-    LargeButton(entry, actions.AcRenameFile, tr("Rename\nFile"), QStyle::SP_ArrowForward);
-    LargeButton(entry, actions.AcDeleteFile, tr("Delete\nFile"), QStyle::SP_TrashIcon);
+    LargeButton(entry, actions.AcViewDetails, tr("&View\nDetails"), QStyle::SP_FileDialogInfoView);
+    LargeButton(entry, actions.AcRenameFile, tr("&Rename\nFile"), QStyle::SP_ArrowForward);
+    LargeButton(entry, actions.AcDeleteFile, tr("&Delete\nFile"), QStyle::SP_TrashIcon);
 
     QFrame *store = AddPane(row, tr("Google Play Store"), QStringLiteral("SpkPaneGooglePlayStore"));
-    LargeButton(store, actions.AcGetPlayStoreInfos, tr("Get App\nDetails"), QStyle::SP_ArrowDown);
-    LargeButton(store, actions.AcViewScreenshots, tr("View\nScreenshots"), QStyle::SP_FileDialogListView);
+    LargeButton(store, actions.AcGetPlayStoreInfos, tr("&Get App\nDetails"), QStyle::SP_ArrowDown);
+    LargeButton(store, actions.AcViewScreenshots, tr("View\nScreensho&ts"), QStyle::SP_FileDialogListView);
 
     QFrame *operations = AddPane(row, tr("Operations"), QStringLiteral("SpkPaneOperations"));
-    LargeButton(operations, actions.AcMassRename, tr("Mass\nRename"), QStyle::SP_FileDialogDetailedView);
-    LargeButton(operations, actions.AcCleanFiles, tr("Clean Up\nFiles"), QStyle::SP_DialogResetButton);
+    LargeButton(operations, actions.AcMassRename, tr("&Mass\nRename"), QStyle::SP_FileDialogDetailedView);
+    LargeButton(operations, actions.AcCleanFiles, tr("Clean &Up\nFiles"), QStyle::SP_DialogResetButton);
+    LargeButton(operations, actions.AcUndo, tr("Undo\n&Last"), QStyle::SP_ArrowBack);
 
     QFrame *general = AddPane(row, tr("General"), QStringLiteral("SpkPaneProgramGeneral"));
-    LargeButton(general, actions.AcHelpAbout, tr("About"), QStyle::SP_MessageBoxInformation);
-    LargeButton(general, actions.AcFileExit, tr("Exit"), QStyle::SP_BrowserStop);
+    LargeButton(general, actions.AcHelpAbout, tr("&About"), QStyle::SP_MessageBoxInformation);
+    LargeButton(general, actions.AcFileExit, tr("E&xit"), QStyle::SP_BrowserStop);
     row->addStretch(1);
     return page;
 }
@@ -276,8 +318,9 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
 
     QFrame *list = AddPane(row, tr("App List"), QStringLiteral("SpkPaneAppList"));
     QVBoxLayout *listColumn = column(list);
-    auto *columns = new RibbonButton(actions.AcDisplayColumns, tr("Display Columns"),
-                                      style()->standardIcon(QStyle::SP_FileDialogDetailedView), list);
+    auto *columns = new RibbonButton(
+        actions.AcDisplayColumns, tr("Displa&y Columns"),
+        FadedWhenDisabled(style()->standardIcon(QStyle::SP_FileDialogDetailedView), SmallIcon), list);
     columns->setObjectName(QStringLiteral("SpkSmallButtonDisplayColumns"));
     columns->setIconSize(QSize(SmallIcon, SmallIcon));
     columns->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -312,7 +355,7 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
     chooseAapt->setObjectName(QStringLiteral("SpkSmallButtonAaptLocation"));
     chooseAapt->setProperty("ribbonElement", true);
     chooseAapt->setAutoRaise(true);
-    chooseAapt->setText(tr("Choose file location"));
+    chooseAapt->setText(tr("C&hoose file location"));
     chooseAapt->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     chooseAapt->setIconSize(QSize(SmallIcon, SmallIcon));
     chooseAapt->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -323,9 +366,9 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
     QFrame *interfaces = AddPane(row, tr("Interface"), QStringLiteral("SpkPaneInterface"));
     QVBoxLayout *interfaceColumn = column(interfaces);
     interfaceColumn->addWidget(
-        ActionRadio(interfaces, actions.AcSwitchInterfaceToClassic, tr("Classic"), QStringLiteral("SpkRadioClassic")));
+        ActionRadio(interfaces, actions.AcSwitchInterfaceToClassic, tr("Class&ic"), QStringLiteral("SpkRadioClassic")));
     interfaceColumn->addWidget(
-        ActionRadio(interfaces, actions.AcSwitchInterfaceToRibbon, tr("Ribbon"), QStringLiteral("SpkRadioRibbon")));
+        ActionRadio(interfaces, actions.AcSwitchInterfaceToRibbon, tr("Ri&bbon"), QStringLiteral("SpkRadioRibbon")));
     interfaceColumn->addStretch(1);
 
     QFrame *theme = AddPane(row, tr("Theme"), QStringLiteral("SpkPaneTheme"));
@@ -333,7 +376,7 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
     m_buttonApperance->setObjectName(QStringLiteral("SpkLargeButtonRibbonApperance"));
     m_buttonApperance->setProperty("ribbonElement", true);
     m_buttonApperance->setAutoRaise(true);
-    m_buttonApperance->setText(tr("Appearance"));
+    m_buttonApperance->setText(tr("Appearan&ce"));
     m_buttonApperance->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
     m_buttonApperance->setIconSize(QSize(LargeIcon, LargeIcon));
     m_buttonApperance->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -341,8 +384,8 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
     m_themeMenu = new QMenu(m_buttonApperance);
     m_themeMenu->setObjectName(QStringLiteral("RibbonApperanceMenu"));
     auto *themes = new QActionGroup(m_themeMenu);
-    m_themeAzure = m_themeMenu->addAction(tr("Azure"));
-    m_themeSilver = m_themeMenu->addAction(tr("Silver"));
+    m_themeAzure = m_themeMenu->addAction(tr("&Azure"));
+    m_themeSilver = m_themeMenu->addAction(tr("&Silver"));
     for (QAction *entry : {m_themeAzure, m_themeSilver}) {
         entry->setCheckable(true);
         themes->addAction(entry);
@@ -355,8 +398,8 @@ QWidget *Ribbon::BuildOptionsTab(MainActions &actions, QMenu *columnsMenu)
 
     QFrame *grid = AddPane(row, tr("Grid Size"), QStringLiteral("SpkPaneGridSize"));
     QVBoxLayout *gridColumn = column(grid);
-    gridColumn->addWidget(ActionRadio(grid, actions.AcGridSize16, tr("Small"), QStringLiteral("SpkRadioGridSmall")));
-    gridColumn->addWidget(ActionRadio(grid, actions.AcGridSize32, tr("Large"), QStringLiteral("SpkRadioGridLarge")));
+    gridColumn->addWidget(ActionRadio(grid, actions.AcGridSize16, tr("&Small"), QStringLiteral("SpkRadioGridSmall")));
+    gridColumn->addWidget(ActionRadio(grid, actions.AcGridSize32, tr("&Large"), QStringLiteral("SpkRadioGridLarge")));
     gridColumn->addStretch(1);
     row->addStretch(1);
 
@@ -444,7 +487,7 @@ void Ribbon::SetAppearance(const RibbonAppearance &look)
     colors.setColor(QPalette::ToolTipBase, look.PaneBorderLight);
     colors.setColor(QPalette::ToolTipText, look.ElementCaptionFont);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        colors.setColor(QPalette::Disabled, role, look.IdleCaption);
+        colors.setColor(QPalette::Disabled, role, look.DisabledCaption);
     setPalette(colors);
     for (QWidget *child : findChildren<QWidget *>()) {
         // Polished now, so that a later first polish does not put the sheet's palette back.

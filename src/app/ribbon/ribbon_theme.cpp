@@ -56,6 +56,7 @@ RibbonAppearance Azure()
     a.ActiveInnerLight = Hex("#FCA90E");
     a.ActiveInnerDark = Hex("#FCA90E");
     a.ActiveCaption = Hex("#6E4280");
+    a.DisabledCaption = Hex("#8DA5C6");
     return a;
 }
 
@@ -95,6 +96,7 @@ RibbonAppearance Silver(const QPalette &desktop)
     a.ActiveInnerLight = Hex("#7AD8F3");
     a.ActiveInnerDark = Hex("#0B5B73");
     a.ActiveCaption = Hex("#010D10");
+    a.DisabledCaption = Hex("#A2A2A2");
     return a;
 }
 
@@ -140,7 +142,7 @@ QString RibbonStyleSheet(const RibbonAppearance &a)
                             "QToolButton[ribbonElement=\"true\"]:disabled { color: %8; }\n")
                  .arg(Css(a.ElementCaptionFont), Css(a.HotTrackCaption),
                       Concave(a.HotTrackGradientFrom, a.HotTrackGradientTo), Css(a.HotTrackFrame), Css(a.ActiveCaption),
-                      Concave(a.ActiveGradientFrom, a.ActiveGradientTo), Css(a.ActiveFrame), Css(a.IdleCaption));
+                      Concave(a.ActiveGradientFrom, a.ActiveGradientTo), Css(a.ActiveFrame), Css(a.DisabledCaption));
     // Room for the arrow of a drop-down button beside its caption.
     sheet += QStringLiteral("QToolButton[ribbonDropDown=\"true\"] { padding-right: 14px; }\n");
     // The split button's drop-down part, drawn as its own element.
@@ -152,7 +154,7 @@ QString RibbonStyleSheet(const RibbonAppearance &a)
     sheet += QStringLiteral("QCheckBox, QRadioButton { color: %1; spacing: 4px; }\n"
                             "QCheckBox:hover, QRadioButton:hover { color: %2; }\n"
                             "QCheckBox:disabled, QRadioButton:disabled { color: %3; }\n")
-                 .arg(Css(a.ElementCaptionFont), Css(a.HotTrackCaption), Css(a.IdleCaption));
+                 .arg(Css(a.ElementCaptionFont), Css(a.HotTrackCaption), Css(a.DisabledCaption));
     sheet += QStringLiteral("QLineEdit { color: #000000; background: %1; border: 1px solid %2; padding: 1px 2px;"
                             " selection-background-color: %3; selection-color: %4; }\n"
                             "QLineEdit:hover, QLineEdit:focus { border-color: %5; }\n")

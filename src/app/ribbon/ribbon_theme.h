@@ -19,6 +19,8 @@ struct RibbonAppearance
     QColor HotTrackFrame, HotTrackGradientFrom, HotTrackGradientTo, HotTrackInnerLight, HotTrackInnerDark,
         HotTrackCaption;
     QColor ActiveFrame, ActiveGradientFrom, ActiveGradientTo, ActiveInnerLight, ActiveInnerDark, ActiveCaption;
+    // Captions of commands that cannot run now: faded towards the pane, never darker than an enabled one.
+    QColor DisabledCaption;
 };
 
 // 0 Azure, 1 Silver.

@@ -39,6 +39,9 @@ QStringList FetchDialog::Summary() const
     if (!m_outcome.Failures.isEmpty())
         lines << tr("The store information of the following package(s) could not be fetched: ")
               << m_outcome.Failures << QString();
+    // Not failures: the store answered that it does not list them.
+    if (!m_outcome.NotListed.isEmpty())
+        lines << tr("No store details for: ") << m_outcome.NotListed << QString();
     return lines;
 }
 
@@ -51,21 +54,26 @@ bool FetchDialog::WorkerEnded(QThread *worker)
         m_outcome.ErrorMessage = fetch->ErrorMessage();
         for (const FetchWorker::FetchFailure &failure : fetch->Failures())
             m_outcome.Failures << failure.PackageName + QStringLiteral(": ") + failure.Reason;
+        m_outcome.NotListed = fetch->NotListed();
     } else {
         // Gone already: its error reports are all there is.
         for (QString message : m_errors)
             m_outcome.Failures << message.remove(JoinLines({u"An error occured: ", {}}));
     }
     const int failed = int(m_outcome.Failures.size());
+    // A package the store does not list was neither fetched nor failed.
+    const int fetched = qMax(0, m_requested - failed - int(m_outcome.NotListed.size()));
     if (m_outcome.Cancelled)
         m_outcome.EndText = tr("Cancelled after %1 of %2").arg(m_outcome.Position).arg(m_outcome.Total);
     else if (!m_outcome.ErrorMessage.isEmpty())
         m_outcome.EndText = tr("Stopped on an error after %1 of %2").arg(m_outcome.Position).arg(m_outcome.Total);
     else
-        m_outcome.EndText = tr("Done: %1 fetched, %2 failed").arg(qMax(0, m_requested - failed)).arg(failed);
+        m_outcome.EndText = tr("Done: %1 fetched, %2 failed").arg(fetched).arg(failed);
     ShowEndText(m_outcome.EndText);
     const QStringList summary = Summary();
+    const bool wentWrong = !m_outcome.Failures.isEmpty() || !m_outcome.ErrorMessage.isEmpty();
     if (!summary.isEmpty())
-        CurrentPrompt().EndReport(this, QMessageBox::Warning, windowTitle(), m_outcome.EndText, summary);
+        CurrentPrompt().EndReport(this, wentWrong ? QMessageBox::Warning : QMessageBox::Information, windowTitle(),
+                                  m_outcome.EndText, summary);
     return true;
 }

@@ -14,6 +14,7 @@ struct FetchOutcome
     int Position = 0;        // of the last report
     int Total = 0;           // of the last report
     QStringList Failures;    // "package: reason", in run order
+    QStringList NotListed;   // packages the store does not list, in run order; no failures
     QString ErrorMessage;    // the error that ended the run; empty when none did
     QString EndText;         // "Done: ..." or "Cancelled after ...", as the dialog shows it
 };

@@ -62,6 +62,9 @@ struct AppRow
         return IsDuplicate() ? AppStatus::Duplicate : AppStatus::Latest;
     }
 };
+// Every member may be moved in memory as it is: a long list grows in place
+// (realloc) instead of being copied into a new block beside the old one.
+Q_DECLARE_TYPEINFO(AppRow, Q_RELOCATABLE_TYPE);
 
 using AppRows = QVector<AppRow>;
 

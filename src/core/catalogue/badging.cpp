@@ -27,7 +27,7 @@ QStringList RunBadging(const QString &aaptLocation, const QString &filePath, int
         throw QuillboxError(QStringLiteral("Cannot run aapt (%1): %2").arg(aaptLocation, run.Error));
     case ToolRun::OutOfFiles:
         // A shortage of this moment, not a missing tool: this file fails, the scan goes on.
-        throw FileError(QStringLiteral("aapt could not be started: %1").arg(run.Error));
+        throw MomentaryFileError(QStringLiteral("aapt could not be started: %1").arg(run.Error));
     case ToolRun::OutputTooLarge:
         throw FileError(QStringLiteral("aapt printed more than %1 MiB for this file")
                              .arg(MaxBadgingOutput / (1024 * 1024)));

@@ -20,6 +20,7 @@ struct AaptTool
     QString Location;       // empty: the tool is not run
     int TimeoutSeconds = 0; // 0: no limit; at most MaxAaptTimeoutSeconds
     CancelCheck Cancel;
+    CancelCheck Abandon;    // ends a run at once, without the grace a cancel gets
 };
 
 // Runs "aapt dump badging FILE" and gives its standard output as lines

@@ -187,7 +187,7 @@ public:
         for (;;) {
             const qint64 room = Room(lock);
             if (bytes > room)
-                throw FileError(QStringLiteral("%1 needs %2 bytes in the temporary folder %3, which has room for %4")
+                throw MomentaryFileError(QStringLiteral("%1 needs %2 bytes in the temporary folder %3, which has room for %4")
                                     .arg(what)
                                     .arg(bytes)
                                     .arg(m_path)
@@ -311,12 +311,11 @@ QString BundleScratch::FolderPrefix()
     return QStringLiteral("quillbox-bases-");
 }
 
-BundleScratch::BundleScratch(const QString &parent)
+void BundleScratch::RemoveStale(const QString &parent)
 {
     const QString where = parent.isEmpty() ? QDir::tempPath() : parent;
-    // An empty path would be the current folder.
     if (where.isEmpty())
-        throw QuillboxError(QStringLiteral("Cannot make a temporary folder: the system's temporary folder is not there"));
+        return;
     // Folders of processes that are gone were left by a crash.
     const QDir dir(where);
     const int parentFd = ::open(QFile::encodeName(where).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -329,6 +328,16 @@ BundleScratch::BundleScratch(const QString &parent)
         }
         ::close(parentFd);
     }
+}
+
+BundleScratch::BundleScratch(const QString &parent)
+{
+    const QString where = parent.isEmpty() ? QDir::tempPath() : parent;
+    // An empty path would be the current folder.
+    if (where.isEmpty())
+        throw QuillboxError(QStringLiteral("Cannot make a temporary folder: the system's temporary folder is not there"));
+    RemoveStale(where);
+    const QDir dir(where);
     m_dir = std::make_unique<QTemporaryDir>(dir.filePath(
         FolderPrefix() + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX")));
     if (!m_dir->isValid())
@@ -371,7 +380,7 @@ std::shared_ptr<ExtractedBase> BundleScratch::ExtractBase(const QString &bundle,
             qint64(size));
         // A base that cannot be written (a full disk) fails its bundle; the scan goes on.
         const auto cannotWrite = [&](int error) {
-            return FileError(QStringLiteral("Cannot write %1: %2")
+            return MomentaryFileError(QStringLiteral("Cannot write %1: %2")
                                  .arg(base->Path(), QString::fromLocal8Bit(std::strerror(error))));
         };
         const int fd = ::open(QFile::encodeName(base->Path()).constData(),

@@ -94,6 +94,9 @@ public:
     void Reach(int order);
 
     static QString FolderPrefix();
+    // Removes the folders under parent (as above) left by processes that are gone,
+    // as making one does.
+    static void RemoveStale(const QString &parent = QString());
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -62,6 +62,34 @@ QStringList ListOfText(const QString &text)
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
+// The rows of a long list repeat a few texts over and over (the folder, a package's name,
+// label and signer, its ABIs and permissions): each is kept once, shared by its rows.
+class SharedTexts
+{
+public:
+    QString Text(const QString &text)
+    {
+        const auto known = m_texts.constFind(text);
+        if (known != m_texts.cend())
+            return *known;
+        m_texts.insert(text);
+        return text;
+    }
+    QStringList List(const QString &text)
+    {
+        const auto known = m_lists.constFind(text);
+        if (known != m_lists.cend())
+            return *known;
+        const QStringList list = ListOfText(text);
+        m_lists.insert(text, list);
+        return list;
+    }
+
+private:
+    QSet<QString> m_texts;
+    QHash<QString, QStringList> m_lists;
+};
+
 const QChar Separator = QDir::separator();
 
 bool IsApkName(const QByteArray &name)
@@ -77,7 +105,18 @@ bool IsApkName(const QByteArray &name)
 // that leads back up (or twice to one place) is listed once.
 using Visited = std::set<std::pair<dev_t, ino_t>>;
 
-void ListFolder(const QString &folderText, bool includeSubfolders, Visited &visited, QStringList &out,
+QString DateTextOf(time_t seconds);
+
+// FileDateText of a last-write time as stat() gives it: QFileInfo takes it in
+// whole milliseconds, has no time at the epoch itself, and its seconds are
+// rounded towards the epoch.
+QString DateTextOfStat(const struct timespec &modified)
+{
+    const qint64 ms = qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1000000;
+    return ms == 0 ? QString() : DateTextOf(time_t(ms / 1000));
+}
+
+void ListFolder(const QString &folderText, bool includeSubfolders, Visited &visited, QList<ListedFile> &out,
                 QStringList *skipped)
 {
     const QByteArray encoded = QFile::encodeName(folderText);
@@ -111,7 +150,7 @@ void ListFolder(const QString &folderText, bool includeSubfolders, Visited &visi
         }
         const QString text = QString::fromUtf8(name);
         if (isFile) {
-            out << QDir::toNativeSeparators(folderText + text);
+            out.append({QDir::toNativeSeparators(folderText + text), qint64(st.st_size), DateTextOfStat(st.st_mtim)});
         } else if (visited.insert({st.st_dev, st.st_ino}).second) {
             subfolders << folderText + text + Separator;
         }
@@ -156,7 +195,8 @@ bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size)
         return false;
-    const QString now = DateTextOf(st.st_mtim.tv_sec);
+    // The date as FileDateText gives it: at the epoch none, before it rounded towards it.
+    const QString now = DateTextOfStat(st.st_mtim);
     return now.isEmpty() || now == date;
 }
 
@@ -165,6 +205,7 @@ bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
 Catalogue::Catalogue(const QString &folder, Presence presence)
 {
     const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
+    m_workDir = QDir(dir).absolutePath();
     m_conn.Open(QDir(dir).filePath(QStringLiteral("FileInfo.db3")));
     CheckSchema();
     ExecSql(QStringLiteral("PRAGMA cache_size=65536;"));
@@ -187,9 +228,12 @@ void Catalogue::CheckSchema()
         if (!version.isNull() && version.toLongLong() == DbVersion) {
             // The columns are told by the table, not by the number: a catalogue of
             // this number written before they were kept lacks them.
-            if (!MissingColumns().isEmpty()) {
+            const bool hasUnreadable = m_conn.QueryValue(QStringLiteral(
+                "SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name = 'UnreadableFiles'")).toLongLong() > 0;
+            if (!MissingColumns().isEmpty() || !hasUnreadable) {
                 Sqlite::Transaction tx(m_conn);
                 AddMissingColumns();
+                ExecSql(UnreadableFiles::CreateTableStatement());
                 tx.Commit();
             }
             return;
@@ -211,6 +255,7 @@ void Catalogue::CreateSchema()
         }
     }
     AddMissingColumns();
+    ExecSql(UnreadableFiles::CreateTableStatement());
     tx.Commit();
 }
 
@@ -277,9 +322,17 @@ void Catalogue::BindFolderScope(Sqlite::Statement &st, const FolderOptions &opti
 
 QStringList Catalogue::ListApkFiles(const FolderOptions &options, QStringList *skipped)
 {
+    QStringList paths;
+    for (const ListedFile &file : ListApkFileStamps(options, skipped))
+        paths << file.Path;
+    return paths;
+}
+
+QList<ListedFile> Catalogue::ListApkFileStamps(const FolderOptions &options, QStringList *skipped)
+{
     const QString &folder = options.Folder;
     const bool includeSubfolders = options.IncludeSubfolders;
-    QStringList files;
+    QList<ListedFile> files;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return files;
     const QString text = FolderText(folder);
@@ -289,7 +342,7 @@ QStringList Catalogue::ListApkFiles(const FolderOptions &options, QStringList *s
         visited.insert({st.st_dev, st.st_ino});
     ListFolder(text, includeSubfolders, visited, files, skipped);
     // Files set aside by a clean-up are no longer part of the collection.
-    files.removeIf([&](const QString &file) { return !IsInCollection(text, file); });
+    files.removeIf([&](const ListedFile &file) { return !IsInCollection(text, file.Path); });
     return files;
 }
 
@@ -346,6 +399,65 @@ bool Catalogue::IsFileUnchanged(const QString &filePath, bool useMD5)
     }
 }
 
+QList<bool> Catalogue::UnchangedFiles(const FolderOptions &options, const QList<ListedFile> &files, bool useMD5)
+{
+    QList<bool> unchanged(files.size(), false);
+    if (files.isEmpty())
+        return unchanged;
+    // The rule of IsFileUnchanged, with the rows of the folder read once (in
+    // one read transaction, not a lock per file) and the listing's stamps.
+    struct RowStamp
+    {
+        qint64 Size;
+        QString Date;
+        QString Hash;
+    };
+    QHash<QString, QList<RowStamp>> rows; // by path
+    m_conn.CommitIfActive();
+    m_conn.BeginRead();
+    try {
+        Sqlite::Statement st = m_conn.Prepare(
+            QStringLiteral("SELECT FilePath, FileName, FileSize, FileDate, FileHash FROM Apps "
+                           "WHERE FileExists <> 0 AND SigningSchemes IS NOT NULL AND ")
+            + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders));
+        BindFolderScope(st, options);
+        while (st.Step())
+            rows[st.Text(0) + st.Text(1)].append({st.Int(2), st.Text(3), st.Text(4)});
+    } catch (...) {
+        try {
+            m_conn.EndRead();
+        } catch (...) {
+            // The read's own error is the one to report.
+        }
+        throw;
+    }
+    m_conn.EndRead();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const ListedFile &file = files.at(i);
+        const auto found = rows.constFind(file.Path);
+        if (found == rows.cend())
+            continue;
+        QString hash;
+        for (const RowStamp &row : *found) {
+            if (row.Size != file.Size || (!file.Date.isEmpty() && row.Date != file.Date))
+                continue;
+            if (useMD5 && hash.isNull()) {
+                try {
+                    hash = FileHashText(file.Path);
+                } catch (...) {
+                    // Any doubt means the file is read again.
+                    break;
+                }
+            }
+            if (!useMD5 || row.Hash == hash) {
+                unchanged[i] = true;
+                break;
+            }
+        }
+    }
+    return unchanged;
+}
+
 QString Catalogue::AppListQuery(const FolderOptions &options)
 {
     // Statuses and order are decided on the rows read (DecideStatuses, ListsBefore): the
@@ -398,17 +510,19 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
     Sqlite::Statement st = m_conn.Prepare(AppListQuery(options));
     BindFolderScope(st, options);
     const QString folderText = FolderText(options.Folder);
+    SharedTexts shared;
     while (st.Step()) {
-        if (!IsInCollection(folderText, st.Text(7)))
+        const QString filePath = shared.Text(st.Text(7));
+        if (!IsInCollection(folderText, filePath))
             continue;
         AppRow app;
         app.Id = qint32(st.Int(0));
-        app.PackageName = st.Text(1);
-        app.Label = st.Text(2);
+        app.PackageName = shared.Text(st.Text(1));
+        app.Label = shared.Text(st.Text(2));
         app.Version = st.Text(3);
         app.Revision = qint32(st.Int(4));
         app.FileName = st.Text(6);
-        app.FilePath = st.Text(7);
+        app.FilePath = filePath;
         app.FileSize = st.Int(8);
         app.DateCreated = SqliteTimestamp(st.Text(9));
         app.Widget = st.Int(10) != 0;
@@ -420,11 +534,11 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
             app.MinSdk = int(st.Int(14));
         if (!st.IsNull(15))
             app.TargetSdk = int(st.Int(15));
-        app.Abis = ListOfText(st.Text(16));
-        app.Permissions = ListOfText(st.Text(17));
+        app.Abis = shared.List(st.Text(16));
+        app.Permissions = shared.List(st.Text(17));
         app.Debuggable = st.Int(18) != 0;
-        app.Signer = st.Text(19);
-        app.SigningSchemes = st.Text(20);
+        app.Signer = shared.Text(st.Text(19));
+        app.SigningSchemes = shared.Text(st.Text(20));
         // Store details belong to the package too: looked up once per package.
         if (const auto known = storeFields.constFind(app.PackageName); known != storeFields.cend()) {
             CopyStoreFields(*known, app);
@@ -449,11 +563,15 @@ void Catalogue::FillStoreFields(AppRow &app)
 
 bool Catalogue::IsFolderUnchanged(const FolderOptions &options)
 {
+    return IsFolderUnchanged(options, ListApkFiles(options));
+}
+
+bool Catalogue::IsFolderUnchanged(const FolderOptions &options, const QStringList &files)
+{
     const QString &folder = options.Folder;
     const bool includeSubfolders = options.IncludeSubfolders;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
-    const QStringList files = ListApkFiles(options);
     // Each listed file needs exactly one present row that matches it.
     QHash<QString, int> rowsOf;
     for (const QString &file : files)
@@ -474,8 +592,10 @@ bool Catalogue::IsFolderUnchanged(const FolderOptions &options)
         if (!IsFileAtPlace(path, st.Int(2), st.Text(3)) || st.Int(4) != 0)
             return false;
     }
+    // A file without a row that is known not to be readable counts as catalogued.
+    UnreadableFiles unreadable(m_conn);
     for (auto it = rowsOf.cbegin(); it != rowsOf.cend(); ++it) {
-        if (it.value() != 1)
+        if (it.value() != 1 && !(it.value() == 0 && unreadable.IsKnown(it.key())))
             return false;
     }
     return true;
@@ -525,9 +645,24 @@ void Catalogue::RefreshFileExists()
     const QString purge = QStringLiteral("FROM Apps WHERE (FileExists IS NULL OR FileExists = 0) AND EXISTS "
                                          "(SELECT 1 FROM Apps B WHERE B.FileHash = Apps.FileHash AND B.FileExists <> 0)");
     // Nothing is written unless something changes, so a catalogue that may
-    // only be read still opens.
-    if (PresenceChanges().isEmpty()
-        && m_conn.QueryValue(QStringLiteral("SELECT EXISTS(SELECT 1 ") + purge + QStringLiteral(")")).toLongLong() == 0)
+    // only be read still opens. Looked at in one read transaction: one lock,
+    // not one per statement.
+    bool unchanged = false;
+    m_conn.BeginRead();
+    try {
+        unchanged = PresenceChanges().isEmpty()
+                    && m_conn.QueryValue(QStringLiteral("SELECT EXISTS(SELECT 1 ") + purge + QStringLiteral(")"))
+                               .toLongLong() == 0;
+    } catch (...) {
+        try {
+            m_conn.EndRead();
+        } catch (...) {
+            // The look's own error is the one to report.
+        }
+        throw;
+    }
+    m_conn.EndRead();
+    if (unchanged)
         return;
     Sqlite::Transaction tx(m_conn);
     // Looked at again under the write lock: another program may have written meanwhile.
@@ -571,6 +706,11 @@ bool Catalogue::RenameAppFile(qint64 id, const QString &currentPath, const QStri
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     const QString d = FolderText(wanted.absolutePath());
+    // The outermost folder made for the target, which an undo removes again.
+    QString made;
+    for (QString missing = QDir::cleanPath(d); !QFileInfo::exists(missing) && !missing.isEmpty();
+         missing = QFileInfo(missing).path())
+        made = missing;
     if (!QDir().mkpath(d))
         return false;
     // A copy to another file system cut short by a crash left its start
@@ -582,6 +722,9 @@ bool Catalogue::RenameAppFile(qint64 id, const QString &currentPath, const QStri
     const QString current = QDir::cleanPath(QFileInfo(currentPath).absoluteFilePath());
     const QString wantedTarget = d + name;
     QString target;
+    // Outside an operation the rename is one of its own, opened once a move is due.
+    std::optional<JournalScope> own;
+    qint64 step = 0;
     for (;;) {
         // The file's own name counts as free: a file already in place stays, so repeated
         // renames settle instead of trading suffixes.
@@ -598,26 +741,98 @@ bool Catalogue::RenameAppFile(qint64 id, const QString &currentPath, const QStri
                 *newPath = current;
             return true;
         }
+        if (m_operationDepth == 0)
+            own.emplace(*this, JournalKind::Rename);
+        step = journal().AddMove(m_operation, id, current, target, FileStamp::Of(current), made);
         const MoveResult moved = MoveFileNoReplace(current, target);
         if (moved == MoveResult::Moved)
             break;
+        journal().DropMove(step);
         if (moved == MoveResult::Failed)
             return false;
         // Another file took the name meanwhile: look again.
     }
-    Sqlite::Transaction tx(m_conn);
-    {
-        Sqlite::Statement update = m_conn.Prepare(QStringLiteral("UPDATE Apps SET FilePath = ?, FileName = ? WHERE Id = ?"));
-        update.Bind(1, d);
-        update.Bind(2, QFileInfo(target).fileName());
-        update.Bind(3, id);
-        update.Step();
-    }
-    RetireOtherRows(d, QFileInfo(target).fileName(), id);
-    tx.Commit();
+    JournalTestHookAfterMove();
+    StoreRowPath(id, d, QFileInfo(target).fileName());
+    journal().SetMoveState(step, JournalMove::State::Moved);
     if (newPath)
         *newPath = target;
     return true;
+}
+
+void Catalogue::StoreRowPath(qint64 id, const QString &folderText, const QString &fileName)
+{
+    Sqlite::Transaction tx(m_conn);
+    {
+        Sqlite::Statement update = m_conn.Prepare(QStringLiteral("UPDATE Apps SET FilePath = ?, FileName = ? WHERE Id = ?"));
+        update.Bind(1, folderText);
+        update.Bind(2, fileName);
+        update.Bind(3, id);
+        update.Step();
+    }
+    RetireOtherRows(folderText, fileName, id);
+    tx.Commit();
+}
+
+bool Catalogue::MoveRowPath(qint64 id, const QString &from, const QString &to)
+{
+    const QFileInfo target(to);
+    const QString folderText = FolderText(target.absolutePath());
+    QString path;
+    {
+        Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT FilePath, FileName FROM Apps WHERE Id = ?"));
+        st.Bind(1, id);
+        if (!st.Step())
+            return false;
+        path = st.Text(0) + st.Text(1);
+    }
+    if (path == folderText + target.fileName())
+        return true;
+    // A row that names another file by now is another file's.
+    if (path != QDir::cleanPath(QFileInfo(from).absoluteFilePath()))
+        return false;
+    StoreRowPath(id, folderText, target.fileName());
+    return true;
+}
+
+Journal &Catalogue::journal()
+{
+    if (!m_journal)
+        m_journal = std::make_unique<Journal>(m_workDir);
+    return *m_journal;
+}
+
+void Catalogue::BeginOperation(JournalKind kind)
+{
+    if (m_operationDepth > 0) {
+        ++m_operationDepth;
+        return;
+    }
+    auto lock = std::make_unique<JournalLock>(m_workDir);
+    if (!lock->IsHeld())
+        throw JournalBusyError();
+    m_operation = journal().Begin(kind);
+    m_operationLock = std::move(lock);
+    m_operationDepth = 1;
+}
+
+void Catalogue::EndOperation()
+{
+    if (m_operationDepth == 0 || --m_operationDepth > 0)
+        return;
+    const qint64 operation = std::exchange(m_operation, 0);
+    // The lock goes after the entry is done, whatever happens to it.
+    const std::unique_ptr<JournalLock> lock = std::move(m_operationLock);
+    journal().Finish(operation);
+}
+
+JournalScope::~JournalScope()
+{
+    try {
+        m_catalogue.EndOperation();
+    } catch (const std::exception &) {
+        // Left Running, it is put back at the next start: never a half-known state.
+    }
 }
 
 namespace {
@@ -704,6 +919,32 @@ BadgingRead BadgingRead::Of(const QString &filePath, const QStringList &lines, c
         read.Date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     read.Size = QFileInfo(filePath).size();
     return read;
+}
+
+namespace {
+
+// The icon entries a store takes the icon of a read file from: a bundle's are its base's.
+IconChoice ChoiceOf(const BadgingRead &read, const QString &filePath, const QString &location, const BadgingInfo &info)
+{
+    return {location, info.IconsByDensity, read.Base ? filePath : QString()};
+}
+
+QString IconArchive(const BadgingRead &read, const QString &filePath)
+{
+    return read.Base ? read.Base->Path() : filePath;
+}
+
+} // namespace
+
+void BadgingRead::PrepareIcon(IconStore &icons, const QString &filePath, const AaptTool &tool)
+{
+    const BadgingInfo info = ParseBadgingLines(Lines);
+    if (!info.PackageName || info.PackageName->isEmpty() || !info.IconLocation || info.IconLocation->isEmpty())
+        return;
+    IconPackage = *info.PackageName;
+    IconLocation = *info.IconLocation;
+    Icon = std::make_shared<const PreparedIcon>(
+        icons.PrepareIconFromApk(IconArchive(*this, filePath), ChoiceOf(*this, filePath, IconLocation, info), tool));
 }
 
 void Catalogue::StoreBadging(const QString &filePath, const QStringList &lines,
@@ -815,8 +1056,13 @@ void Catalogue::StoreRead(const QString &filePath, const BadgingRead &read, cons
     if (info.Wallpaper)
         set("Wallpaper", qint64(1));
 
-    if (m_icons && !iconLocation.isEmpty() && !packageName.isEmpty())
-        m_icons->StoreIconFromApk(read.Base ? read.Base->Path() : filePath, IconChoice{iconLocation, info.IconsByDensity, read.Base ? filePath : QString()}, packageName, tool);
+    if (m_icons && !iconLocation.isEmpty() && !packageName.isEmpty()) {
+        if (read.Icon && read.IconLocation == iconLocation && read.IconPackage == packageName)
+            m_icons->StorePreparedIcon(packageName, *read.Icon);
+        else
+            m_icons->StoreIconFromApk(IconArchive(read, filePath), ChoiceOf(read, filePath, iconLocation, info),
+                                      packageName, tool);
+    }
 
     QString sql;
     if (id < 0) {

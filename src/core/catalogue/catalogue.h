@@ -4,6 +4,8 @@
 #include "catalogue/apk_signature.h"
 #include "catalogue/app_row.h"
 #include "catalogue/badging.h"
+#include "catalogue/journal.h"
+#include "catalogue/unreadable_files.h"
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "common/sqlite_db.h"
@@ -31,6 +33,7 @@ public:
 // One file as a scan reads it away from the catalogue's thread: the tool's
 // output, and the file's hash, date and size taken after the tool ran.
 class ExtractedBase;
+struct PreparedIcon;
 
 struct BadgingRead
 {
@@ -52,6 +55,22 @@ struct BadgingRead
     // Without readSignature the signature stays empty (only to measure its cost).
     static BadgingRead Of(const QString &filePath, const QStringList &lines, const FileStamp &stamp,
                           std::shared_ptr<const ExtractedBase> base = {}, bool readSignature = true);
+
+    // The icon that storing would take from the package, chosen here, beside
+    // the tool: storing then only writes it. Only when the lines name both the
+    // package and its icon (else the row's own may count). Touches no connection.
+    void PrepareIcon(IconStore &icons, const QString &filePath, const AaptTool &tool);
+    std::shared_ptr<const PreparedIcon> Icon;
+    QString IconPackage; // what the icon was chosen for
+    QString IconLocation;
+};
+
+// A file of a folder's listing, with its size and FileDateText as the listing's stat() found them.
+struct ListedFile
+{
+    QString Path;
+    qint64 Size = 0;
+    QString Date;
 };
 
 // The part of the collection a call covers: a folder, with or without its subfolders.
@@ -75,12 +94,16 @@ public:
     explicit Catalogue(const QString &folder = QString(), Presence presence = Presence::Refresh);
 
     QString DatabaseFile() const { return m_conn.FileName(); }
+    // The folder of FileInfo.db3 and of the journal beside it.
+    const QString &WorkDir() const { return m_workDir; }
     Sqlite::Connection &connection() { return m_conn; }
 
     // The icon store that StoreBadging fills; none by default.
     void SetIconStore(IconStore *icons) { m_icons = icons; }
     // The store details that GetAppList copies into each row; none by default.
     void SetPlayStore(StoreFieldsSource *play) { m_play = play; }
+    // The files that could not be read, kept beside the rows.
+    UnreadableFiles Unreadable() { return UnreadableFiles(m_conn); }
 
     void ExecSql(const QString &sql);
 
@@ -88,19 +111,39 @@ public:
     // (and, with useMD5, its hash) and the facts of its file (a row catalogued
     // before they were kept has none: its file is read once more).
     bool IsFileUnchanged(const QString &filePath, bool useMD5);
+    // IsFileUnchanged for each file of the folder's listing, by the size and date the
+    // listing found: the folder's rows are read once.
+    QList<bool> UnchangedFiles(const FolderOptions &options, const QList<ListedFile> &files, bool useMD5);
     // The present rows of the files in scope but those below a surplus_files folder inside
     // it, their statuses decided (DecideStatuses), in list order (ListsBefore); the icons
     // are the icon store's.
     AppRows GetAppList(const FolderOptions &options);
     // True when every listed file has exactly one present row, of its size and
-    // date and with its file's facts, and no present row in the folder names a
+    // date and with its file's facts, or none and is a known unreadable file
+    // (UnreadableFiles::IsKnown), and no present row in the folder names a
     // file that is not listed (rows below a surplus_files folder inside it do not count).
     bool IsFolderUnchanged(const FolderOptions &options);
+    // The same against files, the folder's ListApkFiles taken by the caller (who counts them too).
+    bool IsFolderUnchanged(const FolderOptions &options, const QStringList &files);
     // Never replaces a file: a taken name gives way to the first free of "_1",
     // "_2", ... before the extension (FirstFreeName). The file's own path counts as free, so a file reached before any
     // free name stays where it is (true, newPath its own path). False for a target
     // without a file name. newPath, when given, receives the path the file went to.
+    // The move is written to the journal before the file moves: as part of the open
+    // operation (BeginOperation), else as an operation of its own. Throws JournalBusyError,
+    // moving nothing, while another program moves files of the work folder.
     bool RenameAppFile(qint64 id, const QString &currentPath, const QString &wantedPath, QString *newPath = nullptr);
+    // The journal of the work folder, opened at its first use.
+    Journal &journal();
+    // From BeginOperation to EndOperation (JournalScope) the files that renames move are one
+    // operation of the journal, which undo puts back as a whole. Nested calls join the outer
+    // operation. Holds the journal's lock meanwhile; throws JournalBusyError when another
+    // program holds it.
+    void BeginOperation(JournalKind kind);
+    void EndOperation();
+    // Points row id at the file at to when the row names from (the update a rename makes);
+    // true when the row names to now.
+    bool MoveRowPath(qint64 id, const QString &from, const QString &to);
     // Moves the file of row id to the desktop's trash (ToTrash) or removes it for good
     // (ForGood), and then drops the row. False, with the row kept, when there is no such
     // row or the file was neither trashed nor removed: gone already, no trash for it
@@ -139,6 +182,8 @@ public:
     // of the collection and are left out. Names that are not valid UTF-8 are left out; skipped, when given,
     // receives one line for each, the name escaped, with the reason.
     static QStringList ListApkFiles(const FolderOptions &options, QStringList *skipped = nullptr);
+    // The same files, each with the size and date of its listing.
+    static QList<ListedFile> ListApkFileStamps(const FolderOptions &options, QStringList *skipped = nullptr);
     static int CountApkFiles(const FolderOptions &options);
     // Last-write time in local time, seconds rounded down to even, 19 characters;
     // empty when the file has no time.
@@ -163,6 +208,8 @@ private:
     QVector<PresenceChange> PresenceChanges();
     // The row StoreBadging writes for a file, or -1 for a new one.
     qint64 FindRowForFile(const QString &folderText, const QString &fileName, const QString &hash);
+    // Points row id at a path, which now holds its file; one transaction.
+    void StoreRowPath(qint64 id, const QString &folderText, const QString &fileName);
     // Marks every present row of the path but row id not present.
     void RetireOtherRows(const QString &folderText, const QString &fileName, qint64 id);
     void CheckSchema();
@@ -180,9 +227,29 @@ private:
     // The seam for the store details of a listed package.
     void FillStoreFields(AppRow &app);
 
+    QString m_workDir;
     Sqlite::Connection m_conn;
+    std::unique_ptr<Journal> m_journal;
+    // While an operation is open: its journal entry and the lock that keeps other programs' moves out.
+    std::unique_ptr<JournalLock> m_operationLock;
+    qint64 m_operation = 0;
+    int m_operationDepth = 0;
     IconStore *m_icons = nullptr;
     StoreFieldsSource *m_play = nullptr;
     // The folders that files were renamed into, cleared of partial copies once.
     QSet<QString> m_sweptFolders;
+};
+
+// Makes the renames while it lives one operation of the journal (Catalogue::BeginOperation).
+class JournalScope
+{
+public:
+    JournalScope(Catalogue &catalogue, JournalKind kind) : m_catalogue(catalogue) { catalogue.BeginOperation(kind); }
+    // An operation that cannot be marked done stays Running: the next start puts it back.
+    ~JournalScope();
+    JournalScope(const JournalScope &) = delete;
+    JournalScope &operator=(const JournalScope &) = delete;
+
+private:
+    Catalogue &m_catalogue;
 };

@@ -123,6 +123,10 @@ QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const
                                 const QList<qint32> &only)
 {
     QList<CleanUpMove> moves = PlanCleanUp(apps, folder, only);
+    if (moves.isEmpty())
+        return moves;
+    // One run, one operation: undo puts the whole clean-up back.
+    const JournalScope operation(catalogue, JournalKind::CleanUp);
     QHash<QString, qint64> idOf;
     for (const AppRow &app : apps)
         idOf.insert(app.FilePath + app.FileName, app.Id);

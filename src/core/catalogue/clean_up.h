@@ -43,5 +43,6 @@ QList<CleanUpMove> PlanCleanUp(const AppRows &apps, const QString &folder, const
 
 // Moves the files of PlanCleanUp through the catalogue, in list order; a file that cannot be
 // moved stays where it is. Only a name taken meanwhile sends a file elsewhere than planned.
+// The run is one operation of the journal (JournalScope).
 QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder,
                                 const QList<qint32> &only = {});

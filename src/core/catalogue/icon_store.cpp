@@ -19,6 +19,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -126,7 +127,30 @@ public:
 
     QString XmlTree(const QString &path) override
     {
-        return Run({QStringLiteral("dump"), QStringLiteral("xmltree"), m_apkFile, path});
+        if (const auto found = m_trees.constFind(path); found != m_trees.cend())
+            return *found;
+        // A run of the tool costs far more than its print: the files the drawing
+        // is likely to ask for next are printed by the same run.
+        const QStringList batch = QStringList{path} + LikelyTrees(path);
+        if (batch.size() > 1) {
+            QStringList arguments{QStringLiteral("dump"), QStringLiteral("xmltree"), m_apkFile};
+            bool cancelled = false;
+            const QStringList trees = SplitTrees(Run(arguments + batch, &cancelled));
+            if (trees.size() == batch.size()) {
+                for (qsizetype i = 0; i < batch.size(); ++i)
+                    m_trees.insert(batch.at(i), trees.at(i));
+                return trees.first();
+            }
+            // Cancelled: the scan is ending, and is not kept waiting by a second run.
+            if (cancelled)
+                return {};
+            // The tool refused or took too long on one of them: the file is asked for alone, as it would be.
+        }
+        const QString tree = Run({QStringLiteral("dump"), QStringLiteral("xmltree"), m_apkFile, path});
+        // A failed run is not kept: a later request runs the tool again.
+        if (!tree.isEmpty())
+            m_trees.insert(path, tree);
+        return tree;
     }
 
     const ResourceTable &Resources() override
@@ -139,9 +163,67 @@ public:
     }
 
 private:
+    // The prints of several files, split where each begins: every line of a
+    // file's print but its first is indented. None when the split is not clean.
+    static QStringList SplitTrees(const QString &text)
+    {
+        QStringList trees;
+        if (text.isEmpty() || text.front().isSpace())
+            return trees;
+        qsizetype start = 0;
+        for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0 && at + 1 < text.size();
+             at = text.indexOf(QLatin1Char('\n'), at + 1)) {
+            if (!text.at(at + 1).isSpace()) {
+                trees << text.mid(start, at + 1 - start);
+                start = at + 1;
+            }
+        }
+        trees << text.mid(start);
+        return trees;
+    }
+
+    // Compiled XML files that the drawing of path may read next, not printed yet:
+    // in a package with few XML drawables all of them, else those that the
+    // prints so far refer to. Only once the package's resources are read.
+    QStringList LikelyTrees(const QString &path)
+    {
+        QStringList likely;
+        if (!m_resources)
+            return likely;
+        if (!m_listed) {
+            m_listed = true;
+            static const QRegularExpression drawable(QStringLiteral("^res/(drawable|mipmap)[^/]*/[^/]+\\.xml$"));
+            for (const QString &name : m_apk.Names()) {
+                if (drawable.match(name).hasMatch())
+                    m_xmlDrawables.insert(name);
+            }
+        }
+        const auto add = [&](const QString &file) {
+            if (file != path && !m_trees.contains(file) && !likely.contains(file) && m_xmlDrawables.contains(file)
+                && likely.size() < MaxTreesPerRun - 1)
+                likely << file;
+        };
+        if (m_xmlDrawables.size() <= MaxTreesPerRun) {
+            for (const QString &file : std::as_const(m_xmlDrawables))
+                add(file);
+            likely.sort();
+            return likely;
+        }
+        static const QRegularExpression reference(QStringLiteral("=@0x([0-9a-f]{8})"));
+        for (const QString &tree : std::as_const(m_trees)) {
+            for (const QRegularExpressionMatch &m : reference.globalMatch(tree)) {
+                for (const ResourceTable::ResourceEntry &entry : m_resources->Entries(m.captured(1).toUInt(nullptr, 16))) {
+                    if (entry.Value.Kind == XmlValue::String)
+                        add(entry.Value.Text);
+                }
+            }
+        }
+        return likely;
+    }
+
     // The tool's output; empty when it failed, took too long or printed too much:
     // the icon is then not drawn and the scan goes on.
-    QString Run(const QStringList &arguments) const
+    QString Run(const QStringList &arguments, bool *cancelled = nullptr) const
     {
         if (m_aapt.Location.isEmpty())
             return {};
@@ -153,9 +235,18 @@ private:
         // same moment to finish as its badging did; it is not read again later.
         options.cancel = m_aapt.Cancel;
         options.cancelGraceMs = 5000;
+        options.abandon = m_aapt.Abandon;
         const ToolRun run = RunTool(m_aapt.Location, arguments, options);
+        if (cancelled)
+            *cancelled = run.End == ToolRun::Cancelled;
         return run.Succeeded() ? QString::fromUtf8(run.Output) : QString();
     }
+
+    // Files printed by one run at most; the drawing reads at most 16 in all.
+    static constexpr qsizetype MaxTreesPerRun = 8;
+    QHash<QString, QString> m_trees;  // prints by entry
+    QSet<QString> m_xmlDrawables;     // the package's
+    bool m_listed = false;            // m_xmlDrawables is known
 
     const ApkArchive &m_apk;
     const QString m_apkFile;
@@ -318,6 +409,44 @@ void IconStore::StoreIconFromApk(const QString &apkFile, const QString &iconLoca
 void IconStore::StoreIconFromApk(const QString &apkFile, const IconChoice &choice, const QString &packageName,
                                         const AaptTool &aapt)
 {
+    StorePreparedIcon(packageName, PrepareIconFromApk(apkFile, choice, aapt));
+}
+
+void IconStore::StorePreparedIcon(const QString &packageName, const PreparedIcon &icon)
+{
+    if (icon.Error)
+        std::rethrow_exception(icon.Error);
+    if (icon.Encoded)
+        WriteIcon(packageName, *icon.Encoded);
+    Report(packageName, icon.Choice);
+}
+
+PreparedIcon IconStore::PrepareIconFromApk(const QString &apkFile, const IconChoice &choice, const AaptTool &aapt)
+{
+    PreparedIcon icon;
+    try {
+        icon = ChooseIcon(apkFile, choice, aapt);
+    } catch (...) {
+        icon.Error = std::current_exception();
+    }
+    return icon;
+}
+
+PreparedIcon IconStore::ChooseIcon(const QString &apkFile, const IconChoice &choice, const AaptTool &aapt)
+{
+    PreparedIcon icon;
+    // The icon that the bytes give, with the report of it; false when they give none.
+    const auto take = [&icon](QByteArray bytes, const QString &told) {
+        icon.Encoded = EncodeIcon(std::move(bytes));
+        if (!icon.Encoded)
+            return false;
+        icon.Choice = told;
+        return true;
+    };
+    const auto none = [&icon](const QString &told) {
+        icon.Choice = told;
+        return icon;
+    };
     const ApkArchive apk(apkFile);
     // Densities from the densest down; then the entries for no density and any
     // density (65535, 65534), which say nothing about sharpness; then the icon
@@ -336,15 +465,11 @@ void IconStore::StoreIconFromApk(const QString &apkFile, const IconChoice &choic
             continue;
         tried.insert(entry);
         QByteArray bytes = apk.Read(entry, MaxIconEntrySize);
-        if (DetectImageType(bytes) != ImageTypeNone && StoreIconBytes(packageName, std::move(bytes))) {
-            Report(packageName, QStringLiteral("%1: %2").arg(entry, why));
-            return;
-        }
+        if (DetectImageType(bytes) != ImageTypeNone && take(std::move(bytes), QStringLiteral("%1: %2").arg(entry, why)))
+            return icon;
     }
-    if (choice.Location.isEmpty()) {
-        Report(packageName, QStringLiteral("no icon: the badging names none"));
-        return;
-    }
+    if (choice.Location.isEmpty())
+        return none(QStringLiteral("no icon: the badging names none"));
 
     ApkDrawableSource source(apk, apkFile, aapt, *this);
     const QByteArray located = apk.Read(choice.Location, MaxIconEntrySize);
@@ -354,10 +479,9 @@ void IconStore::StoreIconFromApk(const QString &apkFile, const IconChoice &choic
     if (IsCompiledXml(located)) {
         // Beyond its budget, or cancelled, the drawing gives nothing and a raster is looked for.
         drawn = DrawXmlIcon(choice.Location, source, DrawnIconSize, aapt.Cancel, {}, &leftOut);
-        if (!drawn.isNull() && leftOut.isEmpty() && StoreIconBytes(packageName, EncodeImage(drawn, "PNG"))) {
-            Report(packageName, QStringLiteral("%1: drawn from its XML").arg(choice.Location));
-            return;
-        }
+        if (!drawn.isNull() && leftOut.isEmpty()
+            && take(EncodeImage(drawn, "PNG"), QStringLiteral("%1: drawn from its XML").arg(choice.Location)))
+            return icon;
         because = drawn.isNull() ? QStringLiteral("its XML cannot be drawn")
                                  : QStringLiteral("its XML is drawn without %1").arg(leftOut);
     } else {
@@ -378,18 +502,16 @@ void IconStore::StoreIconFromApk(const QString &apkFile, const IconChoice &choic
             const QSize size = QImageReader(&buffer).size();
             if (size.isValid() && std::min(size.width(), size.height()) < minSide)
                 continue;
-            if (StoreIconBytes(packageName, std::move(bytes))) {
-                Report(packageName, QStringLiteral("%1%2: densest raster of the same resource (%3), as %4 (%5)")
-                                        .arg(where, c.Entry, DensityText(c.Density), choice.Location, because));
+            if (take(std::move(bytes), QStringLiteral("%1%2: densest raster of the same resource (%3), as %4 (%5)")
+                                           .arg(where, c.Entry, DensityText(c.Density), choice.Location, because)))
                 return true;
-            }
         }
         return false;
     };
     // Read only when the badging's own entries gave nothing.
     const ResourceTable &table = source.Resources();
     if (tryRasters(apk, SameResourceRasters(apk.Names(), table, choice.Location), QString()))
-        return;
+        return icon;
 
     if (!choice.Bundle.isEmpty()) {
         // A bundle keeps the rasters of each density in a split of its own.
@@ -400,19 +522,18 @@ void IconStore::StoreIconFromApk(const QString &apkFile, const IconChoice &choic
                 if (inner.IsOpen()
                     && tryRasters(inner, SameResourceRasters(inner.Names(), table, choice.Location),
                                   split.Entry + QLatin1Char('!')))
-                    return;
+                    return icon;
             }
         } catch (const FileError &) {
             // A bundle that can no longer be read keeps the base's own choice.
         }
     }
-    if (!drawn.isNull() && StoreIconBytes(packageName, EncodeImage(drawn, "PNG"))) {
-        Report(packageName, QStringLiteral("%1: drawn without %2, as no raster of at least %3 pixels exists")
-                                .arg(choice.Location, leftOut).arg(minSide));
-        return;
-    }
-    Report(packageName, QStringLiteral("no icon: %1 gives no picture, as %2, and no raster of it exists")
-                            .arg(choice.Location, because));
+    if (!drawn.isNull()
+        && take(EncodeImage(drawn, "PNG"), QStringLiteral("%1: drawn without %2, as no raster of at least %3 pixels exists")
+                                               .arg(choice.Location, leftOut).arg(minSide)))
+        return icon;
+    return none(QStringLiteral("no icon: %1 gives no picture, as %2, and no raster of it exists")
+                    .arg(choice.Location, because));
 }
 
 void IconStore::Report(const QString &packageName, const QString &choice) const
@@ -440,6 +561,7 @@ std::shared_ptr<const ResourceTable> IconStore::FrameworkResources(const AaptToo
         options.timeoutMs = qint64(aapt.TimeoutSeconds) * 1000;
         options.cancel = aapt.Cancel;
         options.cancelGraceMs = 5000;
+        options.abandon = aapt.Abandon;
         const ToolRun run = RunTool(aapt.Location,
                                     {QStringLiteral("dump"), QStringLiteral("--values"), QStringLiteral("resources"),
                                      FrameworkResFile()},
@@ -460,16 +582,33 @@ void IconStore::StoreIcon(const QString &packageName, QByteArray bytes)
 
 bool IconStore::StoreIconBytes(const QString &packageName, QByteArray bytes)
 {
-    if (DetectImageType(bytes) == ImageTypeNone)
+    const std::optional<EncodedIcon> icon = EncodeIcon(std::move(bytes));
+    if (!icon)
         return false;
+    WriteIcon(packageName, *icon);
+    return true;
+}
+
+std::optional<EncodedIcon> IconStore::EncodeIcon(QByteArray bytes)
+{
+    if (DetectImageType(bytes) == ImageTypeNone)
+        return std::nullopt;
     // Trims a JPEG to its end marker; the trimmed bytes are what is kept.
     const QImage image = LoadImageAsBitmap(bytes);
     const QImage small = ScaleBitmapToFit(16, 16, image);
     const QImage large = ScaleBitmapToFit(32, 32, image);
     if (small.isNull() || large.isNull())
-        return false; // undecodable, or refused as too large to decode
-    const QString hash = HashText(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+        return std::nullopt; // undecodable, or refused as too large to decode
+    EncodedIcon icon;
+    icon.Hash = HashText(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+    icon.Bytes = std::move(bytes);
+    icon.Small = EncodeImage(small, "BMP");
+    icon.Large = EncodeImage(large, "BMP");
+    return icon;
+}
 
+void IconStore::WriteIcon(const QString &packageName, const EncodedIcon &icon)
+{
     m_conn.CommitIfActive();
     Sqlite::Transaction tx(m_conn);
     qint64 id = -1;
@@ -485,15 +624,14 @@ bool IconStore::StoreIconBytes(const QString &packageName, QByteArray bytes)
                : QStringLiteral("UPDATE Icons SET PackageName = ?, Icon = ?, Icon16x16 = ?, Icon32x32 = ?, IconHash = ? "
                                 "WHERE Id = ?"));
     write.Bind(1, packageName);
-    write.Bind(2, bytes);
-    write.Bind(3, EncodeImage(small, "BMP"));
-    write.Bind(4, EncodeImage(large, "BMP"));
-    write.Bind(5, hash);
+    write.Bind(2, icon.Bytes);
+    write.Bind(3, icon.Small);
+    write.Bind(4, icon.Large);
+    write.Bind(5, icon.Hash);
     if (id >= 0)
         write.Bind(6, id);
     write.Step();
     tx.Commit();
-    return true;
 }
 
 QImage IconStore::LoadIcon16(const QString &packageName)

@@ -10,9 +10,11 @@
 #include <QMap>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // The icon entries that a package's badging names.
 struct IconChoice
@@ -21,6 +23,23 @@ struct IconChoice
     QMap<int, QString> ByDensity;     // of the application-icon-NNN lines
     // The bundle a base was copied out of: its density splits may hold the rasters.
     QString Bundle;
+};
+
+// An icon as stored: the package's image, fitted to 16 and 32 pixels as BMP, and its hash.
+struct EncodedIcon
+{
+    QByteArray Bytes;
+    QByteArray Small;
+    QByteArray Large;
+    QString Hash;
+};
+
+// What StoreIconFromApk stores, chosen and encoded away from the store's connection.
+struct PreparedIcon
+{
+    std::optional<EncodedIcon> Encoded; // none: no entry gave a picture
+    QString Choice;                     // which entry gave it and why, or why none did
+    std::exception_ptr Error;           // what choosing threw, thrown again when it is stored
 };
 
 // The icon store, IconCache.db3: one icon per package, unscaled and fitted to 16 and 32 pixels.
@@ -55,6 +74,12 @@ public:
     // these gives a picture. Throws FileError when the file is no ZIP archive.
     void StoreIconFromApk(const QString &apkFile, const IconChoice &choice, const QString &packageName,
                           const AaptTool &aapt = {});
+    // StoreIconFromApk in two halves: the choice, reading, drawing and encoding,
+    // which touches no connection and may run on any thread (the platform's
+    // resources are read once per store, under a lock); and the write and the
+    // choice's report, on the store's own thread.
+    PreparedIcon PrepareIconFromApk(const QString &apkFile, const IconChoice &choice, const AaptTool &aapt = {});
+    void StorePreparedIcon(const QString &packageName, const PreparedIcon &icon);
     // Told, for every package whose icon is looked for, which entry gave it and why
     // (or why none did). Called on the thread that stores; set before a scan starts.
     using ChoiceReport = std::function<void(const QString &packageName, const QString &choice)>;
@@ -74,6 +99,11 @@ public:
 private:
     // StoreIcon; whether the bytes were stored.
     bool StoreIconBytes(const QString &packageName, QByteArray bytes);
+    // None when the bytes hold no recognised, decodable image.
+    static std::optional<EncodedIcon> EncodeIcon(QByteArray bytes);
+    void WriteIcon(const QString &packageName, const EncodedIcon &icon);
+    // PrepareIconFromApk, throwing.
+    PreparedIcon ChooseIcon(const QString &apkFile, const IconChoice &choice, const AaptTool &aapt);
     void CheckSchema();
     void CreateSchema();
 

@@ -4,6 +4,7 @@
 #include "catalogue/bundle.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/icon_store.h"
+#include "catalogue/unreadable_files.h"
 #include "common/errors.h"
 #include "common/sqlite_db.h"
 
@@ -11,14 +12,16 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaMethod>
+#include <QSet>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
-#include <future>
+#include <mutex>
 #include <memory>
 
 #include <sys/resource.h>
@@ -82,6 +85,7 @@ struct ScanWorker::FileRead
 {
     std::optional<BadgingRead> Badging; // none: the tool printed nothing, or its run was cancelled
     std::exception_ptr Error;            // what reading threw, thrown again when the file is stored
+    FileStamp Stamp;                     // the file's before it was read
 };
 
 ScanWorker::ScanWorker(const QString &folder, bool recurse, const QString &workDir,
@@ -99,10 +103,16 @@ void ScanWorker::ReportProgress(bool flush)
         return;
     }
     m_reports.append({m_index, m_total, m_currentFile, m_failed, m_failReason});
-    // Reports wait at most a moment, so that progress still moves while the
-    // unchanged files go by.
+    // Handed over at most every ReportBatchMs (and before a wait for a tool),
+    // so that neither a run of unchanged files nor a fast parallel scan costs
+    // the front end a call per file.
     if (flush || m_sinceFlush.elapsed() >= ReportBatchMs || m_reports.size() >= MaxReportBatch)
         FlushReports();
+}
+
+qint64 ScanWorker::ReportWaitMs() const
+{
+    return std::max<qint64>(0, ReportBatchMs - m_sinceFlush.elapsed());
 }
 
 void ScanWorker::FlushReports()
@@ -126,16 +136,57 @@ void ScanWorker::Execute()
     icons.SetChoiceReport(m_iconChoiceReport);
     catalogue.SetIconStore(&icons);
     m_catalogue = &catalogue;
+    // The helper threads only choose icons with it (PrepareIcon): they never touch its connection.
+    m_icons = &icons;
     struct ForgetCatalogue
     {
-        Catalogue *&Held;
-        ~ForgetCatalogue() { Held = nullptr; }
-    } forgetCatalogue{m_catalogue};
-    QStringList files = Catalogue::ListApkFiles({.Folder = m_folder, .IncludeSubfolders = m_recurse}, &m_skippedFiles);
-    // Made for every scan: making it also removes what a crashed scan left.
-    // Without it only the bundles fail; the plain packages are still read.
+        ScanWorker &Worker;
+        ~ForgetCatalogue()
+        {
+            Worker.m_catalogue = nullptr;
+            Worker.m_icons = nullptr;
+        }
+    } forgetCatalogue{*this};
+    const FolderOptions scope{.Folder = m_folder, .IncludeSubfolders = m_recurse};
+    const QList<ListedFile> listed = Catalogue::ListApkFileStamps(scope, &m_skippedFiles);
+    QStringList files;
+    for (const ListedFile &file : listed)
+        files << file.Path;
+    // Told by the listing's stamps against the folder's rows, read once.
+    QList<bool> unchanged = m_catalogue->UnchangedFiles(scope, listed, m_useMD5);
+    // A file known to be unreadable, and still as it was, is not read again.
+    if (!m_retryUnreadable) {
+        // One read of the few kept, not a statement for each file.
+        QStringList candidates;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (!unchanged.at(i))
+                candidates << files.at(i);
+        }
+        QSet<QString> known;
+        if (!candidates.isEmpty()) {
+            for (const UnreadableFiles::Entry &e : m_catalogue->Unreadable().Known(candidates))
+                known.insert(e.Path);
+        }
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (!unchanged.at(i) && known.contains(files.at(i)))
+                unchanged[i] = true;
+        }
+    }
+    // The files to read, in listing order, found before any is read: the
+    // runs go to them however far apart they lie.
+    QList<int> changed;
+    for (int i = 0; i < files.size(); ++i) {
+        if (!unchanged.at(i))
+            changed << i;
+    }
+    // Made only when a bundle is to be read; what a crashed scan left is
+    // removed by every scan. Without it only the bundles fail; the plain
+    // packages are still read.
     try {
-        m_scratch = std::make_unique<BundleScratch>();
+        if (std::any_of(changed.cbegin(), changed.cend(), [&](int i) { return IsBundleFile(files.at(i)); }))
+            m_scratch = std::make_unique<BundleScratch>();
+        else
+            BundleScratch::RemoveStale();
     } catch (const QuillboxError &e) {
         m_scratchError = e.message();
     }
@@ -153,14 +204,15 @@ void ScanWorker::Execute()
     BatchGuard batch(*m_catalogue);
     QElapsedTimer sinceCommit;
     sinceCommit.start();
+    bool uncommitted = false; // a file was stored since the last commit
     const auto commitBatch = [&] {
         m_catalogue->CommitStoreBatch();
         sinceCommit.restart();
+        uncommitted = false;
     };
-    const auto finishFile = [&](int index, bool read) {
+    const auto finishFile = [&](int index) {
         m_currentFile = files.at(index);
-        // A file that was read took long enough for its report to go at once.
-        ReportProgress(read);
+        ReportProgress(false);
         ++m_index;
         if (sinceCommit.elapsed() >= BatchCommitMs)
             commitBatch();
@@ -168,92 +220,112 @@ void ScanWorker::Execute()
 
     // Taken now: the descriptors open are those of the scan about to run.
     const int jobs = JobsForOpenFiles(m_jobs);
-    if (jobs == 1) {
-        while (!Terminated() && m_index < files.size()) {
-            const QString &file = files.at(m_index);
-            std::optional<FileRead> read;
-            if (m_scratch)
-                m_scratch->Reach(m_index);
-            if (!m_catalogue->IsFileUnchanged(file, m_useMD5)) {
-                // Nothing is left uncommitted or unreported while the tool runs, however long it takes.
-                commitBatch();
-                FlushReports();
-                read = ReadFile(file, m_index, {});
-            }
-            const bool wasRead = read.has_value();
-            ProcessFile(file, std::move(read));
-            finishFile(m_index, wasRead);
+    // Up to jobs runs at once; a finished one waits for its file's turn to be
+    // stored, and at most waitingMax do (so a slow store bounds the reads held).
+    const qsizetype waitingMax = 2 * jobs;
+    struct ReadJob
+    {
+        std::optional<FileRead> Result; // set when done, under the lock
+    };
+    std::mutex lock;
+    std::condition_variable wake; // a run has ended
+    int running = 0;             // under the lock
+    std::deque<std::shared_ptr<ReadJob>> started; // not yet stored, in listing order
+    qsizetype nextStart = 0;                      // into changed
+    std::atomic<bool> abandoned{false};
+    const CancelCheck abandon = [&abandoned] { return abandoned.load(); };
+    QThreadPool pool;
+    pool.setMaxThreadCount(jobs);
+    // Left in any way, the runs ahead are ended and waited for: no tool outlives the scan.
+    struct EndRuns
+    {
+        std::atomic<bool> &Abandoned;
+        QThreadPool &Pool;
+        ~EndRuns()
+        {
+            Abandoned = true;
+            Pool.waitForDone();
         }
-    } else {
-        struct ReadJob
-        {
-            std::promise<FileRead> Promise;
-            std::future<FileRead> Result = Promise.get_future();
-        };
-        struct Pending
-        {
-            int Index;
-            std::shared_ptr<ReadJob> Job; // none: the file is unchanged
-        };
-        std::atomic<bool> abandoned{false};
-        const CancelCheck abandon = [&abandoned] { return abandoned.load(); };
-        QThreadPool pool;
-        pool.setMaxThreadCount(jobs);
-        // Left in any way, the runs ahead are ended and waited for: no tool outlives the scan.
-        struct EndRuns
-        {
-            std::atomic<bool> &Abandoned;
-            QThreadPool &Pool;
-            ~EndRuns()
+    } endRuns{abandoned, pool};
+    const auto startRuns = [&] {
+        while (!Terminated() && nextStart < changed.size()) {
             {
-                Abandoned = true;
-                Pool.waitForDone();
+                const std::lock_guard guard(lock);
+                if (running >= jobs || qsizetype(started.size()) - running >= waitingMax)
+                    return;
+                ++running;
             }
-        } endRuns{abandoned, pool};
-        std::deque<Pending> pending;
-        // Unchanged files ahead cost a line each; the bound keeps a long run of them short.
-        const size_t lookahead = size_t(std::max(64, 4 * jobs));
-        int next = 0;
-        int reading = 0; // jobs started and not yet stored: never more than jobs
-        while (!Terminated() && m_index < files.size()) {
-            while (next < files.size() && reading < jobs && pending.size() < lookahead && !Terminated()) {
-                const QString &file = files.at(next);
-                if (m_catalogue->IsFileUnchanged(file, m_useMD5)) {
-                    pending.push_back({next++, nullptr});
-                    continue;
+            auto job = std::make_shared<ReadJob>();
+            started.push_back(job);
+            const int order = changed.at(nextStart++);
+            pool.start([this, job, file = files.at(order), order, abandon, &lock, &wake, &running] {
+                FileRead read;
+                try {
+                    read = ReadFile(file, order, abandon);
+                } catch (...) {
+                    read.Error = std::current_exception();
                 }
-                auto job = std::make_shared<ReadJob>();
-                pool.start([this, job, file, order = next, abandon] {
-                    try {
-                        job->Promise.set_value(ReadFile(file, order, abandon));
-                    } catch (...) {
-                        job->Promise.set_exception(std::current_exception());
-                    }
-                });
-                ++reading;
-                pending.push_back({next++, job});
-            }
-            const Pending head = pending.front();
-            pending.pop_front();
-            // Its base may take room that the bases of the files after it hold.
-            if (m_scratch)
-                m_scratch->Reach(head.Index);
-            std::optional<FileRead> read;
-            if (head.Job) {
-                // Nothing is left uncommitted while the worker waits for a tool.
-                if (head.Job->Result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                {
+                    const std::lock_guard guard(lock);
+                    job->Result = std::move(read);
+                    --running;
+                }
+                wake.notify_all();
+            });
+        }
+    };
+    // How long the worker may wait before the gathered reports or the stores are due; -1: nothing is.
+    const auto dueMs = [&]() -> qint64 {
+        qint64 ms = -1;
+        if (!m_reports.isEmpty())
+            ms = ReportWaitMs();
+        if (uncommitted) {
+            const qint64 commitMs = std::max<qint64>(0, BatchCommitMs - sinceCommit.elapsed());
+            ms = ms < 0 ? commitMs : std::min(ms, commitMs);
+        }
+        return ms;
+    };
+    while (!Terminated() && m_index < files.size()) {
+        startRuns();
+        // Its base may take room that the bases of the files after it hold.
+        if (m_scratch)
+            m_scratch->Reach(m_index);
+        std::optional<FileRead> read;
+        if (!unchanged.at(m_index)) {
+            const std::shared_ptr<ReadJob> job = started.front();
+            started.pop_front();
+            std::unique_lock guard(lock);
+            while (!job->Result) {
+                const qint64 ms = dueMs();
+                bool due = ms == 0;
+                if (ms < 0)
+                    wake.wait(guard);
+                else if (ms > 0)
+                    due = wake.wait_for(guard, std::chrono::milliseconds(ms)) == std::cv_status::timeout;
+                const bool done = job->Result.has_value();
+                guard.unlock();
+                // Nothing is left uncommitted or unreported for long while the worker waits for a tool.
+                if (due && !done) {
                     commitBatch();
                     FlushReports();
                 }
-                read = head.Job->Result.get();
-                --reading;
+                // A run that ended gives its place to the next file at once.
+                startRuns();
+                guard.lock();
             }
-            const bool wasRead = read.has_value();
-            ProcessFile(files.at(head.Index), std::move(read));
-            finishFile(head.Index, wasRead);
+            read = std::move(job->Result);
+            guard.unlock();
+            uncommitted = true;
         }
+        ProcessFile(files.at(m_index), std::move(read));
+        finishFile(m_index);
     }
+    // Only files that are there stay known as unreadable.
+    m_catalogue->Unreadable().ForgetGone();
     batch.End();
+    QList<UnreadableFiles::Entry> known = m_catalogue->Unreadable().Known(files);
+    known.removeIf([this](const UnreadableFiles::Entry &e) { return m_failedNow.contains(e.Path); });
+    m_knownUnreadable = UnreadableFiles::Lines(known);
     // Files removed or renamed since the catalogue opened are no longer
     // present, so the list after the scan never shows a file that is gone.
     m_catalogue->RefreshFileExists();
@@ -272,11 +344,12 @@ ScanWorker::FileRead ScanWorker::ReadFile(const QString &filePath, int order, co
     FileRead read;
     try {
         const FileStamp stamp = FileStamp::Of(filePath);
+        read.Stamp = stamp;
         std::shared_ptr<ExtractedBase> base;
         QStringList lines;
         if (IsBundleFile(filePath)) {
             if (!m_scratch)
-                throw FileError(m_scratchError);
+                throw MomentaryFileError(m_scratchError);
             // Cancelled while copied out: not read.
             base = m_scratch->ExtractBase(filePath, m_aaptLocation, m_aaptTimeout, InterruptionCheck(), abandon, order);
             if (!base)
@@ -286,9 +359,15 @@ ScanWorker::FileRead ScanWorker::ReadFile(const QString &filePath, int order, co
         } else {
             lines = RunBadging(m_aaptLocation, filePath, m_aaptTimeout, InterruptionCheck(), abandon);
         }
-        // The signature is read here too, beside the tool: the storing thread only writes.
-        if (!lines.isEmpty())
+        // The signature and the icon are read here too, beside the tool: the storing thread only writes.
+        if (!lines.isEmpty()) {
             read.Badging = BadgingRead::Of(filePath, lines, stamp, std::move(base), m_readSignatures);
+            // A run ahead that is abandoned ends at once, without the grace of the file in hand.
+            const CancelCheck interrupted = InterruptionCheck();
+            const CancelCheck cancel = [interrupted, abandon] { return interrupted() || IsCancelled(abandon); };
+            if (m_icons)
+                read.Badging->PrepareIcon(*m_icons, filePath, {m_aaptLocation, m_aaptTimeout, cancel, abandon});
+        }
     } catch (...) {
         read.Error = std::current_exception();
     }
@@ -304,9 +383,15 @@ void ScanWorker::ProcessFile(const QString &filePath, std::optional<FileRead> re
     }
     // A problem of this one file makes it a failed file and the scan goes on;
     // an error of the catalogue itself (or of starting the tool) ends the scan.
-    const auto fail = [this](const QString &reason) {
+    // A failure of what the file holds is kept, so that the file is not read
+    // again while it stays as it is; one of the moment is not.
+    const auto fail = [&](const QString &reason, bool keep) {
         m_failed = true;
         m_failReason = reason;
+        if (keep && read) {
+            m_catalogue->Unreadable().Remember(filePath, read->Stamp, reason);
+            m_failedNow.insert(filePath);
+        }
     };
     // A file that keeps changing under the tool (still being written) is
     // failed after a few reads; the next scan takes it.
@@ -324,10 +409,10 @@ void ScanWorker::ProcessFile(const QString &filePath, std::optional<FileRead> re
                 if (Terminated())
                     m_failed = false;
                 else
-                    fail(QStringLiteral("aapt printed nothing: not a package it can read"));
+                    fail(QStringLiteral("aapt printed nothing: not a package it can read"), true);
                 return;
             }
-            m_catalogue->StoreBadging(filePath, *read->Badging, {m_aaptLocation, m_aaptTimeout, InterruptionCheck()});
+            m_catalogue->StoreBadging(filePath, *read->Badging, {m_aaptLocation, m_aaptTimeout, InterruptionCheck(), {}});
         } catch (const FileChangedError &e) {
             // Cancelled before it was read again: not read, so not failed.
             if (Terminated()) {
@@ -336,10 +421,13 @@ void ScanWorker::ProcessFile(const QString &filePath, std::optional<FileRead> re
             }
             if (attempt < MaxReadsOfChangingFile && QFileInfo::exists(filePath))
                 continue;
-            fail(e.message());
+            fail(e.message(), false);
+            return;
+        } catch (const MomentaryFileError &e) {
+            fail(e.message(), false);
             return;
         } catch (const FileError &e) {
-            fail(e.message());
+            fail(e.message(), true);
             return;
         } catch (const Sqlite::SqliteError &) {
             throw;
@@ -347,9 +435,10 @@ void ScanWorker::ProcessFile(const QString &filePath, std::optional<FileRead> re
             // A file removed while it was being read is a failed file, not the end of the scan.
             if (QFileInfo::exists(filePath))
                 throw;
-            fail(QStringLiteral("the file was removed while it was read"));
+            fail(QStringLiteral("the file was removed while it was read"), false);
             return;
         }
+        m_catalogue->Unreadable().Forget(filePath);
         m_failed = false;
         return;
     }

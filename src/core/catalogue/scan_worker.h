@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,10 +26,12 @@ struct ProgressReport
 };
 
 // Brings the catalogue up to date with one folder on a worker thread. Reports
-// progress through OnProgress (connect it blocking-queued, so the worker waits
-// for the handler), reads the interruption request between files (a running
-// aapt gets a few seconds' grace), and deletes itself after its finished()
-// signal has been delivered.
+// progress through OnProgressBatch (connect it queued: the reports are handed
+// over by value, at most every 50 ms, and the worker goes on meanwhile) or
+// through OnProgress (connect it blocking-queued, so the worker waits for the
+// handler), reads the interruption request between files (a running aapt gets
+// a few seconds' grace), and deletes itself after its finished() signal has
+// been delivered, after every report.
 //
 // With jobs above 1, up to that many files are read (aapt and the hash) on
 // helper threads ahead of the file being stored; the worker alone writes the
@@ -56,8 +59,11 @@ public:
     // Off: files are catalogued without their signature, to measure what reading
     // it costs a scan. Set before start; on by default.
     void SetReadSignatures(bool read) { m_readSignatures = read; }
+    // On: the files known to be unreadable (UnreadableFiles) are read again
+    // like changed ones. Set before start; off by default.
+    void SetRetryUnreadable(bool retry) { m_retryUnreadable = retry; }
 
-    // Valid during a report and in the end notification.
+    // Valid during a blocking report and in the end notification.
     const QString &Folder() const { return m_folder; }
     const QString &CurrentFile() const { return m_currentFile; }
     bool Recurse() const { return m_recurse; }
@@ -66,18 +72,21 @@ public:
     bool Failed() const { return m_failed; }
     // Why the last file handled failed; empty when it did not.
     const QString &FailReason() const { return m_failReason; }
-    // One line per name the listing left out (escaped, with the reason); the
-    // closing report is the one to show them with.
+    // One line per name the listing left out (escaped, with the reason); set
+    // before the first report, so any report's handler may read it.
     const QStringList &SkippedFiles() const { return m_skippedFiles; }
+    // The files in scope known to be unreadable that this scan did not fail
+    // again, as "path: reason", sorted by path; set before the closing report.
+    const QStringList &KnownUnreadable() const { return m_knownUnreadable; }
     // Given to the icon store of the scan: which entry each icon came from and why.
     // Set before start; called on the worker's thread.
     void SetIconChoiceReport(IconStore::ChoiceReport report) { m_iconChoiceReport = std::move(report); }
 
 signals:
     void OnProgress(int index, int total, const QString &fileName, bool failed);
-    // The same reports in the same order, several per call: while a run of
-    // unchanged files goes by, one wait on the handler instead of one per file.
-    // When a handler is connected to it at the start, OnProgress is not emitted.
+    // The same reports in the same order, several per call: those gathered in
+    // 50 ms, or before the worker waits for a tool. When a handler is connected
+    // to it at the start, OnProgress is not emitted.
     void OnProgressBatch(const QList<ProgressReport> &reports);
 
 protected:
@@ -95,6 +104,8 @@ private:
     // flush: hand over the gathered reports now (else they may wait a moment).
     void ReportProgress(bool flush = true);
     void FlushReports();
+    // How long the gathered reports may still wait.
+    qint64 ReportWaitMs() const;
 
     const QString m_folder;
     QString m_currentFile;
@@ -104,12 +115,16 @@ private:
     bool m_failed = false;
     QString m_failReason;
     QStringList m_skippedFiles;
+    QStringList m_knownUnreadable;
+    QSet<QString> m_failedNow; // kept as unreadable by this scan
+    bool m_retryUnreadable = false;
     bool m_listed = false;
     bool m_batchReports = false;
     QList<ProgressReport> m_reports; // gathered, not yet handed over
     QElapsedTimer m_sinceFlush;
     const QString m_workDir;
     Catalogue *m_catalogue = nullptr; // this thread's own, while Execute runs
+    IconStore *m_icons = nullptr;      // the same
     const QString m_aaptLocation;
     const bool m_useMD5;
     const int m_aaptTimeout;

@@ -29,6 +29,15 @@ public:
     using QuillboxError::QuillboxError;
 };
 
+// A file that failed for a want of this moment (no descriptor left, no room in
+// the temporary folder), not for what it holds: it is read again at the next
+// scan, not kept as unreadable.
+class MomentaryFileError : public FileError
+{
+public:
+    using FileError::FileError;
+};
+
 // The message a user is shown for an error caught as std::exception: a
 // QuillboxError's own message, a note for memory that ran out, else what() in
 // the local encoding.

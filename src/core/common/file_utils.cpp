@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -258,4 +259,13 @@ FileStamp FileStamp::Of(const QString &path)
     stamp.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.ChangedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return stamp;
+}
+
+void ReadTimeZoneOnce()
+{
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    // Without the file the C library takes UTC, and so does this.
+    qputenv("TZ", QFileInfo::exists(QStringLiteral("/etc/localtime")) ? ":/etc/localtime" : "UTC0");
+    ::tzset();
 }

@@ -17,6 +17,11 @@ MoveResult MoveFileNoReplace(const QString &source, const QString &target);
 // running copy still holds).
 void RemovePartialCopies(const QString &folder);
 
+// Sets TZ, when unset, to the system's zone file: mktime() (which libzip calls
+// for every entry of an archive it opens) looks at the file again at every
+// call while TZ is unset. Call it first in main, before any thread starts.
+void ReadTimeZoneOnce();
+
 // True when something (a file, a folder, even a dangling link) has that name.
 bool PathTaken(const QString &path);
 

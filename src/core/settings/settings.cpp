@@ -156,6 +156,8 @@ const Setting &settingOf(Settings::Key key)
         {Key::RibbonInterface,           u"RibbonInterface",           u"Value",          Flag,   true},
         {Key::RibbonTheme,               u"RibbonTheme",               u"Value",          Choice, Silver, Azure, Silver},
         {Key::GridSizeSmall,             u"GridSizeSmall",             u"Value",          Flag,   false},
+        {Key::GridSortColumn,            u"GridSort",                  u"Column",         Text,   QString()},
+        {Key::GridSortDescending,        u"GridSort",                  u"Descending",     Flag,   false},
         {Key::AppInfoDisplayQR,          u"AppInfoDisplayQR",          u"Value",          Flag,   false},
         {Key::SingleFileRenamePattern,   u"SingleFileRenamePattern",   u"Value",          Text,   QString()},
         {Key::SingleFileMoveDestination, u"SingleFileMoveDestination", u"Value",          Text,   QString()},

@@ -60,6 +60,8 @@ public:
         RibbonInterface,
         RibbonTheme,
         GridSizeSmall,
+        GridSortColumn,
+        GridSortDescending,
         AppInfoDisplayQR,
         SingleFileRenamePattern,
         SingleFileMoveDestination,
@@ -112,6 +114,11 @@ public:
     void SetRibbonTheme(RibbonTheme value) { SetValue(Key::RibbonTheme, int(value)); }
     bool GetGridSizeSmall() const { return Value(Key::GridSizeSmall).toBool(); }
     void SetGridSizeSmall(bool value) { SetValue(Key::GridSizeSmall, value); }
+    // The list's sort: the title of its column ("#" included); empty: the catalogue's order.
+    QString GetGridSortColumn() const { return Value(Key::GridSortColumn).toString(); }
+    void SetGridSortColumn(const QString &title) { SetValue(Key::GridSortColumn, title); }
+    bool GetGridSortDescending() const { return Value(Key::GridSortDescending).toBool(); }
+    void SetGridSortDescending(bool value) { SetValue(Key::GridSortDescending, value); }
     bool GetAppInfoDisplayQR() const { return Value(Key::AppInfoDisplayQR).toBool(); }
     void SetAppInfoDisplayQR(bool value) { SetValue(Key::AppInfoDisplayQR, value); }
     QString GetSingleFileRenamePattern() const { return Value(Key::SingleFileRenamePattern).toString(); }

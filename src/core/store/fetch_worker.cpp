@@ -82,8 +82,10 @@ bool FetchWorker::ProcessPackage(const QString &packageName)
     // A package whose fetch was cancelled was not read: nothing is stored and nothing failed.
     if (Terminated())
         return false;
-    if (notListed)
+    if (notListed) {
+        m_notListed << packageName;
         return false;
+    }
     // No network or no such host: every later package would fail alike, so the run ends with one message.
     if (!fetched && unreachable && firstRequest)
         throw QuillboxError(QStringLiteral("The store could not be reached: ") + reason);
@@ -92,8 +94,10 @@ bool FetchWorker::ProcessPackage(const QString &packageName)
         return false;
     }
     // The store's page for a package it does not list: nothing to store, and nothing failed.
-    if (!IsValidStorePage(lines))
+    if (!IsValidStorePage(lines)) {
+        m_notListed << packageName;
         return false;
+    }
     const auto categoryIdByValue = [this](const QString &value) { return m_play->GetCategoryIdByValue(value); };
     StoreInfo info;
     QStringList links;

@@ -46,6 +46,9 @@ public:
     // The packages whose page could not be fetched or stored, in run order; their details rows are untouched.
     // Read it after the run has ended.
     const QList<FetchFailure> &Failures() const { return m_failures; }
+    // The packages the store does not list (HTTP 404 or 410, or its page saying so), in run
+    // order: no failures, and nothing is stored for them. Read it after the run has ended.
+    const QStringList &NotListed() const { return m_notListed; }
 
 signals:
     void OnProgress(int position, int total, const QString &packageName);
@@ -69,6 +72,7 @@ private:
     QString m_currentPackage;
     const bool m_refetchExisting;
     QList<FetchFailure> m_failures;
+    QStringList m_notListed;
     // Whether a request has been made yet this run: only the first tells that the store cannot be reached.
     bool m_triedStore = false;
     const QString m_workDir;
