@@ -7,7 +7,7 @@ Stores::Stores(const QString &workDir) : Stores(workDir, Options())
 }
 
 Stores::Stores(const QString &workDir, const Options &options)
-    : m_workDir(workDir), m_catalogue(workDir), m_icons(workDir), m_play(workDir)
+    : m_workDir(workDir), m_catalogue(workDir, options.Presence), m_icons(workDir), m_play(workDir)
 {
     m_catalogue.SetIconStore(&m_icons);
     m_catalogue.SetPlayStore(&m_play);

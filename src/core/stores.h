@@ -25,6 +25,8 @@ public:
         bool Settings = true;
         // A CA bundle the screenshot downloads trust instead of the system's.
         QString CaFile;
+        // A front end that only reads the catalogue opens it with Catalogue::Presence::Listed.
+        Catalogue::Presence Presence = Catalogue::Presence::Refresh;
     };
 
     // Throws when a store cannot be opened; the stores opened before it are closed again.

@@ -5,6 +5,7 @@
 #include "catalogue/icon_store.h"
 #include "common/file_utils.h"
 #include "common/hashing.h"
+#include "common/natural_compare.h"
 #include "common/program_version.h"
 #include "common/text.h"
 
@@ -13,14 +14,19 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -121,18 +127,25 @@ void ListFolder(const QString &folderText, bool includeSubfolders, Visited &visi
         ListFolder(sub, true, visited, out, skipped);
 }
 
-// FileDateText of a last-write time in seconds since the epoch.
-QString DateTextOf(time_t seconds)
+// FileDateText of a last-write time in seconds since the epoch, into text; its length,
+// 19, or 0 when the time has no such text.
+int DateTextOf(time_t seconds, char (&text)[32])
 {
     struct tm local;
     if (!::localtime_r(&seconds, &local))
-        return {};
+        return 0;
     // File times are kept at a resolution of two seconds.
-    char text[32];
     const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
                                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                                 local.tm_sec - local.tm_sec % 2);
-    return n == 19 ? QString::fromLatin1(text, n) : QString();
+    return n == 19 ? n : 0;
+}
+
+QString DateTextOf(time_t seconds)
+{
+    char text[32];
+    const int n = DateTextOf(seconds, text);
+    return n ? QString::fromLatin1(text, n) : QString();
 }
 
 // SQLite's "YYYY-MM-DD HH:MM:SS" text in UTC. Read by position: a format parse
@@ -150,14 +163,62 @@ QDateTime SqliteTimestamp(const QString &text)
 // file of the recorded size and, when the file has a time, the recorded date.
 // A file replaced at the same path by another one of the same size differs in
 // its date; a row whose file merely got a new date is read again, no more.
-bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
+// The path is the file name's bytes (relative to the open folder), the date the row's
+// UTF-8 text.
+bool IsFileAtPlace(int folder, const char *path, qint64 size, QByteArrayView date)
 {
     // One stat() and nothing more: this runs for every row at each start.
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size)
+    if (::fstatat(folder, path, &st, 0) != 0 || !S_ISREG(st.st_mode) || st.st_size != size)
         return false;
-    const QString now = DateTextOf(st.st_mtim.tv_sec);
-    return now.isEmpty() || now == date;
+    char now[32];
+    const int n = DateTextOf(st.st_mtim.tv_sec, now);
+    return n == 0 || QByteArrayView(now, n) == date;
+}
+
+bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
+{
+    return IsFileAtPlace(AT_FDCWD, QFile::encodeName(path).constData(), size, date.toUtf8());
+}
+
+// The bytes of a catalogued text as the program reads it (QString::fromUtf8), so that
+// bytes compare as the texts do; they are the stored bytes themselves when all ASCII.
+QByteArray TextBytes(QByteArrayView utf8)
+{
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; }))
+        return utf8.toByteArray();
+    return QString::fromUtf8(utf8).toUtf8();
+}
+
+// QString's order of two stored texts (by UTF-16 code units: past U+FFFF it is not the
+// order of their UTF-8 bytes), for the ties of the list's order in SQL.
+int CompareAsText(QByteArrayView a, QByteArrayView b)
+{
+    return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseSensitive);
+}
+
+// Runs work(i) for every i below count, on a few threads at once: the calls must be
+// independent of each other. Used for the stat() of many files, which waits on the
+// system rather than on the processor.
+void InParallel(qsizetype count, const std::function<void(qsizetype)> &work)
+{
+    const qsizetype threads = std::min<qsizetype>({4, qsizetype(std::thread::hardware_concurrency()), count / 64});
+    if (threads < 2) {
+        for (qsizetype i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    std::atomic<qsizetype> next{0};
+    const auto run = [&] {
+        for (qsizetype i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (qsizetype t = 1; t < threads; ++t)
+        helpers.emplace_back(run);
+    run();
+    for (std::thread &helper : helpers)
+        helper.join();
 }
 
 } // namespace
@@ -167,7 +228,14 @@ Catalogue::Catalogue(const QString &folder, Presence presence)
     const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
     m_conn.Open(QDir(dir).filePath(QStringLiteral("FileInfo.db3")));
     CheckSchema();
-    ExecSql(QStringLiteral("PRAGMA cache_size=65536;"));
+    m_presence = presence;
+    // A command that only reads goes through the rows once or twice: a cache that holds
+    // the whole catalogue would only grow. The sort of a list spills beyond the cache too.
+    ExecSql(presence == Presence::Listed ? QStringLiteral("PRAGMA cache_size=-8192;")
+                                         : QStringLiteral("PRAGMA cache_size=65536;"));
+    // The list's order (AppListOrder).
+    m_conn.DefineTextKey("natural_key", NaturalSortKeyOfUtf8);
+    m_conn.DefineCollation("utf16_order", CompareAsText);
     LoadProgramVersion();
     if (presence == Presence::Refresh)
         RefreshFileExists();
@@ -346,14 +414,107 @@ bool Catalogue::IsFileUnchanged(const QString &filePath, bool useMD5)
     }
 }
 
+namespace {
+
+// The columns of a listed row, in the order ReadListedRow reads them.
+const char *const AppListColumns =
+    "Id, PackageName, Label, Version, Revision, Category, FileName, FilePath, FileSize, DateCreated, Widget, "
+    "Wallpaper, FileDate, VersionCode, MinSdk, TargetSdk, Abis, Permissions, Debuggable, Signer, SigningSchemes";
+
+// ListsBefore in SQL, through the functions that the catalogue's connection defines: the
+// label's natural key, the version code as read (none is 0), then the path as QString
+// orders it, and the id, so that no two rows tie.
+const char *const AppListOrder =
+    " ORDER BY natural_key(Label), IFNULL(CAST(Revision AS INTEGER), 0), FilePath COLLATE utf16_order, "
+    "IFNULL(FileName, '') COLLATE utf16_order, Id";
+
+// Reads into a row that is reused row after row: every field is set. scratch holds a
+// text on its way.
+void ReadListedRow(const Sqlite::Statement &st, AppRow &app, QString &scratch)
+{
+    const auto optional = [&](int column) { return st.IsNull(column) ? std::nullopt : std::optional<qint64>(st.Int(column)); };
+    const auto optionalInt = [&](int column) { return st.IsNull(column) ? std::nullopt : std::optional<int>(int(st.Int(column))); };
+    app.Id = qint32(st.Int(0));
+    st.ReadText(1, app.PackageName);
+    st.ReadText(2, app.Label);
+    st.ReadText(3, app.Version);
+    app.Revision = qint32(st.Int(4));
+    st.ReadText(6, app.FileName);
+    st.ReadText(7, app.FilePath);
+    app.FileSize = st.Int(8);
+    st.ReadText(9, scratch);
+    app.DateCreated = SqliteTimestamp(scratch);
+    app.Widget = st.Int(10) != 0;
+    app.Wallpaper = st.Int(11) != 0;
+    st.ReadText(12, app.FileDate);
+    app.VersionCode = optional(13);
+    app.MinSdk = optionalInt(14);
+    app.TargetSdk = optionalInt(15);
+    app.Abis = ListOfText(st.Text(16));
+    app.Permissions = ListOfText(st.Text(17));
+    app.Debuggable = st.Int(18) != 0;
+    st.ReadText(19, app.Signer);
+    st.ReadText(20, app.SigningSchemes);
+    app.HasNewerVersion = false;
+    app.Duplicate = false;
+    app.Lines = 1;
+}
+
+// Each database is read in one transaction: a statement outside one takes
+// and drops the file's locks, two system calls each, for every row.
+class ListRead
+{
+public:
+    ListRead(Sqlite::Connection &main, StoreFieldsSource *play) : m_main(main), m_play(play)
+    {
+        m_main.BeginRead();
+        if (m_play)
+            m_play->BeginListRead();
+    }
+    ~ListRead()
+    {
+        try {
+            if (m_play)
+                m_play->EndListRead();
+            m_main.EndRead();
+        } catch (...) {
+            // Ending a read cannot lose anything; the next statement reports a broken connection.
+        }
+    }
+    ListRead(const ListRead &) = delete;
+    ListRead &operator=(const ListRead &) = delete;
+
+private:
+    Sqlite::Connection &m_main;
+    StoreFieldsSource *m_play;
+};
+
+// A row of the first pass whose file is looked at: by its name in its folder, which is
+// opened once for all its rows.
+struct PresenceRow
+{
+    qint64 Id;
+    qint64 Size;
+    bool Stored;      // its presence flag
+    bool AtPlace;
+    quint32 Folder;   // which folder of the pass: a path is its folder and its name
+    int Fd;           // the folder open, AT_FDCWD when Name is the whole path, -1 when it cannot be
+    QByteArray Name;  // NUL-terminated
+    QByteArray Date;
+    QString PackageName;
+    QString Signer;
+    qint32 Revision;
+};
+
+// Rows are looked at in batches of about this many: enough to share out among threads,
+// few enough that memory stays flat.
+constexpr qsizetype PresenceBatch = 2048;
+
+} // namespace
+
 QString Catalogue::AppListQuery(const FolderOptions &options)
 {
-    // Statuses and order are decided on the rows read (DecideStatuses, ListsBefore): the
-    // file kept of a version goes by its place, date and path, which SQL would only spell
-    // at length.
-    return QStringLiteral("SELECT Id, PackageName, Label, Version, Revision, Category, FileName, FilePath, FileSize, "
-                          "DateCreated, Widget, Wallpaper, FileDate, VersionCode, MinSdk, TargetSdk, Abis, Permissions, "
-                          "Debuggable, Signer, SigningSchemes FROM Apps WHERE FileExists <> 0 AND ")
+    return QStringLiteral("SELECT %1 FROM Apps WHERE FileExists <> 0 AND ").arg(QLatin1String(AppListColumns))
         + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders);
 }
 
@@ -368,77 +529,188 @@ bool Catalogue::IsInCollection(const QString &folderText, const QString &filePat
 
 AppRows Catalogue::GetAppList(const FolderOptions &options)
 {
-    m_conn.CommitIfActive();
     AppRows list;
-    QHash<QString, AppRow> storeFields;
-    // Each database is read in one transaction: a statement outside one takes
-    // and drops the file's locks, two system calls each, for every row.
-    struct ListRead
-    {
-        ListRead(Sqlite::Connection &main, StoreFieldsSource *play)
-            : m_main(main), m_play(play)
-        {
-            m_main.BeginRead();
-            if (m_play)
-                m_play->BeginListRead();
-        }
-        ~ListRead()
-        {
-            try {
-                if (m_play)
-                    m_play->EndListRead();
-                m_main.EndRead();
-            } catch (...) {
-                // Ending a read cannot lose anything; the next statement reports a broken connection.
-            }
-        }
-        Sqlite::Connection &m_main;
-        StoreFieldsSource *m_play;
-    } listRead(m_conn, m_play);
-    Sqlite::Statement st = m_conn.Prepare(AppListQuery(options));
-    BindFolderScope(st, options);
-    const QString folderText = FolderText(options.Folder);
-    while (st.Step()) {
-        if (!IsInCollection(folderText, st.Text(7)))
-            continue;
-        AppRow app;
-        app.Id = qint32(st.Int(0));
-        app.PackageName = st.Text(1);
-        app.Label = st.Text(2);
-        app.Version = st.Text(3);
-        app.Revision = qint32(st.Int(4));
-        app.FileName = st.Text(6);
-        app.FilePath = st.Text(7);
-        app.FileSize = st.Int(8);
-        app.DateCreated = SqliteTimestamp(st.Text(9));
-        app.Widget = st.Int(10) != 0;
-        app.Wallpaper = st.Int(11) != 0;
-        app.FileDate = st.Text(12);
-        if (!st.IsNull(13))
-            app.VersionCode = st.Int(13);
-        if (!st.IsNull(14))
-            app.MinSdk = int(st.Int(14));
-        if (!st.IsNull(15))
-            app.TargetSdk = int(st.Int(15));
-        app.Abis = ListOfText(st.Text(16));
-        app.Permissions = ListOfText(st.Text(17));
-        app.Debuggable = st.Int(18) != 0;
-        app.Signer = st.Text(19);
-        app.SigningSchemes = st.Text(20);
-        // Store details belong to the package too: looked up once per package.
-        if (const auto known = storeFields.constFind(app.PackageName); known != storeFields.cend()) {
-            CopyStoreFields(*known, app);
-        } else {
-            FillStoreFields(app);
-            storeFields.insert(app.PackageName, app);
-        }
-        list.append(std::move(app));
-    }
-    DecideStatuses(list);
-    std::sort(list.begin(), list.end(), ListsBefore);
-    for (qsizetype i = 0; i < list.size(); ++i)
-        list[i].RowNo = qint32(i + 1);
+    ForEachListedApp(options, [&](const AppRow &app) { list.append(app); });
     return list;
+}
+
+Catalogue::ListPresence Catalogue::DecideListStatuses(const FolderOptions &options, StatusBook &book)
+{
+    const QString folderText = FolderText(options.Folder);
+    // What KeepsBefore compares, for the rare second file of a group's newest version code.
+    const auto keepFields = [&](qint64 id) {
+        Sqlite::CachedStatement st(m_conn, QStringLiteral("SELECT FilePath, FileName, FileDate FROM Apps WHERE Id = ?"));
+        st->Bind(1, id);
+        AppRow row;
+        row.Id = qint32(id);
+        if (st->Step()) {
+            row.FilePath = st->Text(0);
+            row.FileName = st->Text(1);
+            row.FileDate = st->Text(2);
+        }
+        return row;
+    };
+    const auto add = [&](const QString &packageName, const QString &signer, qint32 revision, qint64 id) {
+        book.Add(packageName, signer, revision, id,
+                 [&](qint64 kept) { return KeepsBefore(keepFields(id), keepFields(kept)); });
+    };
+    // The rows of one folder come together: what is told of the folder is told once.
+    struct Folder
+    {
+        QByteArray Stored;        // FilePath as stored
+        QByteArray Bytes;         // as a file name
+        bool InCollection = false;
+        quint32 Number = 0;       // counts the folders met
+        int Fd = -2;              // open for the rows of the batch; -2 not yet, -1 cannot be
+    } folder;
+    const auto meet = [&](QByteArrayView filePath) {
+        if (folder.Number == 0 || filePath != folder.Stored) {
+            folder.Stored = filePath.toByteArray();
+            folder.Bytes = TextBytes(filePath);
+            folder.InCollection = IsInCollection(folderText, QString::fromUtf8(filePath));
+            ++folder.Number;
+            folder.Fd = -2;
+        }
+        return folder.InCollection;
+    };
+
+    ListPresence changes;
+    if (m_presence != Presence::Listed) {
+        Sqlite::Statement st = m_conn.Prepare(
+            QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath FROM Apps WHERE FileExists <> 0 AND ")
+            + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders));
+        BindFolderScope(st, options);
+        QString packageName, signer;
+        while (st.Step()) {
+            if (!meet(st.Utf8(4)))
+                continue;
+            st.ReadText(1, packageName);
+            st.ReadText(2, signer);
+            add(packageName, signer, qint32(st.Int(3)), st.Int(0));
+        }
+        return changes;
+    }
+
+    // Presence as RefreshFileExists decides it, for the rows in scope alone: a row is
+    // present when its file is at its place and no other row of its path fits it too.
+    // Rows of one path are all in scope, and in path order they come one after the other.
+    // A stat() by name in the open folder finds the file as one by its path would, without
+    // walking the path again for each file.
+    std::vector<PresenceRow> batch;
+    struct OpenFolders
+    {
+        std::vector<int> Fds;
+        void Close()
+        {
+            for (const int fd : Fds)
+                ::close(fd);
+            Fds.clear();
+        }
+        ~OpenFolders() { Close(); }
+    } opened;
+    const auto settle = [&] {
+        InParallel(qsizetype(batch.size()), [&](qsizetype i) {
+            PresenceRow &row = batch[size_t(i)];
+            row.AtPlace = row.Fd != -1 && IsFileAtPlace(row.Fd, row.Name.constData(), row.Size, row.Date);
+        });
+        for (size_t first = 0; first < batch.size();) {
+            const auto samePath = [&](const PresenceRow &row) {
+                return row.Folder == batch[first].Folder && row.Name == batch[first].Name;
+            };
+            size_t end = first;
+            int atPlace = 0;
+            for (; end < batch.size() && samePath(batch[end]); ++end)
+                atPlace += batch[end].AtPlace ? 1 : 0;
+            for (size_t i = first; i < end; ++i) {
+                const PresenceRow &row = batch[i];
+                const bool present = row.AtPlace && atPlace == 1;
+                if (present)
+                    add(row.PackageName, row.Signer, row.Revision, row.Id);
+                if (present && !row.Stored)
+                    changes.Back << row.Id;
+                else if (!present && row.Stored)
+                    changes.Gone.insert(row.Id);
+            }
+            first = end;
+        }
+        batch.clear();
+        opened.Close();
+        folder.Fd = -2;
+    };
+    Sqlite::Statement st = m_conn.Prepare(
+        QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath, FileName, FileSize, FileDate, FileExists "
+                       "FROM Apps WHERE ")
+        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders) + QStringLiteral(" ORDER BY FilePath, FileName"));
+    BindFolderScope(st, options);
+    while (st.Step()) {
+        const quint32 before = folder.Number;
+        if (!meet(st.Utf8(4)))
+            continue;
+        // The name's bytes, read as the program reads the text.
+        QByteArray name = TextBytes(st.Utf8(5));
+        // A batch ends between two paths, so that the rows of a path are looked at together.
+        if (qsizetype(batch.size()) >= PresenceBatch && (folder.Number != before || name != batch.back().Name))
+            settle();
+        int fd = AT_FDCWD;
+        if (folder.Bytes.endsWith('/')) {
+            if (folder.Fd == -2) {
+                folder.Fd = ::open(folder.Bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (folder.Fd >= 0)
+                    opened.Fds.push_back(folder.Fd);
+            }
+            fd = folder.Fd;
+        } else {
+            name.prepend(folder.Bytes);
+        }
+        batch.push_back({st.Int(0), st.Int(6), st.Int(8) != 0, false, folder.Number, fd, std::move(name),
+                         TextBytes(st.Utf8(7)), st.Text(1), st.Text(2), qint32(st.Int(3))});
+    }
+    settle();
+    return changes;
+}
+
+void Catalogue::ForEachListedApp(const FolderOptions &options, const std::function<void(const AppRow &)> &visit)
+{
+    m_conn.CommitIfActive();
+    // Both passes read one snapshot.
+    const ListRead listRead(m_conn, m_play);
+    StatusBook book;
+    const ListPresence presence = DecideListStatuses(options, book);
+    QStringList back;
+    for (const qint64 id : presence.Back)
+        back << QString::number(id);
+
+    Sqlite::Statement st = m_conn.Prepare(
+        QStringLiteral("SELECT %1 FROM Apps WHERE (FileExists <> 0 OR Id IN (SELECT value FROM json_each(?3))) AND ")
+            .arg(QLatin1String(AppListColumns))
+        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders) + QLatin1String(AppListOrder));
+    BindFolderScope(st, options);
+    st.Bind(3, QLatin1Char('[') + back.join(QLatin1Char(',')) + QLatin1Char(']'));
+    const QString folderText = FolderText(options.Folder);
+    // Store details belong to the package: the rows of a package mostly come together.
+    AppRow store;
+    bool haveStore = false;
+    qint32 rowNo = 0;
+    AppRow app;
+    QString scratch;
+    while (st.Step()) {
+        const qint64 id = st.Int(0);
+        if (presence.Gone.contains(id))
+            continue;
+        ReadListedRow(st, app, scratch);
+        if (!IsInCollection(folderText, app.FilePath))
+            continue;
+        book.Decide(app, id);
+        if (!haveStore || store.PackageName != app.PackageName) {
+            store = AppRow();
+            store.PackageName = app.PackageName;
+            FillStoreFields(store);
+            haveStore = true;
+        }
+        CopyStoreFields(store, app);
+        app.RowNo = ++rowNo;
+        visit(app);
+    }
 }
 
 void Catalogue::FillStoreFields(AppRow &app)
