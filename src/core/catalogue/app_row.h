@@ -124,7 +124,11 @@ private:
         qint64 Kept;
     };
     // The groups of each package by signer; a package has one signer most often.
-    QHash<QString, QVarLengthArray<Group, 1>> m_packages;
+    using Groups = QVarLengthArray<Group, 1>;
+    QHash<QString, Groups> m_packages;
+    // The package looked up last: a list has the files of a package together mostly.
+    mutable QString m_lastPackage;
+    mutable const Groups *m_lastGroups = nullptr;
     // Signers are shared by the packages of one developer: each is kept once.
     QHash<QString, int> m_signers;
 };

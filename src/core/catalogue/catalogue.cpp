@@ -135,9 +135,28 @@ int DateTextOf(time_t seconds, char (&text)[32])
     if (!::localtime_r(&seconds, &local))
         return 0;
     // File times are kept at a resolution of two seconds.
-    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
-                                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                                local.tm_sec - local.tm_sec % 2);
+    const int year = local.tm_year + 1900;
+    const int fields[] = {local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                          local.tm_sec - local.tm_sec % 2};
+    const bool twoDigits = std::all_of(std::begin(fields), std::end(fields), [](int f) { return f >= 0 && f < 100; });
+    if (year >= 0 && year <= 9999 && twoDigits) {
+        // By hand, as the format below writes it: this runs for every file a list looks at.
+        const auto two = [&](int at, int value) {
+            text[at] = char('0' + value / 10);
+            text[at + 1] = char('0' + value % 10);
+        };
+        two(0, year / 100);
+        two(2, year % 100);
+        const char separators[] = "-- ::";
+        for (int i = 0; i < 5; ++i) {
+            text[4 + 3 * i] = separators[i];
+            two(5 + 3 * i, fields[i]);
+        }
+        text[19] = 0;
+        return 19;
+    }
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, fields[0], fields[1],
+                                fields[2], fields[3], fields[4]);
     return n == 19 ? n : 0;
 }
 
@@ -154,7 +173,17 @@ QDateTime SqliteTimestamp(const QString &text)
 {
     if (text.size() < 19)
         return {};
-    const auto field = [&](int at, int length) { return QStringView(text).mid(at, length).toInt(); };
+    // Digits by hand: a number parse per field costs more than the rest of the row.
+    const auto field = [&](int at, int length) {
+        int value = 0;
+        for (int i = at; i < at + length; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return QStringView(text).mid(at, length).toInt();
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
     return QDateTime(QDate(field(0, 4), field(5, 2), field(8, 2)), QTime(field(11, 2), field(14, 2), field(17, 2)),
                      Qt::UTC);
 }
@@ -163,22 +192,37 @@ QDateTime SqliteTimestamp(const QString &text)
 // file of the recorded size and, when the file has a time, the recorded date.
 // A file replaced at the same path by another one of the same size differs in
 // its date; a row whose file merely got a new date is read again, no more.
-// The path is the file name's bytes (relative to the open folder), the date the row's
-// UTF-8 text.
-bool IsFileAtPlace(int folder, const char *path, qint64 size, QByteArrayView date)
+// The stat() (SeeFile: the file name's bytes, relative to an open folder) apart from the
+// comparison with the row (its date the row's UTF-8 text), which the local time of the
+// file's date takes a lock for: a list looks at its files on several threads.
+struct FileSeen
+{
+    bool Regular = false;
+    qint64 Size = 0;
+    time_t Modified = 0;
+};
+
+bool IsRowsFile(const FileSeen &file, qint64 size, QByteArrayView date)
+{
+    if (!file.Regular || file.Size != size)
+        return false;
+    char now[32];
+    const int n = DateTextOf(file.Modified, now);
+    return n == 0 || QByteArrayView(now, n) == date;
+}
+
+FileSeen SeeFile(int folder, const char *path)
 {
     // One stat() and nothing more: this runs for every row at each start.
     struct stat st;
-    if (::fstatat(folder, path, &st, 0) != 0 || !S_ISREG(st.st_mode) || st.st_size != size)
-        return false;
-    char now[32];
-    const int n = DateTextOf(st.st_mtim.tv_sec, now);
-    return n == 0 || QByteArrayView(now, n) == date;
+    if (::fstatat(folder, path, &st, 0) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return {true, st.st_size, st.st_mtim.tv_sec};
 }
 
 bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
 {
-    return IsFileAtPlace(AT_FDCWD, QFile::encodeName(path).constData(), size, date.toUtf8());
+    return IsRowsFile(SeeFile(AT_FDCWD, QFile::encodeName(path).constData()), size, date.toUtf8());
 }
 
 // The bytes of a catalogued text as the program reads it (QString::fromUtf8), so that
@@ -197,29 +241,41 @@ int CompareAsText(QByteArrayView a, QByteArrayView b)
     return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseSensitive);
 }
 
-// Runs work(i) for every i below count, on a few threads at once: the calls must be
-// independent of each other. Used for the stat() of many files, which waits on the
-// system rather than on the processor.
-void InParallel(qsizetype count, const std::function<void(qsizetype)> &work)
+// Runs work(i) for every i below count on a few threads of its own while the caller
+// goes on; Wait() returns once every call is done. The calls must be independent of each
+// other: the stat() of many files, which waits on the system rather than the processor.
+class InParallel
 {
-    const qsizetype threads = std::min<qsizetype>({4, qsizetype(std::thread::hardware_concurrency()), count / 64});
-    if (threads < 2) {
-        for (qsizetype i = 0; i < count; ++i)
-            work(i);
-        return;
+public:
+    InParallel(qsizetype count, std::function<void(qsizetype)> work) : m_count(count), m_work(std::move(work))
+    {
+        const qsizetype most = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+        const qsizetype threads = std::clamp<qsizetype>(count / Run, 1, most);
+        for (qsizetype t = 0; t < threads; ++t)
+            m_threads.emplace_back([this] {
+                // Taken in runs, so that the threads seldom meet on the counter.
+                for (qsizetype start = m_next.fetch_add(Run); start < m_count; start = m_next.fetch_add(Run))
+                    for (qsizetype i = start; i < std::min(m_count, start + Run); ++i)
+                        m_work(i);
+            });
     }
-    std::atomic<qsizetype> next{0};
-    const auto run = [&] {
-        for (qsizetype i = next++; i < count; i = next++)
-            work(i);
-    };
-    std::vector<std::thread> helpers;
-    for (qsizetype t = 1; t < threads; ++t)
-        helpers.emplace_back(run);
-    run();
-    for (std::thread &helper : helpers)
-        helper.join();
-}
+    ~InParallel() { Wait(); }
+    InParallel(const InParallel &) = delete;
+    InParallel &operator=(const InParallel &) = delete;
+    void Wait()
+    {
+        for (std::thread &thread : m_threads)
+            thread.join();
+        m_threads.clear();
+    }
+
+private:
+    static constexpr qsizetype Run = 64;
+    const qsizetype m_count;
+    const std::function<void(qsizetype)> m_work;
+    std::atomic<qsizetype> m_next{0};
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace
 
@@ -432,8 +488,12 @@ const char *const AppListOrder =
 // text on its way.
 void ReadListedRow(const Sqlite::Statement &st, AppRow &app, QString &scratch)
 {
-    const auto optional = [&](int column) { return st.IsNull(column) ? std::nullopt : std::optional<qint64>(st.Int(column)); };
-    const auto optionalInt = [&](int column) { return st.IsNull(column) ? std::nullopt : std::optional<int>(int(st.Int(column))); };
+    const auto optional = [&](int column) {
+        return st.IsNull(column) ? std::nullopt : std::optional<qint64>(st.Int(column));
+    };
+    const auto optionalInt = [&](int column) {
+        return st.IsNull(column) ? std::nullopt : std::optional<int>(int(st.Int(column)));
+    };
     app.Id = qint32(st.Int(0));
     st.ReadText(1, app.PackageName);
     st.ReadText(2, app.Label);
@@ -497,6 +557,7 @@ struct PresenceRow
     qint64 Size;
     bool Stored;      // its presence flag
     bool AtPlace;
+    FileSeen Seen;
     quint32 Folder;   // which folder of the pass: a path is its folder and its name
     int Fd;           // the folder open, AT_FDCWD when Name is the whole path, -1 when it cannot be
     QByteArray Name;  // NUL-terminated
@@ -508,7 +569,7 @@ struct PresenceRow
 
 // Rows are looked at in batches of about this many: enough to share out among threads,
 // few enough that memory stays flat.
-constexpr qsizetype PresenceBatch = 2048;
+constexpr qsizetype PresenceBatch = 8192;
 
 } // namespace
 
@@ -539,7 +600,8 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(const FolderOptions &optio
     const QString folderText = FolderText(options.Folder);
     // What KeepsBefore compares, for the rare second file of a group's newest version code.
     const auto keepFields = [&](qint64 id) {
-        Sqlite::CachedStatement st(m_conn, QStringLiteral("SELECT FilePath, FileName, FileDate FROM Apps WHERE Id = ?"));
+        Sqlite::CachedStatement st(m_conn,
+                                   QStringLiteral("SELECT FilePath, FileName, FileDate FROM Apps WHERE Id = ?"));
         st->Bind(1, id);
         AppRow row;
         row.Id = qint32(id);
@@ -596,33 +658,37 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(const FolderOptions &optio
     // Rows of one path are all in scope, and in path order they come one after the other.
     // A stat() by name in the open folder finds the file as one by its path would, without
     // walking the path again for each file.
-    std::vector<PresenceRow> batch;
-    struct OpenFolders
+    // While the files of one batch are looked at on helper threads, the next is read.
+    struct Batch
     {
-        std::vector<int> Fds;
-        void Close()
+        std::vector<PresenceRow> Rows;
+        std::vector<int> Fds; // the folders open for its rows
+        std::unique_ptr<InParallel> Looking;
+        ~Batch()
         {
+            Looking.reset();
             for (const int fd : Fds)
                 ::close(fd);
-            Fds.clear();
         }
-        ~OpenFolders() { Close(); }
-    } opened;
-    const auto settle = [&] {
-        InParallel(qsizetype(batch.size()), [&](qsizetype i) {
-            PresenceRow &row = batch[size_t(i)];
-            row.AtPlace = row.Fd != -1 && IsFileAtPlace(row.Fd, row.Name.constData(), row.Size, row.Date);
-        });
-        for (size_t first = 0; first < batch.size();) {
+    };
+    auto reading = std::make_unique<Batch>();
+    std::unique_ptr<Batch> looking;
+    // The rows of a batch in path order: the rows of one path are decided together.
+    const auto settle = [&](Batch &batch) {
+        batch.Looking->Wait();
+        std::vector<PresenceRow> &rows = batch.Rows;
+        for (PresenceRow &row : rows)
+            row.AtPlace = IsRowsFile(row.Seen, row.Size, row.Date);
+        for (size_t first = 0; first < rows.size();) {
             const auto samePath = [&](const PresenceRow &row) {
-                return row.Folder == batch[first].Folder && row.Name == batch[first].Name;
+                return row.Folder == rows[first].Folder && row.Name == rows[first].Name;
             };
             size_t end = first;
             int atPlace = 0;
-            for (; end < batch.size() && samePath(batch[end]); ++end)
-                atPlace += batch[end].AtPlace ? 1 : 0;
+            for (; end < rows.size() && samePath(rows[end]); ++end)
+                atPlace += rows[end].AtPlace ? 1 : 0;
             for (size_t i = first; i < end; ++i) {
-                const PresenceRow &row = batch[i];
+                const PresenceRow &row = rows[i];
                 const bool present = row.AtPlace && atPlace == 1;
                 if (present)
                     add(row.PackageName, row.Signer, row.Revision, row.Id);
@@ -633,14 +699,25 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(const FolderOptions &optio
             }
             first = end;
         }
-        batch.clear();
-        opened.Close();
+    };
+    const auto handOver = [&] {
+        if (looking)
+            settle(*looking);
+        looking = std::move(reading);
+        reading = std::make_unique<Batch>();
         folder.Fd = -2;
+        Batch &batch = *looking;
+        batch.Looking = std::make_unique<InParallel>(qsizetype(batch.Rows.size()), [&batch](qsizetype i) {
+            PresenceRow &row = batch.Rows[size_t(i)];
+            if (row.Fd != -1)
+                row.Seen = SeeFile(row.Fd, row.Name.constData());
+        });
     };
     Sqlite::Statement st = m_conn.Prepare(
         QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath, FileName, FileSize, FileDate, FileExists "
                        "FROM Apps WHERE ")
-        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders) + QStringLiteral(" ORDER BY FilePath, FileName"));
+        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders)
+        + QStringLiteral(" ORDER BY FilePath, FileName"));
     BindFolderScope(st, options);
     while (st.Step()) {
         const quint32 before = folder.Number;
@@ -649,23 +726,25 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(const FolderOptions &optio
         // The name's bytes, read as the program reads the text.
         QByteArray name = TextBytes(st.Utf8(5));
         // A batch ends between two paths, so that the rows of a path are looked at together.
-        if (qsizetype(batch.size()) >= PresenceBatch && (folder.Number != before || name != batch.back().Name))
-            settle();
+        std::vector<PresenceRow> &rows = reading->Rows;
+        if (qsizetype(rows.size()) >= PresenceBatch && (folder.Number != before || name != rows.back().Name))
+            handOver();
         int fd = AT_FDCWD;
         if (folder.Bytes.endsWith('/')) {
             if (folder.Fd == -2) {
                 folder.Fd = ::open(folder.Bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
                 if (folder.Fd >= 0)
-                    opened.Fds.push_back(folder.Fd);
+                    reading->Fds.push_back(folder.Fd);
             }
             fd = folder.Fd;
         } else {
             name.prepend(folder.Bytes);
         }
-        batch.push_back({st.Int(0), st.Int(6), st.Int(8) != 0, false, folder.Number, fd, std::move(name),
-                         TextBytes(st.Utf8(7)), st.Text(1), st.Text(2), qint32(st.Int(3))});
+        reading->Rows.push_back({st.Int(0), st.Int(6), st.Int(8) != 0, false, {}, folder.Number, fd, std::move(name),
+                                 TextBytes(st.Utf8(7)), st.Text(1), st.Text(2), qint32(st.Int(3))});
     }
-    settle();
+    handOver();
+    settle(*looking);
     return changes;
 }
 
@@ -687,9 +766,13 @@ void Catalogue::ForEachListedApp(const FolderOptions &options, const std::functi
     BindFolderScope(st, options);
     st.Bind(3, QLatin1Char('[') + back.join(QLatin1Char(',')) + QLatin1Char(']'));
     const QString folderText = FolderText(options.Folder);
-    // Store details belong to the package: the rows of a package mostly come together.
+    // Store details belong to the package: the rows of a package mostly come together. The
+    // texts kept from one row to the next are copies, so that the row's own are reused.
     AppRow store;
     bool haveStore = false;
+    QString folder;
+    bool haveFolder = false;
+    bool inCollection = false;
     qint32 rowNo = 0;
     AppRow app;
     QString scratch;
@@ -698,12 +781,17 @@ void Catalogue::ForEachListedApp(const FolderOptions &options, const std::functi
         if (presence.Gone.contains(id))
             continue;
         ReadListedRow(st, app, scratch);
-        if (!IsInCollection(folderText, app.FilePath))
+        if (!haveFolder || folder != app.FilePath) {
+            folder = QStringView(app.FilePath).toString();
+            inCollection = IsInCollection(folderText, folder);
+            haveFolder = true;
+        }
+        if (!inCollection)
             continue;
         book.Decide(app, id);
         if (!haveStore || store.PackageName != app.PackageName) {
             store = AppRow();
-            store.PackageName = app.PackageName;
+            store.PackageName = QStringView(app.PackageName).toString();
             FillStoreFields(store);
             haveStore = true;
         }
