@@ -107,6 +107,10 @@ void DecideStatuses(AppRows &apps);
 class StatusBook
 {
 public:
+    StatusBook() = default;
+    StatusBook(const StatusBook &) = delete;
+    StatusBook &operator=(const StatusBook &) = delete;
+
     // Adds a row by its package name, signer and version code under a token that names
     // it, unique in the list (an index, an id). keepsBefore(kept) tells whether the row
     // goes before the row of token kept by KeepsBefore; it is asked only of a second file
