@@ -657,8 +657,8 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(const FolderOptions &optio
     // present when its file is at its place and no other row of its path fits it too.
     // Rows of one path are all in scope, and in path order they come one after the other.
     // A stat() by name in the open folder finds the file as one by its path would, without
-    // walking the path again for each file.
-    // While the files of one batch are looked at on helper threads, the next is read.
+    // walking the path again for each file. While the files of one batch are looked at on
+    // helper threads, the next batch is read.
     struct Batch
     {
         std::vector<PresenceRow> Rows;
