@@ -1,6 +1,7 @@
 // Start-up and app-list load of a large one-folder catalogue with an icon and
-// store details per package, and quillbox-cli list of it, against the sqlite3
-// shell running the same query on an analysed copy of the same file.
+// store details per package, and quillbox-cli list of it in TSV and JSON (time and
+// peak memory of the process), against the sqlite3 shell printing the same rows of
+// the same file in the same format.
 #include "catalogue/icon_store.h"
 #include "catalogue/catalogue.h"
 #include "store/store_details.h"
@@ -12,11 +13,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +29,9 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -138,32 +146,69 @@ void AttachStores(const QString &workFolder, int packages)
     play.connection().EndBatch();
 }
 
-// Runs quillbox-cli with its output to /dev/null.
-void RunCli(const QStringList &args)
+// A finished child: its wall time and its own peak memory.
+struct ChildRun
 {
-    QProcess proc;
-    proc.setStandardOutputFile(QProcess::nullDevice());
-    proc.start(QStringLiteral(QUILLBOX_CLI), args);
-    if (!proc.waitForStarted())
-        Die(QStringLiteral("cannot start %1").arg(QStringLiteral(QUILLBOX_CLI)));
-    proc.waitForFinished(-1);
-    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
-        Die(QStringLiteral("quillbox-cli failed: %1").arg(QString::fromLocal8Bit(proc.readAllStandardError())));
+    double Ms = 0;
+    double PeakMiB = 0;
+};
+
+// Runs a program with its output to /dev/null (or kept in *output), timed from start to
+// reaping. Its peak resident memory is what /usr/bin/time reads of it: a child of this
+// large process would count the pages it shared with it before its exec.
+ChildRun RunChild(const QString &program, const QStringList &args, QByteArray *output = nullptr)
+{
+    QTemporaryFile peak;
+    QTemporaryFile kept;
+    if (!peak.open() || (output && !kept.open()))
+        Die(QStringLiteral("cannot create a temporary file"));
+    std::vector<QByteArray> words{"/usr/bin/time", "-f", "%M", "-o", QFile::encodeName(peak.fileName()),
+                                  QFile::encodeName(program)};
+    for (const QString &arg : args)
+        words.push_back(arg.toUtf8());
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray target = output ? QFile::encodeName(kept.fileName()) : QByteArray("/dev/null");
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, target.constData(), O_WRONLY | O_TRUNC, 0);
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        Die(QStringLiteral("cannot start /usr/bin/time (Debian package time)"));
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Die(QStringLiteral("%1 failed (is it on the PATH?)").arg(program));
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    bool ok = false;
+    const double kib = peak.readAll().trimmed().split('\n').last().toDouble(&ok);
+    if (!ok)
+        Die(QStringLiteral("/usr/bin/time told no peak memory of %1").arg(program));
+    if (output)
+        *output = kept.readAll();
+    return {ms, kib / 1024.0};
 }
 
-// Runs the sqlite3 shell; the output goes to /dev/null unless it is wanted.
-QByteArray RunShell(const QStringList &args, bool keepOutput = false)
+// The fastest of three runs, and the largest peak among them.
+ChildRun BestOf3(const QString &program, const QStringList &args)
 {
-    QProcess proc;
-    if (!keepOutput)
-        proc.setStandardOutputFile(QProcess::nullDevice());
-    proc.start(QStringLiteral("sqlite3"), args);
-    if (!proc.waitForStarted())
-        Die(QStringLiteral("cannot start sqlite3 (is it on the PATH?)"));
-    proc.waitForFinished(-1);
-    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
-        Die(QStringLiteral("sqlite3 failed: %1").arg(QString::fromLocal8Bit(proc.readAllStandardError())));
-    return keepOutput ? proc.readAllStandardOutput() : QByteArray();
+    ChildRun best{std::numeric_limits<double>::max(), 0};
+    for (int i = 0; i < 3; ++i) {
+        const ChildRun run = RunChild(program, args);
+        best.Ms = std::min(best.Ms, run.Ms);
+        best.PeakMiB = std::max(best.PeakMiB, run.PeakMiB);
+    }
+    return best;
+}
+
+QString Ratio(double a, double b)
+{
+    return QString::number(b > 0 ? a / b : 0.0, 'f', 2);
 }
 
 } // namespace
@@ -243,34 +288,51 @@ int main(int argc, char **argv)
         const QString dbFile = dm->DatabaseFile();
         dm.reset();
 
-        // The command-line list, as a script would run it: start, open the stores, list, print.
-        const double cliMs = BestOf3([&] {
-            RunCli({QStringLiteral("--workdir"), workFolder, QStringLiteral("list"), apkFolder});
-        });
-        Out(QStringLiteral("cli_list_ms %1").arg(Ms(cliMs)));
-
-        // The floor works on an analysed copy, so the catalogue itself stays as the program left it.
-        const QString copy = QDir(workFolder).filePath(QStringLiteral("copy.db3"));
-        QFile::remove(copy);
-        if (!QFile::copy(dbFile, copy))
-            Die(QStringLiteral("cannot copy %1").arg(dbFile));
-        RunShell({copy, QStringLiteral("ANALYZE;")});
+        // The command-line list as a script runs it (start, open the stores, list, print),
+        // against the sqlite3 shell printing the same rows of the same file in the same
+        // format: TSV, and JSON. The shell reads the file as it is, with the list's own
+        // statement, in no order; a second floor has it sort them too, as near to the
+        // list's order as the shell can say.
+        const QString cli = QStringLiteral(QUILLBOX_CLI);
+        const QStringList list{QStringLiteral("--workdir"), workFolder, QStringLiteral("list"), apkFolder};
+        const ChildRun cliTsv = BestOf3(cli, list);
+        const ChildRun cliJson = BestOf3(cli, list + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+        QStringList shell{QStringLiteral("-readonly"), dbFile};
         // The shell takes the statement's parameters as SQL literals.
-        QStringList shell{copy};
         const QStringList parameters = Catalogue::AppListParameters({.Folder = apkFolder});
         for (int i = 0; i < parameters.size(); ++i) {
             QString literal = parameters.at(i);
             literal.replace(QLatin1Char('\''), QLatin1String("''"));
             shell << QStringLiteral(".parameter set ?%1 '%2'").arg(i + 1).arg(literal);
         }
-        shell << Catalogue::AppListQuery({.Folder = apkFolder});
+        const QString query = Catalogue::AppListQuery({.Folder = apkFolder});
+        const QString sorted = query + QStringLiteral(" ORDER BY Label COLLATE NOCASE, Revision, FilePath, FileName, Id");
+        const auto inMode = [&](const char *mode, const QString &statement) {
+            return QStringList{QLatin1String(mode)} + shell + QStringList{statement};
+        };
         // One untimed run checks that the shell lists the same rows.
-        const qsizetype shellRows = RunShell(shell, true).count('\n');
-        const double floorMs = BestOf3([&] { RunShell(shell); });
+        QByteArray shellOut;
+        RunChild(QStringLiteral("sqlite3"), inMode("-tabs", query), &shellOut);
+        const qsizetype shellRows = shellOut.count('\n');
+        const ChildRun floorTsv = BestOf3(QStringLiteral("sqlite3"), inMode("-tabs", query));
+        const ChildRun floorJson = BestOf3(QStringLiteral("sqlite3"), inMode("-json", query));
+        const ChildRun sortedTsv = BestOf3(QStringLiteral("sqlite3"), inMode("-tabs", sorted));
+        const ChildRun sortedJson = BestOf3(QStringLiteral("sqlite3"), inMode("-json", sorted));
         Out(QStringLiteral("floor_rows %1").arg(shellRows));
-        Out(QStringLiteral("floor_ms %1").arg(Ms(floorMs)));
-        Out(QStringLiteral("ratio %1 (aim <= 2.0)").arg(floorMs > 0 ? listMs / floorMs : 0.0, 0, 'f', 2));
-        Out(QStringLiteral("cli_list_ratio %1 (aim <= 1.5)").arg(floorMs > 0 ? cliMs / floorMs : 0.0, 0, 'f', 2));
+        Out(QStringLiteral("floor_tsv_ms %1 (peak %2 MiB)").arg(Ms(floorTsv.Ms)).arg(floorTsv.PeakMiB, 0, 'f', 1));
+        Out(QStringLiteral("floor_json_ms %1 (peak %2 MiB)").arg(Ms(floorJson.Ms)).arg(floorJson.PeakMiB, 0, 'f', 1));
+        Out(QStringLiteral("floor_sorted_tsv_ms %1").arg(Ms(sortedTsv.Ms)));
+        Out(QStringLiteral("floor_sorted_json_ms %1").arg(Ms(sortedJson.Ms)));
+        Out(QStringLiteral("cli_list_tsv_ms %1").arg(Ms(cliTsv.Ms)));
+        Out(QStringLiteral("cli_list_json_ms %1").arg(Ms(cliJson.Ms)));
+        Out(QStringLiteral("ratio %1 (aim <= 2.0)").arg(Ratio(listMs, floorTsv.Ms)));
+        Out(QStringLiteral("cli_list_tsv_ratio %1 (aim <= 1.3; sorted floor %2)")
+                .arg(Ratio(cliTsv.Ms, floorTsv.Ms), Ratio(cliTsv.Ms, sortedTsv.Ms)));
+        Out(QStringLiteral("cli_list_json_ratio %1 (aim <= 1.5; sorted floor %2)")
+                .arg(Ratio(cliJson.Ms, floorJson.Ms), Ratio(cliJson.Ms, sortedJson.Ms)));
+        Out(QStringLiteral("cli_list_peak_rss_mib %1 tsv, %2 json (aim < 64)")
+                .arg(cliTsv.PeakMiB, 0, 'f', 1)
+                .arg(cliJson.PeakMiB, 0, 'f', 1));
 
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);

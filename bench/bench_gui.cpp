@@ -193,7 +193,7 @@ int RunStart(int argc, char **argv, const QString &workFolder)
     QApplication app(argc, argv);
     // As the program opens them.
     Stores::Options options;
-    options.RefreshPresence = false;
+    options.Presence = Catalogue::Presence::AsStored;
     Stores stores(workFolder, options);
     qsizetype listed = 0;
     double rowsMs = -1;

@@ -27,7 +27,7 @@
 <context>
     <name>AppColumns</name>
     <message>
-        <location filename="../src/core/catalogue/app_columns.cpp" line="+86"/>
+        <location filename="../src/core/catalogue/app_columns.cpp" line="+101"/>
         <source>Status</source>
         <translation type="unfinished"></translation>
     </message>

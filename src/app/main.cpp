@@ -48,7 +48,7 @@ int main(int argc, char **argv)
 
     // The window's first load of the list looks at every catalogued file, on a thread of its own.
     Stores::Options options;
-    options.RefreshPresence = false;
+    options.Presence = Catalogue::Presence::AsStored;
     std::unique_ptr<Stores> stores;
     if (!Guarded(nullptr, [&] { stores = std::make_unique<Stores>(QDir::currentPath(), options); }))
         return 1;

@@ -24,7 +24,9 @@ int RunFetch(const QString &workDir, const CommandArgs &args, QTextStream &out, 
     if (!caFile.isEmpty() && !QFileInfo(caFile).isReadable())
         throw QuillboxError(QStringLiteral("Cannot read the CA file %1").arg(caFile));
     const QString folder = byFolder ? ExistingFolder(args.Folder()) : QString();
-    Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
+    // Reads the catalogue only: the listing of the folder tells which of its files are there.
+    Stores stores(workDir,
+                  {.Screenshots = false, .Settings = false, .CaFile = {}, .Presence = Catalogue::Presence::Listed});
     const QStringList packages = byFolder ? PackagesToFetch(stores.catalogue(), folder, args.Has("recurse"))
                                           : PackagesToFetch(args.Values("package"));
 

@@ -4,6 +4,7 @@
 #include "catalogue/app_columns.h"
 #include "catalogue/app_row.h"
 #include "catalogue/package_files.h"
+#include "common/text.h"
 #include "stores.h"
 
 #include <optional>
@@ -51,24 +52,39 @@ QList<FactField> FactFields(const AppRow &app)
             number("Lines", app.Lines)};
 }
 
-QString JsonValue(const FactField &field)
+void AppendJsonValue(QByteArray &out, const FactField &field)
 {
-    if (field.IsNumber)
-        return field.Number ? QString::number(*field.Number) : QStringLiteral("null");
-    if (field.IsList) {
-        QStringList items;
-        for (const QString &item : field.List)
-            items << JsonString(item);
-        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+    if (field.IsNumber) {
+        out += field.Number ? QByteArray::number(*field.Number) : QByteArrayLiteral("null");
+    } else if (field.IsList) {
+        out += '[';
+        for (qsizetype i = 0; i < field.List.size(); ++i) {
+            if (i)
+                out += ", ";
+            AppendJsonString(out, field.List.at(i));
+        }
+        out += ']';
+    } else {
+        AppendJsonString(out, field.Text);
     }
-    return JsonString(field.Text);
 }
 
-QString TsvValue(const FactField &field)
+void AppendTsvValue(QByteArray &out, const FactField &field)
 {
-    if (field.IsNumber)
-        return field.Number ? QString::number(*field.Number) : QString();
-    return TsvField(field.IsList ? field.List.join(QLatin1Char(',')) : field.Text);
+    if (field.IsNumber) {
+        if (field.Number)
+            out += QByteArray::number(*field.Number);
+    } else {
+        AppendTsvField(out, field.IsList ? field.List.join(QLatin1Char(',')) : field.Text);
+    }
+}
+
+// ", "Title": " of a JSON member, made once for every row.
+QByteArray JsonKey(const QString &title)
+{
+    QByteArray key = ", ";
+    AppendJsonString(key, title);
+    return key + ": ";
 }
 
 int RunList(const QString &workDir, const CommandArgs &args, QTextStream &out, QTextStream &)
@@ -76,46 +92,74 @@ int RunList(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
     const QString format = args.Value("format", QStringLiteral("tsv"));
     if (format != QLatin1String("tsv") && format != QLatin1String("json"))
         throw UsageError{QStringLiteral("list: unknown format '%1' (use tsv or json)").arg(format)};
+    const bool json = format == QLatin1String("json");
     const QString folder = ExistingFolder(args.Folder());
-    Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}});
-    const AppRows apps = stores.catalogue().GetAppList({.Folder = folder, .IncludeSubfolders = args.Has("recurse")});
+    Stores stores(workDir,
+                  {.Screenshots = false, .Settings = false, .CaFile = {}, .Presence = Catalogue::Presence::Listed});
     const QList<AppColumn> columns = TextColumns();
-    if (format == QLatin1String("json")) {
-        out << "[";
-        for (int i = 0; i < apps.size(); ++i) {
-            const AppRow &app = apps.at(i);
-            out << (i ? ",\n " : "\n ") << "{\"#\": " << app.RowNo << ", \"Id\": " << app.Id;
+    QList<QByteArray> columnKeys;
+    for (const AppColumn column : columns)
+        columnKeys << JsonKey(AppColumnTitle(column));
+    QList<QByteArray> factKeys;
+    for (const FactField &field : FactFields({}))
+        factKeys << JsonKey(QLatin1String(field.Title));
+
+    // Each row is printed as it is read: a long list is never held whole.
+    ByteOut bytes(out);
+    QByteArray &line = bytes.Bytes();
+    if (json) {
+        line += '[';
+    } else {
+        line += "#\tId";
+        for (const AppColumn column : columns)
+            line += '\t' + AppColumnTitle(column).toLatin1();
+        line += "\tKind";
+        for (const FactField &field : FactFields({}))
+            line += QByteArray("\t") + field.Title;
+        line += '\n';
+    }
+    qsizetype rows = 0;
+    stores.catalogue().ForEachListedApp({.Folder = folder, .IncludeSubfolders = args.Has("recurse")}, [&](const AppRow &app) {
+        const QList<FactField> facts = FactFields(app);
+        if (json) {
+            line += rows ? ",\n " : "\n ";
+            line += "{\"#\": " + QByteArray::number(app.RowNo) + ", \"Id\": " + QByteArray::number(app.Id);
             // Scripting output: the English titles, numbers in the C locale.
             // The rating as stored: the cell rounds it for reading.
-            for (const AppColumn column : columns)
-                out << ", " << JsonString(AppColumnTitle(column)) << ": "
-                    << JsonString(column == AppColumn::Rating && app.PlayRatingValue
-                                      ? QString::number(*app.PlayRatingValue, 'g', 15)
-                                      : AppCellText(app, column));
-            out << ", \"Kind\": " << JsonString(PackageFileKind(app.FileName));
-            for (const FactField &field : FactFields(app))
-                out << ", " << JsonString(QLatin1String(field.Title)) << ": " << JsonValue(field);
-            out << "}";
+            for (qsizetype c = 0; c < columns.size(); ++c) {
+                const AppColumn column = columns.at(c);
+                line += columnKeys.at(c);
+                AppendJsonString(line, column == AppColumn::Rating && app.PlayRatingValue
+                                           ? QString::number(*app.PlayRatingValue, 'g', 15)
+                                           : AppCellText(app, column));
+            }
+            line += ", \"Kind\": ";
+            AppendJsonString(line, PackageFileKind(app.FileName));
+            for (qsizetype f = 0; f < facts.size(); ++f) {
+                line += factKeys.at(f);
+                AppendJsonValue(line, facts.at(f));
+            }
+            line += '}';
+        } else {
+            line += QByteArray::number(app.RowNo) + '\t' + QByteArray::number(app.Id);
+            for (const AppColumn column : columns) {
+                line += '\t';
+                AppendTsvField(line, AppCellText(app, column));
+            }
+            line += '\t';
+            AppendUtf8(line, PackageFileKind(app.FileName));
+            for (const FactField &field : facts) {
+                line += '\t';
+                AppendTsvValue(line, field);
+            }
+            line += '\n';
         }
-        out << (apps.isEmpty() ? "]\n" : "\n]\n");
-    } else {
-        out << "#\tId";
-        for (const AppColumn column : columns)
-            out << "\t" << AppColumnTitle(column);
-        out << "\tKind";
-        for (const FactField &field : FactFields({}))
-            out << "\t" << field.Title;
-        out << "\n";
-        for (const AppRow &app : apps) {
-            out << app.RowNo << "\t" << app.Id;
-            for (const AppColumn column : columns)
-                out << "\t" << TsvField(AppCellText(app, column));
-            out << "\t" << PackageFileKind(app.FileName);
-            for (const FactField &field : FactFields(app))
-                out << "\t" << TsvValue(field);
-            out << "\n";
-        }
-    }
+        ++rows;
+        bytes.Written();
+    });
+    if (json)
+        line += rows ? "\n]\n" : "]\n";
+    bytes.Flush();
     return CliOk;
 }
 

@@ -1,39 +1,35 @@
 #include "cli_output.h"
 
 #include "cli_command.h"
-#include "common/text.h"
 
-#include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QFileDevice>
+#include <QIODevice>
 
-QString TsvField(QString text)
+ByteOut::ByteOut(QTextStream &out) : m_out(out)
 {
-    // One row per line and one field per tab, whatever a label contains; no
-    // other control character reaches the terminal raw.
-    if (!text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
-        return EscapeControlText(text);
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return EscapeControlText(text);
+    m_out.flush();
+    m_bytes.reserve(Capacity + 4096);
 }
 
-QString JsonString(const QString &text)
+ByteOut::~ByteOut()
 {
-    // A one-element array serialises the string with JSON's escapes; strip the brackets.
-    const QByteArray doc = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    const QString json = QString::fromUtf8(doc.mid(1, doc.size() - 2));
-    // JSON escapes C0 itself; DEL and C1 get \u escapes too, which read back the same.
-    QString out;
-    out.reserve(json.size());
-    for (const QChar c : json) {
-        if (c.unicode() >= 0x7F && c.unicode() <= 0x9F)
-            out += QStringLiteral("\\u00") + QString::number(c.unicode(), 16);
-        else
-            out += c;
+    Flush();
+}
+
+void ByteOut::Flush()
+{
+    if (m_bytes.isEmpty())
+        return;
+    if (QIODevice *device = m_out.device()) {
+        device->write(m_bytes);
+        // A file device keeps a buffer of its own: a reader of a pipe sees the rows as they come.
+        if (auto *file = qobject_cast<QFileDevice *>(device))
+            file->flush();
+    } else {
+        m_out << QString::fromUtf8(m_bytes);
     }
-    return out;
+    // Keeps the buffer's capacity.
+    m_bytes.resize(0);
 }
 
 int WorkerExitCode(const WorkerEnd &end, const char *what, QTextStream &err)

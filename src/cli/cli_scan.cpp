@@ -54,7 +54,7 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
     // Opened on this thread before the scan, so that databases that cannot be opened fail the
     // command before the listing; the worker opens its own connections, and
     // refreshes the presence flags at its end (once, not here as well).
-    const Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}, .RefreshPresence = false});
+    const Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}, .Presence = Catalogue::Presence::AsStored});
     // A setting past the limit is taken as the limit; so large a value can only mean "very long".
     static_assert(Settings::MaxAaptTimeout == MaxAaptTimeoutSeconds);
     int timeout = std::clamp(settings.GetAaptTimeout(), 0, MaxAaptTimeoutSeconds);

@@ -15,7 +15,9 @@ int RunShots(const QString &workDir, const CommandArgs &args, QTextStream &out, 
         throw QuillboxError(QStringLiteral("Cannot read the CA file %1").arg(caFile));
     // The old Screenshots folder is left alone: a folder of that name in the work folder (the
     // current directory by default) may well be the user's own.
-    Stores stores(workDir, {.Screenshots = true, .Settings = false, .CaFile = caFile});
+    // The catalogue is not read at all: nothing to mark at its opening.
+    Stores stores(workDir,
+                  {.Screenshots = true, .Settings = false, .CaFile = caFile, .Presence = Catalogue::Presence::Listed});
     int failed = 0;
     for (const QString &package : args.positional) {
         const QList<ScreenshotFetch> fetches = CacheScreenshots(stores.storeDetails(), stores.screenshots(), package);

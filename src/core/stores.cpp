@@ -7,12 +7,16 @@ Stores::Stores(const QString &workDir) : Stores(workDir, Options())
 }
 
 Stores::Stores(const QString &workDir, const Options &options)
-    : m_workDir(workDir),
-      m_catalogue(workDir, options.RefreshPresence ? Catalogue::Presence::Refresh : Catalogue::Presence::AsStored),
-      m_icons(workDir), m_play(workDir)
+    : m_workDir(workDir), m_catalogue(workDir, options.Presence), m_icons(workDir), m_play(workDir)
 {
     m_catalogue.SetIconStore(&m_icons);
     m_catalogue.SetPlayStore(&m_play);
+    // A front end that only reads goes through the store details once, a package at a
+    // time: a cache that would hold all of them only grows (the catalogue sizes its own).
+    if (options.Presence == Catalogue::Presence::Listed) {
+        m_icons.connection().Exec(QStringLiteral("PRAGMA cache_size=-2048;"));
+        m_play.connection().Exec(QStringLiteral("PRAGMA cache_size=-2048;"));
+    }
     if (options.Screenshots)
         m_screenshots.emplace(m_play, workDir, options.CaFile);
     if (options.Settings)

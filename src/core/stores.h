@@ -25,8 +25,9 @@ public:
         bool Settings = true;
         // A CA bundle the screenshot downloads trust instead of the system's.
         QString CaFile;
-        // Off: the catalogue's presence flags are left as stored (a scan refreshes them at its end).
-        bool RefreshPresence = true;
+        // A front end that only reads the catalogue opens it with Catalogue::Presence::Listed;
+        // AsStored leaves the presence flags as stored (a scan refreshes them at its end).
+        Catalogue::Presence Presence = Catalogue::Presence::Refresh;
     };
 
     // Throws when a store cannot be opened; the stores opened before it are closed again.

@@ -5,6 +5,7 @@
 #include "fixtures/closed_port.h"
 #include "fixtures/fake_tool.h"
 #include "fixtures/store_server.h"
+#include "store/store_details.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -34,6 +35,8 @@ private slots:
     void initTestCase();
     void listTsv();
     void listJson();
+    void listPrintsTrickyRowsAsBefore_data();
+    void listPrintsTrickyRowsAsBefore();
     void count();
     void usageErrors_data();
     void usageErrors();
@@ -167,6 +170,131 @@ void TestCli::listJson()
     }
     QVERIFY(sawSub);
     QVERIFY(sawTab);
+}
+
+namespace {
+
+// A catalogue whose list needs care: natural order, letter case and ties of label and
+// version code, a path that UTF-16 orders otherwise than UTF-8, NULL and empty facts,
+// several lines of a package, a file below surplus_files of a newer version code, text
+// that TSV and JSON escape, and rows whose presence the list tells from the files: one
+// gone, one of another size, one stored as gone but back, two of one file.
+void MakeTrickyCatalogue(const QString &work, const QString &apps)
+{
+    enum State { AtPlace, Gone, OtherSize, Back, Twin };
+    struct Row
+    {
+        const char *file;
+        QVariant label;
+        QVariant package;
+        QVariant revision;
+        const char *signer;
+        bool facts;
+        State state;
+    };
+    const QString signer1(64, QLatin1Char('a'));
+    const QString signer2 = QStringLiteral("0123456789abcdef").repeated(4);
+    const QVariant null;
+    const Row rows[] = {
+        {"a.apk", u"App 10"_s, u"com.a"_s, 10, "1", true, AtPlace},
+        {"a9.apk", u"App 9"_s, u"com.a"_s, 9, "1", true, AtPlace},
+        {"a9b.apk", u"app 9"_s, u"com.a"_s, 10, "1", true, AtPlace},
+        {"a-other.apk", u"App 10"_s, u"com.a"_s, 10, "2", true, AtPlace},
+        {"sub/a-sub.apk", u"App 10"_s, u"com.a"_s, 10, "1", true, AtPlace},
+        {"sub/surplus_files/a-new.apk", u"App 10"_s, u"com.a"_s, 11, "1", true, AtPlace},
+        {"\xC3\xA9mile.apk", QStringLiteral("\u00c9mile"), u"com.e"_s, 1, "", false, AtPlace},
+        {"x\xF0\x9F\x98\x80.apk", QStringLiteral("\U0001F600 Smile"), u"com.s"_s, 2, "", true, AtPlace},
+        {"x\xEF\xBC\x81.apk", QStringLiteral("\U0001F600 Smile"), u"com.s"_s, 2, "", true, AtPlace},
+        {"q.XAPK", QStringLiteral("Quote \"q\" back\\slash\ttab\nline\x01\x7f\u009b\u2028"), u"com.q"_s, 1, "", false,
+         AtPlace},
+        {"null.apk", null, null, null, "", false, AtPlace},
+        {"empty.apk", u""_s, u""_s, 0, "", false, AtPlace},
+        {"n1.apk", u"a01"_s, u"com.n"_s, 1, "", true, AtPlace},
+        {"n2.apk", u"a1"_s, u"com.n"_s, 1, "", true, AtPlace},
+        {"o.apk", u"x99999999999999999999"_s, u"com.o"_s, 3, "", true, AtPlace},
+        {"gone.apk", u"Gone"_s, u"com.g"_s, 1, "", true, Gone},
+        {"size.apk", u"Size"_s, u"com.a"_s, 12, "1", true, OtherSize},
+        {"back.apk", u"Back"_s, u"com.b"_s, 1, "", true, Back},
+        {"twin.apk", u"Twin"_s, u"com.t"_s, 1, "", true, Twin},
+        {"twin.apk", u"Twin"_s, u"com.t"_s, 2, "", true, Twin},
+    };
+    Catalogue db(work);
+    int n = 0;
+    for (const Row &row : rows) {
+        const QString path = apps + QString::fromUtf8(row.file);
+        if (!QFileInfo::exists(path))
+            WriteBytes(path, QByteArray(2048 + n, 'a'));
+        const QFileInfo fi(path);
+        const QString signer = QLatin1String(row.signer) == QLatin1String("1") ? signer1
+                               : QLatin1String(row.signer) == QLatin1String("2") ? signer2 : QString();
+        // A row catalogued before the facts were kept has none.
+        const auto fact = [&](const QVariant &value) { return row.facts ? value : null; };
+        BoundQuery(db.connection(),
+                   QStringLiteral("INSERT INTO Apps(Label, Version, Revision, PackageName, FileName, FilePath, FileHash, "
+                                  "FileSize, FileDate, FileExists, VersionCode, MinSdk, TargetSdk, Abis, Permissions, "
+                                  "Signer, SigningSchemes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {row.label, QStringLiteral("1.%1").arg(row.revision.toInt()), row.revision, row.package,
+                    fi.fileName(), Catalogue::FolderText(fi.absolutePath()),
+                    QStringLiteral("%1").arg(++n, 32, 10, QLatin1Char('0')),
+                    row.state == OtherSize ? fi.size() + 1 : fi.size(), Catalogue::FileDateText(path),
+                    row.state == Back ? 0 : 1, fact(row.revision.toLongLong() * 100), fact(21), fact(33),
+                    fact(u"arm64-v8a\nx86"_s), fact(u"android.permission.INTERNET\nandroid.permission.CAMERA"_s),
+                    signer.isEmpty() ? null : fact(signer), fact(signer.isEmpty() ? u"unsigned"_s : u"v2"_s)});
+        if (row.state == Gone)
+            QFile::remove(path);
+    }
+    StoreDetails play(work);
+    StoreInfo pad;
+    pad.PackageName = QStringLiteral("com.a");
+    pad.Label = QStringLiteral("Pad \"Pro\"");
+    pad.RatingValue = QStringLiteral("4.36");
+    pad.RatingCount = QStringLiteral("1234");
+    pad.Price = QStringLiteral("0");
+    pad.Installs = QStringLiteral("10,000+");
+    pad.CurrentVersion = QStringLiteral("2.0");
+    pad.Category = play.GetCategoryIdByValue(QStringLiteral("TOOLS"));
+    play.SaveStoreInfo(pad);
+    StoreInfo smile;
+    smile.PackageName = QStringLiteral("com.s");
+    smile.Label = QStringLiteral("Smile \u263a");
+    smile.RatingValue = QStringLiteral("3");
+    smile.RatingCount = QStringLiteral("7");
+    smile.Price = QStringLiteral("\u20ac1,99");
+    smile.Category = play.GetCategoryIdByValue(QStringLiteral("GAME_PUZZLE"));
+    play.SaveStoreInfo(smile);
+}
+
+} // namespace
+
+void TestCli::listPrintsTrickyRowsAsBefore_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("expected"); // in tests/fixtures/list_output, the folder written as @APPS@
+    QTest::newRow("tsv") << QStringList() << "tsv.txt";
+    QTest::newRow("tsv, subfolders") << QStringList{u"--recurse"_s} << "tsv_recurse.txt";
+    QTest::newRow("json") << QStringList{u"--format"_s, u"json"_s} << "json.txt";
+    QTest::newRow("json, subfolders") << QStringList{u"--recurse"_s, u"--format"_s, u"json"_s} << "json_recurse.txt";
+}
+
+void TestCli::listPrintsTrickyRowsAsBefore()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, expected);
+    QTemporaryDir tmp;
+    const QString apps = tmp.filePath(QStringLiteral("apps/"));
+    MakeTrickyCatalogue(tmp.path(), apps);
+    const CliRun r = RunCli(QStringList{QStringLiteral("list"), apps} + options, tmp.path());
+    QCOMPARE(r.code, 0);
+    QString out = r.out;
+    out.replace(Catalogue::FolderText(apps), QStringLiteral("@APPS@/"));
+    // The expected output was printed by the list before it was written row by row; to
+    // take a new one after a change of the format, set QUILLBOX_WRITE_LIST_OUTPUT to a folder.
+    const QString wanted = QStringLiteral(QUILLBOX_SOURCE_DIR "/tests/fixtures/list_output/") + expected;
+    if (const QString folder = qEnvironmentVariable("QUILLBOX_WRITE_LIST_OUTPUT"); !folder.isEmpty())
+        WriteBytes(QDir(folder).filePath(expected), out.toUtf8());
+    QFile file(wanted);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(wanted));
+    QCOMPARE(out, QString::fromUtf8(file.readAll()));
 }
 
 void TestCli::count()

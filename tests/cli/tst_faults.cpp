@@ -213,18 +213,21 @@ void TestFaults::readOnlyWorkFolder()
     if (fileGone)
         QVERIFY(QFile::remove(apps + QStringLiteral("f1.apk")));
 
-    // The catalogue is read as it is; only a change that must be written fails, with its message.
+    // The catalogue is read as it is: list writes nothing, and tells a gone file from the folder.
     const CliRun r = RunCli({QStringLiteral("list"), apps}, work, prefix);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out.count(QLatin1Char('\n')), fileGone ? 1 : 2);
+    QCOMPARE(r.out.contains(QStringLiteral("f1.apk")), !fileGone);
+    // Only a change that must be written fails, with its message: a clean-up marks the gone file first.
+    const CliRun clean = RunCli({QStringLiteral("clean"), apps, QStringLiteral("--dry-run")}, work, prefix);
     QFile::setPermissions(work, workPermissions);
     if (fileGone) {
-        QCOMPARE(r.code, 1);
+        QCOMPARE(clean.code, 1);
         // The write is refused for what it is, not the open.
-        QVERIFY2(r.err.contains(work + QStringLiteral("/FileInfo.db3: attempt to write a readonly database")),
-                 qPrintable(r.err));
+        QVERIFY2(clean.err.contains(work + QStringLiteral("/FileInfo.db3: attempt to write a readonly database")),
+                 qPrintable(clean.err));
     } else {
-        QVERIFY2(r.code == 0, qPrintable(r.err));
-        QCOMPARE(r.out.count(QLatin1Char('\n')), 2);
-        QVERIFY(r.out.contains(QStringLiteral("f1.apk")));
+        QVERIFY2(clean.code == 0, qPrintable(clean.err));
     }
     QCOMPARE(Snapshot(work), before);
 }

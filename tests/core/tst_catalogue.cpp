@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -115,6 +116,9 @@ private slots:
     void folderScopeIsExact();
     void appListFields();
     void appListOrder();
+    void appListOrderIsListsBefore();
+    void listedPresenceIsRefreshedPresence_data();
+    void listedPresenceIsRefreshedPresence();
     void isFileUnchanged();
     void unchangedFilesFollowsFileRule_data();
     void unchangedFilesFollowsFileRule();
@@ -500,6 +504,119 @@ void TestCatalogue::appListOrder()
         QCOMPARE(list.at(i).RowNo, i + 1);
     }
     QCOMPARE(ids, (QList<qint64>{a2old, a2new, a10, b}));
+}
+
+void TestCatalogue::appListOrderIsListsBefore()
+{
+    // SQL orders the list: by the rule of ListsBefore, and the statuses are those of
+    // DecideStatuses over the whole list, whatever order the rows were stored in.
+    Fixture fx;
+    auto db = fx.Open();
+    const struct
+    {
+        const char *label;
+        const char *package;
+        int revision;
+        const char *file;
+    } rows[] = {
+        {"App 10", "com.a", 10, "a.apk"},
+        {"app 9", "com.a", 10, "b.apk"},
+        {"App 9", "com.a", 9, "c.apk"},
+        {"\xC3\x89mile", "com.e", 1, "e.apk"},
+        {"x99999999999999999999", "com.x", 1, "x1.apk"},
+        {"x0", "com.x", 1, "x0.apk"},
+        {"a01", "com.n", 2, "n2.apk"},
+        {"a1", "com.n", 2, "n1.apk"},
+        {"\xF0\x9F\x98\x80 Smile", "com.s", 2, "x\xF0\x9F\x98\x80.apk"},
+        {"\xF0\x9F\x98\x80 Smile", "com.s", 2, "x\xEF\xBC\x81.apk"},
+        {"zeta", "com.z", -3, "z1.apk"},
+        {"Zeta", "com.z", -3, "z2.apk"},
+        {"9", "com.9", 0, "9.apk"},
+        {"-", "com.m", 0, "m.apk"},
+        {"~", "com.t", 0, "t.apk"},
+    };
+    for (const auto &row : rows)
+        InsertRow(*db, {QString::fromUtf8(row.package), row.revision, fx.apps + QString::fromUtf8(row.file), 10, QString(),
+                        true, QString::fromUtf8(row.label)});
+    const AppRows list = db->GetAppList({.Folder = fx.apps});
+    AppRows expected = list;
+    std::reverse(expected.begin(), expected.end());
+    DecideStatuses(expected);
+    std::sort(expected.begin(), expected.end(), ListsBefore);
+    QCOMPARE(list.size(), qsizetype(std::size(rows)));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QCOMPARE(list.at(i).RowNo, i + 1);
+        QCOMPARE(list.at(i).Id, expected.at(i).Id);
+        QCOMPARE(list.at(i).Status(), expected.at(i).Status());
+        QCOMPARE(list.at(i).Lines, expected.at(i).Lines);
+    }
+}
+
+void TestCatalogue::listedPresenceIsRefreshedPresence_data()
+{
+    QTest::addColumn<bool>("includeSubfolders");
+    QTest::newRow("folder") << false;
+    QTest::newRow("with subfolders") << true;
+}
+
+void TestCatalogue::listedPresenceIsRefreshedPresence()
+{
+    // A command that only reads tells presence from the files of the rows it lists, as a
+    // refresh would, and writes nothing.
+    QFETCH(bool, includeSubfolders);
+    Fixture fx;
+    const QString kept = fx.WriteFile(QStringLiteral("apps/kept.apk"), 10);
+    const QString deleted = fx.WriteFile(QStringLiteral("apps/deleted.apk"), 10);
+    const QString resized = fx.WriteFile(QStringLiteral("apps/resized.apk"), 10);
+    const QString doubled = fx.WriteFile(QStringLiteral("apps/doubled.apk"), 10);
+    const QString back = fx.WriteFile(QStringLiteral("apps/back.apk"), 10);
+    const QString below = fx.WriteFile(QStringLiteral("apps/sub/below.apk"), 10);
+    const QString surplus = fx.WriteFile(QStringLiteral("apps/sub/surplus_files/newer.apk"), 10);
+    const QString elsewhere = fx.WriteFile(QStringLiteral("other/gone.apk"), 10);
+    {
+        auto db = fx.Open();
+        InsertRow(*db, {QStringLiteral("k"), 1, kept});
+        InsertRow(*db, {QStringLiteral("d"), 1, deleted});
+        // A newer version code whose file is no longer the one catalogued makes nothing Old.
+        InsertRow(*db, {QStringLiteral("k"), 5, resized});
+        InsertRow(*db, {QStringLiteral("x"), 1, doubled, 10, QStringLiteral("A").repeated(32)});
+        InsertRow(*db, {QStringLiteral("x"), 2, doubled, 10, QStringLiteral("B").repeated(32)});
+        InsertRow(*db, {QStringLiteral("b"), 1, back, 10, QString(), false});
+        InsertRow(*db, {QStringLiteral("k"), 1, below});
+        InsertRow(*db, {QStringLiteral("k"), 9, surplus});
+        InsertRow(*db, {QStringLiteral("o"), 1, elsewhere});
+    }
+    QFile::remove(deleted);
+    QFile::remove(elsewhere);
+    fx.WriteFile(QStringLiteral("apps/resized.apk"), 11);
+
+    const auto flags = [&](Catalogue &db) {
+        QList<QPair<qint64, qint64>> stored;
+        Sqlite::Statement st = db.connection().Prepare(QStringLiteral("SELECT Id, FileExists FROM Apps ORDER BY Id"));
+        while (st.Step())
+            stored << qMakePair(st.Int(0), st.Int(1));
+        return stored;
+    };
+    const auto listed = [&](Catalogue &db) {
+        QStringList rows;
+        for (const AppRow &app : db.GetAppList({.Folder = fx.apps, .IncludeSubfolders = includeSubfolders}))
+            rows << app.FileName + QLatin1Char(' ') + AppStatusText(app.Status()) + QLatin1Char(' ')
+                        + QString::number(app.Lines);
+        return rows;
+    };
+    QStringList seen;
+    {
+        Catalogue reader(fx.tmp.path(), Catalogue::Presence::Listed);
+        const auto before = flags(reader);
+        seen = listed(reader);
+        QCOMPARE(flags(reader), before);
+    }
+    QStringList expected{QStringLiteral("back.apk Latest 1"), QStringLiteral("kept.apk Latest 1")};
+    if (includeSubfolders)
+        expected << QStringLiteral("below.apk Duplicate 1");
+    QCOMPARE(seen, expected);
+    auto refreshed = fx.Open();
+    QCOMPARE(listed(*refreshed), seen);
 }
 
 void TestCatalogue::appListFields()

@@ -9,6 +9,8 @@ class TestNaturalCompare : public QObject
 private slots:
     void compareNatural_data();
     void compareNatural();
+    void keyOfStoredText_data();
+    void keyOfStoredText();
 };
 
 void TestNaturalCompare::compareNatural_data()
@@ -35,6 +37,26 @@ void TestNaturalCompare::compareNatural()
     QFETCH(int, order);
     QCOMPARE(CompareNatural(a, b), order);
     QCOMPARE(CompareNatural(b, a), -order);
+    // SQL orders by the keys' bytes.
+    const int byKeys = NaturalSortKey(a).compare(NaturalSortKey(b));
+    QCOMPARE(byKeys < 0 ? -1 : (byKeys > 0 ? 1 : 0), order);
+}
+
+void TestNaturalCompare::keyOfStoredText_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::newRow("ASCII") << QByteArray("App 10");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 9");
+    QTest::newRow("byte-order mark, which reading drops") << QByteArray("\xef\xbb\xbf" "App");
+    QTest::newRow("not UTF-8") << QByteArray("a\xff\xc0\x80" "1");
+    QTest::newRow("NUL inside") << QByteArray("a\0" "2", 3);
+}
+
+void TestNaturalCompare::keyOfStoredText()
+{
+    // The key of a stored text is the key of the text the program reads from it.
+    QFETCH(QByteArray, utf8);
+    QCOMPARE(NaturalSortKeyOfUtf8(utf8), NaturalSortKey(QString::fromUtf8(utf8)));
 }
 
 QTEST_GUILESS_MAIN(TestNaturalCompare)

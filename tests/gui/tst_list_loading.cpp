@@ -97,7 +97,7 @@ void TestListLoading::loadOnThreadsGivesTheLoadOnTheGuiThread()
     else if (change == QLatin1String("remove"))
         QVERIFY(QFile::remove(QDir(ApkFolder()).filePath(QStringLiteral("bravo.apk"))));
     Stores::Options options;
-    options.RefreshPresence = false;
+    options.Presence = Catalogue::Presence::AsStored;
     m_stores = std::make_unique<Stores>(m_work->path(), options);
     const FolderOptions folder{.Folder = ApkFolder()};
 

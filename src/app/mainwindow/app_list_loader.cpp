@@ -85,7 +85,7 @@ void AppListLoader::Execute()
     Stores::Options options;
     options.Screenshots = false;
     options.Settings = false;
-    options.RefreshPresence = false;
+    options.Presence = Catalogue::Presence::AsStored;
     Stores stores(m_workDir, options);
     Catalogue &catalogue = stores.catalogue();
     UseSmallPageCache(catalogue);

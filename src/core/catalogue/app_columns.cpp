@@ -14,6 +14,19 @@ QVariant SortByText(const AppRow &app)
     return text(app, QLocale::c());
 }
 
+// Numbers in the C locale are what QString::number writes, which it writes without a
+// look into the locale's data: the command-line list writes some for every row.
+bool IsC(const QLocale &locale)
+{
+    static const QLocale c = QLocale::c();
+    return locale == c;
+}
+
+QString NumberText(qint64 number, const QLocale &locale)
+{
+    return IsC(locale) ? QString::number(number) : locale.toString(number);
+}
+
 QString StatusText(const AppRow &app, const QLocale &) { return AppStatusText(app.Status()); }
 QString NoText(const AppRow &, const QLocale &) { return {}; }
 QVariant NoSortValue(const AppRow &) { return QString(); }
@@ -36,13 +49,15 @@ QString CategoryText(const AppRow &app, const QLocale &)
 QString InstallsText(const AppRow &app, const QLocale &) { return app.PlayInstalls; }
 QString RatingText(const AppRow &app, const QLocale &locale)
 {
-    return app.PlayRatingValue ? locale.toString(*app.PlayRatingValue, 'f', 1) : QString();
+    if (!app.PlayRatingValue)
+        return {};
+    return IsC(locale) ? QString::number(*app.PlayRatingValue, 'f', 1) : locale.toString(*app.PlayRatingValue, 'f', 1);
 }
 // A row without a rating sorts before every rated one.
 QVariant RatingSortValue(const AppRow &app) { return app.PlayRatingValue.value_or(-1.0); }
 QString VotesText(const AppRow &app, const QLocale &locale)
 {
-    return app.PlayRatingCount ? locale.toString(*app.PlayRatingCount) : QString();
+    return app.PlayRatingCount ? NumberText(*app.PlayRatingCount, locale) : QString();
 }
 QVariant VotesSortValue(const AppRow &app) { return app.PlayRatingCount.value_or(-1); }
 QString VersionCodeText(const AppRow &app, const QLocale &)
@@ -65,7 +80,7 @@ QString SignatureText(const AppRow &app, const QLocale &) { return app.SigningSc
 QString PermissionsText(const AppRow &app, const QLocale &locale)
 {
     // A row not read yet has no count, rather than none requested.
-    return app.SigningSchemes.isEmpty() ? QString() : locale.toString(qint64(app.Permissions.size()));
+    return app.SigningSchemes.isEmpty() ? QString() : NumberText(qint64(app.Permissions.size()), locale);
 }
 QVariant PermissionsSortValue(const AppRow &app)
 {

@@ -94,30 +94,54 @@ bool KeepsBefore(const AppRow &a, const AppRow &b)
 
 void DecideStatuses(AppRows &apps)
 {
-    // Per group: the newest version code and the row kept of it.
-    struct Newest
-    {
-        qint32 Revision;
-        qsizetype Kept;
-    };
-    QHash<QString, Newest> newest;
-    for (qsizetype i = 0; i < apps.size(); ++i) {
-        const AppRow &app = apps.at(i);
-        const auto it = newest.find(StatusGroupKey(app));
-        if (it == newest.end())
-            newest.insert(StatusGroupKey(app), {app.Revision, i});
-        else if (app.Revision > it->Revision || (app.Revision == it->Revision && KeepsBefore(app, apps.at(it->Kept))))
-            *it = {app.Revision, i};
+    StatusBook book;
+    for (qsizetype i = 0; i < apps.size(); ++i)
+        book.Add(apps.at(i).PackageName, apps.at(i).Signer, apps.at(i).Revision, i,
+                 [&](qint64 kept) { return KeepsBefore(apps.at(i), apps.at(kept)); });
+    for (qsizetype i = 0; i < apps.size(); ++i)
+        book.Decide(apps[i], i);
+}
+
+void StatusBook::Add(const QString &packageName, const QString &signer, qint32 revision, qint64 token,
+                     const std::function<bool(qint64 kept)> &keepsBefore)
+{
+    auto known = m_signers.constFind(signer);
+    if (known == m_signers.cend())
+        known = m_signers.insert(signer, int(m_signers.size()));
+    const int signerIndex = *known;
+    // Adding may move the groups.
+    m_lastGroups = nullptr;
+    Groups &groups = m_packages[packageName];
+    for (Group &group : groups) {
+        if (group.Signer != signerIndex)
+            continue;
+        if (revision > group.Newest || (revision == group.Newest && keepsBefore(group.Kept)))
+            group = {signerIndex, revision, token};
+        return;
     }
-    QHash<QString, qint32> lines;
-    for (auto it = newest.cbegin(); it != newest.cend(); ++it)
-        ++lines[apps.at(it->Kept).PackageName];
-    for (qsizetype i = 0; i < apps.size(); ++i) {
-        AppRow &app = apps[i];
-        app.Lines = lines.value(app.PackageName);
-        const Newest group = newest.value(StatusGroupKey(app));
-        app.HasNewerVersion = app.Revision < group.Revision;
-        app.Duplicate = !app.HasNewerVersion && i != group.Kept;
+    groups.append({signerIndex, revision, token});
+}
+
+void StatusBook::Decide(AppRow &app, qint64 token) const
+{
+    if (!m_lastGroups || m_lastPackage != app.PackageName) {
+        const auto package = m_packages.constFind(app.PackageName);
+        if (package == m_packages.cend())
+            return;
+        // A copy, not a share of the row's text, which the reader fills anew for the next row.
+        m_lastPackage = QStringView(app.PackageName).toString();
+        m_lastGroups = &*package;
+    }
+    const auto signer = m_signers.constFind(app.Signer);
+    if (signer == m_signers.cend())
+        return;
+    for (const Group &group : *m_lastGroups) {
+        if (group.Signer != *signer)
+            continue;
+        app.Lines = qint32(m_lastGroups->size());
+        app.HasNewerVersion = app.Revision < group.Newest;
+        app.Duplicate = !app.HasNewerVersion && token != group.Kept;
+        return;
     }
 }
 

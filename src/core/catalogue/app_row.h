@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 // Where a row stands among the files of its group (see StatusGroupKey): the one file
@@ -101,8 +104,45 @@ bool KeepsBefore(const AppRow &a, const AppRow &b);
 // row's package.
 void DecideStatuses(AppRows &apps);
 
+// DecideStatuses for a list that is read a row at a time and never held whole: every
+// row is added first, in any order, and then each row's status is looked up. It keeps
+// per group the newest version code and the row kept of it, nothing per row.
+class StatusBook
+{
+public:
+    StatusBook() = default;
+    StatusBook(const StatusBook &) = delete;
+    StatusBook &operator=(const StatusBook &) = delete;
+
+    // Adds a row by its package name, signer and version code under a token that names
+    // it, unique in the list (an index, an id). keepsBefore(kept) tells whether the row
+    // goes before the row of token kept by KeepsBefore; it is asked only of a second file
+    // of a group's newest version code.
+    void Add(const QString &packageName, const QString &signer, qint32 revision, qint64 token,
+             const std::function<bool(qint64 kept)> &keepsBefore);
+    // Sets HasNewerVersion, Duplicate and Lines of a row added under the token.
+    void Decide(AppRow &app, qint64 token) const;
+
+private:
+    struct Group
+    {
+        int Signer;
+        qint32 Newest;
+        qint64 Kept;
+    };
+    // The groups of each package by signer; a package has one signer most often.
+    using Groups = QVarLengthArray<Group, 1>;
+    QHash<QString, Groups> m_packages;
+    // The package looked up last: a list has the files of a package together mostly.
+    mutable QString m_lastPackage;
+    mutable const Groups *m_lastGroups = nullptr;
+    // Signers are shared by the packages of one developer: each is kept once.
+    QHash<QString, int> m_signers;
+};
+
 // The order of the app list: the label in natural order without case, then the version
-// code, then the path, so that every list of the same rows starts alike.
+// code, then the path, so that every list of the same rows starts alike. The catalogue
+// reads its list in this order through SQL (NaturalSortKey, QString's order of paths).
 bool ListsBefore(const AppRow &a, const AppRow &b);
 
 // The store fields of a package (every Play* field) from one record to another.

@@ -5,6 +5,7 @@
 #include "catalogue/icon_store.h"
 #include "common/file_utils.h"
 #include "common/hashing.h"
+#include "common/natural_compare.h"
 #include "common/program_version.h"
 #include "common/text.h"
 
@@ -13,14 +14,19 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -75,19 +81,9 @@ public:
         m_texts.insert(text);
         return text;
     }
-    QStringList List(const QString &text)
-    {
-        const auto known = m_lists.constFind(text);
-        if (known != m_lists.cend())
-            return *known;
-        const QStringList list = ListOfText(text);
-        m_lists.insert(text, list);
-        return list;
-    }
 
 private:
     QSet<QString> m_texts;
-    QHash<QString, QStringList> m_lists;
 };
 
 const QChar Separator = QDir::separator();
@@ -160,18 +156,44 @@ void ListFolder(const QString &folderText, bool includeSubfolders, Visited &visi
         ListFolder(sub, true, visited, out, skipped);
 }
 
-// FileDateText of a last-write time in seconds since the epoch.
-QString DateTextOf(time_t seconds)
+// FileDateText of a last-write time in seconds since the epoch, into text; its length,
+// 19, or 0 when the time has no such text.
+int DateTextOf(time_t seconds, char (&text)[32])
 {
     struct tm local;
     if (!::localtime_r(&seconds, &local))
-        return {};
+        return 0;
     // File times are kept at a resolution of two seconds.
+    const int year = local.tm_year + 1900;
+    const int fields[] = {local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                          local.tm_sec - local.tm_sec % 2};
+    const bool twoDigits = std::all_of(std::begin(fields), std::end(fields), [](int f) { return f >= 0 && f < 100; });
+    if (year >= 0 && year <= 9999 && twoDigits) {
+        // By hand, as the format below writes it: this runs for every file a list looks at.
+        const auto two = [&](int at, int value) {
+            text[at] = char('0' + value / 10);
+            text[at + 1] = char('0' + value % 10);
+        };
+        two(0, year / 100);
+        two(2, year % 100);
+        const char separators[] = "-- ::";
+        for (int i = 0; i < 5; ++i) {
+            text[4 + 3 * i] = separators[i];
+            two(5 + 3 * i, fields[i]);
+        }
+        text[19] = 0;
+        return 19;
+    }
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, fields[0], fields[1],
+                                fields[2], fields[3], fields[4]);
+    return n == 19 ? n : 0;
+}
+
+QString DateTextOf(time_t seconds)
+{
     char text[32];
-    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
-                                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                                local.tm_sec - local.tm_sec % 2);
-    return n == 19 ? QString::fromLatin1(text, n) : QString();
+    const int n = DateTextOf(seconds, text);
+    return n ? QString::fromLatin1(text, n) : QString();
 }
 
 // SQLite's "YYYY-MM-DD HH:MM:SS" text in UTC. Read by position: a format parse
@@ -180,7 +202,17 @@ QDateTime SqliteTimestamp(const QString &text)
 {
     if (text.size() < 19)
         return {};
-    const auto field = [&](int at, int length) { return QStringView(text).mid(at, length).toInt(); };
+    // Digits by hand: a number parse per field costs more than the rest of the row.
+    const auto field = [&](int at, int length) {
+        int value = 0;
+        for (int i = at; i < at + length; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return QStringView(text).mid(at, length).toInt();
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
     return QDateTime(QDate(field(0, 4), field(5, 2), field(8, 2)), QTime(field(11, 2), field(14, 2), field(17, 2)),
                      Qt::UTC);
 }
@@ -189,16 +221,96 @@ QDateTime SqliteTimestamp(const QString &text)
 // file of the recorded size and, when the file has a time, the recorded date.
 // A file replaced at the same path by another one of the same size differs in
 // its date; a row whose file merely got a new date is read again, no more.
-bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
+// The stat() (SeeFile: the file name's bytes, relative to an open folder) apart from the
+// comparison with the row (its date the row's UTF-8 text), which the local time of the
+// file's date takes a lock for: a list looks at its files on several threads.
+struct FileSeen
+{
+    bool Regular = false;
+    qint64 Size = 0;
+    time_t Modified = 0;
+    bool Undated = false; // at the epoch itself: FileDateText has no date, any matches
+};
+
+bool IsRowsFile(const FileSeen &file, qint64 size, QByteArrayView date)
+{
+    if (!file.Regular || file.Size != size)
+        return false;
+    if (file.Undated)
+        return true;
+    char now[32];
+    const int n = DateTextOf(file.Modified, now);
+    return n == 0 || QByteArrayView(now, n) == date;
+}
+
+FileSeen SeeFile(int folder, const char *path)
 {
     // One stat() and nothing more: this runs for every row at each start.
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size)
-        return false;
-    // The date as FileDateText gives it: at the epoch none, before it rounded towards it.
-    const QString now = DateTextOfStat(st.st_mtim);
-    return now.isEmpty() || now == date;
+    if (::fstatat(folder, path, &st, 0) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    // The date as FileDateText gives it: QFileInfo takes it in whole milliseconds,
+    // has none at the epoch itself, and rounds its seconds towards the epoch.
+    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return {true, st.st_size, time_t(ms / 1000), ms == 0};
 }
+
+bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
+{
+    return IsRowsFile(SeeFile(AT_FDCWD, QFile::encodeName(path).constData()), size, date.toUtf8());
+}
+
+// The bytes of a catalogued text as the program reads it (QString::fromUtf8), so that
+// bytes compare as the texts do; they are the stored bytes themselves when all ASCII.
+QByteArray TextBytes(QByteArrayView utf8)
+{
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; }))
+        return utf8.toByteArray();
+    return QString::fromUtf8(utf8).toUtf8();
+}
+
+// QString's order of two stored texts (by UTF-16 code units: past U+FFFF it is not the
+// order of their UTF-8 bytes), for the ties of the list's order in SQL.
+int CompareAsText(QByteArrayView a, QByteArrayView b)
+{
+    return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseSensitive);
+}
+
+// Runs work(i) for every i below count on a few threads of its own while the caller
+// goes on; Wait() returns once every call is done. The calls must be independent of each
+// other: the stat() of many files, which waits on the system rather than the processor.
+class InParallel
+{
+public:
+    InParallel(qsizetype count, std::function<void(qsizetype)> work) : m_count(count), m_work(std::move(work))
+    {
+        const qsizetype most = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+        const qsizetype threads = std::clamp<qsizetype>(count / Run, 1, most);
+        for (qsizetype t = 0; t < threads; ++t)
+            m_threads.emplace_back([this] {
+                // Taken in runs, so that the threads seldom meet on the counter.
+                for (qsizetype start = m_next.fetch_add(Run); start < m_count; start = m_next.fetch_add(Run))
+                    for (qsizetype i = start; i < std::min(m_count, start + Run); ++i)
+                        m_work(i);
+            });
+    }
+    ~InParallel() { Wait(); }
+    InParallel(const InParallel &) = delete;
+    InParallel &operator=(const InParallel &) = delete;
+    void Wait()
+    {
+        for (std::thread &thread : m_threads)
+            thread.join();
+        m_threads.clear();
+    }
+
+private:
+    static constexpr qsizetype Run = 64;
+    const qsizetype m_count;
+    const std::function<void(qsizetype)> m_work;
+    std::atomic<qsizetype> m_next{0};
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace
 
@@ -208,7 +320,14 @@ Catalogue::Catalogue(const QString &folder, Presence presence)
     m_workDir = QDir(dir).absolutePath();
     m_conn.Open(QDir(dir).filePath(QStringLiteral("FileInfo.db3")));
     CheckSchema();
-    ExecSql(QStringLiteral("PRAGMA cache_size=65536;"));
+    m_presence = presence;
+    // A command that only reads goes through the rows once or twice: a cache that holds
+    // the whole catalogue would only grow. The sort of a list spills beyond the cache too.
+    ExecSql(presence == Presence::Listed ? QStringLiteral("PRAGMA cache_size=-8192;")
+                                         : QStringLiteral("PRAGMA cache_size=65536;"));
+    // The list's order (AppListOrder).
+    m_conn.DefineTextKey("natural_key", NaturalSortKeyOfUtf8);
+    m_conn.DefineCollation("utf16_order", CompareAsText);
     LoadProgramVersion();
     if (presence == Presence::Refresh)
         RefreshFileExists();
@@ -458,14 +577,112 @@ QList<bool> Catalogue::UnchangedFiles(const FolderOptions &options, const QList<
     return unchanged;
 }
 
+namespace {
+
+// The columns of a listed row, in the order ReadListedRow reads them.
+const char *const AppListColumns =
+    "Id, PackageName, Label, Version, Revision, Category, FileName, FilePath, FileSize, DateCreated, Widget, "
+    "Wallpaper, FileDate, VersionCode, MinSdk, TargetSdk, Abis, Permissions, Debuggable, Signer, SigningSchemes";
+
+// ListsBefore in SQL, through the functions that the catalogue's connection defines: the
+// label's natural key, the version code as read (none is 0), then the path as QString
+// orders it, and the id, so that no two rows tie.
+const char *const AppListOrder =
+    " ORDER BY natural_key(Label), IFNULL(CAST(Revision AS INTEGER), 0), FilePath COLLATE utf16_order, "
+    "IFNULL(FileName, '') COLLATE utf16_order, Id";
+
+// Reads into a row that is reused row after row: every field is set. scratch holds a
+// text on its way.
+void ReadListedRow(const Sqlite::Statement &st, AppRow &app, QString &scratch)
+{
+    const auto optional = [&](int column) {
+        return st.IsNull(column) ? std::nullopt : std::optional<qint64>(st.Int(column));
+    };
+    const auto optionalInt = [&](int column) {
+        return st.IsNull(column) ? std::nullopt : std::optional<int>(int(st.Int(column)));
+    };
+    app.Id = qint32(st.Int(0));
+    st.ReadText(1, app.PackageName);
+    st.ReadText(2, app.Label);
+    st.ReadText(3, app.Version);
+    app.Revision = qint32(st.Int(4));
+    st.ReadText(6, app.FileName);
+    st.ReadText(7, app.FilePath);
+    app.FileSize = st.Int(8);
+    st.ReadText(9, scratch);
+    app.DateCreated = SqliteTimestamp(scratch);
+    app.Widget = st.Int(10) != 0;
+    app.Wallpaper = st.Int(11) != 0;
+    st.ReadText(12, app.FileDate);
+    app.VersionCode = optional(13);
+    app.MinSdk = optionalInt(14);
+    app.TargetSdk = optionalInt(15);
+    app.Abis = ListOfText(st.Text(16));
+    app.Permissions = ListOfText(st.Text(17));
+    app.Debuggable = st.Int(18) != 0;
+    st.ReadText(19, app.Signer);
+    st.ReadText(20, app.SigningSchemes);
+    app.HasNewerVersion = false;
+    app.Duplicate = false;
+    app.Lines = 1;
+}
+
+// Each database is read in one transaction: a statement outside one takes
+// and drops the file's locks, two system calls each, for every row.
+class ListRead
+{
+public:
+    ListRead(Sqlite::Connection &main, StoreFieldsSource *play) : m_main(main), m_play(play)
+    {
+        m_main.BeginRead();
+        if (m_play)
+            m_play->BeginListRead();
+    }
+    ~ListRead()
+    {
+        try {
+            if (m_play)
+                m_play->EndListRead();
+            m_main.EndRead();
+        } catch (...) {
+            // Ending a read cannot lose anything; the next statement reports a broken connection.
+        }
+    }
+    ListRead(const ListRead &) = delete;
+    ListRead &operator=(const ListRead &) = delete;
+
+private:
+    Sqlite::Connection &m_main;
+    StoreFieldsSource *m_play;
+};
+
+// A row of the first pass whose file is looked at: by its name in its folder, which is
+// opened once for all its rows.
+struct PresenceRow
+{
+    qint64 Id;
+    qint64 Size;
+    bool Stored;      // its presence flag
+    bool AtPlace;
+    FileSeen Seen;
+    quint32 Folder;   // which folder of the pass: a path is its folder and its name
+    int Fd;           // the folder open, AT_FDCWD when Name is the whole path, -1 when it cannot be
+    QByteArray Name;  // NUL-terminated
+    QByteArray Date;
+    QString PackageName;
+    QString Signer;
+    qint32 Revision;
+};
+
+// Rows are looked at in batches of about this many: enough to share out among threads,
+// few enough that memory stays flat.
+constexpr qsizetype PresenceBatch = 8192;
+
+} // namespace
+
 QString Catalogue::AppListQuery(const FolderOptions &options)
 {
-    // Statuses and order are decided on the rows read (DecideStatuses, ListsBefore): the
-    // file kept of a version goes by its place, date and path, which SQL would only spell
-    // at length.
-    return QStringLiteral("SELECT Id, PackageName, Label, Version, Revision, Category, FileName, FilePath, FileSize, "
-                          "DateCreated, Widget, Wallpaper, FileDate, VersionCode, MinSdk, TargetSdk, Abis, Permissions, "
-                          "Debuggable, Signer, SigningSchemes FROM Apps WHERE FileExists <> 0 AND ")
+    return QStringLiteral("SELECT %1 FROM Apps WHERE FileExists <> 0 AND ").arg(QLatin1String(AppListColumns))
         + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders);
 }
 
@@ -480,79 +697,235 @@ bool Catalogue::IsInCollection(const QString &folderText, const QString &filePat
 
 AppRows Catalogue::GetAppList(const FolderOptions &options)
 {
-    m_conn.CommitIfActive();
     AppRows list;
-    QHash<QString, AppRow> storeFields;
-    // Each database is read in one transaction: a statement outside one takes
-    // and drops the file's locks, two system calls each, for every row.
-    struct ListRead
-    {
-        ListRead(Sqlite::Connection &main, StoreFieldsSource *play)
-            : m_main(main), m_play(play)
-        {
-            m_main.BeginRead();
-            if (m_play)
-                m_play->BeginListRead();
-        }
-        ~ListRead()
-        {
-            try {
-                if (m_play)
-                    m_play->EndListRead();
-                m_main.EndRead();
-            } catch (...) {
-                // Ending a read cannot lose anything; the next statement reports a broken connection.
-            }
-        }
-        Sqlite::Connection &m_main;
-        StoreFieldsSource *m_play;
-    } listRead(m_conn, m_play);
-    Sqlite::Statement st = m_conn.Prepare(AppListQuery(options));
-    BindFolderScope(st, options);
-    const QString folderText = FolderText(options.Folder);
+    // The texts that repeat from row to row are kept once: a big list holds them many times.
     SharedTexts shared;
-    while (st.Step()) {
-        const QString filePath = shared.Text(st.Text(7));
-        if (!IsInCollection(folderText, filePath))
-            continue;
-        AppRow app;
-        app.Id = qint32(st.Int(0));
-        app.PackageName = shared.Text(st.Text(1));
-        app.Label = shared.Text(st.Text(2));
-        app.Version = st.Text(3);
-        app.Revision = qint32(st.Int(4));
-        app.FileName = st.Text(6);
-        app.FilePath = filePath;
-        app.FileSize = st.Int(8);
-        app.DateCreated = SqliteTimestamp(st.Text(9));
-        app.Widget = st.Int(10) != 0;
-        app.Wallpaper = st.Int(11) != 0;
-        app.FileDate = st.Text(12);
-        if (!st.IsNull(13))
-            app.VersionCode = st.Int(13);
-        if (!st.IsNull(14))
-            app.MinSdk = int(st.Int(14));
-        if (!st.IsNull(15))
-            app.TargetSdk = int(st.Int(15));
-        app.Abis = shared.List(st.Text(16));
-        app.Permissions = shared.List(st.Text(17));
-        app.Debuggable = st.Int(18) != 0;
-        app.Signer = shared.Text(st.Text(19));
-        app.SigningSchemes = shared.Text(st.Text(20));
-        // Store details belong to the package too: looked up once per package.
-        if (const auto known = storeFields.constFind(app.PackageName); known != storeFields.cend()) {
-            CopyStoreFields(*known, app);
-        } else {
-            FillStoreFields(app);
-            storeFields.insert(app.PackageName, app);
-        }
+    QSet<QStringList> lists;
+    const auto sharedList = [&lists](const QStringList &items) {
+        const auto known = lists.constFind(items);
+        if (known != lists.cend())
+            return *known;
+        lists.insert(items);
+        return items;
+    };
+    ForEachListedApp(options, [&](const AppRow &row) {
+        AppRow app = row;
+        app.FilePath = shared.Text(app.FilePath);
+        app.PackageName = shared.Text(app.PackageName);
+        app.Label = shared.Text(app.Label);
+        app.Signer = shared.Text(app.Signer);
+        app.SigningSchemes = shared.Text(app.SigningSchemes);
+        app.Abis = sharedList(app.Abis);
+        app.Permissions = sharedList(app.Permissions);
         list.append(std::move(app));
-    }
-    DecideStatuses(list);
-    std::sort(list.begin(), list.end(), ListsBefore);
-    for (qsizetype i = 0; i < list.size(); ++i)
-        list[i].RowNo = qint32(i + 1);
+    });
     return list;
+}
+
+Catalogue::ListPresence Catalogue::DecideListStatuses(const FolderOptions &options, StatusBook &book)
+{
+    const QString folderText = FolderText(options.Folder);
+    // What KeepsBefore compares, for the rare second file of a group's newest version code.
+    const auto keepFields = [&](qint64 id) {
+        Sqlite::CachedStatement st(m_conn,
+                                   QStringLiteral("SELECT FilePath, FileName, FileDate FROM Apps WHERE Id = ?"));
+        st->Bind(1, id);
+        AppRow row;
+        row.Id = qint32(id);
+        if (st->Step()) {
+            row.FilePath = st->Text(0);
+            row.FileName = st->Text(1);
+            row.FileDate = st->Text(2);
+        }
+        return row;
+    };
+    const auto add = [&](const QString &packageName, const QString &signer, qint32 revision, qint64 id) {
+        book.Add(packageName, signer, revision, id,
+                 [&](qint64 kept) { return KeepsBefore(keepFields(id), keepFields(kept)); });
+    };
+    // The rows of one folder come together: what is told of the folder is told once.
+    struct Folder
+    {
+        QByteArray Stored;        // FilePath as stored
+        QByteArray Bytes;         // as a file name
+        bool InCollection = false;
+        quint32 Number = 0;       // counts the folders met
+        int Fd = -2;              // open for the rows of the batch; -2 not yet, -1 cannot be
+    } folder;
+    const auto meet = [&](QByteArrayView filePath) {
+        if (folder.Number == 0 || filePath != folder.Stored) {
+            folder.Stored = filePath.toByteArray();
+            folder.Bytes = TextBytes(filePath);
+            folder.InCollection = IsInCollection(folderText, QString::fromUtf8(filePath));
+            ++folder.Number;
+            folder.Fd = -2;
+        }
+        return folder.InCollection;
+    };
+
+    ListPresence changes;
+    if (m_presence != Presence::Listed) {
+        Sqlite::Statement st = m_conn.Prepare(
+            QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath FROM Apps WHERE FileExists <> 0 AND ")
+            + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders));
+        BindFolderScope(st, options);
+        QString packageName, signer;
+        while (st.Step()) {
+            if (!meet(st.Utf8(4)))
+                continue;
+            st.ReadText(1, packageName);
+            st.ReadText(2, signer);
+            add(packageName, signer, qint32(st.Int(3)), st.Int(0));
+        }
+        return changes;
+    }
+
+    // Presence as RefreshFileExists decides it, for the rows in scope alone: a row is
+    // present when its file is at its place and no other row of its path fits it too.
+    // Rows of one path are all in scope, and in path order they come one after the other.
+    // A stat() by name in the open folder finds the file as one by its path would, without
+    // walking the path again for each file. While the files of one batch are looked at on
+    // helper threads, the next batch is read.
+    struct Batch
+    {
+        std::vector<PresenceRow> Rows;
+        std::vector<int> Fds; // the folders open for its rows
+        std::unique_ptr<InParallel> Looking;
+        ~Batch()
+        {
+            Looking.reset();
+            for (const int fd : Fds)
+                ::close(fd);
+        }
+    };
+    auto reading = std::make_unique<Batch>();
+    std::unique_ptr<Batch> looking;
+    // The rows of a batch in path order: the rows of one path are decided together.
+    const auto settle = [&](Batch &batch) {
+        batch.Looking->Wait();
+        std::vector<PresenceRow> &rows = batch.Rows;
+        for (PresenceRow &row : rows)
+            row.AtPlace = IsRowsFile(row.Seen, row.Size, row.Date);
+        for (size_t first = 0; first < rows.size();) {
+            const auto samePath = [&](const PresenceRow &row) {
+                return row.Folder == rows[first].Folder && row.Name == rows[first].Name;
+            };
+            size_t end = first;
+            int atPlace = 0;
+            for (; end < rows.size() && samePath(rows[end]); ++end)
+                atPlace += rows[end].AtPlace ? 1 : 0;
+            for (size_t i = first; i < end; ++i) {
+                const PresenceRow &row = rows[i];
+                const bool present = row.AtPlace && atPlace == 1;
+                if (present)
+                    add(row.PackageName, row.Signer, row.Revision, row.Id);
+                if (present && !row.Stored)
+                    changes.Back << row.Id;
+                else if (!present && row.Stored)
+                    changes.Gone.insert(row.Id);
+            }
+            first = end;
+        }
+    };
+    const auto handOver = [&] {
+        if (looking)
+            settle(*looking);
+        looking = std::move(reading);
+        reading = std::make_unique<Batch>();
+        folder.Fd = -2;
+        Batch &batch = *looking;
+        batch.Looking = std::make_unique<InParallel>(qsizetype(batch.Rows.size()), [&batch](qsizetype i) {
+            PresenceRow &row = batch.Rows[size_t(i)];
+            if (row.Fd != -1)
+                row.Seen = SeeFile(row.Fd, row.Name.constData());
+        });
+    };
+    Sqlite::Statement st = m_conn.Prepare(
+        QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath, FileName, FileSize, FileDate, FileExists "
+                       "FROM Apps WHERE ")
+        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders)
+        + QStringLiteral(" ORDER BY FilePath, FileName"));
+    BindFolderScope(st, options);
+    while (st.Step()) {
+        const quint32 before = folder.Number;
+        if (!meet(st.Utf8(4)))
+            continue;
+        // The name's bytes, read as the program reads the text.
+        QByteArray name = TextBytes(st.Utf8(5));
+        // A batch ends between two paths, so that the rows of a path are looked at together.
+        std::vector<PresenceRow> &rows = reading->Rows;
+        if (qsizetype(rows.size()) >= PresenceBatch && (folder.Number != before || name != rows.back().Name))
+            handOver();
+        int fd = AT_FDCWD;
+        if (folder.Bytes.endsWith('/')) {
+            if (folder.Fd == -2) {
+                folder.Fd = ::open(folder.Bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (folder.Fd >= 0)
+                    reading->Fds.push_back(folder.Fd);
+            }
+            fd = folder.Fd;
+        } else {
+            name.prepend(folder.Bytes);
+        }
+        reading->Rows.push_back({st.Int(0), st.Int(6), st.Int(8) != 0, false, {}, folder.Number, fd, std::move(name),
+                                 TextBytes(st.Utf8(7)), st.Text(1), st.Text(2), qint32(st.Int(3))});
+    }
+    handOver();
+    settle(*looking);
+    return changes;
+}
+
+void Catalogue::ForEachListedApp(const FolderOptions &options, const std::function<void(const AppRow &)> &visit)
+{
+    m_conn.CommitIfActive();
+    // Both passes read one snapshot.
+    const ListRead listRead(m_conn, m_play);
+    StatusBook book;
+    const ListPresence presence = DecideListStatuses(options, book);
+    QStringList back;
+    for (const qint64 id : presence.Back)
+        back << QString::number(id);
+
+    Sqlite::Statement st = m_conn.Prepare(
+        QStringLiteral("SELECT %1 FROM Apps WHERE (FileExists <> 0 OR Id IN (SELECT value FROM json_each(?3))) AND ")
+            .arg(QLatin1String(AppListColumns))
+        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders) + QLatin1String(AppListOrder));
+    BindFolderScope(st, options);
+    st.Bind(3, QLatin1Char('[') + back.join(QLatin1Char(',')) + QLatin1Char(']'));
+    const QString folderText = FolderText(options.Folder);
+    // Store details belong to the package: the rows of a package mostly come together. The
+    // texts kept from one row to the next are copies, so that the row's own are reused.
+    AppRow store;
+    bool haveStore = false;
+    QString folder;
+    bool haveFolder = false;
+    bool inCollection = false;
+    qint32 rowNo = 0;
+    AppRow app;
+    QString scratch;
+    while (st.Step()) {
+        const qint64 id = st.Int(0);
+        if (presence.Gone.contains(id))
+            continue;
+        ReadListedRow(st, app, scratch);
+        if (!haveFolder || folder != app.FilePath) {
+            folder = QStringView(app.FilePath).toString();
+            inCollection = IsInCollection(folderText, folder);
+            haveFolder = true;
+        }
+        if (!inCollection)
+            continue;
+        book.Decide(app, id);
+        if (!haveStore || store.PackageName != app.PackageName) {
+            store = AppRow();
+            store.PackageName = QStringView(app.PackageName).toString();
+            FillStoreFields(store);
+            haveStore = true;
+        }
+        CopyStoreFields(store, app);
+        app.RowNo = ++rowNo;
+        visit(app);
+    }
 }
 
 void Catalogue::FillStoreFields(AppRow &app)

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -88,9 +89,11 @@ public:
     // Opens or creates FileInfo.db3 in the folder (the current directory by
     // default), brings its schema up to date, fills ProgramVersion and marks
     // every catalogued file present or not (unless presence is AsStored: a
-    // scan, which refreshes it at its end). Throws with a message naming the
+    // scan, which refreshes it at its end; or Listed: a command that only reads,
+    // whose app lists tell the presence of their own rows from their files as
+    // they read them, writing nothing). Throws with a message naming the
     // file when it cannot be opened; a file that is not a database is left as it is.
-    enum class Presence { Refresh, AsStored };
+    enum class Presence { Refresh, AsStored, Listed };
     explicit Catalogue(const QString &folder = QString(), Presence presence = Presence::Refresh);
 
     QString DatabaseFile() const { return m_conn.FileName(); }
@@ -115,9 +118,14 @@ public:
     // listing found: the folder's rows are read once.
     QList<bool> UnchangedFiles(const FolderOptions &options, const QList<ListedFile> &files, bool useMD5);
     // The present rows of the files in scope but those below a surplus_files folder inside
-    // it, their statuses decided (DecideStatuses), in list order (ListsBefore); the icons
-    // are the icon store's.
+    // it, their statuses decided (DecideStatuses), in list order (ListsBefore), with their
+    // store fields.
     AppRows GetAppList(const FolderOptions &options);
+    // The rows of GetAppList one at a time, each handed to visit as it is read and not kept,
+    // so that memory does not grow with the rows: a light first pass over the rows in scope
+    // decides presence (Presence::Listed) and statuses, then SQL reads them in list order.
+    // visit must not use the catalogue.
+    void ForEachListedApp(const FolderOptions &options, const std::function<void(const AppRow &)> &visit);
     // True when every listed file has exactly one present row, of its size and
     // date and with its file's facts, or none and is a known unreadable file
     // (UnreadableFiles::IsKnown), and no present row in the folder names a
@@ -191,8 +199,9 @@ public:
     static QString FileDateText(const QFileInfo &file);
     // The absolute folder text ending with the separator.
     static QString FolderText(const QString &folder);
-    // The statement that GetAppList runs for a folder; its parameters ?1 and, with subfolders,
-    // ?2 take the values of AppListParameters.
+    // The columns and rows that GetAppList reads for a folder, in no order, as a statement
+    // that any SQLite runs (the list itself also orders them, by functions of its own); its
+    // parameters ?1 and, with subfolders, ?2 take the values of AppListParameters.
     static QString AppListQuery(const FolderOptions &options);
     static QStringList AppListParameters(const FolderOptions &options);
     // False for a path below a surplus_files folder inside the folder (the FolderText).
@@ -226,6 +235,14 @@ private:
     static void BindFolderScope(Sqlite::Statement &st, const FolderOptions &options);
     // The seam for the store details of a listed package.
     void FillStoreFields(AppRow &app);
+    // The first pass of a list: the statuses of the rows in scope and, with Presence::Listed,
+    // the rows whose presence differs from their stored flag.
+    struct ListPresence
+    {
+        QSet<qint64> Gone;        // stored present, not present now
+        QList<qint64> Back;       // stored not present, present now
+    };
+    ListPresence DecideListStatuses(const FolderOptions &options, StatusBook &book);
 
     QString m_workDir;
     Sqlite::Connection m_conn;
@@ -234,6 +251,7 @@ private:
     std::unique_ptr<JournalLock> m_operationLock;
     qint64 m_operation = 0;
     int m_operationDepth = 0;
+    Presence m_presence = Presence::Refresh;
     IconStore *m_icons = nullptr;
     StoreFieldsSource *m_play = nullptr;
     // The folders that files were renamed into, cleared of partial copies once.

@@ -3,6 +3,7 @@
 #include "common/errors.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QThread>
@@ -57,6 +58,14 @@ public:
 
     // The first column of the first row, or a null QVariant without a row.
     QVariant QueryValue(const QString &sql);
+
+    // Orders that SQL does not know, for statements that sort by a rule of the C++ side:
+    // a deterministic function name(text) of the text's UTF-8 bytes, a blob (NULL gives the
+    // key of the empty text), and a collation by a comparison of two texts' UTF-8 bytes.
+    using TextKey = QByteArray (*)(QByteArrayView utf8);
+    using TextOrder = int (*)(QByteArrayView a, QByteArrayView b);
+    void DefineTextKey(const char *name, TextKey key);
+    void DefineCollation(const char *name, TextOrder order);
 
     bool InTransaction() const;
     // A write transaction: it takes the write lock at once. It waits for other
@@ -137,6 +146,11 @@ public:
     int ColumnCount() const;
     bool IsNull(int column) const;
     QString Text(int column) const;
+    // Text(column) into a string that is reused row after row, so that a long read
+    // allocates no new text for each row (unless the string is shared).
+    void ReadText(int column, QString &into) const;
+    // The column's text as SQLite holds it, valid until the next Step or Reset.
+    QByteArrayView Utf8(int column) const;
     qint64 Int(int column) const;
     double Real(int column) const;
     QByteArray Blob(int column) const;

@@ -349,10 +349,12 @@ bool StoreDetails::FindScreenshotPackage(const QString &fileName, QString &packa
 
 void StoreDetails::FillStoreFields(const QString &packageName, AppRow &view)
 {
-    // Runs once per row of the app list, so the statement is prepared once.
+    // Runs once per package of the app list, so the statement is prepared once; the
+    // category's descriptions come with it (GetMainCategoryDescription, GetCategoryDescription).
     Sqlite::CachedStatement st(m_conn, QStringLiteral(
-        "SELECT Label, CurrentVersion, Installs, Price, RatingCount, RatingValue, Category "
-        "FROM GooglePlayInfo WHERE PackageName = ?"));
+        "SELECT G.Label, G.CurrentVersion, G.Installs, G.Price, G.RatingCount, G.RatingValue, Main.Description, "
+        "Sub.Description FROM GooglePlayInfo G LEFT JOIN Categories Sub ON Sub.Id = IFNULL(G.Category, -1) "
+        "LEFT JOIN Categories Main ON Main.Id = Sub.ParentId WHERE G.PackageName = ?"));
     st->Bind(1, packageName);
     if (!st->Step())
         return;
@@ -362,7 +364,6 @@ void StoreDetails::FillStoreFields(const QString &packageName, AppRow &view)
     view.PlayPrice = st->Text(3);
     view.PlayRatingCount = st->IsNull(4) ? std::nullopt : std::optional<qint64>(st->Int(4));
     view.PlayRatingValue = st->IsNull(5) ? std::nullopt : std::optional<double>(st->Real(5));
-    const qint32 category = st->IsNull(6) ? -1 : qint32(st->Int(6));
-    view.PlayMainCategory = GetMainCategoryDescription(category);
-    view.PlaySubCategory = GetCategoryDescription(category);
+    view.PlayMainCategory = st->Text(6);
+    view.PlaySubCategory = st->Text(7);
 }
