@@ -599,6 +599,13 @@ void TestMainWindow::fetchQuestionAnsweredNoStartsNothing()
     m_prompt->ExpectMessage(QStringLiteral("Get Play Store Information"),
                             QStringLiteral("Warning! I'm about to collect information\r\nfor the Apps in the list!"),
                             QMessageBox::No);
+    // Each of the three answers is explained.
+    m_prompt->ExpectMessage(QStringLiteral("Get Play Store Information"),
+                            QStringLiteral("Yes: only the apps without store details.\r\n"
+                                           "Yes to All: every app, the stored details fetched again.\r\n"
+                                           "No: nothing is fetched."),
+                            QMessageBox::No);
+    m_form->Actions().AcGetPlayStoreInfos->trigger();
     m_form->Actions().AcGetPlayStoreInfos->trigger();
     QCOMPARE(dialogs.Count(), 0);
     QVERIFY2(m_prompt->Finished(), qPrintable(m_prompt->Report()));

@@ -1115,7 +1115,11 @@ void MainWindow::GetPlayStoreInfos()
         tr("Warning! I'm about to collect information\r\n"
                        "for the Apps in the list!\r\n"
                        "This could take a lot of time.\r\n"
-                       "Do you want me to begin?"),
+                       "Do you want me to begin?")
+            + QStringLiteral("\r\n\r\n")
+            + tr("Yes: only the apps without store details.\r\n"
+                 "Yes to All: every app, the stored details fetched again.\r\n"
+                 "No: nothing is fetched."),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll, QMessageBox::Yes);
     if (answer != QMessageBox::Yes && answer != QMessageBox::YesToAll)
         return;

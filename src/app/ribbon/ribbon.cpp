@@ -172,10 +172,11 @@ QFrame *Ribbon::AddPane(QHBoxLayout *row, const QString &caption, const QString 
     pane->setObjectName(name);
     pane->setProperty("ribbonPane", true);
     auto *layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(1, 1, 1, 1);
+    // Tight: the Program tab must fit a window of 800 pixels.
+    layout->setContentsMargins(0, 1, 0, 1);
     layout->setSpacing(0);
     auto *content = new QHBoxLayout;
-    content->setContentsMargins(2, 2, 2, 1);
+    content->setContentsMargins(1, 2, 1, 1);
     content->setSpacing(1);
     layout->addLayout(content, 1);
     auto *label = new QLabel(caption, pane);
@@ -257,12 +258,14 @@ QWidget *Ribbon::BuildProgramTab(MainActions &actions)
     refresh->setObjectName(QStringLiteral("SpkSmallButtonRefresh"));
     refresh->setIconSize(QSize(SmallIcon, SmallIcon));
     refresh->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_editDefaultDir->setFixedWidth(FieldWidth - refresh->sizeHint().width() - 2);
+    m_cbInclSubdirs = OptionBox(folder, tr("&Include Subdirectories"), QStringLiteral("SpkCheckboxInclSubdirs"));
+    // The field and its button are as wide as the box under them, and no wider.
+    const int fieldsWidth = std::min(FieldWidth, std::max(m_cbInclSubdirs->sizeHint().width(), 110));
+    m_editDefaultDir->setFixedWidth(fieldsWidth - refresh->sizeHint().width() - 2);
     auto *fieldRow = new QHBoxLayout;
     fieldRow->setSpacing(2);
     fieldRow->addWidget(m_editDefaultDir);
     fieldRow->addWidget(refresh);
-    m_cbInclSubdirs = OptionBox(folder, tr("&Include Subdirectories"), QStringLiteral("SpkCheckboxInclSubdirs"));
     m_labelDirCount = new QLabel(folder);
     m_labelDirCount->setObjectName(QStringLiteral("SpkLabelApkDirCount"));
     m_labelListCount = new QLabel(folder);
