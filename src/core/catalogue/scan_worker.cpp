@@ -292,6 +292,9 @@ void ScanWorker::Execute()
             m_scratch->Reach(m_index);
         std::optional<FileRead> read;
         if (!unchanged.at(m_index)) {
+            // A stop asked for since the loop's own look started no run for this file.
+            if (started.empty())
+                break;
             const std::shared_ptr<ReadJob> job = started.front();
             started.pop_front();
             std::unique_lock guard(lock);
