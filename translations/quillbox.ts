@@ -815,14 +815,14 @@ This program cannot function without it.</source>
     </message>
     <message numerus="yes">
         <location line="+6"/>
-        <location line="+163"/>
+        <location line="+167"/>
         <source>and %n more</source>
         <translation type="unfinished">
             <numerusform></numerusform>
         </translation>
     </message>
     <message>
-        <location line="-150"/>
+        <location line="-154"/>
         <source>Fetch: %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -840,7 +840,14 @@ Do you want me to begin?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+5"/>
+        <source>Yes: only the apps without store details.<byte value="xd"/>
+Yes to All: every app, the stored details fetched again.<byte value="xd"/>
+No: nothing is fetched.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+26"/>
         <source>Clean Up Files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1343,17 +1350,17 @@ Check if file name already exists.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+86"/>
         <source>&amp;Choose</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+15"/>
         <source>&amp;Include Subdirectories</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+23"/>
         <source>&amp;Scan APK
 Directory</source>
         <translation type="unfinished"></translation>
@@ -1457,12 +1464,12 @@ Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-158"/>
+        <location line="-160"/>
         <source>APK Folder</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+41"/>
         <source>Selected Entry</source>
         <translation type="unfinished"></translation>
     </message>
