@@ -15,9 +15,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -674,6 +677,104 @@ struct PresenceRow
     qint32 Revision;
 };
 
+// The rows read are visited on a thread of their own, a batch at a time and in their
+// order, so that the visitor's work (a row printed, say) goes on while the next are read.
+// The rows of a batch are reused batch after batch, as one row was reused row after row.
+class VisitAlongside
+{
+public:
+    explicit VisitAlongside(const std::function<void(const AppRow &)> &visit)
+        : m_visit(visit), m_thread([this] { Run(); })
+    {
+        for (std::vector<AppRow> &batch : m_batches)
+            batch.resize(Batch);
+    }
+    ~VisitAlongside()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    VisitAlongside(const VisitAlongside &) = delete;
+    VisitAlongside &operator=(const VisitAlongside &) = delete;
+
+    // The row to read into; Add() takes it.
+    AppRow &Slot() { return m_batches[m_filling][m_used]; }
+    void Add()
+    {
+        if (++m_used == Batch)
+            HandOver();
+    }
+    // Visits the rows still held and waits for every visit; the visitor's error is thrown here.
+    void Finish()
+    {
+        HandOver();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_handed == 0 && !m_visiting; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    static constexpr size_t Batch = 256;
+
+    void HandOver()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_handed == 0 && !m_visiting; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+        m_handed = m_used;
+        m_handedBatch = m_filling;
+        m_filling ^= 1;
+        m_used = 0;
+        lock.unlock();
+        m_changed.notify_all();
+    }
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_handed != 0 || m_stop; });
+            // Stopped before Finish(): the reading failed, and what it read is not visited.
+            if (m_stop)
+                return;
+            const size_t count = std::exchange(m_handed, 0);
+            const std::vector<AppRow> &batch = m_batches[m_handedBatch];
+            m_visiting = true;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                for (size_t i = 0; i < count; ++i)
+                    m_visit(batch[i]);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error)
+                m_error = error;
+            m_visiting = false;
+            m_changed.notify_all();
+        }
+    }
+
+    const std::function<void(const AppRow &)> &m_visit;
+    std::vector<AppRow> m_batches[2];
+    size_t m_filling = 0; // the batch being read into, by the reading thread alone
+    size_t m_used = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_handed = 0; // rows of m_handedBatch waiting for their visits
+    size_t m_handedBatch = 1;
+    bool m_visiting = false;
+    bool m_stop = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
 // Rows are looked at in batches of about this many: enough to share out among threads,
 // few enough that memory stays flat.
 constexpr qsizetype PresenceBatch = 8192;
@@ -901,12 +1002,13 @@ void Catalogue::ForEachListedApp(const FolderOptions &options, const std::functi
     bool haveFolder = false;
     bool inCollection = false;
     qint32 rowNo = 0;
-    AppRow app;
     QString scratch;
+    VisitAlongside visiting(visit);
     while (st.Step()) {
         const qint64 id = st.Int(0);
         if (presence.Gone.contains(id))
             continue;
+        AppRow &app = visiting.Slot();
         ReadListedRow(st, app, scratch);
         if (!haveFolder || folder != app.FilePath) {
             folder = QStringView(app.FilePath).toString();
@@ -924,8 +1026,9 @@ void Catalogue::ForEachListedApp(const FolderOptions &options, const std::functi
         }
         CopyStoreFields(store, app);
         app.RowNo = ++rowNo;
-        visit(app);
+        visiting.Add();
     }
+    visiting.Finish();
 }
 
 void Catalogue::FillStoreFields(AppRow &app)
