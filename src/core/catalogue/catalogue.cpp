@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -587,6 +588,14 @@ const char *const AppListColumns =
     "Id, PackageName, Label, Version, Revision, Category, FileName, FilePath, FileSize, DateCreated, Widget, "
     "Wallpaper, FileDate, VersionCode, MinSdk, TargetSdk, Abis, Permissions, Debuggable, Signer, SigningSchemes";
 
+constexpr int AppListColumnCount = 21;
+
+// Starts the read of a connection's snapshot: a BEGIN waits for the first statement.
+void StartSnapshot(Sqlite::Connection &conn)
+{
+    conn.QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master"));
+}
+
 // ListsBefore in SQL, through the functions that the catalogue's connection defines: the
 // label's natural key, the version code as read (none is 0), then the path as QString
 // orders it, and the id, so that no two rows tie.
@@ -823,12 +832,13 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
     return list;
 }
 
-Catalogue::ListPresence Catalogue::DecideListStatuses(const FolderOptions &options, StatusBook &book)
+Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, const FolderOptions &options,
+                                                     StatusBook &book) const
 {
     const QString folderText = FolderText(options.Folder);
     // What KeepsBefore compares, for the rare second file of a group's newest version code.
     const auto keepFields = [&](qint64 id) {
-        Sqlite::CachedStatement st(m_conn,
+        Sqlite::CachedStatement st(conn,
                                    QStringLiteral("SELECT FilePath, FileName, FileDate FROM Apps WHERE Id = ?"));
         st->Bind(1, id);
         AppRow row;
@@ -866,7 +876,7 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(const FolderOptions &optio
 
     ListPresence changes;
     if (m_presence != Presence::Listed) {
-        Sqlite::Statement st = m_conn.Prepare(
+        Sqlite::Statement st = conn.Prepare(
             QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath FROM Apps WHERE FileExists <> 0 AND ")
             + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders));
         BindFolderScope(st, options);
@@ -941,7 +951,7 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(const FolderOptions &optio
                 row.Seen = SeeFile(row.Fd, row.Name.constData());
         });
     };
-    Sqlite::Statement st = m_conn.Prepare(
+    Sqlite::Statement st = conn.Prepare(
         QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath, FileName, FileSize, FileDate, FileExists "
                        "FROM Apps WHERE ")
         + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders)
@@ -982,17 +992,74 @@ void Catalogue::ForEachListedApp(const FolderOptions &options, const std::functi
     // Both passes read one snapshot.
     const ListRead listRead(m_conn, m_play);
     StatusBook book;
-    const ListPresence presence = DecideListStatuses(options, book);
-    QStringList back;
-    for (const qint64 id : presence.Back)
-        back << QString::number(id);
-
-    Sqlite::Statement st = m_conn.Prepare(
-        QStringLiteral("SELECT %1 FROM Apps WHERE (FileExists <> 0 OR Id IN (SELECT value FROM json_each(?3))) AND ")
-            .arg(QLatin1String(AppListColumns))
-        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders) + QLatin1String(AppListOrder));
+    // The first pass runs on a connection of its own beside the sort of the rows when both
+    // reads can be made to start on one snapshot: while a third connection holds the write
+    // lock, nothing commits between their starts. Otherwise (a catalogue that may only be
+    // read, a writer at work) it runs first, on this connection.
+    std::future<ListPresence> firstPass;
+    {
+        Sqlite::Connection lock;
+        bool locked = false;
+        try {
+            lock.Open(m_conn.FileName());
+            locked = lock.TryBeginImmediate();
+        } catch (const Sqlite::SqliteError &) {
+            // Then the passes run one after the other.
+        }
+        if (locked) {
+            StartSnapshot(m_conn);
+            std::promise<void> started;
+            std::future<void> hasStarted = started.get_future();
+            firstPass = std::async(std::launch::async, [this, &options, &book, &started, file = m_conn.FileName()] {
+                Sqlite::Connection conn;
+                try {
+                    conn.Open(file);
+                    conn.BeginRead();
+                    StartSnapshot(conn);
+                } catch (...) {
+                    started.set_exception(std::current_exception());
+                    throw;
+                }
+                started.set_value();
+                ListPresence presence = DecideListStatuses(conn, options, book);
+                conn.EndRead();
+                return presence;
+            });
+            try {
+                hasStarted.get();
+            } catch (const Sqlite::SqliteError &) {
+                firstPass = {};
+            }
+            lock.Rollback();
+        }
+    }
+    const bool alongside = firstPass.valid();
+    ListPresence presence;
+    if (!alongside)
+        presence = DecideListStatuses(m_conn, options, book);
+    // The rows stored present, and those found back by the first pass: known before the
+    // read only when the pass ran before it; else every row in scope is read, and the
+    // pass's findings pick them.
+    QString where;
+    if (!alongside)
+        where = QStringLiteral("(FileExists <> 0 OR Id IN (SELECT value FROM json_each(?3))) AND ");
+    else if (m_presence != Presence::Listed)
+        where = QStringLiteral("FileExists <> 0 AND ");
+    Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT %1, FileExists FROM Apps WHERE ").arg(QLatin1String(AppListColumns))
+                                          + where + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders)
+                                          + QLatin1String(AppListOrder));
     BindFolderScope(st, options);
-    st.Bind(3, QLatin1Char('[') + back.join(QLatin1Char(',')) + QLatin1Char(']'));
+    if (!alongside) {
+        QStringList back;
+        for (const qint64 id : presence.Back)
+            back << QString::number(id);
+        st.Bind(3, QLatin1Char('[') + back.join(QLatin1Char(',')) + QLatin1Char(']'));
+    }
+    // The first step sorts the rows.
+    bool more = st.Step();
+    if (alongside)
+        presence = firstPass.get();
+    const QSet<qint64> back(presence.Back.cbegin(), presence.Back.cend());
     const QString folderText = FolderText(options.Folder);
     // Store details belong to the package: the rows of a package mostly come together. The
     // texts kept from one row to the next are copies, so that the row's own are reused.
@@ -1004,9 +1071,10 @@ void Catalogue::ForEachListedApp(const FolderOptions &options, const std::functi
     qint32 rowNo = 0;
     QString scratch;
     VisitAlongside visiting(visit);
-    while (st.Step()) {
+    for (; more; more = st.Step()) {
         const qint64 id = st.Int(0);
-        if (presence.Gone.contains(id))
+        const bool stored = st.Int(AppListColumnCount) != 0;
+        if (stored ? presence.Gone.contains(id) : !back.contains(id))
             continue;
         AppRow &app = visiting.Slot();
         ReadListedRow(st, app, scratch);

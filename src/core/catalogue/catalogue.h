@@ -242,7 +242,7 @@ private:
         QSet<qint64> Gone;        // stored present, not present now
         QList<qint64> Back;       // stored not present, present now
     };
-    ListPresence DecideListStatuses(const FolderOptions &options, StatusBook &book);
+    ListPresence DecideListStatuses(Sqlite::Connection &conn, const FolderOptions &options, StatusBook &book) const;
 
     QString m_workDir;
     Sqlite::Connection m_conn;
