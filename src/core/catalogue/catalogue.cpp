@@ -150,7 +150,8 @@ void ListFolder(const QString &folderText, bool includeSubfolders, Visited &visi
         }
         const QString text = QString::fromUtf8(name);
         if (isFile) {
-            out.append({QDir::toNativeSeparators(folderText + text), qint64(st.st_size), DateTextOfStat(st.st_mtim)});
+            out.append({QDir::toNativeSeparators(folderText + text), qint64(st.st_size), DateTextOfStat(st.st_mtim),
+                        qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000});
         } else if (visited.insert({st.st_dev, st.st_ino}).second) {
             subfolders << folderText + text + Separator;
         }

@@ -72,6 +72,7 @@ struct ListedFile
     QString Path;
     qint64 Size = 0;
     QString Date;
+    qint64 ModifiedMs = 0; // the last write, in milliseconds since the epoch
 };
 
 // The part of the collection a call covers: a folder, with or without its subfolders.
