@@ -554,9 +554,14 @@ void TestCatalogue::appListOrderIsListsBefore()
 
 void TestCatalogue::listedPresenceIsRefreshedPresence_data()
 {
+    // With a writer at work, the list's two passes run one after the other on one connection;
+    // else side by side on two, which read one snapshot.
     QTest::addColumn<bool>("includeSubfolders");
-    QTest::newRow("folder") << false;
-    QTest::newRow("with subfolders") << true;
+    QTest::addColumn<bool>("writerAtWork");
+    QTest::newRow("folder") << false << false;
+    QTest::newRow("with subfolders") << true << false;
+    QTest::newRow("folder, writer at work") << false << true;
+    QTest::newRow("with subfolders, writer at work") << true << true;
 }
 
 void TestCatalogue::listedPresenceIsRefreshedPresence()
@@ -564,6 +569,7 @@ void TestCatalogue::listedPresenceIsRefreshedPresence()
     // A command that only reads tells presence from the files of the rows it lists, as a
     // refresh would, and writes nothing.
     QFETCH(bool, includeSubfolders);
+    QFETCH(bool, writerAtWork);
     Fixture fx;
     const QString kept = fx.WriteFile(QStringLiteral("apps/kept.apk"), 10);
     const QString deleted = fx.WriteFile(QStringLiteral("apps/deleted.apk"), 10);
@@ -608,7 +614,16 @@ void TestCatalogue::listedPresenceIsRefreshedPresence()
     {
         Catalogue reader(fx.tmp.path(), Catalogue::Presence::Listed);
         const auto before = flags(reader);
+        // What the writer has not committed is seen by neither pass.
+        Sqlite::Connection writer;
+        if (writerAtWork) {
+            writer.Open(reader.DatabaseFile());
+            writer.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+            writer.Exec(QStringLiteral("UPDATE Apps SET FileExists = 1 - FileExists, Label = 'w'"));
+        }
         seen = listed(reader);
+        if (writerAtWork)
+            writer.Rollback();
         QCOMPARE(flags(reader), before);
     }
     QStringList expected{QStringLiteral("back.apk Latest 1"), QStringLiteral("kept.apk Latest 1")};

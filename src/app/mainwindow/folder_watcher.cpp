@@ -3,7 +3,6 @@
 #include "catalogue/app_row.h"
 #include "catalogue/catalogue.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -112,10 +111,10 @@ FolderWatcher::Snapshot FolderWatcher::Take() const
 FolderWatcher::Snapshot FolderWatcher::TakeSnapshot(const QString &folder, bool includeSubfolders)
 {
     Snapshot files;
-    for (const QString &path : Catalogue::ListApkFiles({.Folder = folder, .IncludeSubfolders = includeSubfolders})) {
-        const QFileInfo file(path);
-        files.insert(path, {file.size(), file.lastModified().toMSecsSinceEpoch()});
-    }
+    // The listing's own stat(): a second one per file, with its time in local time, costs
+    // as much as the listing again.
+    for (const ListedFile &file : Catalogue::ListApkFileStamps({.Folder = folder, .IncludeSubfolders = includeSubfolders}))
+        files.insert(file.Path, {file.Size, file.ModifiedMs});
     return files;
 }
 

@@ -15,9 +15,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <exception>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -146,7 +150,8 @@ void ListFolder(const QString &folderText, bool includeSubfolders, Visited &visi
         }
         const QString text = QString::fromUtf8(name);
         if (isFile) {
-            out.append({QDir::toNativeSeparators(folderText + text), qint64(st.st_size), DateTextOfStat(st.st_mtim)});
+            out.append({QDir::toNativeSeparators(folderText + text), qint64(st.st_size), DateTextOfStat(st.st_mtim),
+                        qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000});
         } else if (visited.insert({st.st_dev, st.st_ino}).second) {
             subfolders << folderText + text + Separator;
         }
@@ -584,6 +589,14 @@ const char *const AppListColumns =
     "Id, PackageName, Label, Version, Revision, Category, FileName, FilePath, FileSize, DateCreated, Widget, "
     "Wallpaper, FileDate, VersionCode, MinSdk, TargetSdk, Abis, Permissions, Debuggable, Signer, SigningSchemes";
 
+constexpr int AppListColumnCount = 21;
+
+// Starts the read of a connection's snapshot: a BEGIN waits for the first statement.
+void StartSnapshot(Sqlite::Connection &conn)
+{
+    conn.QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master"));
+}
+
 // ListsBefore in SQL, through the functions that the catalogue's connection defines: the
 // label's natural key, the version code as read (none is 0), then the path as QString
 // orders it, and the id, so that no two rows tie.
@@ -674,6 +687,104 @@ struct PresenceRow
     qint32 Revision;
 };
 
+// The rows read are visited on a thread of their own, a batch at a time and in their
+// order, so that the visitor's work (a row printed, say) goes on while the next are read.
+// The rows of a batch are reused batch after batch, as one row was reused row after row.
+class VisitAlongside
+{
+public:
+    explicit VisitAlongside(const std::function<void(const AppRow &)> &visit)
+        : m_visit(visit), m_thread([this] { Run(); })
+    {
+        for (std::vector<AppRow> &batch : m_batches)
+            batch.resize(Batch);
+    }
+    ~VisitAlongside()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    VisitAlongside(const VisitAlongside &) = delete;
+    VisitAlongside &operator=(const VisitAlongside &) = delete;
+
+    // The row to read into; Add() takes it.
+    AppRow &Slot() { return m_batches[m_filling][m_used]; }
+    void Add()
+    {
+        if (++m_used == Batch)
+            HandOver();
+    }
+    // Visits the rows still held and waits for every visit; the visitor's error is thrown here.
+    void Finish()
+    {
+        HandOver();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_handed == 0 && !m_visiting; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    static constexpr size_t Batch = 256;
+
+    void HandOver()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_handed == 0 && !m_visiting; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+        m_handed = m_used;
+        m_handedBatch = m_filling;
+        m_filling ^= 1;
+        m_used = 0;
+        lock.unlock();
+        m_changed.notify_all();
+    }
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_handed != 0 || m_stop; });
+            // Stopped before Finish(): the reading failed, and what it read is not visited.
+            if (m_stop)
+                return;
+            const size_t count = std::exchange(m_handed, 0);
+            const std::vector<AppRow> &batch = m_batches[m_handedBatch];
+            m_visiting = true;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                for (size_t i = 0; i < count; ++i)
+                    m_visit(batch[i]);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error)
+                m_error = error;
+            m_visiting = false;
+            m_changed.notify_all();
+        }
+    }
+
+    const std::function<void(const AppRow &)> &m_visit;
+    std::vector<AppRow> m_batches[2];
+    size_t m_filling = 0; // the batch being read into, by the reading thread alone
+    size_t m_used = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_handed = 0; // rows of m_handedBatch waiting for their visits
+    size_t m_handedBatch = 1;
+    bool m_visiting = false;
+    bool m_stop = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
 // Rows are looked at in batches of about this many: enough to share out among threads,
 // few enough that memory stays flat.
 constexpr qsizetype PresenceBatch = 8192;
@@ -722,12 +833,13 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
     return list;
 }
 
-Catalogue::ListPresence Catalogue::DecideListStatuses(const FolderOptions &options, StatusBook &book)
+Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, const FolderOptions &options,
+                                                     StatusBook &book) const
 {
     const QString folderText = FolderText(options.Folder);
     // What KeepsBefore compares, for the rare second file of a group's newest version code.
     const auto keepFields = [&](qint64 id) {
-        Sqlite::CachedStatement st(m_conn,
+        Sqlite::CachedStatement st(conn,
                                    QStringLiteral("SELECT FilePath, FileName, FileDate FROM Apps WHERE Id = ?"));
         st->Bind(1, id);
         AppRow row;
@@ -765,7 +877,7 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(const FolderOptions &optio
 
     ListPresence changes;
     if (m_presence != Presence::Listed) {
-        Sqlite::Statement st = m_conn.Prepare(
+        Sqlite::Statement st = conn.Prepare(
             QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath FROM Apps WHERE FileExists <> 0 AND ")
             + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders));
         BindFolderScope(st, options);
@@ -840,7 +952,7 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(const FolderOptions &optio
                 row.Seen = SeeFile(row.Fd, row.Name.constData());
         });
     };
-    Sqlite::Statement st = m_conn.Prepare(
+    Sqlite::Statement st = conn.Prepare(
         QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath, FileName, FileSize, FileDate, FileExists "
                        "FROM Apps WHERE ")
         + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders)
@@ -881,17 +993,74 @@ void Catalogue::ForEachListedApp(const FolderOptions &options, const std::functi
     // Both passes read one snapshot.
     const ListRead listRead(m_conn, m_play);
     StatusBook book;
-    const ListPresence presence = DecideListStatuses(options, book);
-    QStringList back;
-    for (const qint64 id : presence.Back)
-        back << QString::number(id);
-
-    Sqlite::Statement st = m_conn.Prepare(
-        QStringLiteral("SELECT %1 FROM Apps WHERE (FileExists <> 0 OR Id IN (SELECT value FROM json_each(?3))) AND ")
-            .arg(QLatin1String(AppListColumns))
-        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders) + QLatin1String(AppListOrder));
+    // The first pass runs on a connection of its own beside the sort of the rows when both
+    // reads can be made to start on one snapshot: while a third connection holds the write
+    // lock, nothing commits between their starts. Otherwise (a catalogue that may only be
+    // read, a writer at work) it runs first, on this connection.
+    std::future<ListPresence> firstPass;
+    {
+        Sqlite::Connection lock;
+        bool locked = false;
+        try {
+            lock.Open(m_conn.FileName());
+            locked = lock.TryBeginImmediate();
+        } catch (const Sqlite::SqliteError &) {
+            // Then the passes run one after the other.
+        }
+        if (locked) {
+            StartSnapshot(m_conn);
+            std::promise<void> started;
+            std::future<void> hasStarted = started.get_future();
+            firstPass = std::async(std::launch::async, [this, &options, &book, &started, file = m_conn.FileName()] {
+                Sqlite::Connection conn;
+                try {
+                    conn.Open(file);
+                    conn.BeginRead();
+                    StartSnapshot(conn);
+                } catch (...) {
+                    started.set_exception(std::current_exception());
+                    throw;
+                }
+                started.set_value();
+                ListPresence presence = DecideListStatuses(conn, options, book);
+                conn.EndRead();
+                return presence;
+            });
+            try {
+                hasStarted.get();
+            } catch (const Sqlite::SqliteError &) {
+                firstPass = {};
+            }
+            lock.Rollback();
+        }
+    }
+    const bool alongside = firstPass.valid();
+    ListPresence presence;
+    if (!alongside)
+        presence = DecideListStatuses(m_conn, options, book);
+    // The rows stored present, and those found back by the first pass: known before the
+    // read only when the pass ran before it; else every row in scope is read, and the
+    // pass's findings pick them.
+    QString where;
+    if (!alongside)
+        where = QStringLiteral("(FileExists <> 0 OR Id IN (SELECT value FROM json_each(?3))) AND ");
+    else if (m_presence != Presence::Listed)
+        where = QStringLiteral("FileExists <> 0 AND ");
+    Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT %1, FileExists FROM Apps WHERE ").arg(QLatin1String(AppListColumns))
+                                          + where + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders)
+                                          + QLatin1String(AppListOrder));
     BindFolderScope(st, options);
-    st.Bind(3, QLatin1Char('[') + back.join(QLatin1Char(',')) + QLatin1Char(']'));
+    if (!alongside) {
+        QStringList back;
+        for (const qint64 id : presence.Back)
+            back << QString::number(id);
+        st.Bind(3, QLatin1Char('[') + back.join(QLatin1Char(',')) + QLatin1Char(']'));
+    }
+    // The first step sorts the rows.
+    bool more = st.Step();
+    if (alongside)
+        presence = firstPass.get();
+    const QSet<qint64> back(presence.Back.cbegin(), presence.Back.cend());
     const QString folderText = FolderText(options.Folder);
     // Store details belong to the package: the rows of a package mostly come together. The
     // texts kept from one row to the next are copies, so that the row's own are reused.
@@ -901,12 +1070,14 @@ void Catalogue::ForEachListedApp(const FolderOptions &options, const std::functi
     bool haveFolder = false;
     bool inCollection = false;
     qint32 rowNo = 0;
-    AppRow app;
     QString scratch;
-    while (st.Step()) {
+    VisitAlongside visiting(visit);
+    for (; more; more = st.Step()) {
         const qint64 id = st.Int(0);
-        if (presence.Gone.contains(id))
+        const bool stored = st.Int(AppListColumnCount) != 0;
+        if (stored ? presence.Gone.contains(id) : !back.contains(id))
             continue;
+        AppRow &app = visiting.Slot();
         ReadListedRow(st, app, scratch);
         if (!haveFolder || folder != app.FilePath) {
             folder = QStringView(app.FilePath).toString();
@@ -924,8 +1095,9 @@ void Catalogue::ForEachListedApp(const FolderOptions &options, const std::functi
         }
         CopyStoreFields(store, app);
         app.RowNo = ++rowNo;
-        visit(app);
+        visiting.Add();
     }
+    visiting.Finish();
 }
 
 void Catalogue::FillStoreFields(AppRow &app)

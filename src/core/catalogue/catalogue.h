@@ -72,6 +72,7 @@ struct ListedFile
     QString Path;
     qint64 Size = 0;
     QString Date;
+    qint64 ModifiedMs = 0; // the last write, in milliseconds since the epoch
 };
 
 // The part of the collection a call covers: a folder, with or without its subfolders.
@@ -242,7 +243,7 @@ private:
         QSet<qint64> Gone;        // stored present, not present now
         QList<qint64> Back;       // stored not present, present now
     };
-    ListPresence DecideListStatuses(const FolderOptions &options, StatusBook &book);
+    ListPresence DecideListStatuses(Sqlite::Connection &conn, const FolderOptions &options, StatusBook &book) const;
 
     QString m_workDir;
     Sqlite::Connection m_conn;

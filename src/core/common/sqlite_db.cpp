@@ -401,6 +401,22 @@ void Connection::BeginRead()
     m_reading = true;
 }
 
+bool Connection::TryBeginImmediate()
+{
+    CheckThread();
+    if (!m_db || InTransaction())
+        return false;
+    sqlite3_busy_handler(m_db, nullptr, nullptr);
+    QString msg;
+    const int rc = ExecCode(QStringLiteral("BEGIN IMMEDIATE"), &msg);
+    sqlite3_busy_handler(m_db, WaitWhileBusy, nullptr);
+    if (rc == SQLITE_OK)
+        return true;
+    if (InTransaction())
+        Exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
 void Connection::EndRead()
 {
     CheckThread();

@@ -92,6 +92,9 @@ public:
     // instead of one per statement. Does nothing when a transaction is open.
     void BeginRead();
     void EndRead();
+    // Takes the write lock at once, without waiting for another writer, or does nothing:
+    // true when taken. While it is held no other connection can commit; Rollback() ends it.
+    bool TryBeginImmediate();
 
     qint64 LastInsertRowId() const;
     int Changes() const;
