@@ -538,8 +538,8 @@ QList<bool> Catalogue::UnchangedFiles(const FolderOptions &options, const QList<
     };
     QHash<QString, QList<RowStamp>> rows; // by path
     m_conn.CommitIfActive();
-    m_conn.BeginRead();
-    try {
+    {
+        Sqlite::ReadTransaction read(m_conn);
         Sqlite::Statement st = m_conn.Prepare(
             QStringLiteral("SELECT FilePath, FileName, FileSize, FileDate, FileHash FROM Apps "
                            "WHERE FileExists <> 0 AND SigningSchemes IS NOT NULL AND ")
@@ -547,15 +547,8 @@ QList<bool> Catalogue::UnchangedFiles(const FolderOptions &options, const QList<
         BindFolderScope(st, options);
         while (st.Step())
             rows[st.Text(0) + st.Text(1)].append({st.Int(2), st.Text(3), st.Text(4)});
-    } catch (...) {
-        try {
-            m_conn.EndRead();
-        } catch (...) {
-            // The read's own error is the one to report.
-        }
-        throw;
+        read.End();
     }
-    m_conn.EndRead();
     for (qsizetype i = 0; i < files.size(); ++i) {
         const ListedFile &file = files.at(i);
         const auto found = rows.constFind(file.Path);
@@ -1193,20 +1186,13 @@ void Catalogue::RefreshFileExists()
     // only be read still opens. Looked at in one read transaction: one lock,
     // not one per statement.
     bool unchanged = false;
-    m_conn.BeginRead();
-    try {
+    {
+        Sqlite::ReadTransaction read(m_conn);
         unchanged = PresenceChanges().isEmpty()
                     && m_conn.QueryValue(QStringLiteral("SELECT EXISTS(SELECT 1 ") + purge + QStringLiteral(")"))
                                .toLongLong() == 0;
-    } catch (...) {
-        try {
-            m_conn.EndRead();
-        } catch (...) {
-            // The look's own error is the one to report.
-        }
-        throw;
+        read.End();
     }
-    m_conn.EndRead();
     if (unchanged)
         return;
     Sqlite::Transaction tx(m_conn);

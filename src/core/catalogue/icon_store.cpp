@@ -646,25 +646,16 @@ QHash<QString, QImage> IconStore::LoadListIcons(const QStringList &packageNames,
 {
     QHash<QString, QImage> icons;
     // A statement outside a transaction takes and drops the file's locks for every package.
-    m_conn.BeginRead();
-    try {
-        for (const QString &name : packageNames) {
-            if (icons.contains(name))
-                continue;
-            // A null image for a package without an icon: no separate presence query.
-            QImage icon = pixels <= 16 ? LoadIcon16(name) : LoadIcon32(name);
-            if (!icon.isNull())
-                icons.insert(name, std::move(icon));
-        }
-    } catch (...) {
-        try {
-            m_conn.EndRead();
-        } catch (...) {
-            // The load's own error is the one to report.
-        }
-        throw;
+    Sqlite::ReadTransaction read(m_conn);
+    for (const QString &name : packageNames) {
+        if (icons.contains(name))
+            continue;
+        // A null image for a package without an icon: no separate presence query.
+        QImage icon = pixels <= 16 ? LoadIcon16(name) : LoadIcon32(name);
+        if (!icon.isNull())
+            icons.insert(name, std::move(icon));
     }
-    m_conn.EndRead();
+    read.End();
     return icons;
 }
 

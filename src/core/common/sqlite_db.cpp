@@ -621,4 +621,26 @@ void Transaction::Commit()
     m_done = true;
 }
 
+ReadTransaction::ReadTransaction(Connection &conn) : m_conn(conn)
+{
+    m_conn.BeginRead();
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    if (!m_done) {
+        try {
+            m_conn.EndRead();
+        } catch (...) {
+            // The error that left the read is the one to report.
+        }
+    }
+}
+
+void ReadTransaction::End()
+{
+    m_done = true;
+    m_conn.EndRead();
+}
+
 } // namespace Sqlite

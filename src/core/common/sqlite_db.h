@@ -198,4 +198,20 @@ private:
     bool m_done = false;
 };
 
+// Begins a read transaction (Connection::BeginRead) and ends it when left: End()
+// reports an error of ending it; leaving through an exception keeps that one.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(Connection &conn);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+    void End();
+
+private:
+    Connection &m_conn;
+    bool m_done = false;
+};
+
 } // namespace Sqlite
