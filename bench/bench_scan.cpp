@@ -18,6 +18,8 @@
 #include "catalogue/scan_worker.h"
 #include "common/file_utils.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/shared_data.h"
+#include "fixtures/signing_block.h"
 #include "settings/settings.h"
 
 #include <QCoreApplication>
@@ -229,33 +231,6 @@ qint64 ListStatAndHash(const QString &folder)
     return sum;
 }
 
-QByteArray Le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray Le64(quint64 value)
-{
-    QByteArray bytes(8, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray Prefixed(const QByteArray &bytes)
-{
-    return Le32(quint32(bytes.size())) + bytes;
-}
-
-QByteArray Sequence(const QList<QByteArray> &items)
-{
-    QByteArray bytes;
-    for (const QByteArray &item : items)
-        bytes += Prefixed(item);
-    return Prefixed(bytes);
-}
-
 // A v2 and a v3 scheme block of one signer each, as a release build carries them. Digests, signatures and key are
 // stand-ins: the scan reads who signed, it verifies nothing.
 QByteArray SigningBlockOf(const QByteArray &certificate)
@@ -267,12 +242,7 @@ QByteArray SigningBlockOf(const QByteArray &certificate)
         return Prefixed(signedData) + range + Sequence({Le32(0x0103) + Prefixed(QByteArray(256, 's'))})
             + Prefixed(QByteArray(294, 'k'));
     };
-    const auto pair = [](quint32 id, const QByteArray &value) -> QByteArray {
-        return Le64(quint64(value.size()) + 4) + Le32(id) + value;
-    };
-    const QByteArray pairs = pair(0x7109871a, Sequence({signer(false)})) + pair(0xf05368c0, Sequence({signer(true)}));
-    const quint64 size = quint64(pairs.size()) + 24;
-    return Le64(size) + pairs + Le64(size) + "APK Sig Block 42";
+    return SigningBlock(Pair(0x7109871a, Sequence({signer(false)})) + Pair(0xf05368c0, Sequence({signer(true)})));
 }
 
 // Puts the signing block before the central directory of an archive without comment.
@@ -374,17 +344,23 @@ void CopyApks(const QString &source, const QString &folder, int count)
                    CopyOf(bytes, i));
 }
 
+// Gives each file a date it has not had before in this bench (run counts the runs), so
+// the next scan reads it again.
+void TouchAnew(const QStringList &files, int run)
+{
+    for (const QString &file : files) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadWrite)
+            || !f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * (run + 1)),
+                              QFileDevice::FileModificationTime))
+            Fail(QStringLiteral("cannot touch %1").arg(file));
+    }
+}
+
 // The real packages of shared/data beside the project's root, or empty when there are none.
-// A worktree sits a level deeper than the main checkout, so each folder above is tried.
 QString SharedApks()
 {
-    QDir dir(QStringLiteral(QUILLBOX_SOURCE_DIR));
-    while (dir.cdUp()) {
-        const QString apks = dir.filePath(QStringLiteral("shared/data/apks"));
-        if (QFileInfo::exists(apks))
-            return apks;
-    }
-    return {};
+    return SharedDataFolder(QStringLiteral("apks"));
 }
 
 // count copies of the real packages, taken in turn (the unreadable ones among them too).
@@ -548,13 +524,7 @@ void CommandFigures(const QString &aapt, const QString &shared, const QString &t
             touched << copied.at(i);
         std::vector<double> touchedScans, touchedFloors;
         for (int i = 0; i < Runs; ++i) {
-            for (const QString &file : std::as_const(touched)) {
-                QFile f(file);
-                if (!f.open(QIODevice::ReadWrite)
-                    || !f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * (i + 1)),
-                                      QFileDevice::FileModificationTime))
-                    Fail(QStringLiteral("cannot touch %1").arg(file));
-            }
+            TouchAnew(touched, i);
             touchedScans.push_back(scan(workDir, folder));
             touchedFloors.push_back(ProcessMs([&] {
                 RunQuiet(find, {folder});
@@ -885,13 +855,7 @@ int main(int argc, char **argv)
                 touched << copied.at(i);
             std::vector<double> touchedScans, touchedFloors;
             for (int i = 0; i < Runs; ++i) {
-                for (const QString &file : std::as_const(touched)) {
-                    QFile f(file);
-                    if (!f.open(QIODevice::ReadWrite)
-                        || !f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * (i + 1)),
-                                          QFileDevice::FileModificationTime))
-                        Fail(QStringLiteral("cannot touch %1").arg(file));
-                }
+                TouchAnew(touched, i);
                 const ScanResult r = Scan(folder, w.catalogue, aapt, false, jobs);
                 check(r.failed == 0, QStringLiteral("touched rescan: %1 files failed").arg(r.failed));
                 touchedScans.push_back(r.ms);

@@ -4,6 +4,7 @@
 #include "fixtures/cli_runner.h"
 #include "fixtures/closed_port.h"
 #include "fixtures/fake_tool.h"
+#include "fixtures/shared_data.h"
 #include "fixtures/store_server.h"
 #include "store/store_details.h"
 
@@ -807,13 +808,7 @@ QMap<QString, QStringList> FactsByFile(const QString &tsv)
 // The real APKs of ../shared/data beside the project's root, or empty when there are none.
 QString SharedApks()
 {
-    QDir dir(QStringLiteral(QUILLBOX_SOURCE_DIR));
-    while (dir.cdUp()) {
-        const QString apks = dir.filePath(QStringLiteral("shared/data/apks"));
-        if (QFileInfo::exists(apks + QStringLiteral("/signers.tsv")))
-            return apks;
-    }
-    return {};
+    return SharedDataFolder(QStringLiteral("apks"), QStringLiteral("signers.tsv"));
 }
 
 } // namespace

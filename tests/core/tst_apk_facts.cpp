@@ -2,6 +2,8 @@
 #include "catalogue/apk_signature.h"
 #include "catalogue/badging.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/shared_data.h"
+#include "fixtures/signing_block.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -24,43 +26,9 @@ constexpr quint32 V31 = 0x1b93ad61;
 constexpr quint32 Padding = 0x42726577;
 
 // The real APKs of ../shared/data beside the project's root, or empty when there are none.
-// A worktree sits a level deeper than the main checkout, so each folder above is tried.
 QString SharedApks()
 {
-    QDir dir(QStringLiteral(QUILLBOX_SOURCE_DIR));
-    while (dir.cdUp()) {
-        const QString apks = dir.filePath(u"shared/data/apks"_s);
-        if (QFileInfo::exists(apks + u"/signers.tsv"_s))
-            return apks;
-    }
-    return {};
-}
-
-QByteArray Le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray Le64(quint64 value)
-{
-    QByteArray bytes(8, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray Prefixed(const QByteArray &bytes)
-{
-    return Le32(quint32(bytes.size())) + bytes;
-}
-
-QByteArray Sequence(const QList<QByteArray> &items)
-{
-    QByteArray bytes;
-    for (const QByteArray &item : items)
-        bytes += Prefixed(item);
-    return Prefixed(bytes);
+    return SharedDataFolder(QStringLiteral("apks"), QStringLiteral("signers.tsv"));
 }
 
 // One signer of a scheme block, its certificates first signer's own first; v3 and v3.1
@@ -76,18 +44,6 @@ QByteArray Signer(const QList<QByteArray> &certificates, bool v3)
 QByteArray SchemeBlock(const QList<QByteArray> &signers)
 {
     return Sequence(signers);
-}
-
-QByteArray Pair(quint32 id, const QByteArray &value)
-{
-    return Le64(quint64(value.size()) + 4) + Le32(id) + value;
-}
-
-// A signing block around pairs, with both of its sizes.
-QByteArray SigningBlock(const QByteArray &pairs)
-{
-    const quint64 size = quint64(pairs.size()) + 24;
-    return Le64(size) + pairs + Le64(size) + "APK Sig Block 42";
 }
 
 // An archive of no entries with bytes before its empty central directory.

@@ -9,6 +9,7 @@
 #include "fixtures/bound_query.h"
 #include "fixtures/fake_tool.h"
 #include "fixtures/image_bytes.h"
+#include "fixtures/shared_data.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -968,16 +969,9 @@ void TestIcons::xmlTreesReadTogetherOrAlone()
 }
 
 // The real packages of ../shared/data beside the project's root, or empty when there are none.
-// A worktree sits a level deeper than the main checkout, so each folder above is tried.
 QString SharedApks()
 {
-    QDir dir(QStringLiteral(QUILLBOX_SOURCE_DIR));
-    while (dir.cdUp()) {
-        const QString apks = dir.filePath(QStringLiteral("shared/data/apks"));
-        if (QFileInfo::exists(apks))
-            return apks;
-    }
-    return {};
+    return SharedDataFolder(QStringLiteral("apks"));
 }
 
 void TestIcons::preparedIconIsTheStoredIcon_data()

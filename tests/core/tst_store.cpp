@@ -4,6 +4,7 @@
 #include "fixtures/bound_query.h"
 #include "fixtures/mute_server.h"
 #include "fixtures/closed_port.h"
+#include "fixtures/shared_data.h"
 #include "fixtures/store_server.h"
 #include "store/store_details.h"
 #include "store/http_client.h"
@@ -142,16 +143,9 @@ private:
 };
 
 // The real store pages of ../shared/data beside the project's root, or empty when there are none.
-// A worktree sits a level deeper than the main checkout, so each folder above is tried.
 QString SharedStorePages()
 {
-    QDir dir(QStringLiteral(QUILLBOX_SOURCE_DIR));
-    while (dir.cdUp()) {
-        const QString pages = dir.filePath(QStringLiteral("shared/data/store"));
-        if (QFileInfo::exists(pages + QStringLiteral("/translate.html")))
-            return pages;
-    }
-    return QString();
+    return SharedDataFolder(QStringLiteral("store"), QStringLiteral("translate.html"));
 }
 
 } // namespace
