@@ -1,15 +1,14 @@
 #include "store/http_client.h"
 
 #include "common/text.h"
+#include "store/curl_library.h"
 
 #include <QScopeGuard>
 
-#include <curl/curl.h>
 #include <openssl/crypto.h>
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -41,18 +40,9 @@ int TransferProgress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_of
     return IsCancelled(*cancel) ? 1 : 0;
 }
 
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 } // namespace
 
-HttpClient::HttpClient(const QString &host, const QString &caFile) : m_host(host), m_caFile(caFile)
-{
-    InitCurlOnce();
-}
+HttpClient::HttpClient(const QString &host, const QString &caFile) : m_host(host), m_caFile(caFile) {}
 
 QString HttpClient::StoreUrl(const QString &pathAndQuery) const
 {
@@ -70,7 +60,13 @@ bool HttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit, co
     // goes with the request. Left to the end of the thread, it may outlive the
     // program's exit: a worker counts as ended before its thread has gone.
     const auto releaseThreadState = qScopeGuard([] { OPENSSL_thread_stop(); });
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    const CurlLibrary *lib = LoadedCurl(&m_lastError);
+    if (!lib) {
+        // No request can be made at all: the run ends with this one message.
+        m_lastUnreachable = true;
+        return false;
+    }
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(lib->EasyInit(), lib->EasyCleanup);
     if (!curl) {
         m_lastError = QStringLiteral("cannot start an HTTP request");
         return false;
@@ -80,35 +76,35 @@ bool HttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit, co
     Sink sink{&body, limit};
     char error[CURL_ERROR_SIZE] = {};
     CURL *c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, address.constData());
+    lib->EasySetopt(c, CURLOPT_URL, address.constData());
     // Links come from store pages: only web addresses are fetched, never files or other schemes.
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; Synapse)");
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, TimeoutMs);
+    lib->EasySetopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->EasySetopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+    lib->EasySetopt(c, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; Synapse)");
+    lib->EasySetopt(c, CURLOPT_TIMEOUT_MS, TimeoutMs);
     // A server that accepts and then says nothing, or trickles, is a failed attempt long
     // before the time-out.
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutS);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, LowSpeedLimit);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, LowSpeedTimeS);
+    lib->EasySetopt(c, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutS);
+    lib->EasySetopt(c, CURLOPT_LOW_SPEED_LIMIT, LowSpeedLimit);
+    lib->EasySetopt(c, CURLOPT_LOW_SPEED_TIME, LowSpeedTimeS);
     if (cancel) {
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &TransferProgress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &cancel);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        lib->EasySetopt(c, CURLOPT_XFERINFOFUNCTION, &TransferProgress);
+        lib->EasySetopt(c, CURLOPT_XFERINFODATA, &cancel);
+        lib->EasySetopt(c, CURLOPT_NOPROGRESS, 0L);
     }
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROXY, "");
-    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib->EasySetopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib->EasySetopt(c, CURLOPT_PROXY, "");
+    lib->EasySetopt(c, CURLOPT_NOPROXY, "*");
+    lib->EasySetopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->EasySetopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!ca.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-    const CURLcode rc = curl_easy_perform(c);
+        lib->EasySetopt(c, CURLOPT_CAINFO, ca.constData());
+    lib->EasySetopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
+    lib->EasySetopt(c, CURLOPT_WRITEDATA, &sink);
+    lib->EasySetopt(c, CURLOPT_ERRORBUFFER, error);
+    const CURLcode rc = lib->EasyPerform(c);
     if (rc == CURLE_OK) {
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &m_lastStatus);
+        lib->EasyGetinfo(c, CURLINFO_RESPONSE_CODE, &m_lastStatus);
         return true;
     }
     if (rc == CURLE_ABORTED_BY_CALLBACK) {
@@ -118,10 +114,10 @@ bool HttpClient::GetBytes(const QString &url, QByteArray &body, qint64 limit, co
         m_lastError = QStringLiteral("the response from %1 is larger than %2 bytes").arg(url).arg(limit);
     } else {
         m_lastUnreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT;
-        m_lastError = QStringLiteral("%1: %2").arg(url, QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)));
+        m_lastError = QStringLiteral("%1: %2").arg(url, QString::fromUtf8(error[0] ? error : lib->EasyStrerror(rc)));
         // curl's own text says "Couldn't connect" for every cause; the system's names it.
         long osErrno = 0;
-        if (curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK && osErrno != 0)
+        if (lib->EasyGetinfo(c, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK && osErrno != 0)
             m_lastError += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(int(osErrno))));
     }
     body.clear();
