@@ -143,7 +143,7 @@ void TestCatalogue::schemaOnNewFolder()
     QVERIFY(QFile::exists(fx.Path(QStringLiteral("FileInfo.db3"))));
     auto &c = db->connection();
     QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master WHERE type='table' AND name IN ('Apps','DbVersion')")).toInt(), 2);
-    QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master WHERE type='index' AND name LIKE 'IdxApps%'")).toInt(), 7);
+    QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master WHERE type='index' AND name LIKE 'IdxApps%'")).toInt(), 8);
     QCOMPARE(c.QueryValue(QStringLiteral("SELECT COUNT(1) FROM DbVersion")).toInt(), 1);
     QCOMPARE(c.QueryValue(QStringLiteral("SELECT Version FROM DbVersion")).toInt(), 47);
     QVERIFY(!ProgramVersion.isEmpty());
@@ -182,23 +182,32 @@ void TestCatalogue::otherVersionRerunsSchemaKeepingRows()
 void TestCatalogue::catalogueWithoutUnreadableTableGetsIt_data()
 {
     QTest::addColumn<int>("version");
-    QTest::newRow("this version") << Catalogue::DbVersion;
-    QTest::newRow("an earlier one") << Catalogue::DbVersion - 1;
+    QTest::addColumn<bool>("hasUnreadableTable");
+    QTest::newRow("this version") << Catalogue::DbVersion << false;
+    QTest::newRow("an earlier one") << Catalogue::DbVersion - 1 << false;
+    QTest::newRow("only the stamps index missing") << Catalogue::DbVersion << true;
 }
 
 void TestCatalogue::catalogueWithoutUnreadableTableGetsIt()
 {
     QFETCH(int, version);
+    QFETCH(bool, hasUnreadableTable);
     Fixture fx;
     const QString file = fx.WriteFile(QStringLiteral("apps/a.apk"), 10);
     {
         auto db = fx.Open();
         InsertRow(*db, {QStringLiteral("com.a"), 1, file});
-        db->ExecSql(QStringLiteral("DROP TABLE UnreadableFiles"));
+        if (!hasUnreadableTable)
+            db->ExecSql(QStringLiteral("DROP TABLE UnreadableFiles"));
+        db->ExecSql(QStringLiteral("DROP INDEX IdxAppsFileStamps"));
         db->ExecSql(QStringLiteral("UPDATE DbVersion SET Version = %1").arg(version));
     }
     auto db = fx.Open();
     QCOMPARE(Count(*db, QStringLiteral("PackageName = 'com.a' AND FileExists <> 0")), qint64(1));
+    QCOMPARE(db->connection()
+                 .QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master WHERE type = 'index' AND name = 'IdxAppsFileStamps'"))
+                 .toInt(),
+             1);
     const QString broken = fx.WriteFile(QStringLiteral("apps/broken.apk"), 20);
     db->Unreadable().Remember(broken, FileStamp::Of(broken), QStringLiteral("why"));
     QVERIFY(db->Unreadable().IsKnown(broken));

@@ -53,6 +53,12 @@ const char *const SchemaStatements[] = {
     "CREATE INDEX IF NOT EXISTS IdxAppsFileExists ON Apps(FileExists);",
 };
 
+// What telling a file unchanged and the presence of rows read, so that they read this
+// index alone, not every page of the table with the long texts of each row.
+const char *const FileStampsIndex =
+    "CREATE INDEX IF NOT EXISTS IdxAppsFileStamps ON Apps(FilePath, FileName, FileSize, FileDate, FileExists, "
+    "SigningSchemes, FileHash, PackageName, Signer, Revision);";
+
 // The columns added since the Apps table was first laid out, each with its type:
 // what the file itself says. SigningSchemes is set whenever a file is read, so a
 // row without it was catalogued before these were kept.
@@ -352,13 +358,25 @@ void Catalogue::CheckSchema()
         if (!version.isNull() && version.toLongLong() == DbVersion) {
             // The columns are told by the table, not by the number: a catalogue of
             // this number written before they were kept lacks them.
-            const bool hasUnreadable = m_conn.QueryValue(QStringLiteral(
-                "SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name = 'UnreadableFiles'")).toLongLong() > 0;
+            Sqlite::Statement added = m_conn.Prepare(QStringLiteral(
+                "SELECT IFNULL(SUM(type = 'table' AND name = 'UnreadableFiles'), 0), "
+                "IFNULL(SUM(type = 'index' AND name = 'IdxAppsFileStamps'), 0) FROM sqlite_master"));
+            added.Step();
+            const bool hasUnreadable = added.Int(0) > 0;
+            const bool hasStampsIndex = added.Int(1) > 0;
+            added.Reset();
             if (!MissingColumns().isEmpty() || !hasUnreadable) {
                 Sqlite::Transaction tx(m_conn);
                 AddMissingColumns();
                 ExecSql(UnreadableFiles::CreateTableStatement());
+                ExecSql(QString::fromLatin1(FileStampsIndex));
                 tx.Commit();
+            } else if (!hasStampsIndex) {
+                // A catalogue that may only be read is read without the index, only slower.
+                try {
+                    ExecSql(QString::fromLatin1(FileStampsIndex));
+                } catch (const Sqlite::SqliteError &) {
+                }
             }
             return;
         }
@@ -380,6 +398,7 @@ void Catalogue::CreateSchema()
     }
     AddMissingColumns();
     ExecSql(UnreadableFiles::CreateTableStatement());
+    ExecSql(QString::fromLatin1(FileStampsIndex));
     tx.Commit();
 }
 
