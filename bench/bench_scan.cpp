@@ -10,7 +10,8 @@
 // unchanged rescan against find, and a rescan with 1% of the files touched
 // against find and those runs for just the touched files; and the same three
 // for the whole quillbox-cli command on copies of the real packages of
-// shared/data (when they are there), against the floors as whole processes.
+// shared/data (when they are there), against the floors as whole processes,
+// with the command's start beside that of the barest Qt program.
 #include "catalogue/apk_signature.h"
 #include "catalogue/badging.h"
 #include "catalogue/icon_store.h"
@@ -518,6 +519,13 @@ void CommandFigures(const QString &aapt, const QString &shared, const QString &t
         for (int i = 0; i < Runs; ++i)
             starts.push_back(CommandMs({QStringLiteral("--version")}));
         Out(QStringLiteral("command_start_ms %1").arg(Ms(Median(starts))));
+        // What a command of any Qt program costs at the least, against the same find.
+        std::vector<double> qtStarts;
+        for (int i = 0; i < Runs; ++i)
+            qtStarts.push_back(ProcessMs([&] { RunQuiet(QStringLiteral(QT_START_FLOOR), {}); }));
+        Out(QStringLiteral("qt_process_start_ms %1").arg(Ms(Median(qtStarts))));
+        Out(QStringLiteral("qt_process_start_find_ratio %1")
+                .arg(Ratio(Median(qtStarts), Median(finds), "none, for information")));
         // 1% touched, scattered, each run anew.
         QStringList touched;
         for (int i = 0; i < count; i += 100)
