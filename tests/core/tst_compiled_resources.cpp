@@ -335,10 +335,10 @@ void TestCompiledResources::hostileTableNotUnderstood_data()
     // After the table header: the string pool, then the package.
     const qsizetype pool = 12, package = pool + qFromLittleEndian<quint32>(good.constData() + pool + 4);
     const quint32 typeStrings = qFromLittleEndian<quint32>(good.constData() + package + 268);
-    // The first type spec, past the type and key names.
-    qsizetype spec = package + qFromLittleEndian<quint16>(good.constData() + package + 2);
-    while (spec + 8 <= good.size() && qFromLittleEndian<quint16>(good.constData() + spec) != 0x0202)
-        spec += qFromLittleEndian<quint32>(good.constData() + spec + 4);
+    // The first chunk that says how many entries a type has, past the type and key names.
+    qsizetype entries = package + qFromLittleEndian<quint16>(good.constData() + package + 2);
+    while (entries + 8 <= good.size() && qFromLittleEndian<quint16>(good.constData() + entries) != 0x0202)
+        entries += qFromLittleEndian<quint32>(good.constData() + entries + 4);
     const auto with = [&](qsizetype at, quint32 v) {
         QByteArray b = good;
         Put32(b, at, v);
@@ -352,8 +352,8 @@ void TestCompiledResources::hostileTableNotUnderstood_data()
     QTest::newRow("type names beyond the package") << with(package + 268, 0x7FFFFFF0);
     QTest::newRow("type names' size beyond the package") << with(package + typeStrings + 4, 0x7FFFFFF0);
     QTest::newRow("package id 0") << with(package + 8, 0);
-    QTest::newRow("huge entry count of the first type spec") << with(spec + 12, 0x40000000);
-    QTest::newRow("unknown chunk in the package") << with(spec, 0x00100777);
+    QTest::newRow("huge entry count of the first type") << with(entries + 12, 0x40000000);
+    QTest::newRow("unknown chunk in the package") << with(entries, 0x00100777);
 }
 
 void TestCompiledResources::hostileTableNotUnderstood()

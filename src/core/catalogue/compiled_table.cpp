@@ -17,7 +17,7 @@ enum : quint16 {
     StringPoolChunk = 0x0001,
     PackageChunk = 0x0200,
     TypeChunk = 0x0201,
-    TypeSpecChunk = 0x0202,
+    TypeEntriesChunk = 0x0202,
 };
 
 constexpr quint32 NoEntry = 0xFFFFFFFFu;
@@ -220,7 +220,7 @@ std::optional<ResourceTable> ReadCompiledTable(QByteArrayView bytes)
         quint32 Id;
         ResourceTable::ResourceEntry Value;
     };
-    QMap<quint8, quint32> specCounts;    // entries of each type
+    QMap<quint8, quint32> typeEntries;    // entries of each type
     QMap<quint8, QList<Entry>> byType;   // in the order aapt prints them
     for (qint64 at = package->HeaderSize; at < package->Size;) {
         const std::optional<Chunk> chunk = ReadChunk(pkg, at, 8);
@@ -230,15 +230,15 @@ std::optional<ResourceTable> ReadCompiledTable(QByteArrayView bytes)
         const Bytes &b = chunk->Body;
         if (chunk->Type == StringPoolChunk)
             continue; // the type and key names, read above
-        if (chunk->Type == TypeSpecChunk) {
+        if (chunk->Type == TypeEntriesChunk) {
             if (chunk->HeaderSize < 16)
                 return std::nullopt;
             const quint8 id = *b.U8(8);
             const quint32 count = *b.U32(12);
-            if (id == 0 || qint64(chunk->HeaderSize) + 4 * qint64(count) > chunk->Size || specCounts.contains(id))
+            if (id == 0 || qint64(chunk->HeaderSize) + 4 * qint64(count) > chunk->Size || typeEntries.contains(id))
                 return std::nullopt;
             if (count > 0)
-                specCounts.insert(id, count);
+                typeEntries.insert(id, count);
             continue;
         }
         if (chunk->Type != TypeChunk || chunk->HeaderSize < 24)
@@ -250,7 +250,7 @@ std::optional<ResourceTable> ReadCompiledTable(QByteArrayView bytes)
         if (count == 0)
             continue; // aapt skips it
         // Sparse and compact encodings are newer than what aapt reads.
-        if (flags != 0 || !specCounts.contains(id) || count > specCounts.value(id) || count > 0x10000
+        if (flags != 0 || !typeEntries.contains(id) || count > typeEntries.value(id) || count > 0x10000
             || entriesStart > chunk->Size - 8 || (entriesStart & 3) || configSize < 4
             || 20 + qint64(configSize) > chunk->HeaderSize)
             return std::nullopt;
