@@ -7,6 +7,7 @@
 
 #include "fixtures/apk_builder.h"
 #include "fixtures/bound_query.h"
+#include "fixtures/compiled_check.h"
 #include "fixtures/fake_tool.h"
 #include "fixtures/image_bytes.h"
 #include "fixtures/shared_data.h"
@@ -235,6 +236,13 @@ QStringList IconIndices(const QString &file)
 QVariantList Versions(const QString &file)
 {
     return Column(file, QStringLiteral("SELECT Version FROM DbVersion ORDER BY rowid"));
+}
+
+// Built packages are drawn from their own bytes: what the readers make of them must be what aapt prints.
+QString ReadersDiffer(const QString &apk)
+{
+    const CompiledComparison read = CompareWithAapt(apk);
+    return (read.Differences + read.NotUnderstood).join(QLatin1Char('\n'));
 }
 
 // An adaptive icon whose layer is a list of 9,000 items that each name one 4096x4096 picture:
@@ -621,7 +629,8 @@ void TestIcons::storeIconFromApk_data()
 
     QTest::newRow("png icon") << int(ApkRecipe::PngIcon) << QString() << QSize(16, 8);
     QTest::newRow("jpeg icon") << int(ApkRecipe::JpegIcon) << QString() << QSize(16, 8);
-    QTest::newRow("xml drawable") << int(ApkRecipe::XmlIcon) << QString() << QSize();
+    // Drawn from the package's own bytes, without aapt.
+    QTest::newRow("xml drawable") << int(ApkRecipe::XmlIcon) << QString() << QSize(16, 16);
     QTest::newRow("entry not in package") << int(ApkRecipe::PngIcon) << QStringLiteral("res/drawable/missing.png")
                                           << QSize();
     QTest::newRow("no icon") << int(ApkRecipe::NoIcon) << QString() << QSize();
@@ -641,6 +650,7 @@ void TestIcons::storeIconFromApk()
     recipe.iconSize = QSize(96, 48);
     const QString apk = fx.Path(QStringLiteral("apps/app.apk"));
     const QString built = BuildApk(apk, recipe);
+    QVERIFY2(ReadersDiffer(apk).isEmpty(), qPrintable(ReadersDiffer(apk)));
     if (entry.isEmpty())
         entry = built;
 
@@ -828,6 +838,7 @@ void TestIcons::storeIconOfBadging()
     const QString apk = fx.Path(QStringLiteral("apps/app.apk"));
     BuildApk(apk, recipe);
     RemoveEntries(apk, removed);
+    QVERIFY2(ReadersDiffer(apk).isEmpty(), qPrintable(ReadersDiffer(apk)));
 
     Catalogue catalogue;
     auto icons = fx.Open();
@@ -877,6 +888,8 @@ void TestIcons::scanDrawsXmlIcons()
     recipe.package = broken;
     recipe.resFiles = {{QStringLiteral("drawable/ic.xml"), UnfitAdaptive}, {QStringLiteral("drawable/bg.xml"), ShapeXml}};
     BuildApk(apps + QStringLiteral("b.apk"), recipe);
+    for (const char *file : {"a.apk", "b.apk"})
+        QVERIFY2(ReadersDiffer(apps + QLatin1String(file)).isEmpty(), file);
     ApkRecipe plain;
     plain.package = png;
     BuildApk(apps + QStringLiteral("c.apk"), plain);
@@ -953,6 +966,7 @@ void TestIcons::xmlTreesReadTogetherOrAlone()
         recipe.resFiles.append({QStringLiteral("drawable/other%1.xml").arg(i), vector("#FF00FF00", "M0,0h108v108h-108z")});
     const QString apk = fx.Path(QStringLiteral("apps/app.apk"));
     BuildApk(apk, recipe);
+    QVERIFY2(ReadersDiffer(apk).isEmpty(), qPrintable(ReadersDiffer(apk)));
     const QString aapt = refuseMany ? FakeAapt(fx.tmp.path(), QStringLiteral("[ \"$2\" = xmltree ] && [ $# -gt 4 ] && exit 1\n"
                                                                               "exec '%1' \"$@\"\n").arg(AaptPath()))
                                     : AaptPath();
@@ -1027,6 +1041,7 @@ void TestIcons::preparedIconIsTheStoredIcon()
             recipe.iconRef = iconRef;
         }
         BuildApk(apk, recipe);
+        QVERIFY2(ReadersDiffer(apk).isEmpty(), qPrintable(ReadersDiffer(apk)));
     }
     const AaptTool tool{AaptPath(), 60, {}, {}};
     const QStringList lines = RunBadging(AaptPath(), apk);
@@ -1200,9 +1215,10 @@ void TestIcons::hugeLayerListEndsTheScan()
     Fixture fx;
     const QString apps = fx.Path(QStringLiteral("apps/"));
     BuildApk(apps + QStringLiteral("huge.apk"), HugeLayerList(withRaster));
-    // The drawing is under way once it reads the icon's XML.
+    QVERIFY2(ReadersDiffer(apps + QStringLiteral("huge.apk")).isEmpty(), "huge.apk");
+    // The icon is drawn from the package's own bytes right after its badging is read.
     const QString drawing = fx.Path(QStringLiteral("drawing"));
-    const QString aapt = FakeAapt(fx.tmp.path(), QStringLiteral("[ \"$2\" = xmltree ] && touch '%1'\nexec '%2' \"$@\"\n")
+    const QString aapt = FakeAapt(fx.tmp.path(), QStringLiteral("[ \"$2\" = badging ] && touch '%1'\nexec '%2' \"$@\"\n")
                                                      .arg(drawing, AaptPath()));
 
     Catalogue catalogue;

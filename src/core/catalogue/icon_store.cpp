@@ -2,6 +2,8 @@
 
 #include "catalogue/icon_xml.h"
 #include "catalogue/bundle.h"
+#include "catalogue/compiled_table.h"
+#include "catalogue/compiled_xml.h"
 #include "common/errors.h"
 #include "common/hashing.h"
 #include "common/image_scaling.h"
@@ -153,9 +155,20 @@ public:
         return tree;
     }
 
+    // The package's own bytes, read here; aapt only for what the reader does not understand.
+    std::optional<XmlNode> Tree(const QString &path) override
+    {
+        CompiledXml read = ReadCompiledXml(Entry(path));
+        if (read.Understood)
+            return std::move(read.Root);
+        return ParseXmlTree(XmlTree(path));
+    }
+
     const ResourceTable &Resources() override
     {
         // Read once, and only for an icon that refers to a resource.
+        if (!m_resources)
+            m_resources = ReadCompiledTable(m_apk.Read(QStringLiteral("resources.arsc"), IconStore::MaxIconEntrySize));
         if (!m_resources)
             m_resources = ResourceTable::Parse(
                 Run({QStringLiteral("dump"), QStringLiteral("--values"), QStringLiteral("resources"), m_apkFile}));

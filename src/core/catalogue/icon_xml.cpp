@@ -13,8 +13,8 @@
 namespace {
 
 // Bounds for what a print may make us build or draw: real icons stay far below.
-constexpr int MaxTreeDepth = 64;
-constexpr int MaxTreeNodes = 20000;
+constexpr int MaxTreeDepth = MaxXmlTreeDepth;
+constexpr int MaxTreeNodes = MaxXmlTreeNodes;
 constexpr int MaxReferenceHops = 8;
 constexpr int MaxDrawableDepth = 8;
 constexpr int MaxXmlFiles = 16;
@@ -163,7 +163,7 @@ private:
     {
         if (m_stopped || ++m_files > MaxXmlFiles)
             return std::nullopt;
-        return ParseXmlTree(m_source.XmlTree(path));
+        return m_source.Tree(path);
     }
 
     // A reference followed to its value, in the configuration a current device
@@ -772,6 +772,22 @@ const XmlValue *XmlNode::Attribute(const QString &name) const
     return nullptr;
 }
 
+QString ElementNameOfPrint(QStringView printed)
+{
+    const qsizetype paren = printed.indexOf(u" (line=");
+    if (paren >= 0)
+        printed = printed.left(paren);
+    return printed.mid(printed.lastIndexOf(QLatin1Char(':')) + 1).toString();
+}
+
+QString AttributeNameOfPrint(QStringView printed)
+{
+    const qsizetype paren = printed.indexOf(QLatin1Char('('));
+    if (paren >= 0)
+        printed = printed.left(paren);
+    return printed.mid(printed.lastIndexOf(QLatin1Char(':')) + 1).toString();
+}
+
 std::optional<XmlNode> ParseXmlTree(const QString &text)
 {
     std::optional<XmlNode> root;
@@ -790,11 +806,6 @@ std::optional<XmlNode> ParseXmlTree(const QString &text)
                 open.removeLast();
             if (++nodes > MaxTreeNodes || open.size() >= MaxTreeDepth)
                 break;
-            QStringView name = body.mid(3);
-            const qsizetype paren = name.indexOf(u" (line=");
-            if (paren >= 0)
-                name = name.left(paren);
-            name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
             XmlNode *node = nullptr;
             if (open.isEmpty()) {
                 if (root)
@@ -804,7 +815,7 @@ std::optional<XmlNode> ParseXmlTree(const QString &text)
             } else {
                 node = &open.last().second->Children.emplace_back();
             }
-            node->Name = name.toString();
+            node->Name = ElementNameOfPrint(body.mid(3));
             open.append({indent, node});
         } else if (body.startsWith(u"A: ")) {
             if (open.isEmpty() || open.last().first >= indent)
@@ -814,14 +825,10 @@ std::optional<XmlNode> ParseXmlTree(const QString &text)
             const qsizetype eq = attribute.indexOf(QLatin1Char('='));
             if (eq <= 0)
                 continue;
-            QStringView name = attribute.left(eq);
-            const qsizetype paren = name.indexOf(QLatin1Char('('));
-            if (paren >= 0)
-                name = name.left(paren);
-            name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
             if (++nodes > MaxTreeNodes)
                 break;
-            open.last().second->Attributes.append({name.toString(), ParseXmlValue(attribute.mid(eq + 1).toString())});
+            open.last().second->Attributes.append(
+                {AttributeNameOfPrint(attribute.left(eq)), ParseXmlValue(attribute.mid(eq + 1).toString())});
         }
     }
     return root;
@@ -857,6 +864,7 @@ ResourceTable ResourceTable::Parse(const QString &text)
             entry.Value.Data = data;
             QList<ResourceEntry> &entries = table.m_entries[id];
             entries.append(entry);
+            // Its text follows on the next line.
             last = &entries.last();
         } else if (last && last->Value.Type == ResTypeString
                    && (line.startsWith(u"(string8) \"") || line.startsWith(u"(string16) \"")) && line.endsWith(u'"')) {
@@ -870,6 +878,13 @@ ResourceTable ResourceTable::Parse(const QString &text)
         }
     }
     return table;
+}
+
+void ResourceTable::Add(quint32 id, const ResourceEntry &entry)
+{
+    m_entries[id].append(entry);
+    if (entry.Value.Kind == XmlValue::String)
+        m_files.insert(entry.Value.Text, id);
 }
 
 std::optional<quint32> ResourceTable::FileId(const QString &path) const

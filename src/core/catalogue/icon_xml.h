@@ -17,6 +17,8 @@
 // One attribute value as aapt prints it.
 struct XmlValue
 {
+    bool operator==(const XmlValue &) const = default;
+
     enum ValueKind {
         None,        // missing or not understood
         String,      // a string (Text)
@@ -53,11 +55,22 @@ struct XmlNode
     QList<QPair<QString, XmlValue>> Attributes;
     QList<XmlNode> Children;
 
+    bool operator==(const XmlNode &) const = default;
+
     const XmlValue *Attribute(const QString &name) const;
 };
 
 // The root element of an "aapt dump xmltree" print; none when there is no element.
 std::optional<XmlNode> ParseXmlTree(const QString &text);
+
+// Bounds on the tree that a print or a compiled file may make: real icons stay far below.
+inline constexpr int MaxXmlTreeDepth = 64;
+inline constexpr int MaxXmlTreeNodes = 20000; // elements and attributes
+
+// The names that a tree keeps from aapt's print of an element ("android:vector (line=2)")
+// and of an attribute ("android:fillColor(0x01010404)"): without namespace prefix, line and id.
+QString ElementNameOfPrint(QStringView printed);
+QString AttributeNameOfPrint(QStringView printed);
 
 // The values of a package's resources by id, each with the configuration it is for.
 class ResourceTable
@@ -67,13 +80,18 @@ public:
     {
         QString Config;   // "(default)", "xxhdpi", "anydpi-v26", ...
         XmlValue Value;  // Typed, or Text for a file path (type 0x03)
+        bool operator==(const ResourceEntry &) const = default;
     };
     // From "aapt dump --values resources".
     static ResourceTable Parse(const QString &text);
+    // One more value of id, after those added before.
+    void Add(quint32 id, const ResourceEntry &entry);
     QList<ResourceEntry> Entries(quint32 id) const { return m_entries.value(id); }
     // The resource whose value in some configuration is the file.
     std::optional<quint32> FileId(const QString &path) const;
     bool IsEmpty() const { return m_entries.isEmpty(); }
+    QList<quint32> Ids() const { return m_entries.keys(); }
+    bool operator==(const ResourceTable &) const = default;
 
 private:
     QHash<quint32, QList<ResourceEntry>> m_entries;
@@ -93,6 +111,8 @@ public:
     virtual QByteArray Entry(const QString &path) = 0;
     // aapt's print of a compiled XML entry; empty when it gave none.
     virtual QString XmlTree(const QString &path) = 0;
+    // The root element of a compiled XML entry; none when there is none.
+    virtual std::optional<XmlNode> Tree(const QString &path) { return ParseXmlTree(XmlTree(path)); }
     virtual const ResourceTable &Resources() = 0;
     // The platform's own resources, which ids 0x01nnnnnn name; empty when unknown.
     virtual const ResourceTable &FrameworkResources()
