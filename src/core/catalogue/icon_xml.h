@@ -1,7 +1,8 @@
 #pragma once
 
 // Icons held as compiled XML (adaptive icons and vector drawables), drawn from
-// what "aapt dump xmltree" and "aapt dump --values resources" print about them.
+// the trees and values of the package's compiled files: read from their bytes, or
+// from what "aapt dump xmltree" and "aapt dump --values resources" print of them.
 
 #include "common/cancel_check.h"
 
