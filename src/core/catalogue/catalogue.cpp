@@ -973,6 +973,8 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
                     Sqlite::Connection conn;
                     try {
                         conn.Open(fileName);
+                        // Each share is read once, from end to end: pages kept would only add up.
+                        conn.Exec(QStringLiteral("PRAGMA cache_size=-256"));
                         conn.BeginRead();
                         StartSnapshot(conn);
                     } catch (...) {
