@@ -117,6 +117,8 @@ private slots:
     void appListFields();
     void appListOrder();
     void appListOrderIsListsBefore();
+    void appListIsTheStreamedList_data();
+    void appListIsTheStreamedList();
     void listedPresenceIsRefreshedPresence_data();
     void listedPresenceIsRefreshedPresence();
     void isFileUnchanged();
@@ -559,6 +561,85 @@ void TestCatalogue::appListOrderIsListsBefore()
         QCOMPARE(list.at(i).Status(), expected.at(i).Status());
         QCOMPARE(list.at(i).Lines, expected.at(i).Lines);
     }
+}
+
+void TestCatalogue::appListIsTheStreamedList_data()
+{
+    // A list long enough to be read in shares; with a writer at work, in one.
+    QTest::addColumn<bool>("includeSubfolders");
+    QTest::addColumn<bool>("writerAtWork");
+    QTest::newRow("folder") << false << false;
+    QTest::newRow("subfolders") << true << false;
+    QTest::newRow("folder, writer at work") << false << true;
+    QTest::newRow("subfolders, writer at work") << true << true;
+}
+
+void TestCatalogue::appListIsTheStreamedList()
+{
+    // GetAppList holds the rows of ForEachListedApp, field for field and in its order
+    // (which SQL sorts), whatever share of the ids a row was read in.
+    QFETCH(bool, includeSubfolders);
+    QFETCH(bool, writerAtWork);
+    Fixture fx;
+    Catalogue db(fx.tmp.path(), Catalogue::Presence::AsStored);
+    const char *const labels[] = {"App", "app", "\xC3\x89mile", "\xF0\x9F\x98\x80 Smile", "a01", "a1", "Zeta", "~"};
+    {
+        Sqlite::Transaction tx(db.connection());
+        Sqlite::Statement ins = db.connection().Prepare(QStringLiteral(
+            "INSERT INTO Apps(Label, Version, Revision, PackageName, FileName, FilePath, FileHash, FileSize, FileDate, "
+            "FileExists, Abis, Permissions, Signer, SigningSchemes, VersionCode) "
+            "VALUES (?, ?, ?, ?, ?, ?, '0', 10, ?, ?, ?, ?, ?, 'v2', ?)"));
+        for (int i = 0; i < 9000; ++i) {
+            const int revision = (i / 1500) % 4; // two files of some version codes
+            QString folder = fx.apps;
+            if (i % 11 == 0)
+                folder += QStringLiteral("sub/");
+            if (i % 13 == 0)
+                folder += QStringLiteral("surplus_files/");
+            ins.Bind(1, QString::fromUtf8(labels[i % std::size(labels)]) + QLatin1Char(' ') + QString::number(i % 37));
+            ins.Bind(2, QStringLiteral("1.%1").arg(revision));
+            ins.Bind(3, qint64(revision));
+            ins.Bind(4, QStringLiteral("com.p%1").arg(i % 1500));
+            ins.Bind(5, QStringLiteral("f%1.apk").arg(i));
+            ins.Bind(6, Catalogue::FolderText(folder));
+            ins.Bind(7, i % 19 == 0 ? QString() : QStringLiteral("2024-01-%1 10:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+            ins.Bind(8, qint64(i % 17 == 0 ? 0 : 1));
+            ins.Bind(9, i % 2 ? QStringLiteral("arm64-v8a\nx86_64") : QStringLiteral("armeabi-v7a"));
+            ins.Bind(10, QStringLiteral("android.permission.INTERNET"));
+            ins.Bind(11, i % 7 == 0 ? QStringLiteral("b").repeated(64) : QStringLiteral("a").repeated(64));
+            ins.Bind(12, qint64(revision));
+            ins.Step();
+            ins.Reset();
+        }
+        tx.Commit();
+    }
+    const auto fields = [](const AppRow &app) {
+        return QStringList{QString::number(app.Id), QString::number(app.RowNo), app.Label, app.Version,
+                           QString::number(app.Revision), app.PackageName, app.FileName, app.FilePath, app.FileDate,
+                           QString::number(app.FileSize), app.DateCreated.toString(Qt::ISODate),
+                           QString::number(app.VersionCode.value_or(-1)), app.Abis.join(QLatin1Char(',')),
+                           app.Permissions.join(QLatin1Char(',')), app.Signer, app.SigningSchemes,
+                           AppStatusText(app.Status()), QString::number(app.Lines)}
+            .join(QLatin1Char('|'));
+    };
+    const FolderOptions folder{.Folder = fx.apps, .IncludeSubfolders = includeSubfolders};
+    Sqlite::Connection writer;
+    if (writerAtWork) {
+        writer.Open(db.DatabaseFile());
+        writer.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        writer.Exec(QStringLiteral("UPDATE Apps SET FileExists = 1 - FileExists, Label = 'w'"));
+    }
+    QStringList streamed;
+    db.ForEachListedApp(folder, [&](const AppRow &app) { streamed << fields(app); });
+    QStringList held;
+    for (const AppRow &app : db.GetAppList(folder))
+        held << fields(app);
+    if (writerAtWork)
+        writer.Rollback();
+    QVERIFY(streamed.size() > 5000);
+    QCOMPARE(held.size(), streamed.size());
+    for (qsizetype i = 0; i < held.size(); ++i)
+        QCOMPARE(held.at(i), streamed.at(i));
 }
 
 void TestCatalogue::listedPresenceIsRefreshedPresence_data()

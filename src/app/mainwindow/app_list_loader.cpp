@@ -3,6 +3,7 @@
 #include "stores.h"
 
 #include <future>
+#include <malloc.h>
 #include <utility>
 
 namespace {
@@ -12,6 +13,13 @@ namespace {
 void UseSmallPageCache(Catalogue &catalogue)
 {
     catalogue.ExecSql(QStringLiteral("PRAGMA cache_size=-512;"));
+}
+
+// The reads free much of what they held on threads of their own, whose memory the
+// allocator would keep: it goes back to the system before the window takes its share.
+void ReturnFreedMemory()
+{
+    ::malloc_trim(0);
 }
 
 // Changes whenever another connection has committed to the catalogue.
@@ -90,9 +98,12 @@ void AppListLoader::Execute()
     Catalogue &catalogue = stores.catalogue();
     UseSmallPageCache(catalogue);
     const QVariant before = DataVersion(catalogue);
-    if (!Terminated())
+    if (!Terminated()) {
         HandOver(catalogue.GetAppList(m_folder));
+        ReturnFreedMemory();
+    }
     AppListLoad checked = check.get();
+    ReturnFreedMemory();
     if (Terminated())
         return;
     m_result = std::move(checked);

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -652,6 +654,119 @@ void ReadListedRow(const Sqlite::Statement &st, AppRow &app, QString &scratch)
     app.Lines = 1;
 }
 
+// The texts of a row that repeat from row to row, kept once.
+class SharedLists
+{
+public:
+    QStringList List(const QStringList &items)
+    {
+        const auto known = m_lists.constFind(items);
+        if (known != m_lists.cend())
+            return *known;
+        m_lists.insert(items);
+        return items;
+    }
+
+private:
+    QSet<QStringList> m_lists;
+};
+
+void ShareTexts(AppRow &app, SharedTexts &shared, SharedLists &lists)
+{
+    app.FilePath = shared.Text(app.FilePath);
+    app.PackageName = shared.Text(app.PackageName);
+    app.Label = shared.Text(app.Label);
+    app.Signer = shared.Text(app.Signer);
+    app.SigningSchemes = shared.Text(app.SigningSchemes);
+    app.Abis = lists.List(app.Abis);
+    app.Permissions = lists.List(app.Permissions);
+}
+
+// A long list is read on up to this many threads, each with this many ids at least.
+constexpr int ListReaders = 4;
+constexpr qint64 RowsPerListReader = 4096;
+
+// A listed row's place in the list's order: its label's natural key (as natural_key makes
+// it in SQL), its version code as stored, and where it was read to.
+struct ListKey
+{
+    QByteArray Label;
+    qint64 Revision;
+    qsizetype Row;
+};
+
+// One reader's ids of the Apps table, from First to Last, and what it read of them: Count
+// rows present in scope read to the places from Offset on, the keys of those in the collection.
+struct ListShare
+{
+    qint64 First = 0;
+    qint64 Last = 0;
+    qsizetype Count = 0;
+    qsizetype Offset = 0;
+    std::vector<ListKey> Keys;
+    std::promise<void> Started;
+    std::promise<qsizetype> Counted;
+    std::exception_ptr Failure;
+};
+
+// The rows of a share: present, in scope (the folder's ?1 and ?2) and of its ids.
+QString ListShareQuery(const QString &columns, const QString &scope)
+{
+    return QStringLiteral("SELECT %1 FROM Apps WHERE FileExists <> 0 AND Id BETWEEN ?3 AND ?4 AND ").arg(columns) + scope;
+}
+
+void BindListShare(Sqlite::Statement &st, const QStringList &parameters, const ListShare &share)
+{
+    for (int i = 0; i < parameters.size(); ++i)
+        st.Bind(i + 1, parameters.at(i));
+    st.Bind(3, share.First);
+    st.Bind(4, share.Last);
+}
+
+qsizetype CountListShare(Sqlite::Connection &conn, const QString &scope, const QStringList &parameters,
+                         const ListShare &share)
+{
+    Sqlite::Statement st = conn.Prepare(ListShareQuery(QStringLiteral("COUNT(1)"), scope));
+    BindListShare(st, parameters, share);
+    st.Step();
+    return qsizetype(st.Int(0));
+}
+
+// Reads the rows of a share to their places (from its Offset on), the texts shared
+// within the share, and notes the key of each row in the collection.
+void ReadListShareRows(Sqlite::Connection &conn, const QString &scope, const QStringList &parameters,
+                       const QString &folderText, ListShare &share, AppRow *places)
+{
+    Sqlite::Statement st = conn.Prepare(ListShareQuery(QLatin1String(AppListColumns), scope));
+    BindListShare(st, parameters, share);
+    SharedTexts shared;
+    SharedLists lists;
+    QHash<QString, QByteArray> labelKeys;
+    AppRow read;
+    QString scratch;
+    QString folder;
+    bool haveFolder = false;
+    bool inCollection = false;
+    share.Keys.reserve(size_t(share.Count));
+    for (qsizetype at = 0; at < share.Count && st.Step(); ++at) {
+        ReadListedRow(st, read, scratch);
+        if (!haveFolder || folder != read.FilePath) {
+            folder = QStringView(read.FilePath).toString();
+            inCollection = Catalogue::IsInCollection(folderText, folder);
+            haveFolder = true;
+        }
+        if (!inCollection)
+            continue;
+        AppRow &app = places[share.Offset + at];
+        app = read;
+        ShareTexts(app, shared, lists);
+        auto key = labelKeys.constFind(app.Label);
+        if (key == labelKeys.cend())
+            key = labelKeys.insert(app.Label, NaturalSortKeyOfUtf8(st.Utf8(2)));
+        share.Keys.push_back({*key, st.Int(4), share.Offset + at});
+    }
+}
+
 // Each database is read in one transaction: a statement outside one takes
 // and drops the file's locks, two system calls each, for every row.
 class ListRead
@@ -820,26 +935,194 @@ bool Catalogue::IsInCollection(const QString &folderText, const QString &filePat
 
 AppRows Catalogue::GetAppList(const FolderOptions &options)
 {
+    // Which files are present is told by the first pass of ForEachListedApp, one at a time.
+    if (m_presence == Presence::Listed)
+        return CollectListedApps(options);
+    m_conn.CommitIfActive();
+    const ListRead listRead(m_conn, m_play);
+    // Shares of the ids, each read on a connection of its own when they can all be made
+    // to start on this connection's snapshot (see ForEachListedApp); else one share, here.
+    const QStringList parameters = AppListParameters(options);
+    const QString scope = FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders);
+    const QString folderText = FolderText(options.Folder);
+    const QString fileName = m_conn.FileName();
+    std::vector<ListShare> shares;
+    std::vector<std::thread> threads;
+    std::promise<void> go;
+    const std::shared_future<void> goes = go.get_future().share();
+    std::atomic<bool> abandoned = false;
+    AppRow *places = nullptr;
+    bool goSet = false;
+    // Whatever fails here, the readers are let go and waited for.
+    const auto release = qScopeGuard([&] {
+        if (!goSet) {
+            abandoned = true;
+            go.set_value();
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+    });
+    {
+        Sqlite::Connection lock;
+        bool locked = false;
+        try {
+            lock.Open(fileName);
+            locked = lock.TryBeginImmediate();
+        } catch (const Sqlite::SqliteError &) {
+            // Then one share is read, here.
+        }
+        StartSnapshot(m_conn);
+        const auto [first, last] = [&] {
+            Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT MIN(Id), MAX(Id) FROM Apps"));
+            st.Step();
+            return std::pair(st.Int(0), st.Int(1));
+        }();
+        const qint64 span = last - first + 1;
+        const int readers = locked ? int(std::clamp<qint64>(span / RowsPerListReader, 1, ListReaders)) : 1;
+        shares.resize(size_t(readers));
+        for (int i = 0; i < readers; ++i) {
+            shares[size_t(i)].First = first + span * i / readers;
+            shares[size_t(i)].Last = first + span * (i + 1) / readers - 1;
+        }
+        if (readers > 1) {
+            std::vector<std::future<void>> started;
+            for (ListShare &share : shares) {
+                started.push_back(share.Started.get_future());
+                threads.emplace_back([&, share = &share] {
+                    Sqlite::Connection conn;
+                    try {
+                        conn.Open(fileName);
+                        // Each share is read once, from end to end: pages kept would only add up.
+                        conn.Exec(QStringLiteral("PRAGMA cache_size=-256"));
+                        conn.BeginRead();
+                        StartSnapshot(conn);
+                    } catch (...) {
+                        share->Started.set_exception(std::current_exception());
+                        return;
+                    }
+                    share->Started.set_value();
+                    try {
+                        share->Counted.set_value(CountListShare(conn, scope, parameters, *share));
+                    } catch (...) {
+                        share->Counted.set_exception(std::current_exception());
+                        return;
+                    }
+                    goes.wait();
+                    if (abandoned)
+                        return;
+                    try {
+                        ReadListShareRows(conn, scope, parameters, folderText, *share, places);
+                    } catch (...) {
+                        share->Failure = std::current_exception();
+                    }
+                });
+            }
+            // Each has begun its read before the lock goes.
+            for (std::future<void> &one : started)
+                one.get();
+        }
+        if (locked)
+            lock.Rollback();
+    }
+    qsizetype total = 0;
+    std::vector<std::future<qsizetype>> counted;
+    for (ListShare &share : shares)
+        counted.push_back(share.Counted.get_future());
+    if (threads.empty())
+        shares.front().Count = CountListShare(m_conn, scope, parameters, shares.front());
+    for (size_t i = 0; i < shares.size(); ++i) {
+        if (!threads.empty())
+            shares[i].Count = counted[i].get();
+        shares[i].Offset = total;
+        total += shares[i].Count;
+    }
+    AppRows list(total);
+    places = list.data();
+    goSet = true;
+    go.set_value();
+    if (threads.empty())
+        ReadListShareRows(m_conn, scope, parameters, folderText, shares.front(), places);
+    for (std::thread &thread : threads)
+        thread.join();
+    threads.clear();
+    std::vector<ListKey> keys;
+    keys.reserve(size_t(total));
+    for (ListShare &share : shares) {
+        if (share.Failure)
+            std::rethrow_exception(share.Failure);
+        keys.insert(keys.end(), std::make_move_iterator(share.Keys.begin()), std::make_move_iterator(share.Keys.end()));
+        share.Keys = {};
+    }
+    // ListsBefore, the order AppListOrder gives in SQL; each label's key is made once.
+    std::sort(keys.begin(), keys.end(), [&list](const ListKey &a, const ListKey &b) {
+        if (const int byLabel = a.Label.compare(b.Label))
+            return byLabel < 0;
+        if (a.Revision != b.Revision)
+            return a.Revision < b.Revision;
+        const AppRow &x = list.at(a.Row);
+        const AppRow &y = list.at(b.Row);
+        return std::tie(x.FilePath, x.FileName, x.Id) < std::tie(y.FilePath, y.FileName, y.Id);
+    });
+    // The rows go to their places in the list where they are, one cycle of places at a time;
+    // the places of rows outside the collection come last and are dropped.
+    const size_t keptRows = keys.size();
+    {
+        std::vector<qsizetype> from(size_t(total), -1);
+        std::vector<bool> taken(size_t(total), false);
+        for (size_t i = 0; i < keptRows; ++i) {
+            from[i] = keys[i].Row;
+            taken[size_t(keys[i].Row)] = true;
+        }
+        keys = {};
+        qsizetype spare = 0;
+        for (size_t i = keptRows; i < size_t(total); ++i) {
+            while (taken[size_t(spare)])
+                ++spare;
+            from[i] = spare++;
+        }
+        std::vector<bool> placed(size_t(total), false);
+        for (qsizetype start = 0; start < total; ++start) {
+            if (placed[size_t(start)])
+                continue;
+            AppRow held = std::move(list[start]);
+            qsizetype at = start;
+            while (from[size_t(at)] != start) {
+                list[at] = std::move(list[from[size_t(at)]]);
+                placed[size_t(at)] = true;
+                at = from[size_t(at)];
+            }
+            list[at] = std::move(held);
+            placed[size_t(at)] = true;
+        }
+    }
+    list.resize(qsizetype(keptRows));
+    DecideStatuses(list);
+    // Store details belong to the package: the rows of a package mostly come together.
+    AppRow store;
+    bool haveStore = false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        AppRow &app = list[i];
+        if (!haveStore || store.PackageName != app.PackageName) {
+            store = AppRow();
+            store.PackageName = app.PackageName;
+            FillStoreFields(store);
+            haveStore = true;
+        }
+        CopyStoreFields(store, app);
+        app.RowNo = qint32(i + 1);
+    }
+    return list;
+}
+
+AppRows Catalogue::CollectListedApps(const FolderOptions &options)
+{
     AppRows list;
     // The texts that repeat from row to row are kept once: a big list holds them many times.
     SharedTexts shared;
-    QSet<QStringList> lists;
-    const auto sharedList = [&lists](const QStringList &items) {
-        const auto known = lists.constFind(items);
-        if (known != lists.cend())
-            return *known;
-        lists.insert(items);
-        return items;
-    };
+    SharedLists lists;
     ForEachListedApp(options, [&](const AppRow &row) {
         AppRow app = row;
-        app.FilePath = shared.Text(app.FilePath);
-        app.PackageName = shared.Text(app.PackageName);
-        app.Label = shared.Text(app.Label);
-        app.Signer = shared.Text(app.Signer);
-        app.SigningSchemes = shared.Text(app.SigningSchemes);
-        app.Abis = sharedList(app.Abis);
-        app.Permissions = sharedList(app.Permissions);
+        ShareTexts(app, shared, lists);
         list.append(std::move(app));
     });
     return list;

@@ -244,6 +244,8 @@ private:
         QList<qint64> Back;       // stored not present, present now
     };
     ListPresence DecideListStatuses(Sqlite::Connection &conn, const FolderOptions &options, StatusBook &book) const;
+    // GetAppList through ForEachListedApp, for the presence told file by file.
+    AppRows CollectListedApps(const FolderOptions &options);
 
     QString m_workDir;
     Sqlite::Connection m_conn;
