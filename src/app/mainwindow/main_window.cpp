@@ -5,6 +5,7 @@
 #include "catalogue/package_files.h"
 #include "catalogue/scan_dialog.h"
 #include "catalogue/clean_up.h"
+#include "catalogue/journal.h"
 #include "common/guard.h"
 #include "common/line_breaks.h"
 #include "common/prompt.h"
@@ -561,6 +562,23 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_firstActivation && !m_firstActivationQueued) {
         m_firstActivationQueued = true;
         QMetaObject::invokeMethod(this, [this] { FirstActivation(); }, Qt::QueuedConnection);
+        // The rows are read while the window is drawn when nothing of the first activation
+        // has to come first: no operation cut short to put right, no aapt to ask for. The
+        // rows come after the first activation all the same: it is queued before them.
+        if (CanLoadEarly()) {
+            m_loadedEarly = true;
+            RefreshFolder();
+        }
+    }
+}
+
+bool MainWindow::CanLoadEarly()
+{
+    try {
+        return TakeKnownAaptLocation() && !Journal::HasUnsettled(m_stores.WorkDir());
+    } catch (const std::exception &) {
+        // Told by the first activation, which tries again.
+        return false;
     }
 }
 
@@ -574,7 +592,8 @@ void MainWindow::FirstActivation()
     Guarded(this, [&] { CheckAaptLocation(); });
     // What a crash cut short goes back before the folder is read.
     Guarded(this, [&] { UndoReport::ShowSettled(this, SettleInterrupted(m_stores.catalogue())); });
-    Guarded(this, [&] { RefreshFolder(); });
+    if (!m_loadedEarly)
+        Guarded(this, [&] { RefreshFolder(); });
     UpdateActionStates();
     EndFirstActivation();
 }
@@ -587,17 +606,23 @@ void MainWindow::EndFirstActivation()
     emit FirstActivationFinished();
 }
 
-void MainWindow::CheckAaptLocation()
+bool MainWindow::TakeKnownAaptLocation()
 {
     const QString stored = m_stores.settings().GetAaptLocation();
     if (!stored.isEmpty() && QFileInfo(stored).isFile())
-        return;
+        return true;
     // An installed aapt is what the user would pick; take it without asking.
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("aapt"));
-    if (!onPath.isEmpty()) {
-        m_stores.settings().SetAaptLocation(onPath);
+    if (onPath.isEmpty())
+        return false;
+    m_stores.settings().SetAaptLocation(onPath);
+    return true;
+}
+
+void MainWindow::CheckAaptLocation()
+{
+    if (TakeKnownAaptLocation())
         return;
-    }
     CurrentPrompt().Information(this, tr("Action Required"),
                          tr("This app makes use of the aapt executable\r\n"
                                         "found in the Android SDK.\r\n"

@@ -117,6 +117,9 @@ private:
     void FirstActivation();
     void EndFirstActivation();
     void CheckAaptLocation();
+    // The stored aapt, or the one found on the path (then stored); false when neither is there.
+    bool TakeKnownAaptLocation();
+    bool CanLoadEarly();
     void ShowInterface(bool ribbon);
     void BuildRibbon();
     void FolderEditingFinished(QLineEdit *source);
@@ -198,6 +201,7 @@ private:
     bool m_includeSubdirs = false;
     bool m_firstActivation = true;
     bool m_firstActivationQueued = false;
+    bool m_loadedEarly = false; // the first load began as the window was shown
     bool m_gridSmall = false;
     QStringList m_packageList;
     std::optional<int> m_dirCount; // set by the first folder refresh
