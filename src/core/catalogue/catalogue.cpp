@@ -22,6 +22,7 @@
 #include <ctime>
 #include <exception>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -704,9 +705,7 @@ struct ListShare
     qsizetype Count = 0;
     qsizetype Offset = 0;
     std::vector<ListKey> Keys;
-    std::promise<void> Started;
     std::promise<qsizetype> Counted;
-    std::exception_ptr Failure;
 };
 
 // The rows of a share: present, in scope (the folder's ?1 and ?2) and of its ids.
@@ -794,6 +793,107 @@ public:
 private:
     Sqlite::Connection &m_main;
     StoreFieldsSource *m_play;
+};
+
+// Tasks on threads of their own, each with a connection of its own whose read starts on
+// the snapshot that main's read starts on: while a third connection holds the write lock,
+// nothing commits between their starts. howMany, asked once main's read has begun, says
+// how many tasks to run. When the lock cannot be had at once (a catalogue that may only be
+// read, a writer at work) or a connection cannot begin its read, no task runs: the caller
+// reads on main alone.
+class SnapshotReaders
+{
+public:
+    using Task = std::function<void(int index, Sqlite::Connection &conn)>;
+
+    SnapshotReaders(Sqlite::Connection &main, const std::function<int()> &howMany, Task task)
+        : m_task(std::move(task))
+    {
+        Sqlite::Connection lock;
+        bool locked = false;
+        try {
+            lock.Open(main.FileName());
+            locked = lock.TryBeginImmediate();
+        } catch (const Sqlite::SqliteError &) {
+            // Then main reads alone.
+        }
+        StartSnapshot(main);
+        const int count = howMany();
+        if (!locked || count <= 0)
+            return;
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this, i, count, file = main.FileName()] { Run(i, count, file); });
+        std::unique_lock guard(m_mutex);
+        m_changed.wait(guard, [&] { return m_ready + m_failed == count; });
+        m_decided = true;
+        m_started = m_failed == 0;
+        guard.unlock();
+        m_changed.notify_all();
+        lock.Rollback();
+        if (!m_started)
+            Join();
+    }
+    ~SnapshotReaders() { Join(); }
+    SnapshotReaders(const SnapshotReaders &) = delete;
+    SnapshotReaders &operator=(const SnapshotReaders &) = delete;
+
+    bool Started() const { return m_started; }
+
+    // Waits for every task to end; the first failure of one is thrown again here.
+    void Wait()
+    {
+        Join();
+        if (m_failure)
+            std::rethrow_exception(std::exchange(m_failure, nullptr));
+    }
+
+private:
+    void Run(int index, int count, const QString &file)
+    {
+        Sqlite::Connection conn;
+        bool began = true;
+        try {
+            conn.Open(file);
+            conn.BeginRead();
+            StartSnapshot(conn);
+        } catch (...) {
+            began = false;
+        }
+        {
+            std::unique_lock guard(m_mutex);
+            ++(began ? m_ready : m_failed);
+            if (m_ready + m_failed == count)
+                m_changed.notify_all();
+            m_changed.wait(guard, [&] { return m_decided; });
+            if (!m_started)
+                return;
+        }
+        try {
+            m_task(index, conn);
+            conn.EndRead();
+        } catch (...) {
+            const std::lock_guard guard(m_mutex);
+            if (!m_failure)
+                m_failure = std::current_exception();
+        }
+    }
+
+    void Join()
+    {
+        for (std::thread &thread : m_threads)
+            thread.join();
+        m_threads.clear();
+    }
+
+    Task m_task;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_ready = 0;
+    int m_failed = 0;
+    bool m_decided = false;
+    bool m_started = false;
+    std::exception_ptr m_failure;
 };
 
 // A row of the first pass whose file is looked at: by its name in its folder, which is
@@ -945,111 +1045,71 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
     const QStringList parameters = AppListParameters(options);
     const QString scope = FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders);
     const QString folderText = FolderText(options.Folder);
-    const QString fileName = m_conn.FileName();
     std::vector<ListShare> shares;
-    std::vector<std::thread> threads;
     std::promise<void> go;
     const std::shared_future<void> goes = go.get_future().share();
     std::atomic<bool> abandoned = false;
     AppRow *places = nullptr;
-    bool goSet = false;
-    // Whatever fails here, the readers are let go and waited for.
-    const auto release = qScopeGuard([&] {
-        if (!goSet) {
-            abandoned = true;
-            go.set_value();
-        }
-        for (std::thread &thread : threads)
-            thread.join();
-    });
-    {
-        Sqlite::Connection lock;
-        bool locked = false;
-        try {
-            lock.Open(fileName);
-            locked = lock.TryBeginImmediate();
-        } catch (const Sqlite::SqliteError &) {
-            // Then one share is read, here.
-        }
-        StartSnapshot(m_conn);
-        const auto [first, last] = [&] {
-            Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT MIN(Id), MAX(Id) FROM Apps"));
-            st.Step();
-            return std::pair(st.Int(0), st.Int(1));
-        }();
-        const qint64 span = last - first + 1;
-        const int readers = locked ? int(std::clamp<qint64>(span / RowsPerListReader, 1, ListReaders)) : 1;
+    const auto divide = [&] {
+        Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT MIN(Id), MAX(Id) FROM Apps"));
+        st.Step();
+        const qint64 first = st.Int(0);
+        const qint64 span = st.Int(1) - first + 1;
+        const int readers = int(std::clamp<qint64>(span / RowsPerListReader, 1, ListReaders));
         shares.resize(size_t(readers));
         for (int i = 0; i < readers; ++i) {
             shares[size_t(i)].First = first + span * i / readers;
             shares[size_t(i)].Last = first + span * (i + 1) / readers - 1;
         }
-        if (readers > 1) {
-            std::vector<std::future<void>> started;
-            for (ListShare &share : shares) {
-                started.push_back(share.Started.get_future());
-                threads.emplace_back([&, share = &share] {
-                    Sqlite::Connection conn;
-                    try {
-                        conn.Open(fileName);
-                        // Each share is read once, from end to end: pages kept would only add up.
-                        conn.Exec(QStringLiteral("PRAGMA cache_size=-256"));
-                        conn.BeginRead();
-                        StartSnapshot(conn);
-                    } catch (...) {
-                        share->Started.set_exception(std::current_exception());
-                        return;
-                    }
-                    share->Started.set_value();
-                    try {
-                        share->Counted.set_value(CountListShare(conn, scope, parameters, *share));
-                    } catch (...) {
-                        share->Counted.set_exception(std::current_exception());
-                        return;
-                    }
-                    goes.wait();
-                    if (abandoned)
-                        return;
-                    try {
-                        ReadListShareRows(conn, scope, parameters, folderText, *share, places);
-                    } catch (...) {
-                        share->Failure = std::current_exception();
-                    }
-                });
-            }
-            // Each has begun its read before the lock goes.
-            for (std::future<void> &one : started)
-                one.get();
+        return readers > 1 ? readers : 0;
+    };
+    SnapshotReaders readers(m_conn, divide, [&](int index, Sqlite::Connection &conn) {
+        ListShare &share = shares[size_t(index)];
+        try {
+            // Each share is read once, from end to end: pages kept would only add up.
+            conn.Exec(QStringLiteral("PRAGMA cache_size=-256"));
+            share.Counted.set_value(CountListShare(conn, scope, parameters, share));
+        } catch (...) {
+            share.Counted.set_exception(std::current_exception());
+            return;
         }
-        if (locked)
-            lock.Rollback();
+        goes.wait();
+        if (!abandoned)
+            ReadListShareRows(conn, scope, parameters, folderText, share, places);
+    });
+    // Whatever fails here, the readers are let go before they are waited for.
+    bool goSet = false;
+    const auto release = qScopeGuard([&] {
+        if (!goSet) {
+            abandoned = true;
+            go.set_value();
+        }
+    });
+    const bool alongside = readers.Started();
+    if (!alongside) {
+        shares.clear();
+        shares.resize(1);
+        shares.front().First = std::numeric_limits<qint64>::min();
+        shares.front().Last = std::numeric_limits<qint64>::max();
+        shares.front().Count = CountListShare(m_conn, scope, parameters, shares.front());
     }
     qsizetype total = 0;
-    std::vector<std::future<qsizetype>> counted;
-    for (ListShare &share : shares)
-        counted.push_back(share.Counted.get_future());
-    if (threads.empty())
-        shares.front().Count = CountListShare(m_conn, scope, parameters, shares.front());
-    for (size_t i = 0; i < shares.size(); ++i) {
-        if (!threads.empty())
-            shares[i].Count = counted[i].get();
-        shares[i].Offset = total;
-        total += shares[i].Count;
+    for (ListShare &share : shares) {
+        if (alongside)
+            share.Count = share.Counted.get_future().get();
+        share.Offset = total;
+        total += share.Count;
     }
     AppRows list(total);
     places = list.data();
     goSet = true;
     go.set_value();
-    if (threads.empty())
+    if (!alongside)
         ReadListShareRows(m_conn, scope, parameters, folderText, shares.front(), places);
-    for (std::thread &thread : threads)
-        thread.join();
-    threads.clear();
+    readers.Wait();
     std::vector<ListKey> keys;
     keys.reserve(size_t(total));
     for (ListShare &share : shares) {
-        if (share.Failure)
-            std::rethrow_exception(share.Failure);
         keys.insert(keys.end(), std::make_move_iterator(share.Keys.begin()), std::make_move_iterator(share.Keys.end()));
         share.Keys = {};
     }
@@ -1289,48 +1349,12 @@ void Catalogue::ForEachListedApp(const FolderOptions &options, const std::functi
     const ListRead listRead(m_conn, m_play);
     StatusBook book;
     // The first pass runs on a connection of its own beside the sort of the rows when both
-    // reads can be made to start on one snapshot: while a third connection holds the write
-    // lock, nothing commits between their starts. Otherwise (a catalogue that may only be
-    // read, a writer at work) it runs first, on this connection.
-    std::future<ListPresence> firstPass;
-    {
-        Sqlite::Connection lock;
-        bool locked = false;
-        try {
-            lock.Open(m_conn.FileName());
-            locked = lock.TryBeginImmediate();
-        } catch (const Sqlite::SqliteError &) {
-            // Then the passes run one after the other.
-        }
-        if (locked) {
-            StartSnapshot(m_conn);
-            std::promise<void> started;
-            std::future<void> hasStarted = started.get_future();
-            firstPass = std::async(std::launch::async, [this, &options, &book, &started, file = m_conn.FileName()] {
-                Sqlite::Connection conn;
-                try {
-                    conn.Open(file);
-                    conn.BeginRead();
-                    StartSnapshot(conn);
-                } catch (...) {
-                    started.set_exception(std::current_exception());
-                    throw;
-                }
-                started.set_value();
-                ListPresence presence = DecideListStatuses(conn, options, book);
-                conn.EndRead();
-                return presence;
-            });
-            try {
-                hasStarted.get();
-            } catch (const Sqlite::SqliteError &) {
-                firstPass = {};
-            }
-            lock.Rollback();
-        }
-    }
-    const bool alongside = firstPass.valid();
+    // reads can be made to start on one snapshot; otherwise it runs first, on this connection.
     ListPresence presence;
+    SnapshotReaders firstPass(m_conn, [] { return 1; }, [&](int, Sqlite::Connection &conn) {
+        presence = DecideListStatuses(conn, options, book);
+    });
+    const bool alongside = firstPass.Started();
     if (!alongside)
         presence = DecideListStatuses(m_conn, options, book);
     // The rows stored present, and those found back by the first pass: known before the
@@ -1353,8 +1377,7 @@ void Catalogue::ForEachListedApp(const FolderOptions &options, const std::functi
     }
     // The first step sorts the rows.
     bool more = st.Step();
-    if (alongside)
-        presence = firstPass.get();
+    firstPass.Wait();
     const QSet<qint64> back(presence.Back.cbegin(), presence.Back.cend());
     const QString folderText = FolderText(options.Folder);
     // Store details belong to the package: the rows of a package mostly come together. The
