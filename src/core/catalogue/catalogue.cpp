@@ -83,20 +83,28 @@ QStringList ListOfText(const QString &text)
 
 // The rows of a long list repeat a few texts over and over (the folder, a package's name,
 // label and signer, its ABIs and permissions): each is kept once, shared by its rows.
-class SharedTexts
+template <typename Value>
+class SharedValues
 {
 public:
-    QString Text(const QString &text)
+    Value Of(const Value &value)
     {
-        const auto known = m_texts.constFind(text);
-        if (known != m_texts.cend())
+        const auto known = m_values.constFind(value);
+        if (known != m_values.cend())
             return *known;
-        m_texts.insert(text);
-        return text;
+        m_values.insert(value);
+        return value;
     }
 
 private:
-    QSet<QString> m_texts;
+    QSet<Value> m_values;
+};
+
+// The texts and the lists of texts that the rows of one list share.
+struct SharedTexts
+{
+    SharedValues<QString> Texts;
+    SharedValues<QStringList> Lists;
 };
 
 const QChar Separator = QDir::separator();
@@ -655,32 +663,15 @@ void ReadListedRow(const Sqlite::Statement &st, AppRow &app, QString &scratch)
     app.Lines = 1;
 }
 
-// The texts of a row that repeat from row to row, kept once.
-class SharedLists
+void ShareTexts(AppRow &app, SharedTexts &shared)
 {
-public:
-    QStringList List(const QStringList &items)
-    {
-        const auto known = m_lists.constFind(items);
-        if (known != m_lists.cend())
-            return *known;
-        m_lists.insert(items);
-        return items;
-    }
-
-private:
-    QSet<QStringList> m_lists;
-};
-
-void ShareTexts(AppRow &app, SharedTexts &shared, SharedLists &lists)
-{
-    app.FilePath = shared.Text(app.FilePath);
-    app.PackageName = shared.Text(app.PackageName);
-    app.Label = shared.Text(app.Label);
-    app.Signer = shared.Text(app.Signer);
-    app.SigningSchemes = shared.Text(app.SigningSchemes);
-    app.Abis = lists.List(app.Abis);
-    app.Permissions = lists.List(app.Permissions);
+    app.FilePath = shared.Texts.Of(app.FilePath);
+    app.PackageName = shared.Texts.Of(app.PackageName);
+    app.Label = shared.Texts.Of(app.Label);
+    app.Signer = shared.Texts.Of(app.Signer);
+    app.SigningSchemes = shared.Texts.Of(app.SigningSchemes);
+    app.Abis = shared.Lists.Of(app.Abis);
+    app.Permissions = shared.Lists.Of(app.Permissions);
 }
 
 // A long list is read on up to this many threads, each with this many ids at least.
@@ -739,7 +730,6 @@ void ReadListShareRows(Sqlite::Connection &conn, const QString &scope, const QSt
     Sqlite::Statement st = conn.Prepare(ListShareQuery(QLatin1String(AppListColumns), scope));
     BindListShare(st, parameters, share);
     SharedTexts shared;
-    SharedLists lists;
     QHash<QString, QByteArray> labelKeys;
     AppRow read;
     QString scratch;
@@ -758,7 +748,7 @@ void ReadListShareRows(Sqlite::Connection &conn, const QString &scope, const QSt
             continue;
         AppRow &app = places[share.Offset + at];
         app = read;
-        ShareTexts(app, shared, lists);
+        ShareTexts(app, shared);
         auto key = labelKeys.constFind(app.Label);
         if (key == labelKeys.cend())
             key = labelKeys.insert(app.Label, NaturalSortKeyOfUtf8(st.Utf8(2)));
@@ -1179,10 +1169,9 @@ AppRows Catalogue::CollectListedApps(const FolderOptions &options)
     AppRows list;
     // The texts that repeat from row to row are kept once: a big list holds them many times.
     SharedTexts shared;
-    SharedLists lists;
     ForEachListedApp(options, [&](const AppRow &row) {
         AppRow app = row;
-        ShareTexts(app, shared, lists);
+        ShareTexts(app, shared);
         list.append(std::move(app));
     });
     return list;
