@@ -1455,34 +1455,44 @@ bool Catalogue::IsFolderUnchanged(const FolderOptions &options, const QStringLis
 
 QVector<Catalogue::PresenceChange> Catalogue::PresenceChanges()
 {
+    // In path order the rows of one path come one after the other (read from the stamps
+    // index, so nothing is sorted): each path is decided as its last row is read.
     struct RowState
     {
         qint64 id;
-        QString path;
         bool was;
         bool now;
     };
-    QVector<RowState> rows;
-    QHash<QString, int> presentAt;
-    {
-        Sqlite::Statement st = m_conn.Prepare(
-            QStringLiteral("SELECT FilePath, FileName, FileSize, FileDate, FileExists, Id FROM Apps"));
-        while (st.Step()) {
-            RowState row{st.Int(5), st.Text(0) + st.Text(1), st.Int(4) != 0, false};
-            row.now = IsFileAtPlace(row.path, st.Int(2), st.Text(3));
-            if (row.now)
-                ++presentAt[row.path];
-            rows.append(row);
-        }
-    }
     QVector<PresenceChange> changes;
-    for (const RowState &row : rows) {
-        // Two rows that both fit one file cannot be told apart without reading
-        // it: neither stays, and the next scan reads the file and picks by its hash.
-        const bool now = row.now && presentAt.value(row.path) == 1;
-        if (now != row.was)
-            changes.append({row.id, now});
+    std::vector<RowState> samePath;
+    int atPlace = 0;
+    const auto settle = [&] {
+        for (const RowState &row : samePath) {
+            // Two rows that both fit one file cannot be told apart without reading
+            // it: neither stays, and the next scan reads the file and picks by its hash.
+            const bool now = row.now && atPlace == 1;
+            if (now != row.was)
+                changes.append({row.id, now});
+        }
+        samePath.clear();
+        atPlace = 0;
+    };
+    Sqlite::Statement st = m_conn.Prepare(
+        QStringLiteral("SELECT FilePath, FileName, FileSize, FileDate, FileExists, Id FROM Apps ORDER BY FilePath, FileName"));
+    QByteArray path;
+    QByteArray previous;
+    while (st.Step()) {
+        // The path's bytes, read as the program reads the text.
+        path = TextBytes(st.Utf8(0));
+        path += TextBytes(st.Utf8(1));
+        if (path != previous)
+            settle();
+        const bool now = IsRowsFile(SeeFile(AT_FDCWD, path.constData()), st.Int(2), TextBytes(st.Utf8(3)));
+        atPlace += now ? 1 : 0;
+        samePath.push_back({st.Int(5), st.Int(4) != 0, now});
+        std::swap(path, previous);
     }
+    settle();
     return changes;
 }
 
