@@ -29,11 +29,11 @@ QVariant DataVersion(Catalogue &catalogue)
 }
 
 // The check and the counts of one listing of the folder.
-AppListLoad CheckFolder(Catalogue &catalogue, const FolderOptions &folder, const QStringList &files)
+AppListLoad CheckFolder(Catalogue &catalogue, const FolderOptions &folder, const SeenFiles &files)
 {
     AppListLoad load;
     load.FilesInFolder = int(files.size());
-    load.KnownUnreadable = int(catalogue.Unreadable().Known(files).size());
+    load.KnownUnreadable = int(catalogue.Unreadable().Known(files.keys()).size());
     load.FolderUnchanged = catalogue.IsFolderUnchanged(folder, files);
     return load;
 }
@@ -44,7 +44,7 @@ AppListLoad AppListLoad::Now(Catalogue &catalogue, const FolderOptions &folder, 
 {
     if (refreshPresence)
         catalogue.RefreshFileExists();
-    AppListLoad load = CheckFolder(catalogue, folder, Catalogue::ListApkFiles(folder));
+    AppListLoad load = CheckFolder(catalogue, folder, FolderWatcher::TakeSnapshot(folder.Folder, folder.IncludeSubfolders));
     if (load.FolderUnchanged)
         load.Apps = catalogue.GetAppList(folder);
     return load;
@@ -88,7 +88,7 @@ void AppListLoader::Execute()
             m_presenceRefreshed = true;
         }
         m_snapshot = listing.get();
-        return CheckFolder(catalogue, m_folder, m_snapshot.keys());
+        return CheckFolder(catalogue, m_folder, m_snapshot);
     });
     Stores::Options options;
     options.Screenshots = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/catalogue.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -30,7 +32,7 @@ public:
     static constexpr int MaxWatchedFolders = 2000;
 
     // Size and last-write time of every package file, by path.
-    using Snapshot = QHash<QString, std::pair<qint64, qint64>>;
+    using Snapshot = SeenFiles;
     // What the watcher compares with, taken on any thread.
     static Snapshot TakeSnapshot(const QString &folder, bool includeSubfolders);
 

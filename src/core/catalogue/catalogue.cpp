@@ -265,16 +265,21 @@ bool IsRowsFile(const FileSeen &file, qint64 size, QByteArrayView date)
     return n == 0 || QByteArrayView(now, n) == date;
 }
 
+// A regular file of the size and last write that a stat() or a listing gave.
+FileSeen SeenFile(qint64 size, qint64 modifiedMs)
+{
+    // The date as FileDateText gives it: QFileInfo takes it in whole milliseconds,
+    // has none at the epoch itself, and rounds its seconds towards the epoch.
+    return {true, size, time_t(modifiedMs / 1000), modifiedMs == 0};
+}
+
 FileSeen SeeFile(int folder, const char *path)
 {
     // One stat() and nothing more: this runs for every row at each start.
     struct stat st;
     if (::fstatat(folder, path, &st, 0) != 0 || !S_ISREG(st.st_mode))
         return {};
-    // The date as FileDateText gives it: QFileInfo takes it in whole milliseconds,
-    // has none at the epoch itself, and rounds its seconds towards the epoch.
-    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    return {true, st.st_size, time_t(ms / 1000), ms == 0};
+    return SeenFile(st.st_size, qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
 bool IsFileAtPlace(const QString &path, qint64 size, const QString &date)
@@ -1415,10 +1420,13 @@ void Catalogue::FillStoreFields(AppRow &app)
 
 bool Catalogue::IsFolderUnchanged(const FolderOptions &options)
 {
-    return IsFolderUnchanged(options, ListApkFiles(options));
+    SeenFiles files;
+    for (const ListedFile &file : ListApkFileStamps(options))
+        files.insert(file.Path, {file.Size, file.ModifiedMs});
+    return IsFolderUnchanged(options, files);
 }
 
-bool Catalogue::IsFolderUnchanged(const FolderOptions &options, const QStringList &files)
+bool Catalogue::IsFolderUnchanged(const FolderOptions &options, const SeenFiles &files)
 {
     const QString &folder = options.Folder;
     const bool includeSubfolders = options.IncludeSubfolders;
@@ -1426,8 +1434,8 @@ bool Catalogue::IsFolderUnchanged(const FolderOptions &options, const QStringLis
         return false;
     // Each listed file needs exactly one present row that matches it.
     QHash<QString, int> rowsOf;
-    for (const QString &file : files)
-        rowsOf.insert(file, 0);
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        rowsOf.insert(it.key(), 0);
     Sqlite::Statement st = m_conn.Prepare(
         QStringLiteral("SELECT FilePath, FileName, FileSize, FileDate, SigningSchemes IS NULL FROM Apps "
                        "WHERE FileExists <> 0 AND ")
@@ -1441,7 +1449,8 @@ bool Catalogue::IsFolderUnchanged(const FolderOptions &options, const QStringLis
         const auto it = rowsOf.find(path);
         if (it == rowsOf.end() || ++it.value() > 1)
             return false;
-        if (!IsFileAtPlace(path, st.Int(2), st.Text(3)) || st.Int(4) != 0)
+        const auto [size, modifiedMs] = files.value(path);
+        if (!IsRowsFile(SeenFile(size, modifiedMs), st.Int(2), TextBytes(st.Utf8(3))) || st.Int(4) != 0)
             return false;
     }
     // A file without a row that is known not to be readable counts as catalogued.

@@ -75,6 +75,9 @@ struct ListedFile
     qint64 ModifiedMs = 0; // the last write, in milliseconds since the epoch
 };
 
+// The size and last write (in milliseconds since the epoch) of every file a listing found, by path.
+using SeenFiles = QHash<QString, std::pair<qint64, qint64>>;
+
 // The part of the collection a call covers: a folder, with or without its subfolders.
 struct FolderOptions
 {
@@ -132,8 +135,9 @@ public:
     // (UnreadableFiles::IsKnown), and no present row in the folder names a
     // file that is not listed (rows below a surplus_files folder inside it do not count).
     bool IsFolderUnchanged(const FolderOptions &options);
-    // The same against files, the folder's ListApkFiles taken by the caller (who counts them too).
-    bool IsFolderUnchanged(const FolderOptions &options, const QStringList &files);
+    // The same against the files of the folder as a listing by the caller (who counts them
+    // too) saw them a moment ago: no file is looked at again.
+    bool IsFolderUnchanged(const FolderOptions &options, const SeenFiles &files);
     // Never replaces a file: a taken name gives way to the first free of "_1",
     // "_2", ... before the extension (FirstFreeName). The file's own path counts as free, so a file reached before any
     // free name stays where it is (true, newPath its own path). False for a target
