@@ -483,7 +483,7 @@
     <name>Guarded</name>
     <message>
         <location filename="../src/app/common/guard.h" line="+27"/>
-        <location filename="../src/app/mainwindow/main_window.cpp" line="+786"/>
+        <location filename="../src/app/mainwindow/main_window.cpp" line="+811"/>
         <source>Error</source>
         <translation type="unfinished"></translation>
     </message>
@@ -629,7 +629,7 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../src/app/mainwindow/main_window.cpp" line="-718"/>
+        <location filename="../src/app/mainwindow/main_window.cpp" line="-742"/>
         <source>Browse for Folder containing apk files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -657,12 +657,12 @@ with .apk files from above.</source>
     </message>
     <message>
         <location line="+179"/>
-        <location line="+605"/>
+        <location line="+629"/>
         <source>APK Files in Dir:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-603"/>
+        <location line="-627"/>
         <source>APK Files in List:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -732,7 +732,7 @@ with .apk files from above.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+235"/>
+        <location line="+259"/>
         <source>Action Required</source>
         <translation type="unfinished"></translation>
     </message>
