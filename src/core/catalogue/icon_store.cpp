@@ -565,6 +565,20 @@ std::shared_ptr<const ResourceTable> IconStore::FrameworkResources(const AaptToo
     const std::lock_guard lock(m_frameworkLock);
     if (m_framework)
         return m_framework;
+    // Read from the platform's own table, which takes a fraction of aapt's run over all of it;
+    // aapt only when the reader does not understand it.
+    if (QFile::exists(FrameworkResFile())) {
+        try {
+            const ApkArchive framework(FrameworkResFile());
+            if (std::optional<ResourceTable> read =
+                    ReadCompiledTable(framework.Read(QStringLiteral("resources.arsc"), MaxFrameworkTableSize))) {
+                m_framework = std::make_shared<const ResourceTable>(std::move(*read));
+                return m_framework;
+            }
+        } catch (const FileError &) {
+            // Then aapt is asked, as it is for a table it cannot read.
+        }
+    }
     ResourceTable table;
     // Tried once: a tool that cannot read them is not asked for every icon.
     if (!aapt.Location.isEmpty() && QFile::exists(FrameworkResFile())) {

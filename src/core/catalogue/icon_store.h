@@ -53,6 +53,8 @@ public:
     static constexpr int DrawnIconSize = 192;
     // The print of the platform's resource table is some 34 MiB.
     static constexpr qint64 MaxFrameworkTableOutput = 128 * 1024 * 1024;
+    // The platform's compiled table (some 32 MiB today), read whole.
+    static constexpr qint64 MaxFrameworkTableSize = 128 * 1024 * 1024;
 
     // Opens or creates IconCache.db3 in the folder (the current directory by default).
     explicit IconStore(const QString &folder = QString());
