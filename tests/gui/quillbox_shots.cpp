@@ -127,6 +127,26 @@ void ClickButton(QWidget *box, QMessageBox::StandardButton which)
         dialog->reject();
 }
 
+// A message box nobody expects: counted as a failure and answered with which.
+void RefuseUnexpectedBox(QMessageBox *box, QMessageBox::StandardButton which)
+{
+    std::fprintf(stderr, "quillbox_shots: unexpected box: %s\n", qPrintable(box->text()));
+    ++g_failures;
+    ClickButton(box, which);
+}
+
+// The folder typed into the main window's editor and the editing ended, as a user
+// does; the list and any automatic scan run without a box.
+void OpenFolder(QLineEdit *editor, const QString &folder)
+{
+    editor->setText(folder);
+    QMetaObject::invokeMethod(editor, &QLineEdit::editingFinished, Qt::QueuedConnection);
+    Drive([&](QWidget *, QMessageBox *box, int) {
+        if (box)
+            RefuseUnexpectedBox(box, QMessageBox::Ok);
+    });
+}
+
 void BuildApks(const QString &folder)
 {
     const QByteArray filler(40000, 'x');
@@ -382,9 +402,7 @@ void ShootModal(QAction *action, const QString &name, const std::function<void(Q
     bool shot = false;
     Drive([&](QWidget *modal, QMessageBox *box, int shownMs) {
         if (box) {
-            std::fprintf(stderr, "quillbox_shots: unexpected box: %s\n", qPrintable(box->text()));
-            ++g_failures;
-            ClickButton(box, QMessageBox::Cancel);
+            RefuseUnexpectedBox(box, QMessageBox::Cancel);
             return;
         }
         if (!prepared) {
@@ -530,15 +548,7 @@ int main(int argc, char **argv)
 
     // The automatic scan of the new folder closes by itself; the broken file
     // is named in the status bar, in no box.
-    editor->setText(apkFolder);
-    QMetaObject::invokeMethod(editor, &QLineEdit::editingFinished, Qt::QueuedConnection);
-    Drive([&](QWidget *, QMessageBox *box, int) {
-        if (box) {
-            std::fprintf(stderr, "quillbox_shots: unexpected box: %s\n", qPrintable(box->text()));
-            ++g_failures;
-            ClickButton(box, QMessageBox::Ok);
-        }
-    });
+    OpenFolder(editor, apkFolder);
     form->Grid()->setFocus();
     form->Grid()->SelectFirstApp();
     // Past the alarm's flashing: the frame stays on.
@@ -660,9 +670,7 @@ int main(int argc, char **argv)
                 report->accept();
             }
         } else if (box) {
-            std::fprintf(stderr, "quillbox_shots: unexpected box: %s\n", qPrintable(box->text()));
-            ++g_failures;
-            ClickButton(box, QMessageBox::Ok);
+            RefuseUnexpectedBox(box, QMessageBox::Ok);
         }
     });
     if (!summaryShot) {
@@ -698,15 +706,7 @@ int main(int argc, char **argv)
     QTest::qWait(300);
 
     // The picture of the README: a folder of apps as a user keeps them.
-    editor->setText(showcaseFolder);
-    QMetaObject::invokeMethod(editor, &QLineEdit::editingFinished, Qt::QueuedConnection);
-    Drive([&](QWidget *, QMessageBox *box, int) {
-        if (box) {
-            std::fprintf(stderr, "quillbox_shots: unexpected box: %s\n", qPrintable(box->text()));
-            ++g_failures;
-            ClickButton(box, QMessageBox::Ok);
-        }
-    });
+    OpenFolder(editor, showcaseFolder);
     form->Grid()->setFocus();
     form->SelectFirstApp();
     while (form->SelectedApp()->FileName != QStringLiteral("maps-12.0.apk") && !form->IsLastAppSelected())

@@ -14,6 +14,9 @@ namespace compiled {
 
 inline constexpr quint32 NoIndex = 0xFFFFFFFFu;
 
+// The chunk type of a string pool, in compiled XML files and resource tables alike.
+inline constexpr quint16 StringPoolChunk = 0x0001;
+
 // A span of the bytes; reads past its end give nothing.
 class Bytes
 {

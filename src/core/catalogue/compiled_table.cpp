@@ -14,7 +14,6 @@ namespace {
 
 enum : quint16 {
     TableChunk = 0x0002,
-    StringPoolChunk = 0x0001,
     PackageChunk = 0x0200,
     TypeChunk = 0x0201,
     TypeEntriesChunk = 0x0202,

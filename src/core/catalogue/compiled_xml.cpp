@@ -11,7 +11,6 @@ namespace {
 
 enum : quint16 {
     XmlChunk = 0x0003,
-    StringPoolChunk = 0x0001,
     ResourceMapChunk = 0x0180,
     StartNamespace = 0x0100,
     EndNamespace = 0x0101,
