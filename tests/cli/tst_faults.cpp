@@ -166,22 +166,32 @@ void TestFaults::readOnlyWorkFolder_data()
 {
     QTest::addColumn<bool>("fileSystem"); // else a folder the user may not write
     QTest::addColumn<bool>("fileGone");
-    QTest::newRow("folder, nothing to write") << false << false;
-    QTest::newRow("folder, a file gone") << false << true;
-    QTest::newRow("file system, nothing to write") << true << false;
-    QTest::newRow("file system, a file gone") << true << true;
+    QTest::addColumn<bool>("older"); // written before the unreadable files and the stamps index were kept
+    QTest::newRow("folder, nothing to write") << false << false << false;
+    QTest::newRow("folder, a file gone") << false << true << false;
+    QTest::newRow("file system, nothing to write") << true << false << false;
+    QTest::newRow("file system, a file gone") << true << true << false;
+    QTest::newRow("folder, an older catalogue") << false << false << true;
+    QTest::newRow("file system, an older catalogue") << true << false << true;
 }
 
 void TestFaults::readOnlyWorkFolder()
 {
     QFETCH(bool, fileSystem);
     QFETCH(bool, fileGone);
+    QFETCH(bool, older);
     QTemporaryDir tmp;
     const QString work = tmp.filePath(QStringLiteral("work"));
     const QString apps = tmp.filePath(QStringLiteral("apps/"));
     BuildApps(apps, 1);
     QVERIFY(QDir().mkpath(work));
     QCOMPARE(RunCli({QStringLiteral("scan"), apps, QStringLiteral("--aapt"), AaptPath()}, work).code, 0);
+    if (older) {
+        Sqlite::Connection c;
+        c.Open(work + QStringLiteral("/FileInfo.db3"));
+        c.Exec(QStringLiteral("DROP TABLE UnreadableFiles"));
+        c.Exec(QStringLiteral("DROP INDEX IdxAppsFileStamps"));
+    }
 
     QStringList prefix;
     if (fileSystem) {

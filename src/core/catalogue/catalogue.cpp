@@ -381,17 +381,24 @@ void Catalogue::CheckSchema()
             const bool hasUnreadable = added.Int(0) > 0;
             const bool hasStampsIndex = added.Int(1) > 0;
             added.Reset();
-            if (!MissingColumns().isEmpty() || !hasUnreadable) {
+            if (!MissingColumns().isEmpty()) {
                 Sqlite::Transaction tx(m_conn);
                 AddMissingColumns();
                 ExecSql(UnreadableFiles::CreateTableStatement());
                 ExecSql(QString::fromLatin1(FileStampsIndex));
                 tx.Commit();
-            } else if (!hasStampsIndex) {
-                // A catalogue that may only be read is read without the index, only slower.
+            } else if (!hasUnreadable || !hasStampsIndex) {
+                // A catalogue that may only be read is read without them: the index only
+                // makes reads faster, and such a catalogue knows no unreadable file (a table
+                // of this connection alone stands in).
                 try {
+                    Sqlite::Transaction tx(m_conn);
+                    ExecSql(UnreadableFiles::CreateTableStatement());
                     ExecSql(QString::fromLatin1(FileStampsIndex));
+                    tx.Commit();
                 } catch (const Sqlite::SqliteError &) {
+                    if (!hasUnreadable)
+                        ExecSql(UnreadableFiles::CreateTableStatement(UnreadableFiles::Table::OfThisConnection));
                 }
             }
             return;

@@ -19,9 +19,12 @@ bool IsAsKept(const QString &filePath, qint64 size, qint64 modifiedNs)
 
 } // namespace
 
-QString UnreadableFiles::CreateTableStatement()
+QString UnreadableFiles::CreateTableStatement(Table table)
 {
-    return QString::fromLatin1(CreateTable);
+    QString statement = QString::fromLatin1(CreateTable);
+    if (table == Table::OfThisConnection)
+        statement.replace(QLatin1String("CREATE TABLE"), QLatin1String("CREATE TEMP TABLE"));
+    return statement;
 }
 
 bool UnreadableFiles::IsKnown(const QString &filePath)

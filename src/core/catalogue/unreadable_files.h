@@ -26,8 +26,10 @@ public:
     // The catalogue's connection; the table is part of its schema.
     explicit UnreadableFiles(Sqlite::Connection &conn) : m_conn(conn) {}
 
-    // The statement that makes the table; kept rows stay.
-    static QString CreateTableStatement();
+    // The statement that makes the table; kept rows stay. A table of this connection alone
+    // stands in for the table of a catalogue that may only be read and lacks it.
+    enum class Table { InCatalogue, OfThisConnection };
+    static QString CreateTableStatement(Table table = Table::InCatalogue);
 
     // True when the file is kept with the size and time it has now.
     bool IsKnown(const QString &filePath);
