@@ -7,11 +7,6 @@
 
 namespace {
 
-QString Shown(const QString &path)
-{
-    return EscapeControlText(path);
-}
-
 int RunJournal(const QString &workDir, const CommandArgs &, QTextStream &out, QTextStream &)
 {
     out << "Id\tTime\tKind\tFiles\tState\n";
@@ -39,16 +34,16 @@ void WriteUndoProblems(const UndoResult &result, QTextStream &err)
         case UndoProblem::None:
             break;
         case UndoProblem::Changed:
-            err << "quillbox-cli: " << Shown(file.To) << ": the file has changed since it was moved (its size or date differ)\n";
+            err << "quillbox-cli: " << EscapeControlText(file.To) << ": the file has changed since it was moved (its size or date differ)\n";
             break;
         case UndoProblem::PlaceTaken:
-            err << "quillbox-cli: " << Shown(file.To) << ": its old place is taken: " << Shown(file.From) << "\n";
+            err << "quillbox-cli: " << EscapeControlText(file.To) << ": its old place is taken: " << EscapeControlText(file.From) << "\n";
             break;
         case UndoProblem::Gone:
-            err << "quillbox-cli: " << Shown(file.To) << ": no longer there; left out\n";
+            err << "quillbox-cli: " << EscapeControlText(file.To) << ": no longer there; left out\n";
             break;
         case UndoProblem::Failed:
-            err << "quillbox-cli: " << Shown(file.To) << ": could not be moved back to " << Shown(file.From) << "\n";
+            err << "quillbox-cli: " << EscapeControlText(file.To) << ": could not be moved back to " << EscapeControlText(file.From) << "\n";
             break;
         }
     }

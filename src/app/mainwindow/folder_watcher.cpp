@@ -110,27 +110,27 @@ FolderWatcher::Snapshot FolderWatcher::Take() const
 
 FolderWatcher::Snapshot FolderWatcher::TakeSnapshot(const QString &folder, bool includeSubfolders)
 {
-    Snapshot files;
     // The listing's own stat(): a second one per file, with its time in local time, costs
     // as much as the listing again.
-    for (const ListedFile &file : Catalogue::ListApkFileStamps({.Folder = folder, .IncludeSubfolders = includeSubfolders}))
-        files.insert(file.Path, {file.Size, file.ModifiedMs});
-    return files;
+    return Catalogue::SeeApkFiles({.Folder = folder, .IncludeSubfolders = includeSubfolders});
 }
 
 void FolderWatcher::Arm()
 {
     const QStringList wanted = FoldersToWatch(m_folder, m_includeSubfolders);
     const QStringList watched = m_watcher->directories();
+    // Looked up in sets: a tree of thousands of folders would otherwise compare each with each.
+    const QSet<QString> wantedSet(wanted.cbegin(), wanted.cend());
+    const QSet<QString> watchedSet(watched.cbegin(), watched.cend());
     QStringList gone;
     for (const QString &folder : watched)
-        if (!wanted.contains(folder))
+        if (!wantedSet.contains(folder))
             gone << folder;
     if (!gone.isEmpty())
         m_watcher->removePaths(gone);
     QStringList added;
     for (const QString &folder : wanted)
-        if (!watched.contains(folder))
+        if (!watchedSet.contains(folder))
             added << folder;
     // A folder that cannot be watched (no watch left) is still listed at the next change elsewhere.
     if (!added.isEmpty())

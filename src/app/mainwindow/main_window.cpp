@@ -1208,7 +1208,6 @@ void MainWindow::CleanFiles()
             else
                 moved << QDir::toNativeSeparators(move.From) + QStringLiteral(" -> ") + QDir::toNativeSeparators(move.To);
         }
-        FillGrid(true);
         RefreshFolder(Load::Now);
     }
     const QString endText = tr("Done: %1 moved, %2 failed").arg(moved.size()).arg(failed.size());
@@ -1351,7 +1350,6 @@ void MainWindow::Undo()
         const BusyCursor busy;
         result = UndoLastOperation(m_stores.catalogue(), *asked);
         if (result && !result->Refused) {
-            FillGrid(true);
             RefreshFolder(Load::Now);
         }
     }

@@ -494,6 +494,14 @@ QStringList Catalogue::ListApkFiles(const FolderOptions &options, QStringList *s
     return paths;
 }
 
+SeenFiles Catalogue::SeeApkFiles(const FolderOptions &options)
+{
+    SeenFiles files;
+    for (const ListedFile &file : ListApkFileStamps(options))
+        files.insert(file.Path, {file.Size, file.ModifiedMs});
+    return files;
+}
+
 QList<ListedFile> Catalogue::ListApkFileStamps(const FolderOptions &options, QStringList *skipped)
 {
     const QString &folder = options.Folder;
@@ -1427,10 +1435,7 @@ void Catalogue::FillStoreFields(AppRow &app)
 
 bool Catalogue::IsFolderUnchanged(const FolderOptions &options)
 {
-    SeenFiles files;
-    for (const ListedFile &file : ListApkFileStamps(options))
-        files.insert(file.Path, {file.Size, file.ModifiedMs});
-    return IsFolderUnchanged(options, files);
+    return IsFolderUnchanged(options, SeeApkFiles(options));
 }
 
 bool Catalogue::IsFolderUnchanged(const FolderOptions &options, const SeenFiles &files)

@@ -197,6 +197,8 @@ public:
     static QStringList ListApkFiles(const FolderOptions &options, QStringList *skipped = nullptr);
     // The same files, each with the size and date of its listing.
     static QList<ListedFile> ListApkFileStamps(const FolderOptions &options, QStringList *skipped = nullptr);
+    // The same files by path, each with its size and last write.
+    static SeenFiles SeeApkFiles(const FolderOptions &options);
     static int CountApkFiles(const FolderOptions &options);
     // Last-write time in local time, seconds rounded down to even, 19 characters;
     // empty when the file has no time.

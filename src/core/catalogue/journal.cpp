@@ -135,8 +135,10 @@ QList<JournalOperation> Journal::ReadOperations(qint64 id, bool withMoves)
             JournalOperation op;
             op.Id = st.Int(0);
             op.Kind = FromWord<JournalKind>(Kinds, st.Text(1));
-            op.Started = QDateTime::fromString(st.Text(2), QLatin1String(TimeFormat));
-            op.Started.setTimeSpec(Qt::UTC);
+            // Kept in UTC: read as UTC, so that no local clock change can shift it.
+            const QString started = st.Text(2);
+            op.Started = QDateTime(QDate::fromString(started.left(10), Qt::ISODate),
+                                   QTime::fromString(started.mid(11), Qt::ISODate), Qt::UTC);
             op.state = FromWord<JournalOperation::State>(OperationStates, st.Text(3));
             operations << op;
         }
@@ -267,8 +269,8 @@ void Journal::Finish(qint64 operation)
         SetState(operation, JournalOperation::State::Done);
     }
     // Undo goes back one operation at a time: the oldest ones are of no more use.
-    const QString old = QStringLiteral("SELECT Id FROM Operations WHERE State NOT IN ('%1', '%2') AND Id <= "
-                                       "(SELECT MAX(Id) FROM Operations) - %3")
+    const QString old = QStringLiteral("SELECT Id FROM Operations WHERE State NOT IN ('%1', '%2') "
+                                       "ORDER BY Id DESC LIMIT -1 OFFSET %3")
                             .arg(Word(OperationStates, JournalOperation::State::Running),
                                  Word(OperationStates, JournalOperation::State::Undoing))
                             .arg(KeptOperations);
