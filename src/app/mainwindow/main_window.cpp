@@ -1191,8 +1191,9 @@ void MainWindow::CleanFiles()
                           .arg(QLatin1String(SurplusFolderName))});
     // Each file and where it goes, below the listed folder.
     const QDir listed(m_currentDir);
+    const QList<CleanUpMove> plan = PlanCleanUp(apps, m_currentDir, only);
     QList<QStringList> moves;
-    for (const CleanUpMove &move : PlanCleanUp(apps, m_currentDir, only))
+    for (const CleanUpMove &move : plan)
         moves << QStringList{QDir::toNativeSeparators(listed.relativeFilePath(move.From)),
                              QDir::toNativeSeparators(listed.relativeFilePath(move.To))};
     if (!CurrentPrompt().ConfirmList(this, caption, text, {tr("File"), tr("Moves to")}, moves, tr("Move")))
@@ -1202,7 +1203,8 @@ void MainWindow::CleanFiles()
     QStringList failed;
     {
         const BusyCursor busy;
-        for (const CleanUpMove &move : CleanUpFiles(m_stores.catalogue(), apps, m_currentDir, only)) {
+        // The moves the user was shown, as shown.
+        for (const CleanUpMove &move : CleanUpFiles(m_stores.catalogue(), apps, plan)) {
             if (move.To.isEmpty())
                 failed << QDir::toNativeSeparators(move.From);
             else

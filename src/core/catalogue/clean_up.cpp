@@ -122,7 +122,11 @@ QList<CleanUpMove> PlanCleanUp(const AppRows &apps, const QString &folder, const
 QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder,
                                 const QList<qint32> &only)
 {
-    QList<CleanUpMove> moves = PlanCleanUp(apps, folder, only);
+    return CleanUpFiles(catalogue, apps, PlanCleanUp(apps, folder, only));
+}
+
+QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, QList<CleanUpMove> moves)
+{
     if (moves.isEmpty())
         return moves;
     // One run, one operation: undo puts the whole clean-up back.

@@ -41,8 +41,11 @@ struct CleanUpMove
 // that no file has and no earlier move takes (see FirstFreeName). With only: of those Ids.
 QList<CleanUpMove> PlanCleanUp(const AppRows &apps, const QString &folder, const QList<qint32> &only = {});
 
-// Moves the files of PlanCleanUp through the catalogue, in list order; a file that cannot be
-// moved stays where it is. Only a name taken meanwhile sends a file elsewhere than planned.
-// The run is one operation of the journal (JournalScope).
+// Moves the files of a plan of PlanCleanUp (the one the user was shown) through the
+// catalogue, in its order; a file that cannot be moved stays where it is. Only a name taken
+// meanwhile sends a file elsewhere than planned. The run is one operation of the journal
+// (JournalScope).
+QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, QList<CleanUpMove> moves);
+// The same for the plan that PlanCleanUp makes now.
 QList<CleanUpMove> CleanUpFiles(Catalogue &catalogue, const AppRows &apps, const QString &folder,
                                 const QList<qint32> &only = {});
