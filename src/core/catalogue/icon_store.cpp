@@ -127,32 +127,10 @@ public:
 
     QByteArray Entry(const QString &path) override { return m_apk.Read(path, IconStore::MaxIconEntrySize); }
 
+    // Asked only for a file the reader does not understand.
     QString XmlTree(const QString &path) override
     {
-        if (const auto found = m_trees.constFind(path); found != m_trees.cend())
-            return *found;
-        // A run of the tool costs far more than its print: the files the drawing
-        // is likely to ask for next are printed by the same run.
-        const QStringList batch = QStringList{path} + LikelyTrees(path);
-        if (batch.size() > 1) {
-            QStringList arguments{QStringLiteral("dump"), QStringLiteral("xmltree"), m_apkFile};
-            bool cancelled = false;
-            const QStringList trees = SplitTrees(Run(arguments + batch, &cancelled));
-            if (trees.size() == batch.size()) {
-                for (qsizetype i = 0; i < batch.size(); ++i)
-                    m_trees.insert(batch.at(i), trees.at(i));
-                return trees.first();
-            }
-            // Cancelled: the scan is ending, and is not kept waiting by a second run.
-            if (cancelled)
-                return {};
-            // The tool refused or took too long on one of them: the file is asked for alone, as it would be.
-        }
-        const QString tree = Run({QStringLiteral("dump"), QStringLiteral("xmltree"), m_apkFile, path});
-        // A failed run is not kept: a later request runs the tool again.
-        if (!tree.isEmpty())
-            m_trees.insert(path, tree);
-        return tree;
+        return Run({QStringLiteral("dump"), QStringLiteral("xmltree"), m_apkFile, path});
     }
 
     // The package's own bytes, read here; aapt only for what the reader does not understand.
@@ -176,67 +154,9 @@ public:
     }
 
 private:
-    // The prints of several files, split where each begins: every line of a
-    // file's print but its first is indented. None when the split is not clean.
-    static QStringList SplitTrees(const QString &text)
-    {
-        QStringList trees;
-        if (text.isEmpty() || text.front().isSpace())
-            return trees;
-        qsizetype start = 0;
-        for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0 && at + 1 < text.size();
-             at = text.indexOf(QLatin1Char('\n'), at + 1)) {
-            if (!text.at(at + 1).isSpace()) {
-                trees << text.mid(start, at + 1 - start);
-                start = at + 1;
-            }
-        }
-        trees << text.mid(start);
-        return trees;
-    }
-
-    // Compiled XML files that the drawing of path may read next, not printed yet:
-    // in a package with few XML drawables all of them, else those that the
-    // prints so far refer to. Only once the package's resources are read.
-    QStringList LikelyTrees(const QString &path)
-    {
-        QStringList likely;
-        if (!m_resources)
-            return likely;
-        if (!m_listed) {
-            m_listed = true;
-            static const QRegularExpression drawable(QStringLiteral("^res/(drawable|mipmap)[^/]*/[^/]+\\.xml$"));
-            for (const QString &name : m_apk.Names()) {
-                if (drawable.match(name).hasMatch())
-                    m_xmlDrawables.insert(name);
-            }
-        }
-        const auto add = [&](const QString &file) {
-            if (file != path && !m_trees.contains(file) && !likely.contains(file) && m_xmlDrawables.contains(file)
-                && likely.size() < MaxTreesPerRun - 1)
-                likely << file;
-        };
-        if (m_xmlDrawables.size() <= MaxTreesPerRun) {
-            for (const QString &file : std::as_const(m_xmlDrawables))
-                add(file);
-            likely.sort();
-            return likely;
-        }
-        static const QRegularExpression reference(QStringLiteral("=@0x([0-9a-f]{8})"));
-        for (const QString &tree : std::as_const(m_trees)) {
-            for (const QRegularExpressionMatch &m : reference.globalMatch(tree)) {
-                for (const ResourceTable::ResourceEntry &entry : m_resources->Entries(m.captured(1).toUInt(nullptr, 16))) {
-                    if (entry.Value.Kind == XmlValue::String)
-                        add(entry.Value.Text);
-                }
-            }
-        }
-        return likely;
-    }
-
     // The tool's output; empty when it failed, took too long or printed too much:
     // the icon is then not drawn and the scan goes on.
-    QString Run(const QStringList &arguments, bool *cancelled = nullptr) const
+    QString Run(const QStringList &arguments) const
     {
         if (m_aapt.Location.isEmpty())
             return {};
@@ -250,16 +170,8 @@ private:
         options.cancelGraceMs = 5000;
         options.abandon = m_aapt.Abandon;
         const ToolRun run = RunTool(m_aapt.Location, arguments, options);
-        if (cancelled)
-            *cancelled = run.End == ToolRun::Cancelled;
         return run.Succeeded() ? QString::fromUtf8(run.Output) : QString();
     }
-
-    // Files printed by one run at most; the drawing reads at most 16 in all.
-    static constexpr qsizetype MaxTreesPerRun = 8;
-    QHash<QString, QString> m_trees;  // prints by entry
-    QSet<QString> m_xmlDrawables;     // the package's
-    bool m_listed = false;            // m_xmlDrawables is known
 
     const ApkArchive &m_apk;
     const QString m_apkFile;
