@@ -865,6 +865,11 @@ void TestCatalogue::unchangedFilesFollowsFileRule()
     found.sort();
     expected.sort();
     QCOMPARE(found, expected);
+    // A stop during the hashing counts every file not yet hashed as changed: none is unchanged.
+    if (useMD5) {
+        const QList<bool> stopped = db->UnchangedFiles(scope, listed, true, [] { return true; });
+        QCOMPARE(stopped.count(true), 0);
+    }
 }
 
 void TestCatalogue::isFolderUnchanged()

@@ -573,7 +573,8 @@ bool Catalogue::IsFileUnchanged(const QString &filePath, bool useMD5)
     }
 }
 
-QList<bool> Catalogue::UnchangedFiles(const FolderOptions &options, const QList<ListedFile> &files, bool useMD5)
+QList<bool> Catalogue::UnchangedFiles(const FolderOptions &options, const QList<ListedFile> &files, bool useMD5,
+                                      const CancelCheck &cancel)
 {
     QList<bool> unchanged(files.size(), false);
     if (files.isEmpty())
@@ -609,6 +610,9 @@ QList<bool> Catalogue::UnchangedFiles(const FolderOptions &options, const QList<
             if (row.Size != file.Size || (!file.Date.isEmpty() && row.Date != file.Date))
                 continue;
             if (useMD5 && hash.isNull()) {
+                // Hashing a large collection takes long: a stop ends it at once.
+                if (IsCancelled(cancel))
+                    return unchanged;
                 try {
                     hash = FileHashText(file.Path);
                 } catch (...) {

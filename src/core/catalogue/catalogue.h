@@ -6,6 +6,7 @@
 #include "catalogue/badging.h"
 #include "catalogue/journal.h"
 #include "catalogue/unreadable_files.h"
+#include "common/cancel_check.h"
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "common/sqlite_db.h"
@@ -120,7 +121,10 @@ public:
     bool IsFileUnchanged(const QString &filePath, bool useMD5);
     // IsFileUnchanged for each file of the folder's listing, by the size and date the
     // listing found: the folder's rows are read once.
-    QList<bool> UnchangedFiles(const FolderOptions &options, const QList<ListedFile> &files, bool useMD5);
+    // With useMD5 each file whose stamp fits is hashed; once cancel answers true the rest
+    // count as changed (the scan is ending and reads none of them).
+    QList<bool> UnchangedFiles(const FolderOptions &options, const QList<ListedFile> &files, bool useMD5,
+                               const CancelCheck &cancel = {});
     // The present rows of the files in scope but those below a surplus_files folder inside
     // it, their statuses decided (DecideStatuses), in list order (ListsBefore), with their
     // store fields.

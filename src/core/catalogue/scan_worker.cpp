@@ -153,7 +153,7 @@ void ScanWorker::Execute()
     for (const ListedFile &file : listed)
         files << file.Path;
     // Told by the listing's stamps against the folder's rows, read once.
-    QList<bool> unchanged = m_catalogue->UnchangedFiles(scope, listed, m_useMD5);
+    QList<bool> unchanged = m_catalogue->UnchangedFiles(scope, listed, m_useMD5, InterruptionCheck());
     // A file known to be unreadable, and still as it was, is not read again.
     if (!m_retryUnreadable) {
         // One read of the few kept, not a statement for each file.
