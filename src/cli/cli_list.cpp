@@ -118,47 +118,52 @@ int RunList(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
             line += QByteArray("\t") + field.Title;
         line += '\n';
     }
-    qsizetype rows = 0;
-    stores.catalogue().ForEachListedApp({.Folder = folder, .IncludeSubfolders = args.Has("recurse")}, [&](const AppRow &app) {
+    // Rows are printed on several threads; each starts with its separator, told by its number.
+    const auto print = [&](const AppRow &app, QByteArray &printed) {
         const QList<FactField> facts = FactFields(app);
         if (json) {
-            line += rows ? ",\n " : "\n ";
-            line += "{\"#\": " + QByteArray::number(app.RowNo) + ", \"Id\": " + QByteArray::number(app.Id);
+            printed += app.RowNo > 1 ? ",\n " : "\n ";
+            printed += "{\"#\": " + QByteArray::number(app.RowNo) + ", \"Id\": " + QByteArray::number(app.Id);
             // Scripting output: the English titles, numbers in the C locale.
             // The rating as stored: the cell rounds it for reading.
             for (qsizetype c = 0; c < columns.size(); ++c) {
                 const AppColumn column = columns.at(c);
-                line += columnKeys.at(c);
-                AppendJsonString(line, column == AppColumn::Rating && app.PlayRatingValue
-                                           ? QString::number(*app.PlayRatingValue, 'g', 15)
-                                           : AppCellText(app, column));
+                printed += columnKeys.at(c);
+                AppendJsonString(printed, column == AppColumn::Rating && app.PlayRatingValue
+                                          ? QString::number(*app.PlayRatingValue, 'g', 15)
+                                          : AppCellText(app, column));
             }
-            line += ", \"Kind\": ";
-            AppendJsonString(line, PackageFileKind(app.FileName));
+            printed += ", \"Kind\": ";
+            AppendJsonString(printed, PackageFileKind(app.FileName));
             for (qsizetype f = 0; f < facts.size(); ++f) {
-                line += factKeys.at(f);
-                AppendJsonValue(line, facts.at(f));
+                printed += factKeys.at(f);
+                AppendJsonValue(printed, facts.at(f));
             }
-            line += '}';
+            printed += '}';
         } else {
-            line += QByteArray::number(app.RowNo) + '\t' + QByteArray::number(app.Id);
+            printed += QByteArray::number(app.RowNo) + '\t' + QByteArray::number(app.Id);
             for (const AppColumn column : columns) {
-                line += '\t';
-                AppendTsvField(line, AppCellText(app, column));
+                printed += '\t';
+                AppendTsvField(printed, AppCellText(app, column));
             }
-            line += '\t';
-            AppendUtf8(line, PackageFileKind(app.FileName));
+            printed += '\t';
+            AppendUtf8(printed, PackageFileKind(app.FileName));
             for (const FactField &field : facts) {
-                line += '\t';
-                AppendTsvValue(line, field);
+                printed += '\t';
+                AppendTsvValue(printed, field);
             }
-            line += '\n';
+            printed += '\n';
         }
-        ++rows;
-        bytes.Written();
-    });
+    };
+    bool any = false;
+    stores.catalogue().PrintListedApps({.Folder = folder, .IncludeSubfolders = args.Has("recurse")}, print,
+                                       [&](QByteArray &run) {
+                                           any = any || !run.isEmpty();
+                                           line += run;
+                                           bytes.Written();
+                                       });
     if (json)
-        line += rows ? "\n]\n" : "]\n";
+        line += any ? "\n]\n" : "]\n";
     bytes.Flush();
     return CliOk;
 }

@@ -5,6 +5,7 @@
 #include "common/file_utils.h"
 #include "common/program_version.h"
 #include "fixtures/bound_query.h"
+#include "store/store_details.h"
 
 #include <QDir>
 #include <QFile>
@@ -577,11 +578,23 @@ void TestCatalogue::appListIsTheStreamedList_data()
 void TestCatalogue::appListIsTheStreamedList()
 {
     // GetAppList holds the rows of ForEachListedApp, field for field and in its order
-    // (which SQL sorts), whatever share of the ids a row was read in.
+    // (which SQL sorts), whatever share of the ids or run of the list a row was read in,
+    // with the store details of its package.
     QFETCH(bool, includeSubfolders);
     QFETCH(bool, writerAtWork);
     Fixture fx;
     Catalogue db(fx.tmp.path(), Catalogue::Presence::AsStored);
+    StoreDetails play(fx.tmp.path());
+    play.connection().BeginBatch();
+    for (int p = 0; p < 1500; p += 3) {
+        StoreInfo info;
+        info.PackageName = QStringLiteral("com.p%1").arg(p);
+        info.Label = QStringLiteral("Store %1").arg(p);
+        info.RatingValue = QStringLiteral("4.%1").arg(p % 10);
+        play.SaveStoreInfo(info);
+    }
+    play.connection().EndBatch();
+    db.SetPlayStore(&play);
     const char *const labels[] = {"App", "app", "\xC3\x89mile", "\xF0\x9F\x98\x80 Smile", "a01", "a1", "Zeta", "~"};
     {
         Sqlite::Transaction tx(db.connection());
@@ -619,7 +632,8 @@ void TestCatalogue::appListIsTheStreamedList()
                            QString::number(app.FileSize), app.DateCreated.toString(Qt::ISODate),
                            QString::number(app.VersionCode.value_or(-1)), app.Abis.join(QLatin1Char(',')),
                            app.Permissions.join(QLatin1Char(',')), app.Signer, app.SigningSchemes,
-                           AppStatusText(app.Status()), QString::number(app.Lines)}
+                           AppStatusText(app.Status()), QString::number(app.Lines), app.PlayLabel,
+                           QString::number(app.PlayRatingValue.value_or(-1))}
             .join(QLatin1Char('|'));
     };
     const FolderOptions folder{.Folder = fx.apps, .IncludeSubfolders = includeSubfolders};
@@ -636,7 +650,9 @@ void TestCatalogue::appListIsTheStreamedList()
         held << fields(app);
     if (writerAtWork)
         writer.Rollback();
+    db.SetPlayStore(nullptr);
     QVERIFY(streamed.size() > 5000);
+    QVERIFY(streamed.filter(QStringLiteral("|Store ")).size() > 1000);
     QCOMPARE(held.size(), streamed.size());
     for (qsizetype i = 0; i < held.size(); ++i)
         QCOMPARE(held.at(i), streamed.at(i));

@@ -109,8 +109,6 @@ void StatusBook::Add(const QString &packageName, const QString &signer, qint32 r
     if (known == m_signers.cend())
         known = m_signers.insert(signer, int(m_signers.size()));
     const int signerIndex = *known;
-    // Adding may move the groups.
-    m_lastGroups = nullptr;
     Groups &groups = m_packages[packageName];
     for (Group &group : groups) {
         if (group.Signer != signerIndex)
@@ -124,21 +122,16 @@ void StatusBook::Add(const QString &packageName, const QString &signer, qint32 r
 
 void StatusBook::Decide(AppRow &app, qint64 token) const
 {
-    if (!m_lastGroups || m_lastPackage != app.PackageName) {
-        const auto package = m_packages.constFind(app.PackageName);
-        if (package == m_packages.cend())
-            return;
-        // A copy, not a share of the row's text, which the reader fills anew for the next row.
-        m_lastPackage = QStringView(app.PackageName).toString();
-        m_lastGroups = &*package;
-    }
+    const auto package = m_packages.constFind(app.PackageName);
+    if (package == m_packages.cend())
+        return;
     const auto signer = m_signers.constFind(app.Signer);
     if (signer == m_signers.cend())
         return;
-    for (const Group &group : *m_lastGroups) {
+    for (const Group &group : *package) {
         if (group.Signer != *signer)
             continue;
-        app.Lines = qint32(m_lastGroups->size());
+        app.Lines = qint32(package->size());
         app.HasNewerVersion = app.Revision < group.Newest;
         app.Duplicate = !app.HasNewerVersion && token != group.Kept;
         return;

@@ -120,7 +120,8 @@ public:
     // of a group's newest version code.
     void Add(const QString &packageName, const QString &signer, qint32 revision, qint64 token,
              const std::function<bool(qint64 kept)> &keepsBefore);
-    // Sets HasNewerVersion, Duplicate and Lines of a row added under the token.
+    // Sets HasNewerVersion, Duplicate and Lines of a row added under the token; safe on
+    // several threads at once once every row is added.
     void Decide(AppRow &app, qint64 token) const;
 
 private:
@@ -133,9 +134,6 @@ private:
     // The groups of each package by signer; a package has one signer most often.
     using Groups = QVarLengthArray<Group, 1>;
     QHash<QString, Groups> m_packages;
-    // The package looked up last: a list has the files of a package together mostly.
-    mutable QString m_lastPackage;
-    mutable const Groups *m_lastGroups = nullptr;
     // Signers are shared by the packages of one developer: each is kept once.
     QHash<QString, int> m_signers;
 };

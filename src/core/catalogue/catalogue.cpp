@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -928,102 +929,176 @@ struct PresenceRow
     qint32 Revision;
 };
 
-// The rows read are visited on a thread of their own, a batch at a time and in their
-// order, so that the visitor's work (a row printed, say) goes on while the next are read.
-// The rows of a batch are reused batch after batch, as one row was reused row after row.
-class VisitAlongside
+} // namespace
+
+// A run of the list's rows in its order, told by id by the thread that steps through the
+// sorted ids, then read, decided, given its store details and printed (when the list is
+// printed) on a reader thread.
+struct ListRun
+{
+    struct Entry
+    {
+        qint64 Id;
+        qint32 RowNo;
+        qint32 Store; // its package's store details among Stores
+    };
+    std::vector<Entry> Entries;
+    std::vector<AppRow> Stores;  // filled by the reader when it has a store source of its own
+    std::vector<AppRow> Rows;    // read, when the rows are visited
+    QByteArray Printed;          // the rows printed, when they are printed
+    std::exception_ptr Error;
+    bool Ready = false;
+};
+
+namespace {
+
+constexpr size_t ListRunRows = 256;
+// Runs handed in and not yet handed on, at most: memory stays flat however long the list.
+constexpr size_t ListRunsInFlight = 16;
+
+// Reads the rows of runs on one connection of the list's snapshot.
+class ListRunReader
 {
 public:
-    explicit VisitAlongside(const std::function<void(const AppRow &)> &visit)
-        : m_visit(visit), m_thread([this] { Run(); })
+    ListRunReader(Sqlite::Connection &conn, const StatusBook &book, const Catalogue::ListPrint &print,
+                  StoreFieldsSource *play)
+        : m_st(conn.Prepare(QStringLiteral("SELECT %1 FROM Apps WHERE Id = ?").arg(QLatin1String(AppListColumns)))),
+          m_book(book), m_print(print), m_play(play)
     {
-        for (std::vector<AppRow> &batch : m_batches)
-            batch.resize(Batch);
     }
-    ~VisitAlongside()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-    VisitAlongside(const VisitAlongside &) = delete;
-    VisitAlongside &operator=(const VisitAlongside &) = delete;
 
-    // The row to read into; Add() takes it.
-    AppRow &Slot() { return m_batches[m_filling][m_used]; }
-    void Add()
+    void Read(ListRun &run)
     {
-        if (++m_used == Batch)
-            HandOver();
-    }
-    // Visits the rows still held and waits for every visit; the visitor's error is thrown here.
-    void Finish()
-    {
-        HandOver();
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_handed == 0 && !m_visiting; });
-        if (m_error)
-            std::rethrow_exception(m_error);
+        if (m_play) {
+            for (AppRow &store : run.Stores)
+                m_play->FillStoreFields(store.PackageName, store);
+        }
+        if (!m_print)
+            run.Rows.reserve(run.Entries.size());
+        for (const ListRun::Entry &entry : run.Entries) {
+            m_st.Bind(1, entry.Id);
+            // The id was read from the same snapshot: its row is there.
+            if (!m_st.Step())
+                throw Sqlite::SqliteError(QStringLiteral("A listed row went missing during the list."));
+            AppRow &app = m_print ? m_row : run.Rows.emplace_back();
+            ReadListedRow(m_st, app, m_scratch);
+            m_st.Reset();
+            m_book.Decide(app, entry.Id);
+            CopyStoreFields(run.Stores[size_t(entry.Store)], app);
+            app.RowNo = entry.RowNo;
+            if (m_print)
+                m_print(app, run.Printed);
+        }
     }
 
 private:
-    static constexpr size_t Batch = 256;
+    Sqlite::Statement m_st;
+    const StatusBook &m_book;
+    const Catalogue::ListPrint &m_print;
+    StoreFieldsSource *m_play;
+    AppRow m_row;
+    QString m_scratch;
+};
 
-    void HandOver()
+// Hands runs to the reader threads and hands them on, read, in the order they came; with
+// no readers, a run is read where it is handed in. Runs handed on are used again, so that
+// their buffers are not made anew for every run.
+class ListRunQueue
+{
+public:
+    explicit ListRunQueue(std::function<void(ListRun &)> handOn) : m_handOn(std::move(handOn)) {}
+
+    // On a reader thread: the next run to read, or none once the list ends.
+    ListRun *Take()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_handed == 0 && !m_visiting; });
-        if (m_error)
-            std::rethrow_exception(m_error);
-        m_handed = m_used;
-        m_handedBatch = m_filling;
-        m_filling ^= 1;
-        m_used = 0;
-        lock.unlock();
+        m_changed.wait(lock, [this] { return !m_pending.empty() || m_closed; });
+        if (m_pending.empty())
+            return nullptr;
+        ListRun *run = m_pending.front();
+        m_pending.pop_front();
+        return run;
+    }
+    void Done(ListRun &run)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            run.Ready = true;
+        }
         m_changed.notify_all();
     }
-    void Run()
+    // Ends the readers' waits; runs not yet read stay unread.
+    void Close()
     {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_handed != 0 || m_stop; });
-            // Stopped before Finish(): the reading failed, and what it read is not visited.
-            if (m_stop)
-                return;
-            const size_t count = std::exchange(m_handed, 0);
-            const std::vector<AppRow> &batch = m_batches[m_handedBatch];
-            m_visiting = true;
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                for (size_t i = 0; i < count; ++i)
-                    m_visit(batch[i]);
-            } catch (...) {
-                error = std::current_exception();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_pending.clear();
+        }
+        m_changed.notify_all();
+    }
+
+    // On the listing thread: an empty run to fill, and the run filled.
+    std::unique_ptr<ListRun> NewRun()
+    {
+        if (m_spare.empty())
+            return std::make_unique<ListRun>();
+        std::unique_ptr<ListRun> run = std::move(m_spare.back());
+        m_spare.pop_back();
+        run->Entries.clear();
+        run->Stores.clear();
+        run->Rows.clear();
+        run->Printed.resize(0);
+        run->Error = nullptr;
+        run->Ready = false;
+        return run;
+    }
+    void Hand(std::unique_ptr<ListRun> run, ListRunReader *here)
+    {
+        if (here) {
+            here->Read(*run);
+            m_handOn(*run);
+            m_spare.push_back(std::move(run));
+            return;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_pending.push_back(run.get());
+        }
+        m_changed.notify_one();
+        m_inOrder.push_back(std::move(run));
+        HandOnReady(ListRunsInFlight);
+    }
+    void Finish() { HandOnReady(0); }
+
+private:
+    // Hands on the first runs that are read, waiting for them while more than most are held.
+    void HandOnReady(size_t most)
+    {
+        while (!m_inOrder.empty()) {
+            ListRun &first = *m_inOrder.front();
+            {
+                std::unique_lock lock(m_mutex);
+                if (m_inOrder.size() <= most && !first.Ready)
+                    return;
+                m_changed.wait(lock, [&] { return first.Ready; });
             }
-            lock.lock();
-            if (error)
-                m_error = error;
-            m_visiting = false;
-            m_changed.notify_all();
+            if (first.Error)
+                std::rethrow_exception(first.Error);
+            m_handOn(first);
+            m_spare.push_back(std::move(m_inOrder.front()));
+            m_inOrder.pop_front();
         }
     }
 
-    const std::function<void(const AppRow &)> &m_visit;
-    std::vector<AppRow> m_batches[2];
-    size_t m_filling = 0; // the batch being read into, by the reading thread alone
-    size_t m_used = 0;
+    const std::function<void(ListRun &)> m_handOn;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    size_t m_handed = 0; // rows of m_handedBatch waiting for their visits
-    size_t m_handedBatch = 1;
-    bool m_visiting = false;
-    bool m_stop = false;
-    std::exception_ptr m_error;
-    std::thread m_thread;
+    std::deque<ListRun *> m_pending;
+    bool m_closed = false;
+    // The listing thread's alone.
+    std::deque<std::unique_ptr<ListRun>> m_inOrder;
+    std::vector<std::unique_ptr<ListRun>> m_spare;
 };
 
 // Rows are looked at in batches of about this many: enough to share out among threads,
@@ -1357,78 +1432,138 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
 
 void Catalogue::ForEachListedApp(const FolderOptions &options, const std::function<void(const AppRow &)> &visit)
 {
+    ListApps(options, {}, [&](ListRun &run) {
+        for (const AppRow &app : run.Rows)
+            visit(app);
+    });
+}
+
+void Catalogue::PrintListedApps(const FolderOptions &options, const ListPrint &print,
+                                const std::function<void(QByteArray &)> &write)
+{
+    ListApps(options, print, [&](ListRun &run) { write(run.Printed); });
+}
+
+void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
+                         const std::function<void(ListRun &)> &handOn)
+{
     m_conn.CommitIfActive();
-    // Both passes read one snapshot.
+    // Every pass and every reader reads one snapshot.
     const ListRead listRead(m_conn, m_play);
     StatusBook book;
-    // The first pass runs on a connection of its own beside the sort of the rows when both
-    // reads can be made to start on one snapshot; otherwise it runs first, on this connection.
     ListPresence presence;
-    SnapshotReaders firstPass(m_conn, [] { return 1; }, [&](int, Sqlite::Connection &conn) {
-        presence = DecideListStatuses(conn, options, book);
+    std::promise<void> decided;
+    std::future<void> decision = decided.get_future();
+    ListRunQueue queue(handOn);
+    // The first pass and the readers of the rows run on connections of their own when they
+    // can all be made to start on one snapshot; otherwise all of it runs here, one after
+    // the other.
+    const auto howMany = [&] {
+        Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT MAX(Id) - MIN(Id) FROM Apps"));
+        st.Step();
+        const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
+        return 1 + int(std::clamp<qint64>(st.Int(0) / RowsPerListReader, 1, std::min(ListReaders, hardware)));
+    };
+    SnapshotReaders threads(m_conn, howMany, [&](int index, Sqlite::Connection &conn) {
+        if (index == 0) {
+            try {
+                presence = DecideListStatuses(conn, options, book);
+                decided.set_value();
+            } catch (...) {
+                decided.set_exception(std::current_exception());
+            }
+            return;
+        }
+        // A failure here is told with the runs, in their order.
+        std::exception_ptr cannot;
+        std::unique_ptr<StoreFieldsSource> play;
+        std::optional<ListRunReader> reader;
+        try {
+            conn.Exec(QStringLiteral("PRAGMA cache_size=-1024"));
+            if (m_play) {
+                play = m_play->OpenAnother();
+                play->BeginListRead();
+            }
+            reader.emplace(conn, book, print, play.get());
+        } catch (...) {
+            cannot = std::current_exception();
+        }
+        while (ListRun *run = queue.Take()) {
+            try {
+                if (cannot)
+                    std::rethrow_exception(cannot);
+                reader->Read(*run);
+            } catch (...) {
+                run->Error = std::current_exception();
+            }
+            queue.Done(*run);
+        }
+        if (play && !cannot)
+            play->EndListRead();
     });
-    const bool alongside = firstPass.Started();
+    // Whatever ends the list, the readers are let go before they are waited for.
+    const auto release = qScopeGuard([&] { queue.Close(); });
+    const bool alongside = threads.Started();
     if (!alongside)
         presence = DecideListStatuses(m_conn, options, book);
-    // The rows stored present, and those found back by the first pass: known before the
-    // read only when the pass ran before it; else every row in scope is read, and the
-    // pass's findings pick them.
-    QString where;
-    if (!alongside)
-        where = QStringLiteral("(FileExists <> 0 OR Id IN (SELECT value FROM json_each(?3))) AND ");
-    else if (m_presence != Presence::Listed)
-        where = QStringLiteral("FileExists <> 0 AND ");
-    Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT %1, FileExists FROM Apps WHERE ").arg(QLatin1String(AppListColumns))
-                                          + where + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders)
-                                          + QLatin1String(AppListOrder));
+    // The ids in the list's order, and what picks the rows listed: presence, the folder,
+    // the package for its store details.
+    Sqlite::Statement st = m_conn.Prepare(
+        QStringLiteral("SELECT Id, FileExists, FilePath, PackageName FROM Apps WHERE ")
+        + (m_presence != Presence::Listed ? QStringLiteral("FileExists <> 0 AND ") : QString())
+        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders) + QLatin1String(AppListOrder));
     BindFolderScope(st, options);
-    if (!alongside) {
-        QStringList back;
-        for (const qint64 id : presence.Back)
-            back << QString::number(id);
-        st.Bind(3, QLatin1Char('[') + back.join(QLatin1Char(',')) + QLatin1Char(']'));
-    }
-    // The first step sorts the rows.
+    // The first step sorts them, beside the first pass.
     bool more = st.Step();
-    firstPass.Wait();
+    std::optional<ListRunReader> here;
+    if (alongside)
+        decision.get();
+    else
+        here.emplace(m_conn, book, print, nullptr);
     const QSet<qint64> back(presence.Back.cbegin(), presence.Back.cend());
     const QString folderText = FolderText(options.Folder);
-    // Store details belong to the package: the rows of a package mostly come together. The
-    // texts kept from one row to the next are copies, so that the row's own are reused.
-    AppRow store;
-    bool haveStore = false;
-    QString folder;
+    QByteArray folder;
     bool haveFolder = false;
     bool inCollection = false;
+    // Store details belong to the package: the rows of a package mostly come together.
+    QByteArray package;
+    AppRow store;
     qint32 rowNo = 0;
-    QString scratch;
-    VisitAlongside visiting(visit);
+    std::unique_ptr<ListRun> run = queue.NewRun();
     for (; more; more = st.Step()) {
         const qint64 id = st.Int(0);
-        const bool stored = st.Int(AppListColumnCount) != 0;
+        const bool stored = st.Int(1) != 0;
         if (stored ? presence.Gone.contains(id) : !back.contains(id))
             continue;
-        AppRow &app = visiting.Slot();
-        ReadListedRow(st, app, scratch);
-        if (!haveFolder || folder != app.FilePath) {
-            folder = QStringView(app.FilePath).toString();
-            inCollection = IsInCollection(folderText, folder);
+        const QByteArrayView filePath = st.Utf8(2);
+        if (!haveFolder || filePath != folder) {
+            folder = filePath.toByteArray();
+            inCollection = IsInCollection(folderText, QString::fromUtf8(filePath));
             haveFolder = true;
         }
         if (!inCollection)
             continue;
-        book.Decide(app, id);
-        if (!haveStore || store.PackageName != app.PackageName) {
+        const QByteArrayView packageName = st.Utf8(3);
+        if (rowNo == 0 || packageName != package) {
+            package = packageName.toByteArray();
             store = AppRow();
-            store.PackageName = QStringView(app.PackageName).toString();
-            FillStoreFields(store);
-            haveStore = true;
+            store.PackageName = st.Text(3);
+            // Looked up by the readers when they can, else here.
+            if (here)
+                FillStoreFields(store);
+            run->Stores.push_back(store);
+        } else if (run->Stores.empty()) {
+            run->Stores.push_back(store);
         }
-        CopyStoreFields(store, app);
-        app.RowNo = ++rowNo;
-        visiting.Add();
+        run->Entries.push_back({id, ++rowNo, qint32(run->Stores.size() - 1)});
+        if (run->Entries.size() == ListRunRows) {
+            queue.Hand(std::move(run), here ? &*here : nullptr);
+            run = queue.NewRun();
+        }
     }
-    visiting.Finish();
+    if (!run->Entries.empty())
+        queue.Hand(std::move(run), here ? &*here : nullptr);
+    queue.Finish();
 }
 
 void Catalogue::FillStoreFields(AppRow &app)

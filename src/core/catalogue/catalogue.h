@@ -36,6 +36,7 @@ public:
 // output, and the file's hash, date and size taken after the tool ran.
 class ExtractedBase;
 struct PreparedIcon;
+struct ListRun;
 
 struct BadgingRead
 {
@@ -134,6 +135,13 @@ public:
     // decides presence (Presence::Listed) and statuses, then SQL reads them in list order.
     // visit must not use the catalogue.
     void ForEachListedApp(const FolderOptions &options, const std::function<void(const AppRow &)> &visit);
+    // The rows of ForEachListedApp printed: print appends a row to bytes on any of a few
+    // threads at once (the rows of one run of the list in order, to the run's bytes), and
+    // write takes the bytes of the runs in the list's order, on the calling thread. print
+    // must not use the catalogue.
+    using ListPrint = std::function<void(const AppRow &, QByteArray &)>;
+    void PrintListedApps(const FolderOptions &options, const ListPrint &print,
+                         const std::function<void(QByteArray &)> &write);
     // True when every listed file has exactly one present row, of its size and
     // date and with its file's facts, or none and is a known unreadable file
     // (UnreadableFiles::IsKnown), and no present row in the folder names a
@@ -254,6 +262,9 @@ private:
         QList<qint64> Back;       // stored not present, present now
     };
     ListPresence DecideListStatuses(Sqlite::Connection &conn, const FolderOptions &options, StatusBook &book) const;
+    // ForEachListedApp and PrintListedApps: each run of the rows, read, to handOn in order.
+    void ListApps(const FolderOptions &options, const ListPrint &print,
+                  const std::function<void(ListRun &)> &handOn);
     // GetAppList through ForEachListedApp, for the presence told file by file.
     AppRows CollectListedApps(const FolderOptions &options);
 

@@ -72,6 +72,10 @@ Connection::~Connection()
 
 void Connection::Open(const QString &fileName)
 {
+    // Connections on several threads would otherwise meet on the one lock that counts
+    // SQLite's memory, at every allocation; nothing here reads that count.
+    static const bool configured = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+    Q_UNUSED(configured);
     Close();
     m_fileName = fileName;
     m_thread = QThread::currentThreadId();

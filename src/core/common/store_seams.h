@@ -25,6 +25,9 @@ public:
     // Around the lookups of one list, so that they share one read transaction.
     virtual void BeginListRead() {}
     virtual void EndListRead() {}
+    // Another source of the same details, for the thread that calls it: a long list looks
+    // them up on several threads at once.
+    virtual std::unique_ptr<StoreFieldsSource> OpenAnother() const = 0;
 };
 
 // Where the app list on screen takes the icons of its packages from.

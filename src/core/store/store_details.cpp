@@ -132,6 +132,14 @@ StoreDetails::StoreDetails(const QString &folder)
     OpenStoreDatabase(QDir(dir).filePath(QStringLiteral("GooglePlayInfo.db3")));
 }
 
+std::unique_ptr<StoreFieldsSource> StoreDetails::OpenAnother() const
+{
+    auto other = std::make_unique<StoreDetails>(QFileInfo(m_conn.FileName()).absolutePath());
+    // It serves the lookups of one list: a cache that held the whole file would only grow.
+    other->m_conn.Exec(QStringLiteral("PRAGMA cache_size=-512;"));
+    return other;
+}
+
 void StoreDetails::OpenStoreDatabase(const QString &fileName)
 {
     m_conn.Open(fileName);

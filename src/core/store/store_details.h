@@ -51,6 +51,7 @@ public:
     void FillStoreFields(const QString &packageName, AppRow &view) override;
     void BeginListRead() override { m_conn.BeginRead(); }
     void EndListRead() override { m_conn.EndRead(); }
+    std::unique_ptr<StoreFieldsSource> OpenAnother() const override;
 
 private:
     void OpenStoreDatabase(const QString &fileName);
