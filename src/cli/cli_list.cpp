@@ -159,7 +159,8 @@ int RunList(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
     stores.catalogue().PrintListedApps({.Folder = folder, .IncludeSubfolders = args.Has("recurse")}, print,
                                        [&](QByteArray &run) {
                                            any = any || !run.isEmpty();
-                                           line += run;
+                                           // Copied, not shared: the run's buffer is filled again.
+                                           line.append(run.constData(), run.size());
                                            bytes.Written();
                                        });
     if (json)

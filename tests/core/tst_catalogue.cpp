@@ -122,6 +122,7 @@ private slots:
     void appListIsTheStreamedList();
     void listedPresenceIsRefreshedPresence_data();
     void listedPresenceIsRefreshedPresence();
+    void listedPresenceInSharesIsRefreshedPresence();
     void isFileUnchanged();
     void unchangedFilesFollowsFileRule_data();
     void unchangedFilesFollowsFileRule();
@@ -738,6 +739,58 @@ void TestCatalogue::listedPresenceIsRefreshedPresence()
     QCOMPARE(seen, expected);
     auto refreshed = fx.Open();
     QCOMPARE(listed(*refreshed), seen);
+}
+
+void TestCatalogue::listedPresenceInSharesIsRefreshedPresence()
+{
+    // A long list's first pass runs in shares of the paths on several threads: every row is
+    // decided once, the rows of one path together, and a package's newer file in another
+    // share still makes its files Old. Every row's stored flag is wrong, so that a row the
+    // pass missed would show.
+    Fixture fx;
+    constexpr int Files = 3000;
+    const auto name = [](int i) { return QStringLiteral("apps/f%1.apk").arg(i, 4, 10, QLatin1Char('0')); };
+    const auto removed = [](int i) { return i % 3 == 0; };
+    const auto resized = [](int i) { return i % 13 == 0; };
+    {
+        auto db = fx.Open();
+        Sqlite::Transaction tx(db->connection());
+        for (int i = 0; i < Files; ++i) {
+            const QString file = fx.WriteFile(name(i), 10);
+            const QString package = QStringLiteral("p%1").arg(i % 450);
+            const bool twins = i % 10 == 0;
+            const bool present = !removed(i) && !resized(i) && !twins;
+            InsertRow(*db, {package, i % 7, file, 10, QString(), !present});
+            // A second row that fits the same file: neither is present.
+            if (twins)
+                InsertRow(*db, {package, i % 7 + 1, file, 10, QStringLiteral("F").repeated(32)});
+        }
+        // Ids far apart, as in a catalogue of many scans.
+        db->connection().Exec(QStringLiteral("UPDATE Apps SET Id = -Id"));
+        db->connection().Exec(QStringLiteral("UPDATE Apps SET Id = -Id * 4"));
+        tx.Commit();
+    }
+    for (int i = 0; i < Files; ++i) {
+        if (removed(i))
+            QFile::remove(fx.Path(name(i)));
+        else if (resized(i))
+            fx.WriteFile(name(i), 11);
+    }
+    const auto listed = [&](Catalogue &db) {
+        QStringList rows;
+        for (const AppRow &app : db.GetAppList({.Folder = fx.apps}))
+            rows << QStringLiteral("%1 %2 %3 %4").arg(app.FileName, AppStatusText(app.Status())).arg(app.Lines).arg(app.RowNo);
+        return rows;
+    };
+    QStringList seen;
+    {
+        Catalogue reader(fx.tmp.path(), Catalogue::Presence::Listed);
+        seen = listed(reader);
+    }
+    QVERIFY(seen.size() > 1500);
+    QVERIFY(seen.filter(QStringLiteral(" Old ")).size() > 500);
+    auto refreshed = fx.Open();
+    QCOMPARE(seen, listed(*refreshed));
 }
 
 void TestCatalogue::appListFields()

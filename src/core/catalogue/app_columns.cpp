@@ -2,6 +2,12 @@
 
 #include <cmath>
 
+const QLocale &CLocale()
+{
+    static const QLocale c = QLocale::c();
+    return c;
+}
+
 namespace {
 
 using Text = QString (*)(const AppRow &, const QLocale &);
@@ -11,15 +17,14 @@ using Sort = QVariant (*)(const AppRow &);
 template <Text text>
 QVariant SortByText(const AppRow &app)
 {
-    return text(app, QLocale::c());
+    return text(app, CLocale());
 }
 
 // Numbers in the C locale are what QString::number writes, which it writes without a
 // look into the locale's data: the command-line list writes some for every row.
 bool IsC(const QLocale &locale)
 {
-    static const QLocale c = QLocale::c();
-    return locale == c;
+    return locale == CLocale();
 }
 
 QString NumberText(qint64 number, const QLocale &locale)

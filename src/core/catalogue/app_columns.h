@@ -50,7 +50,10 @@ inline QString AppColumnTitle(AppColumn column) { return QLatin1String(AppColumn
 // The column of an English title; none for an unknown one.
 std::optional<AppColumn> AppColumnOfTitle(QStringView title);
 
-inline QString AppCellText(const AppRow &app, AppColumn column, const QLocale &locale = QLocale::c())
+// The C locale, made once: a QLocale made for every cell counts its uses in data that
+// every thread shares.
+const QLocale &CLocale();
+inline QString AppCellText(const AppRow &app, AppColumn column, const QLocale &locale = CLocale())
 {
     return AppColumnOf(column).Text(app, locale);
 }

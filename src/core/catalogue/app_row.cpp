@@ -120,6 +120,18 @@ void StatusBook::Add(const QString &packageName, const QString &signer, qint32 r
     groups.append({signerIndex, revision, token});
 }
 
+void StatusBook::Merge(const StatusBook &other, const std::function<bool(qint64 row, qint64 kept)> &keepsBefore)
+{
+    QList<QString> signers(other.m_signers.size());
+    for (auto it = other.m_signers.cbegin(); it != other.m_signers.cend(); ++it)
+        signers[it.value()] = it.key();
+    for (auto it = other.m_packages.cbegin(); it != other.m_packages.cend(); ++it) {
+        for (const Group &group : it.value())
+            Add(it.key(), signers.at(group.Signer), group.Newest, group.Kept,
+                [&](qint64 kept) { return keepsBefore(group.Kept, kept); });
+    }
+}
+
 void StatusBook::Decide(AppRow &app, qint64 token) const
 {
     const auto package = m_packages.constFind(app.PackageName);

@@ -120,6 +120,9 @@ public:
     // of a group's newest version code.
     void Add(const QString &packageName, const QString &signer, qint32 revision, qint64 token,
              const std::function<bool(qint64 kept)> &keepsBefore);
+    // Adds the rows of another book, as if each had been added here; keepsBefore(row, kept)
+    // tells whether the row of one token goes before that of another by KeepsBefore.
+    void Merge(const StatusBook &other, const std::function<bool(qint64 row, qint64 kept)> &keepsBefore);
     // Sets HasNewerVersion, Duplicate and Lines of a row added under the token; safe on
     // several threads at once once every row is added.
     void Decide(AppRow &app, qint64 token) const;

@@ -1276,23 +1276,85 @@ AppRows Catalogue::CollectListedApps(const FolderOptions &options)
     return list;
 }
 
+QList<Catalogue::PathRange> Catalogue::SharesOfPaths(Sqlite::Connection &conn, const FolderOptions &options, int shares)
+{
+    // A range is told by row values, which compare a null file name with nothing: rows
+    // without a name keep the pass in one share.
+    const QList<PathRange> whole{PathRange{}};
+    if (shares <= 1 || conn.QueryValue(QStringLiteral("SELECT EXISTS(SELECT 1 FROM Apps WHERE FileName IS NULL)")).toBool())
+        return whole;
+    // The paths of rows spread over the ids, in path order: the shares begin at some of
+    // them, so that the rows of one path stay in one share. Ids are cheap to find; a
+    // count of the folder's rows and their places would read the folder's rows once more.
+    Sqlite::Statement span = conn.Prepare(QStringLiteral("SELECT MIN(Id), MAX(Id) FROM Apps"));
+    span.Step();
+    const qint64 first = span.Int(0);
+    const qint64 last = span.Int(1);
+    Sqlite::Statement st = conn.Prepare(QStringLiteral("SELECT FilePath, FileName FROM Apps WHERE Id >= ?3 AND ")
+                                        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders)
+                                        + QStringLiteral(" ORDER BY Id LIMIT 1"));
+    std::vector<std::pair<QString, QString>> samples;
+    constexpr int Samples = 256;
+    for (int i = 0; i < Samples; ++i) {
+        BindFolderScope(st, options);
+        st.Bind(3, first + (last - first) * i / Samples);
+        if (st.Step())
+            samples.emplace_back(st.Text(0), st.Text(1));
+        st.Reset();
+    }
+    // In SQL's order of the texts as they are bound: by their UTF-8 bytes.
+    const auto bytes = [](const std::pair<QString, QString> &path) { return std::pair{path.first.toUtf8(), path.second.toUtf8()}; };
+    std::sort(samples.begin(), samples.end(), [&](const auto &a, const auto &b) { return bytes(a) < bytes(b); });
+    samples.erase(std::unique(samples.begin(), samples.end()), samples.end());
+    if (qsizetype(samples.size()) < shares * 4)
+        return whole;
+    QList<PathRange> ranges;
+    for (int i = 0; i < shares; ++i) {
+        PathRange range;
+        if (i > 0)
+            range.Low = samples[samples.size() * size_t(i) / size_t(shares)];
+        if (i + 1 < shares)
+            range.High = samples[samples.size() * size_t(i + 1) / size_t(shares)];
+        ranges << range;
+    }
+    return ranges;
+}
+
+namespace {
+
+// What KeepsBefore compares of a row, for the rare second file of a group's newest version code.
+AppRow KeepFieldsOf(Sqlite::Connection &conn, qint64 id)
+{
+    Sqlite::CachedStatement st(conn, QStringLiteral("SELECT FilePath, FileName, FileDate FROM Apps WHERE Id = ?"));
+    st->Bind(1, id);
+    AppRow row;
+    row.Id = qint32(id);
+    if (st->Step()) {
+        row.FilePath = st->Text(0);
+        row.FileName = st->Text(1);
+        row.FileDate = st->Text(2);
+    }
+    return row;
+}
+
+} // namespace
+
 Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, const FolderOptions &options,
-                                                     StatusBook &book) const
+                                                     StatusBook &book, const PathRange &range) const
 {
     const QString folderText = FolderText(options.Folder);
-    // What KeepsBefore compares, for the rare second file of a group's newest version code.
-    const auto keepFields = [&](qint64 id) {
-        Sqlite::CachedStatement st(conn,
-                                   QStringLiteral("SELECT FilePath, FileName, FileDate FROM Apps WHERE Id = ?"));
-        st->Bind(1, id);
-        AppRow row;
-        row.Id = qint32(id);
-        if (st->Step()) {
-            row.FilePath = st->Text(0);
-            row.FileName = st->Text(1);
-            row.FileDate = st->Text(2);
+    const auto keepFields = [&](qint64 id) { return KeepFieldsOf(conn, id); };
+    const QString inRange = QString(range.Low ? QStringLiteral(" AND (FilePath, FileName) >= (?3, ?4)") : QString())
+                            + (range.High ? QStringLiteral(" AND (FilePath, FileName) < (?5, ?6)") : QString());
+    const auto bindRange = [&](Sqlite::Statement &st) {
+        if (range.Low) {
+            st.Bind(3, range.Low->first);
+            st.Bind(4, range.Low->second);
         }
-        return row;
+        if (range.High) {
+            st.Bind(5, range.High->first);
+            st.Bind(6, range.High->second);
+        }
     };
     const auto add = [&](const QString &packageName, const QString &signer, qint32 revision, qint64 id) {
         book.Add(packageName, signer, revision, id,
@@ -1322,8 +1384,9 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
     if (m_presence != Presence::Listed) {
         Sqlite::Statement st = conn.Prepare(
             QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath FROM Apps WHERE FileExists <> 0 AND ")
-            + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders));
+            + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders) + inRange);
         BindFolderScope(st, options);
+        bindRange(st);
         QString packageName, signer;
         while (st.Step()) {
             if (!meet(st.Utf8(4)))
@@ -1398,9 +1461,10 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
     Sqlite::Statement st = conn.Prepare(
         QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath, FileName, FileSize, FileDate, FileExists "
                        "FROM Apps WHERE ")
-        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders)
+        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders) + inRange
         + QStringLiteral(" ORDER BY FilePath, FileName"));
     BindFolderScope(st, options);
+    bindRange(st);
     while (st.Step()) {
         const quint32 before = folder.Number;
         if (!meet(st.Utf8(4)))
@@ -1452,25 +1516,37 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
     const ListRead listRead(m_conn, m_play);
     StatusBook book;
     ListPresence presence;
-    std::promise<void> decided;
-    std::future<void> decision = decided.get_future();
+    // The first pass in shares of the paths, each with what it found.
+    struct FirstPassShare
+    {
+        StatusBook Book;
+        ListPresence Presence;
+        std::promise<void> Decided;
+    };
+    std::vector<std::unique_ptr<FirstPassShare>> shares;
     ListRunQueue queue(handOn);
     // The first pass and the readers of the rows run on connections of their own when they
     // can all be made to start on one snapshot; otherwise all of it runs here, one after
     // the other.
+    QList<PathRange> ranges;
     const auto howMany = [&] {
         Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT MAX(Id) - MIN(Id) FROM Apps"));
         st.Step();
         const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
-        return 1 + int(std::clamp<qint64>(st.Int(0) / RowsPerListReader, 1, std::min(ListReaders, hardware)));
+        const int readers = int(std::clamp<qint64>(st.Int(0) / RowsPerListReader, 1, std::min(ListReaders, hardware)));
+        ranges = SharesOfPaths(m_conn, options, readers);
+        for (qsizetype i = 0; i < ranges.size(); ++i)
+            shares.push_back(std::make_unique<FirstPassShare>());
+        return int(ranges.size()) + readers;
     };
     SnapshotReaders threads(m_conn, howMany, [&](int index, Sqlite::Connection &conn) {
-        if (index == 0) {
+        if (index < ranges.size()) {
+            FirstPassShare &share = *shares[size_t(index)];
             try {
-                presence = DecideListStatuses(conn, options, book);
-                decided.set_value();
+                share.Presence = DecideListStatuses(conn, options, share.Book, ranges.at(index));
+                share.Decided.set_value();
             } catch (...) {
-                decided.set_exception(std::current_exception());
+                share.Decided.set_exception(std::current_exception());
             }
             return;
         }
@@ -1516,10 +1592,18 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
     // The first step sorts them, beside the first pass.
     bool more = st.Step();
     std::optional<ListRunReader> here;
-    if (alongside)
-        decision.get();
-    else
+    if (alongside) {
+        for (const std::unique_ptr<FirstPassShare> &share : shares) {
+            share->Decided.get_future().get();
+            book.Merge(share->Book, [&](qint64 row, qint64 kept) {
+                return KeepsBefore(KeepFieldsOf(m_conn, row), KeepFieldsOf(m_conn, kept));
+            });
+            presence.Gone.unite(share->Presence.Gone);
+            presence.Back << share->Presence.Back;
+        }
+    } else {
         here.emplace(m_conn, book, print, nullptr);
+    }
     const QSet<qint64> back(presence.Back.cbegin(), presence.Back.cend());
     const QString folderText = FolderText(options.Folder);
     QByteArray folder;

@@ -261,7 +261,18 @@ private:
         QSet<qint64> Gone;        // stored present, not present now
         QList<qint64> Back;       // stored not present, present now
     };
-    ListPresence DecideListStatuses(Sqlite::Connection &conn, const FolderOptions &options, StatusBook &book) const;
+    // The first pass over the rows of a range of paths alone (FilePath, FileName): from Low
+    // on and before High, each when given.
+    struct PathRange
+    {
+        std::optional<std::pair<QString, QString>> Low;
+        std::optional<std::pair<QString, QString>> High;
+    };
+    ListPresence DecideListStatuses(Sqlite::Connection &conn, const FolderOptions &options, StatusBook &book,
+                                    const PathRange &range = {}) const;
+    // Ranges of the paths of the folder's rows, one after the other and about alike in rows,
+    // for the first pass on several threads; one range of every path when they cannot be told.
+    static QList<PathRange> SharesOfPaths(Sqlite::Connection &conn, const FolderOptions &options, int shares);
     // ForEachListedApp and PrintListedApps: each run of the rows, read, to handOn in order.
     void ListApps(const FolderOptions &options, const ListPrint &print,
                   const std::function<void(ListRun &)> &handOn);
