@@ -5,6 +5,7 @@
 #include "common/file_utils.h"
 #include "common/program_version.h"
 #include "fixtures/bound_query.h"
+#include "store/store_details.h"
 
 #include <QDir>
 #include <QFile>
@@ -577,11 +578,25 @@ void TestCatalogue::appListIsTheStreamedList_data()
 void TestCatalogue::appListIsTheStreamedList()
 {
     // GetAppList holds the rows of ForEachListedApp, field for field and in its order
-    // (which SQL sorts), whatever share of the ids a row was read in.
+    // (which SQL sorts), with the store details of its package, whatever share of the ids
+    // a row was read in.
     QFETCH(bool, includeSubfolders);
     QFETCH(bool, writerAtWork);
     Fixture fx;
     Catalogue db(fx.tmp.path(), Catalogue::Presence::AsStored);
+    StoreDetails play(fx.tmp.path());
+    for (int p = 0; p < 1500; p += 3) {
+        StoreInfo info;
+        info.PackageName = QStringLiteral("com.p%1").arg(p);
+        info.Label = QStringLiteral("Store %1").arg(p);
+        info.Price = p % 2 ? QStringLiteral("$%1").arg(p) : QStringLiteral("0");
+        info.RatingValue = QString::number(p % 5);
+        info.RatingCount = QString::number(p);
+        info.Installs = QString::number(p * 10);
+        info.CurrentVersion = QStringLiteral("9.%1").arg(p);
+        play.SaveStoreInfo(info);
+    }
+    db.SetPlayStore(&play);
     const char *const labels[] = {"App", "app", "\xC3\x89mile", "\xF0\x9F\x98\x80 Smile", "a01", "a1", "Zeta", "~"};
     {
         Sqlite::Transaction tx(db.connection());
@@ -619,7 +634,10 @@ void TestCatalogue::appListIsTheStreamedList()
                            QString::number(app.FileSize), app.DateCreated.toString(Qt::ISODate),
                            QString::number(app.VersionCode.value_or(-1)), app.Abis.join(QLatin1Char(',')),
                            app.Permissions.join(QLatin1Char(',')), app.Signer, app.SigningSchemes,
-                           AppStatusText(app.Status()), QString::number(app.Lines)}
+                           AppStatusText(app.Status()), QString::number(app.Lines), app.PlayLabel,
+                           app.PlayCurrentVersion, app.PlayInstalls, app.PlayPrice,
+                           QString::number(app.PlayRatingCount.value_or(-1)),
+                           QString::number(app.PlayRatingValue.value_or(-1))}
             .join(QLatin1Char('|'));
     };
     const FolderOptions folder{.Folder = fx.apps, .IncludeSubfolders = includeSubfolders};
@@ -637,6 +655,7 @@ void TestCatalogue::appListIsTheStreamedList()
     if (writerAtWork)
         writer.Rollback();
     QVERIFY(streamed.size() > 5000);
+    QVERIFY(streamed.filter(QStringLiteral("|Store 3|")).size() > 2);
     QCOMPARE(held.size(), streamed.size());
     for (qsizetype i = 0; i < held.size(); ++i)
         QCOMPARE(held.at(i), streamed.at(i));
