@@ -591,7 +591,11 @@ void TestCatalogue::appListIsTheStreamedList()
         StoreInfo info;
         info.PackageName = QStringLiteral("com.p%1").arg(p);
         info.Label = QStringLiteral("Store %1").arg(p);
-        info.RatingValue = QStringLiteral("4.%1").arg(p % 10);
+        info.Price = p % 2 ? QStringLiteral("$%1").arg(p) : QStringLiteral("0");
+        info.RatingValue = QString::number(p % 5);
+        info.RatingCount = QString::number(p);
+        info.Installs = QString::number(p * 10);
+        info.CurrentVersion = QStringLiteral("9.%1").arg(p);
         play.SaveStoreInfo(info);
     }
     play.connection().EndBatch();
@@ -634,6 +638,8 @@ void TestCatalogue::appListIsTheStreamedList()
                            QString::number(app.VersionCode.value_or(-1)), app.Abis.join(QLatin1Char(',')),
                            app.Permissions.join(QLatin1Char(',')), app.Signer, app.SigningSchemes,
                            AppStatusText(app.Status()), QString::number(app.Lines), app.PlayLabel,
+                           app.PlayCurrentVersion, app.PlayInstalls, app.PlayPrice,
+                           QString::number(app.PlayRatingCount.value_or(-1)),
                            QString::number(app.PlayRatingValue.value_or(-1))}
             .join(QLatin1Char('|'));
     };
@@ -654,6 +660,7 @@ void TestCatalogue::appListIsTheStreamedList()
     db.SetPlayStore(nullptr);
     QVERIFY(streamed.size() > 5000);
     QVERIFY(streamed.filter(QStringLiteral("|Store ")).size() > 1000);
+    QVERIFY(streamed.filter(QStringLiteral("|Store 3|")).size() > 2);
     QCOMPARE(held.size(), streamed.size());
     for (qsizetype i = 0; i < held.size(); ++i)
         QCOMPARE(held.at(i), streamed.at(i));

@@ -173,6 +173,7 @@ private slots:
     void iconsComeFromTheIconStoreAtTheGridSize();
     void iconsAreReadForTheRowsDrawn();
     void columnWidthsOutlastARefill();
+    void columnsFitTheTextsOfTheirFirstRows();
 };
 
 void TestAppList::modelsPassTheTester()
@@ -1114,6 +1115,47 @@ void TestAppList::columnWidthsOutlastARefill()
     view.SetApps({});
     view.SetApps(ThreeApps());
     QCOMPARE(view.columnWidth(fileName), sized + 123);
+}
+
+void TestAppList::columnsFitTheTextsOfTheirFirstRows()
+{
+    // Texts that repeat from row to row, the widest of a column among them further down,
+    // as many rows as the view looks at and more: each column as wide as the view's own
+    // measure of its cells makes it, also after a change of font.
+    AppRows apps;
+    for (int i = 0; i < 1200; ++i) {
+        AppRow app = App(i + 1, QStringLiteral("App %1").arg(i / 5), QStringLiteral("1.%1").arg(i % 5),
+                         i % 7 == 0 ? 123456789 : 1000);
+        app.FileName = i == 600 ? QStringLiteral("a much longer name than the others.apk") : QStringLiteral("app.apk");
+        app.Label = i == 700 ? QStringLiteral("WWWWWWWWWWWWWWWWWWWW") : app.Label;
+        app.VersionCode = i % 5;
+        app.HasNewerVersion = i % 5 != 4;
+        app.Lines = i == 450 ? 2 : 1;
+        apps.append(app);
+    }
+    AppListView view;
+    view.resize(4000, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.SetApps(Numbered(apps));
+    const auto expected = [&view](int logical) {
+        // What sizing a column to its contents gives, through the delegate as it draws.
+        const QAbstractItemView &plain = view;
+        return std::max(plain.sizeHintForColumn(logical), view.horizontalHeader()->sectionSizeHint(logical));
+    };
+    for (const QString &title : view.ShownColumnTitles()) {
+        const int logical = AppListModel::ColumnOfTitle(title);
+        QCOMPARE(view.columnWidth(logical), expected(logical));
+    }
+    QFont larger = view.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    view.setFont(larger);
+    const int fileName = Column("File Name");
+    const int before = view.columnWidth(fileName);
+    view.SetColumnShown(int(AppColumn::FileName), false);
+    view.SetColumnShown(int(AppColumn::FileName), true);
+    QVERIFY(view.columnWidth(fileName) > before);
+    QCOMPARE(view.columnWidth(fileName), expected(fileName));
 }
 
 QTEST_MAIN(TestAppList)

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -74,8 +77,33 @@ public:
     {
         if (index.column() == IconColumn)
             return QSize(m_model->IconSize() + 8, m_model->IconSize() + 4);
-        return QStyledItemDelegate::sizeHint(option, index);
+        if (!m_measured)
+            return QStyledItemDelegate::sizeHint(option, index);
+        // The model gives the cells of a column one font and alignment and no icon: a
+        // text cell's hint is its column's and its text's alone.
+        QSize &hint = (*m_measured)[{index.column(), index.data(Qt::DisplayRole).toString()}];
+        if (!hint.isValid())
+            hint = QStyledItemDelegate::sizeHint(option, index);
+        return hint;
     }
+
+    // While a view sizes its columns to their contents, with one option for every cell,
+    // each text of a column is measured once: the first rows repeat many texts.
+    class MeasuringOnce
+    {
+    public:
+        explicit MeasuringOnce(const QAbstractItemView &view)
+            : m_delegate(*static_cast<AppListDelegate *>(view.itemDelegate()))
+        {
+            m_delegate.m_measured.emplace();
+        }
+        ~MeasuringOnce() { m_delegate.m_measured.reset(); }
+        MeasuringOnce(const MeasuringOnce &) = delete;
+        MeasuringOnce &operator=(const MeasuringOnce &) = delete;
+
+    private:
+        AppListDelegate &m_delegate;
+    };
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -101,6 +129,7 @@ private:
     }
 
     const AppListModel *m_model;
+    mutable std::optional<QHash<std::pair<int, QString>, QSize>> m_measured;
 };
 
 QList<int> DefaultTags()
@@ -209,7 +238,10 @@ void AppListView::SetApps(AppRows apps)
         SelectIds(selectedIds);
     // Sized to the contents once; after that the widths are the user's.
     if (!m_columnsSized && count > 0) {
-        resizeColumnsToContents();
+        {
+            const AppListDelegate::MeasuringOnce measuring(*this);
+            resizeColumnsToContents();
+        }
         FitColumnsToViewport();
         m_columnsSized = true;
     }
@@ -373,6 +405,7 @@ void AppListView::SetColumnShown(int tag, bool shown)
             header->moveSection(from, from < to ? to : to + 1);
         }
         header->showSection(logical);
+        const AppListDelegate::MeasuringOnce measuring(*this);
         resizeColumnToContents(logical);
     } else {
         header->hideSection(logical);

@@ -712,8 +712,22 @@ struct ListKey
     qsizetype Row;
 };
 
+// ListsBefore, the order AppListOrder gives in SQL, of the rows read to places; each
+// label's key is made once.
+bool ListKeyBefore(const ListKey &a, const ListKey &b, const AppRow *places)
+{
+    if (const int byLabel = a.Label.compare(b.Label))
+        return byLabel < 0;
+    if (a.Revision != b.Revision)
+        return a.Revision < b.Revision;
+    const AppRow &x = places[a.Row];
+    const AppRow &y = places[b.Row];
+    return std::tie(x.FilePath, x.FileName, x.Id) < std::tie(y.FilePath, y.FileName, y.Id);
+}
+
 // One reader's ids of the Apps table, from First to Last, and what it read of them: Count
-// rows present in scope read to the places from Offset on, the keys of those in the collection.
+// rows present in scope read to the places from Offset on, the keys of those in the
+// collection in list order.
 struct ListShare
 {
     qint64 First = 0;
@@ -722,6 +736,7 @@ struct ListShare
     qsizetype Offset = 0;
     std::vector<ListKey> Keys;
     std::promise<qsizetype> Counted;
+    std::promise<void> Read; // its rows are at their places
 };
 
 // The rows of a share: present, in scope (the folder's ?1 and ?2) and of its ids.
@@ -779,6 +794,12 @@ void ReadListShareRows(Sqlite::Connection &conn, const QString &scope, const QSt
             key = labelKeys.insert(app.Label, NaturalSortKeyOfUtf8(st.Utf8(2)));
         share.Keys.push_back({*key, st.Int(4), share.Offset + at});
     }
+}
+
+void SortListShareKeys(ListShare &share, const AppRow *places)
+{
+    std::sort(share.Keys.begin(), share.Keys.end(),
+              [places](const ListKey &a, const ListKey &b) { return ListKeyBefore(a, b, places); });
 }
 
 // Each database is read in one transaction: a statement outside one takes
@@ -1138,6 +1159,8 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
     std::promise<void> go;
     const std::shared_future<void> goes = go.get_future().share();
     std::atomic<bool> abandoned = false;
+    // Made before the readers, so that it outlasts them whatever fails.
+    AppRows list;
     AppRow *places = nullptr;
     const auto divide = [&] {
         Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT MIN(Id), MAX(Id) FROM Apps"));
@@ -1163,8 +1186,16 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
             return;
         }
         goes.wait();
-        if (!abandoned)
-            ReadListShareRows(conn, scope, parameters, folderText, share, places);
+        try {
+            if (!abandoned)
+                ReadListShareRows(conn, scope, parameters, folderText, share, places);
+        } catch (...) {
+            share.Read.set_exception(std::current_exception());
+            throw;
+        }
+        share.Read.set_value();
+        // While this thread sorts, the rows take their store details.
+        SortListShareKeys(share, places);
     });
     // Whatever fails here, the readers are let go before they are waited for.
     bool goSet = false;
@@ -1189,29 +1220,45 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
         share.Offset = total;
         total += share.Count;
     }
-    AppRows list(total);
+    list.resize(total);
     places = list.data();
     goSet = true;
     go.set_value();
-    if (!alongside)
+    if (!alongside) {
         ReadListShareRows(m_conn, scope, parameters, folderText, shares.front(), places);
+        SortListShareKeys(shares.front(), places);
+    }
+    // Store details belong to the package: the rows of a package mostly come together. They
+    // are looked up on this thread's connection, each share's as soon as it is read, while
+    // the others are still read. Places of rows outside the collection take them too, and
+    // are dropped.
+    for (ListShare &share : shares) {
+        if (alongside)
+            share.Read.get_future().get();
+        AppRow store;
+        bool haveStore = false;
+        for (qsizetype i = share.Offset; i < share.Offset + share.Count; ++i) {
+            AppRow &app = places[i];
+            if (!haveStore || store.PackageName != app.PackageName) {
+                store = AppRow();
+                store.PackageName = app.PackageName;
+                FillStoreFields(store);
+                haveStore = true;
+            }
+            CopyStoreFields(store, app);
+        }
+    }
     readers.Wait();
+    // Each share's keys came sorted: they are merged.
     std::vector<ListKey> keys;
     keys.reserve(size_t(total));
     for (ListShare &share : shares) {
-        keys.insert(keys.end(), std::make_move_iterator(share.Keys.begin()), std::make_move_iterator(share.Keys.end()));
+        const auto middle = keys.insert(keys.end(), std::make_move_iterator(share.Keys.begin()),
+                                        std::make_move_iterator(share.Keys.end()));
         share.Keys = {};
+        std::inplace_merge(keys.begin(), middle, keys.end(),
+                           [places](const ListKey &a, const ListKey &b) { return ListKeyBefore(a, b, places); });
     }
-    // ListsBefore, the order AppListOrder gives in SQL; each label's key is made once.
-    std::sort(keys.begin(), keys.end(), [&list](const ListKey &a, const ListKey &b) {
-        if (const int byLabel = a.Label.compare(b.Label))
-            return byLabel < 0;
-        if (a.Revision != b.Revision)
-            return a.Revision < b.Revision;
-        const AppRow &x = list.at(a.Row);
-        const AppRow &y = list.at(b.Row);
-        return std::tie(x.FilePath, x.FileName, x.Id) < std::tie(y.FilePath, y.FileName, y.Id);
-    });
     // The rows go to their places in the list where they are, one cycle of places at a time;
     // the places of rows outside the collection come last and are dropped.
     const size_t keptRows = keys.size();
@@ -1246,20 +1293,8 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
     }
     list.resize(qsizetype(keptRows));
     DecideStatuses(list);
-    // Store details belong to the package: the rows of a package mostly come together.
-    AppRow store;
-    bool haveStore = false;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        AppRow &app = list[i];
-        if (!haveStore || store.PackageName != app.PackageName) {
-            store = AppRow();
-            store.PackageName = app.PackageName;
-            FillStoreFields(store);
-            haveStore = true;
-        }
-        CopyStoreFields(store, app);
-        app.RowNo = qint32(i + 1);
-    }
+    for (qsizetype i = 0; i < list.size(); ++i)
+        list[i].RowNo = qint32(i + 1);
     return list;
 }
 
