@@ -98,18 +98,27 @@ void DecideStatuses(AppRows &apps)
     for (qsizetype i = 0; i < apps.size(); ++i)
         book.Add(apps.at(i).PackageName, apps.at(i).Signer, apps.at(i).Revision, i,
                  [&](qint64 kept) { return KeepsBefore(apps.at(i), apps.at(kept)); });
+    StatusBook::Lookup last;
     for (qsizetype i = 0; i < apps.size(); ++i)
-        book.Decide(apps[i], i);
+        book.Decide(apps[i], i, last);
 }
 
 void StatusBook::Add(const QString &packageName, const QString &signer, qint32 revision, qint64 token,
                      const std::function<bool(qint64 kept)> &keepsBefore)
 {
-    auto known = m_signers.constFind(signer);
-    if (known == m_signers.cend())
-        known = m_signers.insert(signer, int(m_signers.size()));
-    const int signerIndex = *known;
-    Groups &groups = m_packages[packageName];
+    if (m_addedSignerIndex < 0 || signer != m_addedSigner) {
+        auto known = m_signers.constFind(signer);
+        if (known == m_signers.cend())
+            known = m_signers.insert(signer, int(m_signers.size()));
+        m_addedSigner = signer;
+        m_addedSignerIndex = *known;
+    }
+    const int signerIndex = m_addedSignerIndex;
+    if (!m_addedGroups || packageName != m_addedPackage) {
+        m_addedGroups = &m_packages[packageName];
+        m_addedPackage = packageName;
+    }
+    Groups &groups = *m_addedGroups;
     for (Group &group : groups) {
         if (group.Signer != signerIndex)
             continue;
@@ -132,18 +141,27 @@ void StatusBook::Merge(const StatusBook &other, const std::function<bool(qint64 
     }
 }
 
-void StatusBook::Decide(AppRow &app, qint64 token) const
+void StatusBook::Decide(AppRow &app, qint64 token, Lookup &last) const
 {
-    const auto package = m_packages.constFind(app.PackageName);
-    if (package == m_packages.cend())
-        return;
-    const auto signer = m_signers.constFind(app.Signer);
-    if (signer == m_signers.cend())
-        return;
-    for (const Group &group : *package) {
-        if (group.Signer != *signer)
+    if (!last.PackageGroups || app.PackageName != last.Package) {
+        const auto package = m_packages.constFind(app.PackageName);
+        if (package == m_packages.cend())
+            return;
+        // A copy, not a share of the row's text, which a reader may fill anew for the next row.
+        last.Package = QStringView(app.PackageName).toString();
+        last.PackageGroups = &*package;
+    }
+    if (last.SignerIndex < 0 || app.Signer != last.Signer) {
+        const auto signer = m_signers.constFind(app.Signer);
+        if (signer == m_signers.cend())
+            return;
+        last.Signer = QStringView(app.Signer).toString();
+        last.SignerIndex = *signer;
+    }
+    for (const Group &group : *last.PackageGroups) {
+        if (group.Signer != last.SignerIndex)
             continue;
-        app.Lines = qint32(package->size());
+        app.Lines = qint32(last.PackageGroups->size());
         app.HasNewerVersion = app.Revision < group.Newest;
         app.Duplicate = !app.HasNewerVersion && token != group.Kept;
         return;

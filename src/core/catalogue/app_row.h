@@ -123,10 +123,6 @@ public:
     // Adds the rows of another book, as if each had been added here; keepsBefore(row, kept)
     // tells whether the row of one token goes before that of another by KeepsBefore.
     void Merge(const StatusBook &other, const std::function<bool(qint64 row, qint64 kept)> &keepsBefore);
-    // Sets HasNewerVersion, Duplicate and Lines of a row added under the token; safe on
-    // several threads at once once every row is added.
-    void Decide(AppRow &app, qint64 token) const;
-
 private:
     struct Group
     {
@@ -136,9 +132,30 @@ private:
     };
     // The groups of each package by signer; a package has one signer most often.
     using Groups = QVarLengthArray<Group, 1>;
+
+public:
+    // What a reader of the book looked up last: the rows of a list come by package mostly,
+    // and many packages have one signer.
+    struct Lookup
+    {
+        QString Package;
+        const Groups *PackageGroups = nullptr;
+        QString Signer;
+        int SignerIndex = -1;
+    };
+    // Sets HasNewerVersion, Duplicate and Lines of a row added under the token; safe on
+    // several threads at once once every row is added, each with a lookup of its own.
+    void Decide(AppRow &app, qint64 token, Lookup &last) const;
+
+private:
     QHash<QString, Groups> m_packages;
     // Signers are shared by the packages of one developer: each is kept once.
     QHash<QString, int> m_signers;
+    // What Add looked up last; a new package may move every group, and makes it anew.
+    QString m_addedPackage;
+    Groups *m_addedGroups = nullptr;
+    QString m_addedSigner;
+    int m_addedSignerIndex = -1;
 };
 
 // The order of the app list: the label in natural order without case, then the version

@@ -1004,7 +1004,7 @@ public:
             AppRow &app = m_print ? m_row : run.Rows.emplace_back();
             ReadListedRow(m_st, app, m_scratch);
             m_st.Reset();
-            m_book.Decide(app, entry.Id);
+            m_book.Decide(app, entry.Id, m_lookup);
             CopyStoreFields(run.Stores[size_t(entry.Store)], app);
             app.RowNo = entry.RowNo;
             if (m_print)
@@ -1017,6 +1017,7 @@ private:
     const StatusBook &m_book;
     const Catalogue::ListPrint &m_print;
     StoreFieldsSource *m_play;
+    StatusBook::Lookup m_lookup;
     AppRow m_row;
     QString m_scratch;
 };
