@@ -310,9 +310,11 @@ int CompareAsText(QByteArrayView a, QByteArrayView b)
 class InParallel
 {
 public:
-    InParallel(qsizetype count, std::function<void(qsizetype)> work) : m_count(count), m_work(std::move(work))
+    // Others doing the same at once share the threads out.
+    InParallel(qsizetype count, std::function<void(qsizetype)> work, int others = 1)
+        : m_count(count), m_work(std::move(work))
     {
-        const qsizetype most = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+        const qsizetype most = std::max(1u, std::min(4u, std::thread::hardware_concurrency()) / unsigned(others));
         const qsizetype threads = std::clamp<qsizetype>(count / Run, 1, most);
         for (qsizetype t = 0; t < threads; ++t)
             m_threads.emplace_back([this] {
@@ -1347,6 +1349,7 @@ QList<Catalogue::PathRange> Catalogue::SharesOfPaths(Sqlite::Connection &conn, c
     QList<PathRange> ranges;
     for (int i = 0; i < shares; ++i) {
         PathRange range;
+        range.Shares = shares;
         if (i > 0)
             range.Low = samples[samples.size() * size_t(i) / size_t(shares)];
         if (i + 1 < shares)
@@ -1492,7 +1495,7 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
             PresenceRow &row = batch.Rows[size_t(i)];
             if (row.Fd != -1)
                 row.Seen = SeeFile(row.Fd, row.Name.constData());
-        });
+        }, range.Shares);
     };
     Sqlite::Statement st = conn.Prepare(
         QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath, FileName, FileSize, FileDate, FileExists "
@@ -1509,7 +1512,7 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
         QByteArray name = TextBytes(st.Utf8(5));
         // A batch ends between two paths, so that the rows of a path are looked at together.
         std::vector<PresenceRow> &rows = reading->Rows;
-        if (qsizetype(rows.size()) >= PresenceBatch && (folder.Number != before || name != rows.back().Name))
+        if (qsizetype(rows.size()) >= PresenceBatch / range.Shares && (folder.Number != before || name != rows.back().Name))
             handOver();
         int fd = AT_FDCWD;
         if (folder.Bytes.endsWith('/')) {
@@ -1579,6 +1582,8 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
         if (index < ranges.size()) {
             FirstPassShare &share = *shares[size_t(index)];
             try {
+                // The rows are read once, in the order of an index.
+                conn.Exec(QStringLiteral("PRAGMA cache_size=-256"));
                 share.Presence = DecideListStatuses(conn, options, share.Book, ranges.at(index));
                 share.Decided.set_value();
             } catch (...) {
@@ -1591,7 +1596,8 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
         std::unique_ptr<StoreFieldsSource> play;
         std::optional<ListRunReader> reader;
         try {
-            conn.Exec(QStringLiteral("PRAGMA cache_size=-1024"));
+            // Enough for the inner pages of the table, which every lookup goes through.
+            conn.Exec(QStringLiteral("PRAGMA cache_size=-512"));
             if (m_play) {
                 play = m_play->OpenAnother();
                 play->BeginListRead();
@@ -1617,7 +1623,7 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
     const auto release = qScopeGuard([&] { queue.Close(); });
     const bool alongside = threads.Started();
     if (!alongside)
-        presence = DecideListStatuses(m_conn, options, book);
+        presence = DecideListStatuses(m_conn, options, book, PathRange());
     // The ids in the list's order, and what picks the rows listed: presence, the folder,
     // the package for its store details.
     Sqlite::Statement st = m_conn.Prepare(
@@ -1629,7 +1635,9 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
     bool more = st.Step();
     std::optional<ListRunReader> here;
     if (alongside) {
-        for (const std::unique_ptr<FirstPassShare> &share : shares) {
+        // Each share is let go once it is added: the books would otherwise be held twice.
+        for (std::unique_ptr<FirstPassShare> &share : shares) {
+            const auto letGo = qScopeGuard([&] { share.reset(); });
             share->Decided.get_future().get();
             book.Merge(share->Book, [&](qint64 row, qint64 kept) {
                 return KeepsBefore(KeepFieldsOf(m_conn, row), KeepFieldsOf(m_conn, kept));

@@ -267,9 +267,10 @@ private:
     {
         std::optional<std::pair<QString, QString>> Low;
         std::optional<std::pair<QString, QString>> High;
+        int Shares = 1; // of the whole pass, which all hold rows at once
     };
     ListPresence DecideListStatuses(Sqlite::Connection &conn, const FolderOptions &options, StatusBook &book,
-                                    const PathRange &range = {}) const;
+                                    const PathRange &range) const;
     // Ranges of the paths of the folder's rows, one after the other and about alike in rows,
     // for the first pass on several threads; one range of every path when they cannot be told.
     static QList<PathRange> SharesOfPaths(Sqlite::Connection &conn, const FolderOptions &options, int shares);
