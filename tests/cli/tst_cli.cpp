@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -537,6 +538,8 @@ void TestCli::outsideTextIsEscaped()
     const QString label = QStringLiteral("Red\x1b[31m\x07\u009b");
     WriteBytes(apps + name, "x");
     const QByteArray latin1 = QFile::encodeName(apps) + "caf\xE9.apk";
+    // A name without a text form is gone by its bytes: the folder's removal lists texts.
+    const auto removeLatin1 = qScopeGuard([&] { ::unlink(latin1.constData()); });
     WriteBytes(QStringLiteral("%1ok.apk").arg(apps), "y");
     {
         const int fd = ::open(latin1.constData(), O_CREAT | O_WRONLY, 0600);

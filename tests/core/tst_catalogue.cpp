@@ -303,6 +303,12 @@ void TestCatalogue::listingTakesWhatCanBeOpened()
     const QByteArray outside = QFile::encodeName(fx.Path(QStringLiteral("elsewhere")));
     // The system calls below take their names as bytes.
     const auto pathIn = [](const QByteArray &folder, const char *name) -> QByteArray { return folder + name; };
+    // Names without a text form are gone by the bytes too: the folder's removal lists texts.
+    const auto removeBytes = qScopeGuard([&] {
+        ::unlink(pathIn(apps, "caf\xE9.apk").constData());
+        ::unlink(pathIn(apps, "d\xE9p/in.apk").constData());
+        ::rmdir(pathIn(apps, "d\xE9p").constData());
+    });
     QDir().mkpath(fx.Path(QStringLiteral("elsewhere")));
     if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(pathIn(apps, "x.apk").constData(), 0600), 0);
