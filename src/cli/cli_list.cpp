@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "stores.h"
 
+#include <array>
 #include <optional>
 
 namespace {
@@ -33,7 +34,7 @@ struct FactField
     QString Text;
 };
 
-QList<FactField> FactFields(const AppRow &app)
+std::array<FactField, 9> FactFields(const AppRow &app)
 {
     const auto number = [](const char *title, std::optional<qint64> value) {
         return FactField{title, value, true, {}, false, {}};
@@ -120,7 +121,7 @@ int RunList(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
     }
     // Rows are printed on several threads; each starts with its separator, told by its number.
     const auto print = [&](const AppRow &app, QByteArray &printed) {
-        const QList<FactField> facts = FactFields(app);
+        const std::array<FactField, 9> facts = FactFields(app);
         if (json) {
             printed += app.RowNo > 1 ? ",\n " : "\n ";
             printed += "{\"#\": " + QByteArray::number(app.RowNo) + ", \"Id\": " + QByteArray::number(app.Id);
@@ -135,9 +136,9 @@ int RunList(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
             }
             printed += ", \"Kind\": ";
             AppendJsonString(printed, PackageFileKind(app.FileName));
-            for (qsizetype f = 0; f < facts.size(); ++f) {
-                printed += factKeys.at(f);
-                AppendJsonValue(printed, facts.at(f));
+            for (size_t f = 0; f < facts.size(); ++f) {
+                printed += factKeys.at(qsizetype(f));
+                AppendJsonValue(printed, facts[f]);
             }
             printed += '}';
         } else {

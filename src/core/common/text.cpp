@@ -108,7 +108,8 @@ qsizetype AppendPlain(QByteArray &out, QStringView text, Plain plain)
             break;
         to[i] = char(u);
     }
-    out.resize(start + i);
+    if (i < text.size())
+        out.resize(start + i);
     return i;
 }
 
