@@ -1,11 +1,13 @@
 #include "catalogue/scan_worker.h"
 
+#include "catalogue/apk_signature.h"
 #include "catalogue/badging.h"
 #include "catalogue/bundle.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/icon_store.h"
 #include "catalogue/unreadable_files.h"
 #include "common/errors.h"
+#include "common/image_type.h"
 #include "common/sqlite_db.h"
 
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <exception>
 #include <mutex>
 #include <memory>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -285,6 +288,15 @@ void ScanWorker::Execute()
         }
         return ms;
     };
+    startRuns();
+    // What the first icon and the first signature would load, loaded while the first
+    // tools run; begun after their threads, which the loading of libraries would hold up.
+    std::jthread prepareReaders;
+    if (!changed.isEmpty())
+        prepareReaders = std::jthread([] {
+            LoadImageCodecs();
+            PrepareSignatureReading();
+        });
     while (!Terminated() && m_index < files.size()) {
         startRuns();
         // Its base may take room that the bases of the files after it hold.
