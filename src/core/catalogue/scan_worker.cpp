@@ -188,8 +188,6 @@ void ScanWorker::Execute()
     try {
         if (std::any_of(changed.cbegin(), changed.cend(), [&](int i) { return IsBundleFile(files.at(i)); }))
             m_scratch = std::make_unique<BundleScratch>();
-        else
-            BundleScratch::RemoveStale();
     } catch (const QuillboxError &e) {
         m_scratchError = e.message();
     }
@@ -289,14 +287,20 @@ void ScanWorker::Execute()
         return ms;
     };
     startRuns();
-    // What the first icon and the first signature would load, loaded while the first
-    // tools run; begun after their threads, which the loading of libraries would hold up.
-    std::jthread prepareReaders;
-    if (!changed.isEmpty())
-        prepareReaders = std::jthread([] {
+    // Beside the scan, begun after the threads of the first runs (the loading of libraries
+    // would hold them up) and joined however the scan ends: what a crashed scan left is
+    // removed, and what the first icon and the first signature would load is loaded while
+    // the first tools run.
+    const bool scratchMade = m_scratch != nullptr;
+    const bool reads = !changed.isEmpty();
+    const std::jthread beside([scratchMade, reads] {
+        if (!scratchMade)
+            BundleScratch::RemoveStale();
+        if (reads) {
             LoadImageCodecs();
             PrepareSignatureReading();
-        });
+        }
+    });
     while (!Terminated() && m_index < files.size()) {
         startRuns();
         // Its base may take room that the bases of the files after it hold.
