@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <memory>
 #include <thread>
@@ -131,6 +132,12 @@ void ScanWorker::Execute()
 {
     if (!QFileInfo(m_folder).isDir())
         return;
+    const FolderOptions scope{.Folder = m_folder, .IncludeSubfolders = m_recurse};
+    // Listed while the databases open, which it does not need; waited for however the
+    // opening ends.
+    std::future<QList<ListedFile>> listing = std::async(std::launch::async, [this, &scope] {
+        return Catalogue::ListApkFileStamps(scope, &m_skippedFiles);
+    });
     // Connections of this thread alone, closed before it ends; the helper
     // threads never touch them. The presence of the rows is refreshed at the
     // end of the scan, not twice.
@@ -150,8 +157,7 @@ void ScanWorker::Execute()
             Worker.m_icons = nullptr;
         }
     } forgetCatalogue{*this};
-    const FolderOptions scope{.Folder = m_folder, .IncludeSubfolders = m_recurse};
-    const QList<ListedFile> listed = Catalogue::ListApkFileStamps(scope, &m_skippedFiles);
+    const QList<ListedFile> listed = listing.get();
     QStringList files;
     for (const ListedFile &file : listed)
         files << file.Path;
