@@ -51,9 +51,9 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
             throw UsageError{QStringLiteral("scan: --jobs needs a whole number from 1 to %1")
                                   .arg(Settings::MaxScanJobs)};
     }
-    // The worker opens the catalogue and the icon store on its own thread before it lists
-    // the folder (and refreshes the presence flags at its end), so that databases that cannot
-    // be opened end the command before anything is read. The store details are no part of a
+    // The worker opens the catalogue and the icon store on its own thread before it reads a
+    // file (and refreshes the presence flags at its end), so that databases that cannot be
+    // opened end the command before anything is read. The store details are no part of a
     // scan, but are made here with the others, so that a work folder the scan set up can be
     // listed once it may only be read.
     const StoreDetails storeDetails(workDir);
