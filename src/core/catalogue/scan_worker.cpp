@@ -300,11 +300,15 @@ void ScanWorker::Execute()
     const bool scratchMade = m_scratch != nullptr;
     const bool reads = !changed.isEmpty();
     const std::jthread beside([scratchMade, reads] {
-        if (!scratchMade)
-            BundleScratch::RemoveStale();
-        if (reads) {
-            LoadImageCodecs();
-            PrepareSignatureReading();
+        try {
+            if (!scratchMade)
+                BundleScratch::RemoveStale();
+            if (reads) {
+                LoadImageCodecs();
+                PrepareSignatureReading();
+            }
+        } catch (...) {
+            // Nothing here is needed: the next scan removes, the first read loads.
         }
     });
     while (!Terminated() && m_index < files.size()) {
