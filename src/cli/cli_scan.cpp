@@ -7,7 +7,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "settings/settings.h"
-#include "stores.h"
+#include "store/store_details.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -51,10 +51,12 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
             throw UsageError{QStringLiteral("scan: --jobs needs a whole number from 1 to %1")
                                   .arg(Settings::MaxScanJobs)};
     }
-    // Opened on this thread before the scan, so that databases that cannot be opened fail the
-    // command before the listing; the worker opens its own connections, and
-    // refreshes the presence flags at its end (once, not here as well).
-    const Stores stores(workDir, {.Screenshots = false, .Settings = false, .CaFile = {}, .Presence = Catalogue::Presence::AsStored});
+    // The worker opens the catalogue and the icon store on its own thread before it reads a
+    // file (and refreshes the presence flags at its end), so that databases that cannot be
+    // opened end the command before anything is read. The store details are no part of a
+    // scan, but are made here with the others, so that a work folder the scan set up can be
+    // listed once it may only be read.
+    const StoreDetails storeDetails(workDir);
     // A setting past the limit is taken as the limit; so large a value can only mean "very long".
     static_assert(Settings::MaxAaptTimeout == MaxAaptTimeoutSeconds);
     int timeout = std::clamp(settings.GetAaptTimeout(), 0, MaxAaptTimeoutSeconds);
@@ -76,7 +78,7 @@ int RunScan(const QString &workDir, const CommandArgs &args, QTextStream &out, Q
             err << EscapeControlText(line) << "\n";
         choices.clear();
     };
-    auto *worker = new ScanWorker(folder, args.Has("recurse"), stores.WorkDir(), aapt, settings.GetUseMD5(),
+    auto *worker = new ScanWorker(folder, args.Has("recurse"), workDir, aapt, settings.GetUseMD5(),
                                       timeout, jobs);
     worker->SetRetryUnreadable(args.Has("retry"));
     if (args.Has("verbose"))

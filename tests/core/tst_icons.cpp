@@ -535,6 +535,17 @@ void TestIcons::storeAgainReplacesRow()
     // Bytes that are no image leave the stored icon alone.
     icons->StoreIcon(Pkg, QByteArray("<html>Not found</html>"));
     QCOMPARE(Rows(fx.DbFile(), Pkg), after);
+
+    // The same icon again writes nothing (another connection sees no commit); another one is written.
+    const auto watcher = Connect(fx.DbFile());
+    const auto version = [&] { return watcher->QueryValue(QStringLiteral("PRAGMA data_version")).toLongLong(); };
+    const qint64 unwritten = version();
+    icons->StoreIcon(Pkg, replacement);
+    QCOMPARE(version(), unwritten);
+    QCOMPARE(Rows(fx.DbFile(), Pkg), after);
+    icons->StoreIcon(Pkg, Png(48, 48, Qt::red));
+    QVERIFY(version() != unwritten);
+    QCOMPARE(Rows(fx.DbFile(), Pkg)[0][ColIcon].toByteArray(), Png(48, 48, Qt::red));
 }
 
 void TestIcons::copiesKeepTransparency_data()

@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 #include <zip.h>
@@ -380,4 +382,12 @@ ApkSignature ReadApkSignature(const QString &path)
     if (block.Signer.isEmpty())
         block.Signer = jar.Signer;
     return block;
+}
+
+void PrepareSignatureReading()
+{
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
+    // Fetching every key manager once fills the store that each certificate's key decoding looks in.
+    EVP_KEYMGMT_do_all_provided(nullptr, [](EVP_KEYMGMT *, void *) {}, nullptr);
+    ERR_clear_error();
 }

@@ -42,6 +42,10 @@ struct ApkSignature
 
 // The signature of the APK at path. Never throws: a file that cannot be read is damaged.
 ApkSignature ReadApkSignature(const QString &path);
+// Sets up now what the first certificate read would set up (OpenSSL's configuration and
+// the key decoders of its providers), which threads reading their first signatures at
+// once would otherwise wait for each other to do. Called on a spare thread beside them.
+void PrepareSignatureReading();
 
 // What the APK Signing Block of an archive holds (v2, v3, v3.1 only; no v1): the block
 // is found through the ZIP end of central directory. An archive without a block has

@@ -555,8 +555,17 @@ void IconStore::WriteIcon(const QString &packageName, const EncodedIcon &icon)
         Sqlite::Statement st = m_conn.Prepare(
             QStringLiteral("SELECT PackageName, Icon, Icon16x16, Icon32x32, IconHash, Id FROM Icons WHERE PackageName = ?"));
         st.Bind(1, packageName);
-        if (st.Step())
+        if (st.Step()) {
             id = st.Int(5);
+            // Written again only when it differs: a rescan of touched files then leaves the
+            // store as it is, without a log to sync and fold back in.
+            if (st.Blob(1) == icon.Bytes && st.Blob(2) == icon.Small && st.Blob(3) == icon.Large
+                && st.Text(4) == icon.Hash && st.Text(0) == packageName) {
+                st.Reset();
+                tx.Commit();
+                return;
+            }
+        }
     }
     Sqlite::Statement write = m_conn.Prepare(
         id < 0 ? QStringLiteral("INSERT INTO Icons(PackageName, Icon, Icon16x16, Icon32x32, IconHash) VALUES (?, ?, ?, ?, ?)")

@@ -1,11 +1,13 @@
 #include "catalogue/scan_worker.h"
 
+#include "catalogue/apk_signature.h"
 #include "catalogue/badging.h"
 #include "catalogue/bundle.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/icon_store.h"
 #include "catalogue/unreadable_files.h"
 #include "common/errors.h"
+#include "common/image_type.h"
 #include "common/sqlite_db.h"
 
 #include <QDir>
@@ -21,8 +23,10 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <memory>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -128,6 +132,12 @@ void ScanWorker::Execute()
 {
     if (!QFileInfo(m_folder).isDir())
         return;
+    const FolderOptions scope{.Folder = m_folder, .IncludeSubfolders = m_recurse};
+    // Listed while the databases open, which it does not need; waited for however the
+    // opening ends.
+    std::future<QList<ListedFile>> listing = std::async(std::launch::async, [this, &scope] {
+        return Catalogue::ListApkFileStamps(scope, &m_skippedFiles);
+    });
     // Connections of this thread alone, closed before it ends; the helper
     // threads never touch them. The presence of the rows is refreshed at the
     // end of the scan, not twice.
@@ -147,8 +157,7 @@ void ScanWorker::Execute()
             Worker.m_icons = nullptr;
         }
     } forgetCatalogue{*this};
-    const FolderOptions scope{.Folder = m_folder, .IncludeSubfolders = m_recurse};
-    const QList<ListedFile> listed = Catalogue::ListApkFileStamps(scope, &m_skippedFiles);
+    const QList<ListedFile> listed = listing.get();
     QStringList files;
     for (const ListedFile &file : listed)
         files << file.Path;
@@ -185,8 +194,6 @@ void ScanWorker::Execute()
     try {
         if (std::any_of(changed.cbegin(), changed.cend(), [&](int i) { return IsBundleFile(files.at(i)); }))
             m_scratch = std::make_unique<BundleScratch>();
-        else
-            BundleScratch::RemoveStale();
     } catch (const QuillboxError &e) {
         m_scratchError = e.message();
     }
@@ -285,6 +292,25 @@ void ScanWorker::Execute()
         }
         return ms;
     };
+    startRuns();
+    // Beside the scan, begun after the threads of the first runs (the loading of libraries
+    // would hold them up) and joined however the scan ends: what a crashed scan left is
+    // removed, and what the first icon and the first signature would load is loaded while
+    // the first tools run.
+    const bool scratchMade = m_scratch != nullptr;
+    const bool reads = !changed.isEmpty();
+    const std::jthread beside([scratchMade, reads] {
+        try {
+            if (!scratchMade)
+                BundleScratch::RemoveStale();
+            if (reads) {
+                LoadImageCodecs();
+                PrepareSignatureReading();
+            }
+        } catch (...) {
+            // Nothing here is needed: the next scan removes, the first read loads.
+        }
+    });
     while (!Terminated() && m_index < files.size()) {
         startRuns();
         // Its base may take room that the bases of the files after it hold.

@@ -172,3 +172,10 @@ QByteArray EncodeImage(const QImage &image, const char *format)
         return {};
     return bytes;
 }
+
+void LoadImageCodecs()
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32);
+    pixel.fill(0);
+    EncodeImage(pixel, "PNG");
+}

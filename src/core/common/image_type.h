@@ -38,3 +38,7 @@ QImage DecodeImage(QByteArray bytes);
 // 32-bit with its alpha channel (Qt's own BMP writer drops it, so transparent corners
 // would turn black).
 QByteArray EncodeImage(const QImage &image, const char *format);
+// Loads the codecs now that the first decode or encode would load: Qt asks every image
+// plugin, and so loads all of them and their libraries, before its own codecs. Called
+// on a spare thread, so that the first icon of a scan does not wait for them.
+void LoadImageCodecs();
