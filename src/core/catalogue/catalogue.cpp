@@ -647,6 +647,16 @@ void StartSnapshot(Sqlite::Connection &conn)
     conn.QueryValue(QStringLiteral("SELECT COUNT(1) FROM sqlite_master"));
 }
 
+// The first and the last id of the Apps table (0 and 0 when it is empty). Asked one by one:
+// SQLite finds a lone MIN or MAX at an end of the table, but reads every row for both at once.
+std::pair<qint64, qint64> IdSpan(Sqlite::Connection &conn)
+{
+    Sqlite::Statement st =
+        conn.Prepare(QStringLiteral("SELECT IFNULL((SELECT MIN(Id) FROM Apps), 0), IFNULL((SELECT MAX(Id) FROM Apps), 0)"));
+    st.Step();
+    return {st.Int(0), st.Int(1)};
+}
+
 // ListsBefore in SQL, through the functions that the catalogue's connection defines: the
 // label's natural key, the version code as read (none is 0), then the path as QString
 // orders it, and the id, so that no two rows tie.
@@ -1166,10 +1176,8 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
     AppRows list;
     AppRow *places = nullptr;
     const auto divide = [&] {
-        Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT MIN(Id), MAX(Id) FROM Apps"));
-        st.Step();
-        const qint64 first = st.Int(0);
-        const qint64 span = st.Int(1) - first + 1;
+        const auto [first, last] = IdSpan(m_conn);
+        const qint64 span = last - first + 1;
         const int readers = int(std::clamp<qint64>(span / RowsPerListReader, 1, ListReaders));
         shares.resize(size_t(readers));
         for (int i = 0; i < readers; ++i) {
@@ -1324,10 +1332,7 @@ QList<Catalogue::PathRange> Catalogue::SharesOfPaths(Sqlite::Connection &conn, c
     // The paths of rows spread over the ids, in path order: the shares begin at some of
     // them, so that the rows of one path stay in one share. Ids are cheap to find; a
     // count of the folder's rows and their places would read the folder's rows once more.
-    Sqlite::Statement span = conn.Prepare(QStringLiteral("SELECT MIN(Id), MAX(Id) FROM Apps"));
-    span.Step();
-    const qint64 first = span.Int(0);
-    const qint64 last = span.Int(1);
+    const auto [first, last] = IdSpan(conn);
     Sqlite::Statement st = conn.Prepare(QStringLiteral("SELECT FilePath, FileName FROM Apps WHERE Id >= ?3 AND ")
                                         + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders)
                                         + QStringLiteral(" ORDER BY Id LIMIT 1"));
@@ -1569,10 +1574,9 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
     // the other.
     QList<PathRange> ranges;
     const auto howMany = [&] {
-        Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT MAX(Id) - MIN(Id) FROM Apps"));
-        st.Step();
+        const auto [first, last] = IdSpan(m_conn);
         const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
-        const int readers = int(std::clamp<qint64>(st.Int(0) / RowsPerListReader, 1, std::min(ListReaders, hardware)));
+        const int readers = int(std::clamp<qint64>((last - first) / RowsPerListReader, 1, std::min(ListReaders, hardware)));
         ranges = SharesOfPaths(m_conn, options, readers);
         for (qsizetype i = 0; i < ranges.size(); ++i)
             shares.push_back(std::make_unique<FirstPassShare>());
