@@ -1351,14 +1351,16 @@ QList<Catalogue::PathRange> Catalogue::SharesOfPaths(Sqlite::Connection &conn, c
     samples.erase(std::unique(samples.begin(), samples.end()), samples.end());
     if (qsizetype(samples.size()) < shares * 4)
         return whole;
+    // Every share has both ends, the outer ones those of the folder and all below it, so
+    // that each reads its part of the index alone.
+    const QStringList bounds = AppListParameters({.Folder = options.Folder, .IncludeSubfolders = true});
     QList<PathRange> ranges;
     for (int i = 0; i < shares; ++i) {
         PathRange range;
         range.Shares = shares;
-        if (i > 0)
-            range.Low = samples[samples.size() * size_t(i) / size_t(shares)];
-        if (i + 1 < shares)
-            range.High = samples[samples.size() * size_t(i + 1) / size_t(shares)];
+        range.Low = i > 0 ? samples[samples.size() * size_t(i) / size_t(shares)] : std::pair{bounds.at(0), QString()};
+        range.High = i + 1 < shares ? samples[samples.size() * size_t(i + 1) / size_t(shares)]
+                                    : std::pair{bounds.at(1), QString()};
         ranges << range;
     }
     return ranges;
@@ -1388,6 +1390,9 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
 {
     const QString folderText = FolderText(options.Folder);
     const auto keepFields = [&](qint64 id) { return KeepFieldsOf(conn, id); };
+    // With a range the planner reads the index from one end of it to the other, kept off
+    // the folder's own condition, which it would take instead.
+    const QString scopeColumn = range.Low || range.High ? QStringLiteral("+FilePath") : QStringLiteral("FilePath");
     const QString inRange = QString(range.Low ? QStringLiteral(" AND (FilePath, FileName) >= (?3, ?4)") : QString())
                             + (range.High ? QStringLiteral(" AND (FilePath, FileName) < (?5, ?6)") : QString());
     const auto bindRange = [&](Sqlite::Statement &st) {
@@ -1428,7 +1433,7 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
     if (m_presence != Presence::Listed) {
         Sqlite::Statement st = conn.Prepare(
             QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath FROM Apps WHERE FileExists <> 0 AND ")
-            + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders) + inRange);
+            + FolderScope(scopeColumn, options.IncludeSubfolders) + inRange);
         BindFolderScope(st, options);
         bindRange(st);
         QString packageName, signer;
@@ -1505,7 +1510,7 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
     Sqlite::Statement st = conn.Prepare(
         QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath, FileName, FileSize, FileDate, FileExists "
                        "FROM Apps WHERE ")
-        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders) + inRange
+        + FolderScope(scopeColumn, options.IncludeSubfolders) + inRange
         + QStringLiteral(" ORDER BY FilePath, FileName"));
     BindFolderScope(st, options);
     bindRange(st);
