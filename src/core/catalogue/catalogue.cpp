@@ -987,7 +987,7 @@ namespace {
 
 constexpr size_t ListRunRows = 256;
 // Runs handed in and not yet handed on, at most: memory stays flat however long the list.
-constexpr size_t ListRunsInFlight = 16;
+constexpr size_t ListRunsInFlight = 8;
 
 // Reads the rows of runs on one connection of the list's snapshot.
 class ListRunReader
