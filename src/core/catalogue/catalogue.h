@@ -130,10 +130,11 @@ public:
     // it, their statuses decided (DecideStatuses), in list order (ListsBefore), with their
     // store fields.
     AppRows GetAppList(const FolderOptions &options);
-    // The rows of GetAppList one at a time, each handed to visit as it is read and not kept,
-    // so that memory does not grow with the rows: a light first pass over the rows in scope
-    // decides presence (Presence::Listed) and statuses, then SQL reads them in list order.
-    // visit must not use the catalogue.
+    // The rows of GetAppList one at a time, in list order on the calling thread, each handed
+    // to visit and not kept, so that memory does not grow with the rows: a light first pass
+    // over the rows in scope decides presence (Presence::Listed) and statuses while SQL sorts
+    // their ids, then a few readers of the same snapshot read the rows in runs. visit must
+    // not use the catalogue.
     void ForEachListedApp(const FolderOptions &options, const std::function<void(const AppRow &)> &visit);
     // The rows of ForEachListedApp printed: print appends a row to bytes on any of a few
     // threads at once (the rows of one run of the list in order, to the run's bytes), and
