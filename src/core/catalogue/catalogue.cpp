@@ -973,10 +973,8 @@ struct ListRun
     {
         qint64 Id;
         qint32 RowNo;
-        qint32 Store; // its package's store details among Stores
     };
     std::vector<Entry> Entries;
-    std::vector<AppRow> Stores;  // filled by the reader when it has a store source of its own
     std::vector<AppRow> Rows;    // read, when the rows are visited
     QByteArray Printed;          // the rows printed, when they are printed
     std::exception_ptr Error;
@@ -1002,10 +1000,6 @@ public:
 
     void Read(ListRun &run)
     {
-        if (m_play) {
-            for (AppRow &store : run.Stores)
-                m_play->FillStoreFields(store.PackageName, store);
-        }
         if (!m_print)
             run.Rows.reserve(run.Entries.size());
         for (const ListRun::Entry &entry : run.Entries) {
@@ -1017,7 +1011,15 @@ public:
             ReadListedRow(m_st, app, m_scratch);
             m_st.Reset();
             m_book.Decide(app, entry.Id, m_lookup);
-            CopyStoreFields(run.Stores[size_t(entry.Store)], app);
+            // Store details belong to the package: the rows of a package mostly come together.
+            if (m_play) {
+                if (!m_store || m_store->PackageName != app.PackageName) {
+                    m_store.emplace();
+                    m_store->PackageName = QStringView(app.PackageName).toString();
+                    m_play->FillStoreFields(m_store->PackageName, *m_store);
+                }
+                CopyStoreFields(*m_store, app);
+            }
             app.RowNo = entry.RowNo;
             if (m_print)
                 m_print(app, run.Printed);
@@ -1030,6 +1032,7 @@ private:
     const Catalogue::ListPrint &m_print;
     StoreFieldsSource *m_play;
     StatusBook::Lookup m_lookup;
+    std::optional<AppRow> m_store;
     AppRow m_row;
     QString m_scratch;
 };
@@ -1080,7 +1083,6 @@ public:
         std::unique_ptr<ListRun> run = std::move(m_spare.back());
         m_spare.pop_back();
         run->Entries.clear();
-        run->Stores.clear();
         run->Rows.clear();
         run->Printed.resize(0);
         run->Error = nullptr;
@@ -1633,10 +1635,11 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
     const bool alongside = threads.Started();
     if (!alongside)
         presence = DecideListStatuses(m_conn, options, book, PathRange());
-    // The ids in the list's order, and what picks the rows listed: presence, the folder,
-    // the package for its store details.
+    // The ids in the list's order, and what picks the rows listed: presence, and below the
+    // folder its path.
+    const bool below = options.IncludeSubfolders;
     Sqlite::Statement st = m_conn.Prepare(
-        QStringLiteral("SELECT Id, FileExists, FilePath, PackageName FROM Apps WHERE ")
+        QStringLiteral("SELECT Id, FileExists%1 FROM Apps WHERE ").arg(below ? QStringLiteral(", FilePath") : QString())
         + (m_presence != Presence::Listed ? QStringLiteral("FileExists <> 0 AND ") : QString())
         + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders) + QLatin1String(AppListOrder));
     BindFolderScope(st, options);
@@ -1655,16 +1658,13 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
             presence.Back << share->Presence.Back;
         }
     } else {
-        here.emplace(m_conn, book, print, nullptr);
+        here.emplace(m_conn, book, print, m_play);
     }
     const QSet<qint64> back(presence.Back.cbegin(), presence.Back.cend());
     const QString folderText = FolderText(options.Folder);
     QByteArray folder;
     bool haveFolder = false;
-    bool inCollection = false;
-    // Store details belong to the package: the rows of a package mostly come together.
-    QByteArray package;
-    AppRow store;
+    bool inCollection = true;
     qint32 rowNo = 0;
     std::unique_ptr<ListRun> run = queue.NewRun();
     for (; more; more = st.Step()) {
@@ -1672,27 +1672,18 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
         const bool stored = st.Int(1) != 0;
         if (stored ? presence.Gone.contains(id) : !back.contains(id))
             continue;
-        const QByteArrayView filePath = st.Utf8(2);
-        if (!haveFolder || filePath != folder) {
-            folder = filePath.toByteArray();
-            inCollection = IsInCollection(folderText, QString::fromUtf8(filePath));
-            haveFolder = true;
+        // The folder itself is in the collection; below it, surplus_files folders are not.
+        if (below) {
+            const QByteArrayView filePath = st.Utf8(2);
+            if (!haveFolder || filePath != folder) {
+                folder = filePath.toByteArray();
+                inCollection = IsInCollection(folderText, QString::fromUtf8(filePath));
+                haveFolder = true;
+            }
+            if (!inCollection)
+                continue;
         }
-        if (!inCollection)
-            continue;
-        const QByteArrayView packageName = st.Utf8(3);
-        if (rowNo == 0 || packageName != package) {
-            package = packageName.toByteArray();
-            store = AppRow();
-            store.PackageName = st.Text(3);
-            // Looked up by the readers when they can, else here.
-            if (here)
-                FillStoreFields(store);
-            run->Stores.push_back(store);
-        } else if (run->Stores.empty()) {
-            run->Stores.push_back(store);
-        }
-        run->Entries.push_back({id, ++rowNo, qint32(run->Stores.size() - 1)});
+        run->Entries.push_back({id, ++rowNo});
         if (run->Entries.size() == ListRunRows) {
             queue.Hand(std::move(run), here ? &*here : nullptr);
             run = queue.NewRun();
