@@ -27,7 +27,7 @@
 <context>
     <name>AppColumns</name>
     <message>
-        <location filename="../src/core/catalogue/app_columns.cpp" line="+101"/>
+        <location filename="../src/core/catalogue/app_columns.cpp" line="+106"/>
         <source>Status</source>
         <translation type="unfinished"></translation>
     </message>
@@ -185,7 +185,7 @@
 <context>
     <name>AppListView</name>
     <message>
-        <location filename="../src/app/mainwindow/app_list_view.cpp" line="+173"/>
+        <location filename="../src/app/mainwindow/app_list_view.cpp" line="+202"/>
         <source>Play Store (PS)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -815,14 +815,14 @@ This program cannot function without it.</source>
     </message>
     <message numerus="yes">
         <location line="+6"/>
-        <location line="+167"/>
+        <location line="+168"/>
         <source>and %n more</source>
         <translation type="unfinished">
             <numerusform></numerusform>
         </translation>
     </message>
     <message>
-        <location line="-154"/>
+        <location line="-155"/>
         <source>Fetch: %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -863,7 +863,7 @@ so you can check the file(s) and delete as necessary</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>File</source>
         <translation type="unfinished"></translation>
     </message>
@@ -971,7 +971,7 @@ so you can check the file(s) and delete as necessary</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+27"/>
         <source>Undo: %1</source>
         <translation type="unfinished"></translation>
     </message>
