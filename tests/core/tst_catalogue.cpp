@@ -571,15 +571,27 @@ void TestCatalogue::appListOrderIsListsBefore()
     }
 }
 
-void TestCatalogue::appListIsTheStreamedList_data()
+namespace {
+
+// A folder with or without its subfolders, and with or without a writer holding the write
+// lock: then the list's passes and reads cannot start on one snapshot on several
+// connections, and all of it runs on one, one after the other.
+void AddFolderAndWriterRows()
 {
-    // A list long enough to be read in shares; with a writer at work, in one.
     QTest::addColumn<bool>("includeSubfolders");
     QTest::addColumn<bool>("writerAtWork");
     QTest::newRow("folder") << false << false;
-    QTest::newRow("subfolders") << true << false;
+    QTest::newRow("with subfolders") << true << false;
     QTest::newRow("folder, writer at work") << false << true;
-    QTest::newRow("subfolders, writer at work") << true << true;
+    QTest::newRow("with subfolders, writer at work") << true << true;
+}
+
+} // namespace
+
+void TestCatalogue::appListIsTheStreamedList_data()
+{
+    // A list long enough to be read in shares.
+    AddFolderAndWriterRows();
 }
 
 void TestCatalogue::appListIsTheStreamedList()
@@ -674,14 +686,7 @@ void TestCatalogue::appListIsTheStreamedList()
 
 void TestCatalogue::listedPresenceIsRefreshedPresence_data()
 {
-    // With a writer at work, the list's two passes run one after the other on one connection;
-    // else side by side on two, which read one snapshot.
-    QTest::addColumn<bool>("includeSubfolders");
-    QTest::addColumn<bool>("writerAtWork");
-    QTest::newRow("folder") << false << false;
-    QTest::newRow("with subfolders") << true << false;
-    QTest::newRow("folder, writer at work") << false << true;
-    QTest::newRow("with subfolders, writer at work") << true << true;
+    AddFolderAndWriterRows();
 }
 
 void TestCatalogue::listedPresenceIsRefreshedPresence()

@@ -987,6 +987,31 @@ constexpr size_t ListRunRows = 256;
 // Runs handed in and not yet handed on, at most: memory stays flat however long the list.
 constexpr size_t ListRunsInFlight = 8;
 
+// Gives rows their store details. These belong to the package, and the rows of a package
+// mostly come together: each run of them is looked up once.
+class StoreDetailsOfRuns
+{
+public:
+    explicit StoreDetailsOfRuns(StoreFieldsSource *play) : m_play(play) {}
+
+    void Fill(AppRow &app)
+    {
+        if (!m_play)
+            return;
+        if (!m_store || m_store->PackageName != app.PackageName) {
+            m_store.emplace();
+            // A copy, not a share of the row's text, which a reader may fill anew for the next row.
+            m_store->PackageName = QStringView(app.PackageName).toString();
+            m_play->FillStoreFields(m_store->PackageName, *m_store);
+        }
+        CopyStoreFields(*m_store, app);
+    }
+
+private:
+    StoreFieldsSource *m_play;
+    std::optional<AppRow> m_store;
+};
+
 // Reads the rows of runs on one connection of the list's snapshot.
 class ListRunReader
 {
@@ -994,7 +1019,7 @@ public:
     ListRunReader(Sqlite::Connection &conn, const StatusBook &book, const Catalogue::ListPrint &print,
                   StoreFieldsSource *play)
         : m_st(conn.Prepare(QStringLiteral("SELECT %1 FROM Apps WHERE Id = ?").arg(QLatin1String(AppListColumns)))),
-          m_book(book), m_print(print), m_play(play)
+          m_book(book), m_print(print), m_stores(play)
     {
     }
 
@@ -1011,15 +1036,7 @@ public:
             ReadListedRow(m_st, app, m_scratch);
             m_st.Reset();
             m_book.Decide(app, entry.Id, m_lookup);
-            // Store details belong to the package: the rows of a package mostly come together.
-            if (m_play) {
-                if (!m_store || m_store->PackageName != app.PackageName) {
-                    m_store.emplace();
-                    m_store->PackageName = QStringView(app.PackageName).toString();
-                    m_play->FillStoreFields(m_store->PackageName, *m_store);
-                }
-                CopyStoreFields(*m_store, app);
-            }
+            m_stores.Fill(app);
             app.RowNo = entry.RowNo;
             if (m_print)
                 m_print(app, run.Printed);
@@ -1030,9 +1047,8 @@ private:
     Sqlite::Statement m_st;
     const StatusBook &m_book;
     const Catalogue::ListPrint &m_print;
-    StoreFieldsSource *m_play;
+    StoreDetailsOfRuns m_stores;
     StatusBook::Lookup m_lookup;
-    std::optional<AppRow> m_store;
     AppRow m_row;
     QString m_scratch;
 };
@@ -1241,25 +1257,15 @@ AppRows Catalogue::GetAppList(const FolderOptions &options)
         ReadListShareRows(m_conn, scope, parameters, folderText, shares.front(), places);
         SortListShareKeys(shares.front(), places);
     }
-    // Store details belong to the package: the rows of a package mostly come together. They
-    // are looked up on this thread's connection, each share's as soon as it is read, while
-    // the others are still read. Places of rows outside the collection take them too, and
-    // are dropped.
+    // Store details are looked up on this thread's connection, each share's as soon as it
+    // is read, while the others are still read. Places of rows outside the collection take
+    // them too, and are dropped.
     for (ListShare &share : shares) {
         if (alongside)
             share.Read.get_future().get();
-        AppRow store;
-        bool haveStore = false;
-        for (qsizetype i = share.Offset; i < share.Offset + share.Count; ++i) {
-            AppRow &app = places[i];
-            if (!haveStore || store.PackageName != app.PackageName) {
-                store = AppRow();
-                store.PackageName = app.PackageName;
-                FillStoreFields(store);
-                haveStore = true;
-            }
-            CopyStoreFields(store, app);
-        }
+        StoreDetailsOfRuns stores(m_play);
+        for (qsizetype i = share.Offset; i < share.Offset + share.Count; ++i)
+            stores.Fill(places[i]);
     }
     readers.Wait();
     // Each share's keys came sorted: they are merged.
@@ -1692,12 +1698,6 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
     if (!run->Entries.empty())
         queue.Hand(std::move(run), here ? &*here : nullptr);
     queue.Finish();
-}
-
-void Catalogue::FillStoreFields(AppRow &app)
-{
-    if (m_play)
-        m_play->FillStoreFields(app.PackageName, app);
 }
 
 bool Catalogue::IsFolderUnchanged(const FolderOptions &options)

@@ -253,8 +253,6 @@ private:
     // "+FilePath", the latter keeps the planner off the path index).
     static QString FolderScope(const QString &column, bool includeSubfolders);
     static void BindFolderScope(Sqlite::Statement &st, const FolderOptions &options);
-    // The seam for the store details of a listed package.
-    void FillStoreFields(AppRow &app);
     // The first pass of a list: the statuses of the rows in scope and, with Presence::Listed,
     // the rows whose presence differs from their stored flag.
     struct ListPresence
