@@ -5,6 +5,7 @@
 
 #include "catalogue/compiled_table.h"
 #include "catalogue/compiled_xml.h"
+#include "icon_drawing.h"
 
 #include <QImage>
 

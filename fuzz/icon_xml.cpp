@@ -5,6 +5,7 @@
 #include "fuzz_app.h"
 
 #include "catalogue/icon_xml.h"
+#include "icon_drawing.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -2,6 +2,7 @@
 #include "fuzz_app.h"
 
 #include "common/image_type.h"
+#include "image_codecs.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Fails on a loop of #include "..." among the files of src/, or on an include
-that goes up a layer (core < cli, core < app; in app: common < dialogs < main window).
+that goes up a layer (core < cli, core < pictures < app; in app: common < dialogs < main window).
 
 A header and its source are one unit for the loop check: when a.cpp includes
 b.h and b.cpp includes a.h, the two units call each other, which is a loop too.
@@ -20,6 +20,8 @@ def layer(rel):
         return 0, 'core'
     if parts[0] == 'cli':
         return 1, 'cli'
+    if parts[0] == 'pictures':
+        return 1, 'pictures'
     if parts[0] == 'app':
         sub = parts[1] if len(parts) > 2 else ''
         if sub == 'common':
@@ -35,9 +37,11 @@ def layer(rel):
 
 
 def same_front_end(a, b):
-    # cli and app sit side by side on the core: neither may include the other.
+    # cli and app sit side by side on the core: neither may include the other. The picture
+    # library sits on the core too, and only the desktop program includes it: the core and
+    # the command-line tool load it.
     fa, fb = a.split('/')[0], b.split('/')[0]
-    return fa == fb or fb == 'core'
+    return fa == fb or fb == 'core' or (fa, fb) == ('app', 'pictures')
 
 
 def main():
@@ -45,7 +49,8 @@ def main():
     root = os.path.normpath(root)
     # Where a quoted include is looked for, as the build sets it up: the folder of the
     # including file, then its target's own folder, then the core's.
-    search = {'core': ['core'], 'cli': ['cli', 'core'], 'app': ['app', 'core']}
+    search = {'core': ['core'], 'cli': ['cli', 'core'], 'pictures': ['pictures', 'core'],
+              'app': ['app', 'pictures', 'core']}
     files = []
     for folder, _, names in os.walk(root):
         for name in names:

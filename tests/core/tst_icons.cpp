@@ -4,6 +4,9 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/scan_worker.h"
 #include "common/sqlite_db.h"
+#include "icon_drawing.h"
+#include "image_codecs.h"
+#include "image_scaling.h"
 
 #include "fixtures/apk_builder.h"
 #include "fixtures/bound_query.h"
@@ -438,13 +441,13 @@ void TestIcons::upgradeAddsIcon32Column()
         QCOMPARE(after[0][ColHash].toString(), Md5Hex(icon));
         QCOMPARE(after[0][ColDate], dateBefore.value(0));
 
-        QCOMPARE(icons->LoadIcon16(Pkg).size(), QSize(16, 8));
-        QCOMPARE(icons->LoadIcon32(Pkg).size(), QSize(32, 16));
+        QCOMPARE(DecodeImage(icons->LoadIcon16(Pkg)).size(), QSize(16, 8));
+        QCOMPARE(DecodeImage(icons->LoadIcon32(Pkg)).size(), QSize(32, 16));
     }
     // The copy made on first use is kept, also for the next start.
     auto icons = fx.Open();
     QCOMPARE(BmpSize(Rows(fx.DbFile(), Pkg).value(0).value(ColIcon32).toByteArray()), QSize(32, 16));
-    QCOMPARE(icons->LoadIcon32(Pkg).size(), QSize(32, 16));
+    QCOMPARE(DecodeImage(icons->LoadIcon32(Pkg)).size(), QSize(32, 16));
 }
 
 void TestIcons::storeIcon_data()
@@ -502,9 +505,9 @@ void TestIcons::storeIcon()
     QVERIFY(!row[ColDate].toString().isEmpty());
 
     QVERIFY(icons->HasIcon(Pkg));
-    QCOMPARE(icons->LoadIcon16(Pkg).size(), size16);
-    QCOMPARE(icons->LoadIcon32(Pkg).size(), size32);
-    QCOMPARE(icons->LoadIcon(Pkg, false, 0, 0).size(), size);
+    QCOMPARE(DecodeImage(icons->LoadIcon16(Pkg)).size(), size16);
+    QCOMPARE(DecodeImage(icons->LoadIcon32(Pkg)).size(), size32);
+    QCOMPARE(DecodeToFit(icons->LoadIcon(Pkg), false, 0, 0).size(), size);
 }
 
 void TestIcons::storeAgainReplacesRow()
@@ -576,7 +579,7 @@ void TestIcons::copiesKeepTransparency()
     if (filledOnFirstUse)
         Connect(fx.DbFile())->Exec(QStringLiteral("UPDATE Icons SET Icon32x32 = NULL"));
     for (int load = 1; load <= 2; ++load) {
-        for (const QImage &image : {icons->LoadIcon16(Pkg), icons->LoadIcon32(Pkg)}) {
+        for (const QImage &image : {DecodeImage(icons->LoadIcon16(Pkg)), DecodeImage(icons->LoadIcon32(Pkg))}) {
             const int w = image.width() - 1;
             const int h = image.height() - 1;
             QVERIFY(image.hasAlphaChannel());
@@ -617,7 +620,7 @@ void TestIcons::loadIconFitsBox()
     Fixture fx;
     auto icons = fx.Open();
     icons->StoreIcon(Pkg, Png(size.width(), size.height()));
-    QCOMPARE(icons->LoadIcon(Pkg, force, 90, 90).size(), expected);
+    QCOMPARE(DecodeToFit(icons->LoadIcon(Pkg), force, 90, 90).size(), expected);
 }
 
 void TestIcons::unknownPackageGivesNullImages()
@@ -626,10 +629,10 @@ void TestIcons::unknownPackageGivesNullImages()
     auto icons = fx.Open();
     icons->StoreIcon(Pkg, Png(48, 48));
     const QString unknown = QStringLiteral("com.example.unknown");
-    QVERIFY(icons->LoadIcon16(unknown).isNull());
-    QVERIFY(icons->LoadIcon32(unknown).isNull());
-    QVERIFY(icons->LoadIcon(unknown, false, 90, 90).isNull());
-    QVERIFY(icons->LoadIcon(unknown, true, 90, 90).isNull());
+    QVERIFY(DecodeImage(icons->LoadIcon16(unknown)).isNull());
+    QVERIFY(DecodeImage(icons->LoadIcon32(unknown)).isNull());
+    QVERIFY(DecodeToFit(icons->LoadIcon(unknown), false, 90, 90).isNull());
+    QVERIFY(DecodeToFit(icons->LoadIcon(unknown), true, 90, 90).isNull());
 }
 
 void TestIcons::storeIconFromApk_data()
@@ -925,7 +928,7 @@ void TestIcons::scanDrawsXmlIcons()
     QCOMPARE(catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps")).toLongLong(), 3);
     QVERIFY(!icons->HasIcon(broken));
     QVERIFY(icons->HasIcon(png));
-    const QImage drawn = icons->LoadIcon(vector, false, 0, 0);
+    const QImage drawn = DecodeToFit(icons->LoadIcon(vector), false, 0, 0);
     QCOMPARE(drawn.size(), QSize(IconStore::DrawnIconSize, IconStore::DrawnIconSize));
     const QString failure = ProbeFailure(drawn, {{{0.5, 0.25}, QColor(255, 0, 255)}, {{0.75, 0.75}, QColor(0, 0, 0, 0)}}, 8);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -988,7 +991,7 @@ void TestIcons::xmlTreesReadTogetherOrAlone()
     icons->SetChoiceReport([&](const QString &, const QString &choice) { choices << choice; });
     catalogue.StoreBadging(apk, RunBadging(AaptPath(), apk), std::nullopt, AaptTool{aapt, 60, {}, {}});
     QCOMPARE(choices, QStringList{QStringLiteral("res/mipmap-anydpi-v26/ic_launcher.xml: drawn from its XML")});
-    const QImage drawn = icons->LoadIcon(Pkg, false, 0, 0);
+    const QImage drawn = DecodeToFit(icons->LoadIcon(Pkg), false, 0, 0);
     const QString failure = ProbeFailure(drawn, {{{0.5, 0.5}, QColor(255, 0, 0)}, {{0.1, 0.1}, QColor(0, 0, 255)}}, 8);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
@@ -1146,7 +1149,7 @@ void TestIcons::bundleIconFromDensitySplit()
     worker->start();
     QVERIFY(QTest::qWaitFor([&] { return ended && worker.isNull(); }, 120000));
 
-    const QImage icon = icons->LoadIcon(Pkg, false, 0, 0);
+    const QImage icon = DecodeToFit(icons->LoadIcon(Pkg), false, 0, 0);
     QCOMPARE(icon.size(), QSize(144, 144));
     QCOMPARE(icon.pixelColor(72, 72), QColor(Qt::green));
     QCOMPARE(choices.size(), 1);
@@ -1199,7 +1202,7 @@ void TestIcons::realPackages()
     const QStringList lines = RunBadging(AaptPath(), apk);
     catalogue.StoreBadging(apk, lines, std::nullopt, AaptTool{AaptPath(), 60, {}, {}});
     const QString package = ParseBadgingLines(lines).PackageName.value_or(QString());
-    const QImage icon = icons->LoadIcon(package, false, 0, 0);
+    const QImage icon = DecodeToFit(icons->LoadIcon(package), false, 0, 0);
     QCOMPARE(icon.size(), size);
     const QString failure = ProbeFailure(icon, probes, 8);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -1258,7 +1261,7 @@ void TestIcons::hugeLayerListEndsTheScan()
     QCOMPARE(failed, QStringList());
     QCOMPARE(catalogue.connection().QueryValue(QStringLiteral("SELECT COUNT(1) FROM Apps WHERE PackageName = '%1'")
                                                    .arg(Pkg)).toLongLong(), 1);
-    const QImage icon = icons->LoadIcon(Pkg, false, 0, 0);
+    const QImage icon = DecodeToFit(icons->LoadIcon(Pkg), false, 0, 0);
     if (!withRaster) {
         QVERIFY(icon.isNull());
         return;

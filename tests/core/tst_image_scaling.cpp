@@ -1,4 +1,4 @@
-#include "common/image_scaling.h"
+#include "image_scaling.h"
 
 #include <QColor>
 #include <QTest>

@@ -1,5 +1,6 @@
 #include "fixtures/image_bytes.h"
 #include "common/image_type.h"
+#include "image_codecs.h"
 
 #include <QBuffer>
 #include <QTest>

@@ -10,6 +10,7 @@
 #include "fixtures/fake_tool.h"
 
 #include "common/errors.h"
+#include "image_codecs.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -584,10 +585,10 @@ void TestScan::scanOfRealPackages()
     QCOMPARE(fives, QStringList({QStringLiteral("Duplicate"), QStringLiteral("Latest")}));
     QCOMPARE(status.value(QStringLiteral("none.apk")), QStringLiteral("Latest"));
     for (const int pixels : {16, 32}) {
-        const QHash<QString, QImage> icons = fx.icons.LoadListIcons(packages, pixels);
-        QCOMPARE(icons.value(QStringLiteral("com.p")).size(), QSize(pixels, pixels));
-        QCOMPARE(icons.value(QStringLiteral("com.jpeg")).size(), QSize(pixels, pixels / 2));
-        QCOMPARE(icons.value(QStringLiteral("com.xml")).size(), QSize(pixels, pixels));
+        const QHash<QString, QByteArray> icons = fx.icons.LoadListIcons(packages, pixels);
+        QCOMPARE(DecodeImage(icons.value(QStringLiteral("com.p"))).size(), QSize(pixels, pixels));
+        QCOMPARE(DecodeImage(icons.value(QStringLiteral("com.jpeg"))).size(), QSize(pixels, pixels / 2));
+        QCOMPARE(DecodeImage(icons.value(QStringLiteral("com.xml"))).size(), QSize(pixels, pixels));
         QVERIFY(!icons.contains(QStringLiteral("com.none")));
     }
     Q_UNUSED(p5a);

@@ -7,6 +7,7 @@
 #include "fixtures/store_server.h"
 #include "store/store_details.h"
 #include "common/image_type.h"
+#include "image_codecs.h"
 #include "store/screenshot_cache.h"
 
 #include <QBuffer>

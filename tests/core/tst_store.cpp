@@ -1,5 +1,6 @@
 #include "catalogue/app_columns.h"
 #include "catalogue/icon_store.h"
+#include "image_scaling.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/bound_query.h"
 #include "fixtures/mute_server.h"
@@ -305,7 +306,7 @@ void TestStore::fetchRunOverThreePackages()
     QCOMPARE(fx.play.LoadScreenshotLinks(QStringLiteral("com.new")), page.screenshots.mid(0, 2));
 
     QVERIFY(fx.icons.HasIcon(QStringLiteral("com.new")));
-    QCOMPARE(fx.icons.LoadIcon(QStringLiteral("com.new"), false, 0, 0).size(), QSize(64, 64));
+    QCOMPARE(DecodeToFit(fx.icons.LoadIcon(QStringLiteral("com.new")), false, 0, 0).size(), QSize(64, 64));
     QVERIFY(server.Requests().contains(QStringLiteral("/img/icon.png")));
 }
 
@@ -434,7 +435,7 @@ void TestStore::packageWithIconGetsNoDownload()
     QVERIFY(fx.Fetch(server, {QStringLiteral("com.hasicon")}));
     QCOMPARE(fx.Rows(QStringLiteral("com.hasicon")), qint64(1));
     QVERIFY(!server.Requests().contains(QStringLiteral("/img/unused.png")));
-    QCOMPARE(fx.icons.LoadIcon(QStringLiteral("com.hasicon"), false, 0, 0).size(), QSize(48, 48));
+    QCOMPARE(DecodeToFit(fx.icons.LoadIcon(QStringLiteral("com.hasicon")), false, 0, 0).size(), QSize(48, 48));
 }
 
 void TestStore::cancelStopsThePackageInHand()

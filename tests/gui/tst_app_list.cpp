@@ -3,6 +3,7 @@
 #include "common/palette_colors.h"
 #include "mainwindow/app_list_view.h"
 #include "catalogue/icon_store.h"
+#include "image_codecs.h"
 #include "settings/settings.h"
 
 #include <QBuffer>
@@ -103,14 +104,14 @@ struct FixedIcons : ListIconSource
     QHash<QString, QImage> icons;
     QList<int> sizesAsked;
     QStringList packagesAsked;
-    QHash<QString, QImage> LoadListIcons(const QStringList &packageNames, int pixels) override
+    QHash<QString, QByteArray> LoadListIcons(const QStringList &packageNames, int pixels) override
     {
         sizesAsked << pixels;
         packagesAsked << packageNames;
-        QHash<QString, QImage> found;
+        QHash<QString, QByteArray> found;
         for (const QString &name : packageNames)
             if (icons.contains(name))
-                found.insert(name, icons.value(name));
+                found.insert(name, EncodeImage(icons.value(name), "BMP"));
         return found;
     }
 };

@@ -8,6 +8,7 @@
 #include "common/prompt.h"
 #include "details/description_view.h"
 #include "details/qr_code.h"
+#include "image_scaling.h"
 #include "common/window_position.h"
 #include "settings/settings.h"
 #include "store/store_details.h"
@@ -387,7 +388,7 @@ void DetailsWindow::FillControls()
     Guarded(this, [&] {
         description = DecodeHtmlEntities(m_play.GetStoreInfoDescription(m_app.PackageName));
         maker = m_play.GetStoreMaker(m_app.PackageName);
-        icon = m_icons.LoadIcon(m_app.PackageName, false, IconFitSize, IconFitSize);
+        icon = DecodeToFit(m_icons.LoadIcon(m_app.PackageName), false, IconFitSize, IconFitSize);
     });
     m_editAppPlayDeveloper->setText(maker.Developer);
     m_editAppPlayUpdated->setText(maker.Updated > 0 ? QLocale().toString(QDateTime::fromSecsSinceEpoch(maker.Updated).date(),

@@ -1,6 +1,7 @@
 #include "mainwindow/app_list_model.h"
 
 #include "common/palette_colors.h"
+#include "image_codecs.h"
 
 #include <QBrush>
 #include <QCoreApplication>
@@ -98,7 +99,7 @@ QImage AppListModel::IconOf(const QString &packageName) const
         return *known;
     QImage icon;
     try {
-        icon = m_iconSource->LoadListIcons({packageName}, m_iconSize).value(packageName);
+        icon = DecodeImage(m_iconSource->LoadListIcons({packageName}, m_iconSize).value(packageName));
     } catch (...) {
         // Asked while a row is drawn, where nothing may throw: an icon that
         // cannot be read is not shown (and not asked for again until a refill).

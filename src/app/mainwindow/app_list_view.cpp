@@ -2,7 +2,7 @@
 
 #include "common/palette_colors.h"
 
-#include "common/image_scaling.h"
+#include "image_scaling.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -6,15 +6,13 @@
 #include "catalogue/compiled_xml.h"
 #include "common/errors.h"
 #include "common/hashing.h"
-#include "common/image_scaling.h"
 #include "common/image_type.h"
+#include "common/picture_work.h"
 #include "common/tool_runner.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QDir>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -399,22 +397,22 @@ PreparedIcon IconStore::ChooseIcon(const QString &apkFile, const IconChoice &cho
     ApkDrawableSource source(apk, apkFile, aapt, *this);
     const QByteArray located = apk.Read(choice.Location, MaxIconEntrySize);
     QString because; // why a raster is looked for
-    QImage drawn;
+    QByteArray drawn; // PNG
     QString leftOut;
     if (IsCompiledXml(located)) {
         // Beyond its budget, or cancelled, the drawing gives nothing and a raster is looked for.
-        drawn = DrawXmlIcon(choice.Location, source, DrawnIconSize, aapt.Cancel, {}, &leftOut);
-        if (!drawn.isNull() && leftOut.isEmpty()
-            && take(EncodeImage(drawn, "PNG"), QStringLiteral("%1: drawn from its XML").arg(choice.Location)))
+        drawn = Pictures().DrawnXmlIcon(choice.Location, source, DrawnIconSize, aapt.Cancel, {}, &leftOut);
+        if (!drawn.isEmpty() && leftOut.isEmpty()
+            && take(QByteArray(drawn), QStringLiteral("%1: drawn from its XML").arg(choice.Location)))
             return icon;
-        because = drawn.isNull() ? QStringLiteral("its XML cannot be drawn")
-                                 : QStringLiteral("its XML is drawn without %1").arg(leftOut);
+        because = drawn.isEmpty() ? QStringLiteral("its XML cannot be drawn")
+                                  : QStringLiteral("its XML is drawn without %1").arg(leftOut);
     } else {
         because = located.isEmpty() ? QStringLiteral("it is missing from the archive")
                                     : QStringLiteral("it is no image");
     }
     // A drawing that left something out gives way only to a raster sharp enough to replace it.
-    const int minSide = drawn.isNull() ? 1 : 96;
+    const int minSide = drawn.isEmpty() ? 1 : 96;
     const auto tryRasters = [&](const ApkArchive &archive, const QList<RasterCandidate> &candidates,
                                 const QString &where) {
         for (const RasterCandidate &c : candidates) {
@@ -423,8 +421,7 @@ PreparedIcon IconStore::ChooseIcon(const QString &apkFile, const IconChoice &cho
             QByteArray bytes = archive.Read(c.Entry, MaxIconEntrySize);
             if (DetectImageType(bytes) == ImageTypeNone)
                 continue;
-            QBuffer buffer(&bytes);
-            const QSize size = QImageReader(&buffer).size();
+            const QSize size = Pictures().HeaderSize(bytes);
             if (size.isValid() && std::min(size.width(), size.height()) < minSide)
                 continue;
             if (take(std::move(bytes), QStringLiteral("%1%2: densest raster of the same resource (%3), as %4 (%5)")
@@ -453,8 +450,8 @@ PreparedIcon IconStore::ChooseIcon(const QString &apkFile, const IconChoice &cho
             // A bundle that can no longer be read keeps the base's own choice.
         }
     }
-    if (!drawn.isNull()
-        && take(EncodeImage(drawn, "PNG"), QStringLiteral("%1: drawn without %2, as no raster of at least %3 pixels exists")
+    if (!drawn.isEmpty()
+        && take(std::move(drawn), QStringLiteral("%1: drawn without %2, as no raster of at least %3 pixels exists")
                                                .arg(choice.Location, leftOut).arg(minSide)))
         return icon;
     return none(QStringLiteral("no icon: %1 gives no picture, as %2, and no raster of it exists")
@@ -532,17 +529,17 @@ std::optional<EncodedIcon> IconStore::EncodeIcon(QByteArray bytes)
 {
     if (DetectImageType(bytes) == ImageTypeNone)
         return std::nullopt;
-    // Trims a JPEG to its end marker; the trimmed bytes are what is kept.
-    const QImage image = LoadImageAsBitmap(bytes);
-    const QImage small = ScaleBitmapToFit(16, 16, image);
-    const QImage large = ScaleBitmapToFit(32, 32, image);
-    if (small.isNull() || large.isNull())
+    // A JPEG is trimmed to its end marker; the trimmed bytes are what is kept.
+    if (DetectImageType(bytes) == ImageTypeJpeg)
+        TrimAfterJpegEnd(bytes);
+    QList<QByteArray> bitmaps = Pictures().Fitted(bytes, {QSize(16, 16), QSize(32, 32)}, "BMP");
+    if (bitmaps.size() != 2)
         return std::nullopt; // undecodable, or refused as too large to decode
     EncodedIcon icon;
     icon.Hash = HashText(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
     icon.Bytes = std::move(bytes);
-    icon.Small = EncodeImage(small, "BMP");
-    icon.Large = EncodeImage(large, "BMP");
+    icon.Small = std::move(bitmaps[0]);
+    icon.Large = std::move(bitmaps[1]);
     return icon;
 }
 
@@ -582,32 +579,32 @@ void IconStore::WriteIcon(const QString &packageName, const EncodedIcon &icon)
     tx.Commit();
 }
 
-QImage IconStore::LoadIcon16(const QString &packageName)
+QByteArray IconStore::LoadIcon16(const QString &packageName)
 {
     // Runs once per row of the app list, so the statement is prepared once.
     Sqlite::CachedStatement st(m_conn, QStringLiteral("SELECT Icon16x16 FROM Icons WHERE PackageName = ?"));
     st->Bind(1, packageName);
-    return st->Step() ? DecodeImage(st->Blob(0)) : QImage();
+    return st->Step() ? st->Blob(0) : QByteArray();
 }
 
-QHash<QString, QImage> IconStore::LoadListIcons(const QStringList &packageNames, int pixels)
+QHash<QString, QByteArray> IconStore::LoadListIcons(const QStringList &packageNames, int pixels)
 {
-    QHash<QString, QImage> icons;
+    QHash<QString, QByteArray> icons;
     // A statement outside a transaction takes and drops the file's locks for every package.
     Sqlite::ReadTransaction read(m_conn);
     for (const QString &name : packageNames) {
         if (icons.contains(name))
             continue;
-        // A null image for a package without an icon: no separate presence query.
-        QImage icon = pixels <= 16 ? LoadIcon16(name) : LoadIcon32(name);
-        if (!icon.isNull())
+        // Empty for a package without an icon: no separate presence query.
+        QByteArray icon = pixels <= 16 ? LoadIcon16(name) : LoadIcon32(name);
+        if (!icon.isEmpty())
             icons.insert(name, std::move(icon));
     }
     read.End();
     return icons;
 }
 
-QImage IconStore::LoadIcon32(const QString &packageName)
+QByteArray IconStore::LoadIcon32(const QString &packageName)
 {
     QByteArray icon32, icon;
     {
@@ -620,39 +617,25 @@ QImage IconStore::LoadIcon32(const QString &packageName)
         if (icon32.isEmpty())
             icon = st->Blob(1);
     }
-    if (!icon32.isEmpty())
-        return DecodeImage(icon32);
-    if (icon.isEmpty())
-        return {};
+    if (!icon32.isEmpty() || icon.isEmpty())
+        return icon32;
     // Rows written before the 32-pixel column existed get their copy on first use.
-    const QImage large = ScaleBitmapToFit(32, 32, LoadImageAsBitmap(icon));
-    if (large.isNull())
+    const QList<QByteArray> large = Pictures().Fitted(icon, {QSize(32, 32)}, "BMP");
+    if (large.isEmpty())
         return {};
     m_conn.CommitIfActive();
     Sqlite::Transaction tx(m_conn);
     Sqlite::Statement upd = m_conn.Prepare(QStringLiteral("UPDATE Icons SET Icon32x32 = ? WHERE PackageName = ?"));
-    const QByteArray bmp = EncodeImage(large, "BMP");
-    upd.Bind(1, bmp);
+    upd.Bind(1, large.first());
     upd.Bind(2, packageName);
     upd.Step();
     tx.Commit();
-    // The image as every later load gives it.
-    return DecodeImage(bmp);
+    return large.first();
 }
 
-QImage IconStore::LoadIcon(const QString &packageName, bool forceScale, int boxWidth, int boxHeight)
+QByteArray IconStore::LoadIcon(const QString &packageName)
 {
-    QByteArray icon;
-    {
-        Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT Icon, LENGTH(Icon) FROM Icons WHERE PackageName = ?"));
-        st.Bind(1, packageName);
-        if (!st.Step() || st.Int(1) <= 0)
-            return {};
-        icon = st.Blob(0);
-    }
-    QImage picture = LoadImageAsBitmap(icon);
-    if ((boxWidth > 0 || boxHeight > 0)
-        && (forceScale || boxWidth < picture.width() || boxHeight < picture.height()))
-        picture = ScaleBitmapToFit(boxWidth, boxHeight, picture);
-    return picture;
+    Sqlite::Statement st = m_conn.Prepare(QStringLiteral("SELECT Icon FROM Icons WHERE PackageName = ?"));
+    st.Bind(1, packageName);
+    return st.Step() ? st.Blob(0) : QByteArray();
 }

@@ -6,7 +6,6 @@
 #include "common/store_seams.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QMap>
 #include <QString>
 
@@ -91,12 +90,13 @@ public:
     std::shared_ptr<const ResourceTable> FrameworkResources(const AaptTool &aapt);
     // Stores an icon when the bytes hold a recognised, decodable image.
     void StoreIcon(const QString &packageName, QByteArray bytes) override;
-    // Null images when the package has no icon.
-    QImage LoadIcon16(const QString &packageName);
-    QImage LoadIcon32(const QString &packageName);
-    QImage LoadIcon(const QString &packageName, bool forceScale, int boxWidth, int boxHeight);
-    // Read in one transaction, each package's icon decoded once.
-    QHash<QString, QImage> LoadListIcons(const QStringList &packageNames, int pixels) override;
+    // The stored bitmaps of 16 and 32 pixels and the icon as it came; empty when the
+    // package has none. A row without its 32-pixel copy gets it now.
+    QByteArray LoadIcon16(const QString &packageName);
+    QByteArray LoadIcon32(const QString &packageName);
+    QByteArray LoadIcon(const QString &packageName);
+    // Read in one transaction.
+    QHash<QString, QByteArray> LoadListIcons(const QStringList &packageNames, int pixels) override;
 
 private:
     // StoreIcon; whether the bytes were stored.

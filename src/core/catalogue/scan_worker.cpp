@@ -7,7 +7,7 @@
 #include "catalogue/icon_store.h"
 #include "catalogue/unreadable_files.h"
 #include "common/errors.h"
-#include "common/image_type.h"
+#include "common/picture_work.h"
 #include "common/sqlite_db.h"
 
 #include <QDir>
@@ -133,6 +133,17 @@ void ScanWorker::Execute()
     if (!QFileInfo(m_folder).isDir())
         return;
     const FolderOptions scope{.Folder = m_folder, .IncludeSubfolders = m_recurse};
+    // The picture library, loaded while the folder is listed and compared, before it is known
+    // whether any icon is to be made: loaded later, it would hold up the starts of the first
+    // tools (every start copies the process's mappings, which the loading adds to), and a scan
+    // of an unchanged folder takes longer than the loading. Joined however the scan ends.
+    const std::jthread pictures([] {
+        try {
+            Pictures().LoadCodecs();
+        } catch (...) {
+            // The first icon tells what failed.
+        }
+    });
     // Listed while the databases open, which it does not need; waited for however the
     // opening ends.
     std::future<QList<ListedFile>> listing = std::async(std::launch::async, [this, &scope] {
@@ -295,18 +306,15 @@ void ScanWorker::Execute()
     startRuns();
     // Beside the scan, begun after the threads of the first runs (the loading of libraries
     // would hold them up) and joined however the scan ends: what a crashed scan left is
-    // removed, and what the first icon and the first signature would load is loaded while
-    // the first tools run.
+    // removed, and what the first signature would load is loaded while the first tools run.
     const bool scratchMade = m_scratch != nullptr;
     const bool reads = !changed.isEmpty();
     const std::jthread beside([scratchMade, reads] {
         try {
             if (!scratchMade)
                 BundleScratch::RemoveStale();
-            if (reads) {
-                LoadImageCodecs();
+            if (reads)
                 PrepareSignatureReading();
-            }
         } catch (...) {
             // Nothing here is needed: the next scan removes, the first read loads.
         }

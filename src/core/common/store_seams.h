@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -35,8 +34,9 @@ class ListIconSource
 {
 public:
     virtual ~ListIconSource() = default;
-    // The icon, fitted to 16 or 32 pixels, of each named package that has one.
-    virtual QHash<QString, QImage> LoadListIcons(const QStringList &packageNames, int pixels) = 0;
+    // The icon, fitted to 16 or 32 pixels, of each named package that has one, as the
+    // bitmap's bytes.
+    virtual QHash<QString, QByteArray> LoadListIcons(const QStringList &packageNames, int pixels) = 0;
 };
 
 // Where the store fetch puts the store's icon of a package without one.

@@ -1,8 +1,8 @@
 #include "store/screenshot_store.h"
 
 #include "common/file_utils.h"
-#include "common/image_scaling.h"
 #include "common/image_type.h"
+#include "common/picture_work.h"
 #include "common/line_breaks.h"
 #include "common/tool_runner.h"
 #include "store/store_details.h"
@@ -11,11 +11,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QTransform>
 
 #include <algorithm>
 #include <cerrno>
@@ -105,18 +103,14 @@ QByteArray RotateJpeg(const QByteArray &bytes, bool clockwise, const CancelCheck
         return {};
     const QByteArray rotated = result.read(HttpClient::MaxImageSize + 1);
     if (rotated.size() > HttpClient::MaxImageSize || DetectImageType(rotated) != ImageTypeJpeg
-        || DecodeImage(rotated).isNull())
+        || !Pictures().Decodes(rotated))
         return {};
     return rotated;
 }
 
 QByteArray RotatePicture(const QByteArray &bytes, bool clockwise)
 {
-    const QImage image = DecodeImage(bytes);
-    if (image.isNull())
-        return {};
-    // Qt's y axis points down, so a positive angle turns clockwise on screen.
-    return EncodeImage(image.transformed(QTransform().rotate(clockwise ? 90 : -90)), "PNG");
+    return Pictures().Turned(bytes, clockwise);
 }
 
 } // namespace
@@ -278,16 +272,11 @@ bool ScreenshotStore::MakeThumbnail(const QString &fileName)
             return false;
         id = st.Int(2);
     }
-    ResizeImageStream(bytes, ThumbSize, ThumbSize);
-    // A failed resize leaves the full image; that is no thumbnail.
-    const QImage fitted = DecodeImage(bytes);
-    if (fitted.isNull() || fitted.width() > ThumbSize || fitted.height() > ThumbSize)
-        return false;
-    const QByteArray thumb = EncodeImage(fitted, "JPEG");
+    const QList<QByteArray> thumb = Pictures().Fitted(bytes, {QSize(ThumbSize, ThumbSize)}, "JPEG");
     if (thumb.isEmpty())
         return false;
 
-    WriteBlob(QStringLiteral("ScreenshotThumb"), id, thumb);
+    WriteBlob(QStringLiteral("ScreenshotThumb"), id, thumb.first());
     return true;
 }
 
@@ -438,12 +427,9 @@ void ResizeImageStream(QByteArray &bytes, int width, int height)
 {
     if (width < 1 || height < 1)
         return;
-    const QImage fitted = ScaleBitmapToFit(width, height, DecodeImage(bytes));
-    if (fitted.isNull())
-        return;
-    const QByteArray bmp = EncodeImage(fitted, "BMP");
+    const QList<QByteArray> bmp = Pictures().Fitted(bytes, {QSize(width, height)}, "BMP");
     if (!bmp.isEmpty())
-        bytes = bmp;
+        bytes = bmp.first();
 }
 
 QString ScreenshotFileName(const QString &link)

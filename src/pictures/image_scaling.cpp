@@ -1,4 +1,6 @@
-#include "common/image_scaling.h"
+#include "image_scaling.h"
+
+#include "image_codecs.h"
 
 QImage ScaleBitmapToFit(int boxWidth, int boxHeight, const QImage &source)
 {
@@ -19,4 +21,13 @@ QImage ScaleBitmapToFit(int boxWidth, int boxHeight, const QImage &source)
     newH = qMax<qint64>(newH, 1);
     return source.convertToFormat(QImage::Format_ARGB32)
         .scaled(int(newW), int(newH), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage DecodeToFit(const QByteArray &bytes, bool forceScale, int boxWidth, int boxHeight)
+{
+    const QImage picture = DecodeImage(bytes);
+    if ((boxWidth > 0 || boxHeight > 0)
+        && (forceScale || boxWidth < picture.width() || boxHeight < picture.height()))
+        return ScaleBitmapToFit(boxWidth, boxHeight, picture);
+    return picture;
 }
