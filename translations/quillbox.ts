@@ -140,7 +140,7 @@
 <context>
     <name>AppListModel</name>
     <message>
-        <location filename="../src/app/mainwindow/app_list_model.cpp" line="+13"/>
+        <location filename="../src/app/mainwindow/app_list_model.cpp" line="+14"/>
         <source>APK Label: %1 %2</source>
         <translation type="unfinished"></translation>
     </message>
@@ -207,7 +207,7 @@
 <context>
     <name>DetailsWindow</name>
     <message>
-        <location filename="../src/app/details/details_window.cpp" line="+119"/>
+        <location filename="../src/app/details/details_window.cpp" line="+120"/>
         <source> (%1 Votes)</source>
         <translation type="unfinished"></translation>
     </message>
