@@ -304,41 +304,90 @@ int CompareAsText(QByteArrayView a, QByteArrayView b)
     return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseSensitive);
 }
 
-// Runs work(i) for every i below count on a few threads of its own while the caller
-// goes on; Wait() returns once every call is done. The calls must be independent of each
-// other: the stat() of many files, which waits on the system rather than the processor.
+// Runs work(i) for every i below a count on a few threads of its own while the caller
+// goes on, one piece of work after the other; Wait() returns once every call of the piece
+// is done. The calls must be independent of each other: the stat() of many files, which
+// waits on the system rather than the processor. The threads live as long as this: each
+// thread that ends hands its stack back to the system, which every processor running the
+// process then has to be told of.
 class InParallel
 {
 public:
     // Others doing the same at once share the threads out.
-    InParallel(qsizetype count, std::function<void(qsizetype)> work, int others = 1)
-        : m_count(count), m_work(std::move(work))
+    explicit InParallel(int others = 1)
     {
-        const qsizetype most = std::max(1u, std::min(4u, std::thread::hardware_concurrency()) / unsigned(others));
-        const qsizetype threads = std::clamp<qsizetype>(count / Run, 1, most);
-        for (qsizetype t = 0; t < threads; ++t)
-            m_threads.emplace_back([this] {
-                // Taken in runs, so that the threads seldom meet on the counter.
-                for (qsizetype start = m_next.fetch_add(Run); start < m_count; start = m_next.fetch_add(Run))
-                    for (qsizetype i = start; i < std::min(m_count, start + Run); ++i)
-                        m_work(i);
-            });
+        const unsigned most = std::max(1u, std::min(4u, std::thread::hardware_concurrency()) / unsigned(others));
+        for (unsigned t = 0; t < most; ++t)
+            m_threads.emplace_back([this] { Help(); });
     }
-    ~InParallel() { Wait(); }
-    InParallel(const InParallel &) = delete;
-    InParallel &operator=(const InParallel &) = delete;
-    void Wait()
+    ~InParallel()
     {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_all();
         for (std::thread &thread : m_threads)
             thread.join();
-        m_threads.clear();
+    }
+    InParallel(const InParallel &) = delete;
+    InParallel &operator=(const InParallel &) = delete;
+
+    // After the Wait() of the piece before.
+    void Start(qsizetype count, std::function<void(qsizetype)> work)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_count = count;
+            m_work = std::move(work);
+            m_next = 0;
+            m_busy = m_threads.size();
+            ++m_piece;
+        }
+        m_wake.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_busy == 0; });
     }
 
 private:
+    void Help()
+    {
+        quint64 done = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_ending || m_piece != done; });
+                if (m_ending)
+                    return;
+                done = m_piece;
+            }
+            // Taken in runs, so that the threads seldom meet on the counter.
+            for (qsizetype start = m_next.fetch_add(Run); start < m_count; start = m_next.fetch_add(Run))
+                for (qsizetype i = start; i < std::min(m_count, start + Run); ++i)
+                    m_work(i);
+            bool last = false;
+            {
+                const std::lock_guard lock(m_mutex);
+                last = --m_busy == 0;
+            }
+            if (last)
+                m_done.notify_one();
+        }
+    }
+
     static constexpr qsizetype Run = 64;
-    const qsizetype m_count;
-    const std::function<void(qsizetype)> m_work;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    qsizetype m_count = 0;
+    std::function<void(qsizetype)> m_work;
     std::atomic<qsizetype> m_next{0};
+    size_t m_busy = 0;
+    quint64 m_piece = 0;
+    bool m_ending = false;
     std::vector<std::thread> m_threads;
 };
 
@@ -1465,10 +1514,8 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
     {
         std::vector<PresenceRow> Rows;
         std::vector<int> Fds; // the folders open for its rows
-        std::unique_ptr<InParallel> Looking;
         ~Batch()
         {
-            Looking.reset();
             for (const int fd : Fds)
                 ::close(fd);
         }
@@ -1477,7 +1524,6 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
     std::unique_ptr<Batch> looking;
     // The rows of a batch in path order: the rows of one path are decided together.
     const auto settle = [&](Batch &batch) {
-        batch.Looking->Wait();
         std::vector<PresenceRow> &rows = batch.Rows;
         for (PresenceRow &row : rows)
             row.AtPlace = IsRowsFile(row.Seen, row.Size, row.Date);
@@ -1502,18 +1548,27 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
             first = end;
         }
     };
+    const qsizetype batchRows = PresenceBatch / range.Shares;
+    reading->Rows.reserve(size_t(batchRows));
+    // The files of a batch are looked at while the next is read; it is settled once the
+    // next is handed over. Made after the batches, so that it ends before they do.
+    InParallel helpers(range.Shares);
     const auto handOver = [&] {
-        if (looking)
-            settle(*looking);
+        std::unique_ptr<Batch> seen = std::move(looking);
+        if (seen)
+            helpers.Wait();
         looking = std::move(reading);
         reading = std::make_unique<Batch>();
+        reading->Rows.reserve(size_t(batchRows));
         folder.Fd = -2;
         Batch &batch = *looking;
-        batch.Looking = std::make_unique<InParallel>(qsizetype(batch.Rows.size()), [&batch](qsizetype i) {
+        helpers.Start(qsizetype(batch.Rows.size()), [&batch](qsizetype i) {
             PresenceRow &row = batch.Rows[size_t(i)];
             if (row.Fd != -1)
                 row.Seen = SeeFile(row.Fd, row.Name.constData());
-        }, range.Shares);
+        });
+        if (seen)
+            settle(*seen);
     };
     Sqlite::Statement st = conn.Prepare(
         QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath, FileName, FileSize, FileDate, FileExists "
@@ -1530,7 +1585,7 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
         QByteArray name = TextBytes(st.Utf8(5));
         // A batch ends between two paths, so that the rows of a path are looked at together.
         std::vector<PresenceRow> &rows = reading->Rows;
-        if (qsizetype(rows.size()) >= PresenceBatch / range.Shares && (folder.Number != before || name != rows.back().Name))
+        if (qsizetype(rows.size()) >= batchRows && (folder.Number != before || name != rows.back().Name))
             handOver();
         int fd = AT_FDCWD;
         if (folder.Bytes.endsWith('/')) {
@@ -1547,6 +1602,7 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
                                  TextBytes(st.Utf8(7)), st.Text(1), st.Text(2), qint32(st.Int(3))});
     }
     handOver();
+    helpers.Wait();
     settle(*looking);
     return changes;
 }
