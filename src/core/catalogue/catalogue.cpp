@@ -1264,32 +1264,60 @@ private:
     std::optional<AppRow> m_store;
 };
 
+// The lookup of the rows of a run: all its ids at once, the places it leaves bound to none.
+QString ListRunQuery()
+{
+    QString query = QStringLiteral("SELECT %1 FROM Apps WHERE Id IN (?").arg(QLatin1String(AppListColumns));
+    for (size_t i = 1; i < ListRunRows; ++i)
+        query += QLatin1String(", ?");
+    return query + QLatin1Char(')');
+}
+
 // Reads the rows of runs on one connection of the list's snapshot.
 class ListRunReader
 {
 public:
     ListRunReader(Sqlite::Connection &conn, const StatusBook &book, const Catalogue::ListPrint &print,
                   StoreFieldsSource *play)
-        : m_st(conn.Prepare(QStringLiteral("SELECT %1 FROM Apps WHERE Id = ?").arg(QLatin1String(AppListColumns)))),
-          m_book(book), m_print(print), m_stores(play)
+        : m_st(conn.Prepare(ListRunQuery())), m_book(book), m_print(print), m_stores(play)
     {
     }
 
     void Read(ListRun &run)
     {
-        if (!m_print)
-            run.Rows.reserve(run.Entries.size());
-        for (const ListRun::Entry &entry : run.Entries) {
-            m_st.Bind(1, entry.Id);
-            // The id was read from the same snapshot: its row is there.
-            if (!m_st.Step())
-                throw Sqlite::SqliteError(QStringLiteral("A listed row went missing during the list."));
-            AppRow &app = m_print ? m_row : run.Rows.emplace_back();
-            ReadListedRow(m_st, app, m_scratch);
-            m_st.Reset();
-            m_book.Decide(app, entry.Id, m_lookup);
+        const size_t count = run.Entries.size();
+        // The rows come in the order SQLite finds them: each goes to its place in the run.
+        m_places.clear();
+        for (size_t i = 0; i < count; ++i)
+            m_places.emplace_back(run.Entries[i].Id, i);
+        std::sort(m_places.begin(), m_places.end());
+        for (size_t i = 0; i < ListRunRows; ++i) {
+            if (i < count)
+                m_st.Bind(int(i + 1), m_places[i].first);
+            else
+                m_st.BindNull(int(i + 1));
+        }
+        std::vector<AppRow> &rows = m_print ? m_rows : run.Rows;
+        if (rows.size() < count)
+            rows.resize(count);
+        size_t found = 0;
+        while (m_st.Step()) {
+            const qint64 id = m_st.Int(0);
+            const auto place = std::lower_bound(m_places.cbegin(), m_places.cend(), std::pair{id, size_t(0)});
+            if (place == m_places.cend() || place->first != id)
+                continue;
+            ReadListedRow(m_st, rows[place->second], m_scratch);
+            ++found;
+        }
+        m_st.Reset();
+        // The ids were read from the same snapshot: their rows are there.
+        if (found != count)
+            throw Sqlite::SqliteError(QStringLiteral("A listed row went missing during the list."));
+        for (size_t i = 0; i < count; ++i) {
+            AppRow &app = rows[i];
+            m_book.Decide(app, run.Entries[i].Id, m_lookup);
             m_stores.Fill(app);
-            app.RowNo = entry.RowNo;
+            app.RowNo = run.Entries[i].RowNo;
             if (m_print)
                 m_print(app, run.Printed);
         }
@@ -1301,7 +1329,8 @@ private:
     const Catalogue::ListPrint &m_print;
     StoreDetailsOfRuns m_stores;
     StatusBook::Lookup m_lookup;
-    AppRow m_row;
+    std::vector<std::pair<qint64, size_t>> m_places; // id and place in the run, by id
+    std::vector<AppRow> m_rows;                      // a run's rows, when they are printed
     QString m_scratch;
 };
 
@@ -1317,7 +1346,7 @@ public:
     ListRun *Take()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_pending.empty() || m_closed; });
+        m_toRead.wait(lock, [this] { return !m_pending.empty() || m_closed; });
         if (m_pending.empty())
             return nullptr;
         ListRun *run = m_pending.front();
@@ -1330,7 +1359,7 @@ public:
             const std::lock_guard lock(m_mutex);
             run.Ready = true;
         }
-        m_changed.notify_all();
+        m_read.notify_one();
     }
     // Ends the readers' waits; runs not yet read stay unread.
     void Close()
@@ -1340,7 +1369,7 @@ public:
             m_closed = true;
             m_pending.clear();
         }
-        m_changed.notify_all();
+        m_toRead.notify_all();
     }
 
     // On the listing thread: an empty run to fill, and the run filled.
@@ -1369,7 +1398,7 @@ public:
             const std::lock_guard lock(m_mutex);
             m_pending.push_back(run.get());
         }
-        m_changed.notify_one();
+        m_toRead.notify_one();
         m_inOrder.push_back(std::move(run));
         HandOnReady(ListRunsInFlight);
     }
@@ -1385,7 +1414,7 @@ private:
                 std::unique_lock lock(m_mutex);
                 if (m_inOrder.size() <= most && !first.Ready)
                     return;
-                m_changed.wait(lock, [&] { return first.Ready; });
+                m_read.wait(lock, [&] { return first.Ready; });
             }
             if (first.Error)
                 std::rethrow_exception(first.Error);
@@ -1397,7 +1426,8 @@ private:
 
     const std::function<void(ListRun &)> m_handOn;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_toRead; // the readers wait for runs
+    std::condition_variable m_read;   // the listing thread waits for one read
     std::deque<ListRun *> m_pending;
     bool m_closed = false;
     // The listing thread's alone.
