@@ -747,6 +747,8 @@ void ShareTexts(AppRow &app, SharedTexts &shared)
 // A long list is read on up to this many threads, each with this many ids at least.
 constexpr int ListReaders = 4;
 constexpr qint64 RowsPerListReader = 4096;
+// The rows of a streamed list are read on up to this many: reading them is most of its work.
+constexpr int ListRunReaders = 6;
 
 // A listed row's place in the list's order: its label's natural key, its version code as
 // stored, and where it was read to.
@@ -1874,6 +1876,7 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
     // when they can all be made to start on one snapshot; otherwise all of it runs here, one
     // after the other.
     QList<PathRange> ranges;
+    int runReaders = 0;
     const auto howMany = [&] {
         const auto [first, last] = IdSpan(m_conn);
         const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -1882,7 +1885,8 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
         for (qsizetype i = 0; i < ranges.size(); ++i)
             shares.push_back(std::make_unique<FirstPassShare>());
         sorts = SortShares(first, last, readers);
-        return int(ranges.size()) + 2 * readers;
+        runReaders = int(std::clamp<qint64>((last - first) / RowsPerListReader, 1, std::min(ListRunReaders, hardware)));
+        return int(ranges.size()) + readers + runReaders;
     };
     SnapshotReaders threads(m_conn, howMany, [&](int index, Sqlite::Connection &conn) {
         if (index < ranges.size()) {
