@@ -1239,7 +1239,8 @@ namespace {
 
 constexpr size_t ListRunRows = 256;
 // Runs handed in and not yet handed on, at most: memory stays flat however long the list.
-constexpr size_t ListRunsInFlight = 8;
+// While the first of them in order is read, the readers go on with the rest.
+constexpr size_t ListRunsInFlight = 4 * ListRunReaders;
 
 // Gives rows their store details. These belong to the package, and the rows of a package
 // mostly come together: each run of them is looked up once.
