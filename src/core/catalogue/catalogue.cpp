@@ -311,19 +311,15 @@ public:
     explicit InParallel(int others = 1)
     {
         const unsigned most = std::max(1u, std::min(4u, std::thread::hardware_concurrency()) / unsigned(others));
-        for (unsigned t = 0; t < most; ++t)
-            m_threads.emplace_back([this] { Help(); });
-    }
-    ~InParallel()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_ending = true;
+        try {
+            for (unsigned t = 0; t < most; ++t)
+                m_threads.emplace_back([this] { Help(); });
+        } catch (...) {
+            End();
+            throw;
         }
-        m_wake.notify_all();
-        for (std::thread &thread : m_threads)
-            thread.join();
     }
+    ~InParallel() { End(); }
     InParallel(const InParallel &) = delete;
     InParallel &operator=(const InParallel &) = delete;
 
@@ -347,6 +343,16 @@ public:
     }
 
 private:
+    void End()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
     void Help()
     {
         quint64 done = 0;
@@ -1659,10 +1665,6 @@ QList<Catalogue::PathRange> Catalogue::SharesOfPaths(Sqlite::Connection &conn, c
     return ranges;
 }
 
-namespace {
-
-} // namespace
-
 Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, const FolderOptions &options,
                                                      StatusBook &book, const PathRange &range) const
 {
@@ -1958,8 +1960,9 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
         SortShareRows(st, options, sorts.front(), m_conn);
         presence = DecideListStatuses(m_conn, options, book, PathRange());
     }
-    for (SortShare &sort : sorts)
-        if (alongside)
+    // The sorted shares are merged while the first pass goes on.
+    if (alongside)
+        for (SortShare &sort : sorts)
             sort.Sorted.get_future().get();
     const std::vector<SortedId> sorted = MergeSortShares(sorts, m_conn);
     sorts.clear();
