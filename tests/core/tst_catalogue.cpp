@@ -527,8 +527,10 @@ void TestCatalogue::appListOrder()
 
 void TestCatalogue::appListOrderIsListsBefore()
 {
-    // SQL orders the list: by the rule of ListsBefore, and the statuses are those of
-    // DecideStatuses over the whole list, whatever order the rows were stored in.
+    // Both lists are in the order of ListsBefore, and their statuses are those of
+    // DecideStatuses over the whole list, whatever order the rows were stored in. The
+    // streamed list sorts shares of the ids apart: rows that tie by label and version code
+    // lie in different shares, their paths in an order where UTF-16 and UTF-8 differ.
     Fixture fx;
     auto db = fx.Open();
     const struct
@@ -538,36 +540,50 @@ void TestCatalogue::appListOrderIsListsBefore()
         int revision;
         const char *file;
     } rows[] = {
+        {"\xF0\x9F\x98\x80 Smile", "com.s", 2, "x\xF0\x9F\x98\x80.apk"},
+        {"Tie", "com.t", 1, "t\xEF\xBC\x81.apk"},
         {"App 10", "com.a", 10, "a.apk"},
+        {"zeta", "com.z", -3, "z1.apk"},
         {"app 9", "com.a", 10, "b.apk"},
         {"App 9", "com.a", 9, "c.apk"},
         {"\xC3\x89mile", "com.e", 1, "e.apk"},
         {"x99999999999999999999", "com.x", 1, "x1.apk"},
+        {"Tie", "com.t", 1, "t~.apk"},
         {"x0", "com.x", 1, "x0.apk"},
         {"a01", "com.n", 2, "n2.apk"},
         {"a1", "com.n", 2, "n1.apk"},
-        {"\xF0\x9F\x98\x80 Smile", "com.s", 2, "x\xF0\x9F\x98\x80.apk"},
-        {"\xF0\x9F\x98\x80 Smile", "com.s", 2, "x\xEF\xBC\x81.apk"},
-        {"zeta", "com.z", -3, "z1.apk"},
-        {"Zeta", "com.z", -3, "z2.apk"},
         {"9", "com.9", 0, "9.apk"},
         {"-", "com.m", 0, "m.apk"},
         {"~", "com.t", 0, "t.apk"},
+        {"Zeta", "com.z", -3, "z2.apk"},
+        {"tie", "com.t", 1, "t\xF0\x9F\x98\x80.apk"},
+        {"\xF0\x9F\x98\x80 Smile", "com.s", 2, "x\xEF\xBC\x81.apk"},
     };
     for (const auto &row : rows)
         InsertRow(*db, {QString::fromUtf8(row.package), row.revision, fx.apps + QString::fromUtf8(row.file), 10, QString(),
                         true, QString::fromUtf8(row.label)});
+    // Ids far apart, so that the rows of the table fall in several shares.
+    db->connection().Exec(QStringLiteral("UPDATE Apps SET Id = -Id"));
+    db->connection().Exec(QStringLiteral("UPDATE Apps SET Id = -Id * 5000"));
     const AppRows list = db->GetAppList({.Folder = fx.apps});
     AppRows expected = list;
     std::reverse(expected.begin(), expected.end());
     DecideStatuses(expected);
     std::sort(expected.begin(), expected.end(), ListsBefore);
+    AppRows streamed;
+    {
+        Catalogue reader(fx.tmp.path(), Catalogue::Presence::AsStored);
+        reader.ForEachListedApp({.Folder = fx.apps}, [&](const AppRow &app) { streamed << app; });
+    }
     QCOMPARE(list.size(), qsizetype(std::size(rows)));
+    QCOMPARE(streamed.size(), list.size());
     for (qsizetype i = 0; i < list.size(); ++i) {
-        QCOMPARE(list.at(i).RowNo, i + 1);
-        QCOMPARE(list.at(i).Id, expected.at(i).Id);
-        QCOMPARE(list.at(i).Status(), expected.at(i).Status());
-        QCOMPARE(list.at(i).Lines, expected.at(i).Lines);
+        for (const AppRow *app : {&list.at(i), &streamed.at(i)}) {
+            QCOMPARE(app->RowNo, i + 1);
+            QCOMPARE(app->Id, expected.at(i).Id);
+            QCOMPARE(app->Status(), expected.at(i).Status());
+            QCOMPARE(app->Lines, expected.at(i).Lines);
+        }
     }
 }
 
@@ -596,8 +612,8 @@ void TestCatalogue::appListIsTheStreamedList_data()
 
 void TestCatalogue::appListIsTheStreamedList()
 {
-    // GetAppList holds the rows of ForEachListedApp, field for field and in its order
-    // (which SQL sorts), whatever share of the ids or run of the list a row was read in,
+    // GetAppList holds the rows of ForEachListedApp, field for field and in its order,
+    // whatever share of the ids or run of the list a row was read in,
     // with the store details of its package.
     QFETCH(bool, includeSubfolders);
     QFETCH(bool, writerAtWork);

@@ -131,6 +131,7 @@ void StatusBook::Add(const QString &packageName, const QString &signer, qint32 r
 
 void StatusBook::Merge(const StatusBook &other, const std::function<bool(qint64 row, qint64 kept)> &keepsBefore)
 {
+    m_packages.reserve(m_packages.size() + other.m_packages.size());
     QList<QString> signers(other.m_signers.size());
     for (auto it = other.m_signers.cbegin(); it != other.m_signers.cend(); ++it)
         signers[it.value()] = it.key();
@@ -174,5 +175,10 @@ bool ListsBefore(const AppRow &a, const AppRow &b)
         return byLabel < 0;
     if (a.Revision != b.Revision)
         return a.Revision < b.Revision;
+    return ListsBeforeInTie(a, b);
+}
+
+bool ListsBeforeInTie(const AppRow &a, const AppRow &b)
+{
     return std::tie(a.FilePath, a.FileName, a.Id) < std::tie(b.FilePath, b.FileName, b.Id);
 }

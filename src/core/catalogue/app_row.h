@@ -113,6 +113,8 @@ public:
     StatusBook() = default;
     StatusBook(const StatusBook &) = delete;
     StatusBook &operator=(const StatusBook &) = delete;
+    // The first of the books that are merged into one is taken whole.
+    StatusBook &operator=(StatusBook &&) = default;
 
     // Adds a row by its package name, signer and version code under a token that names
     // it, unique in the list (an index, an id). keepsBefore(kept) tells whether the row
@@ -160,8 +162,11 @@ private:
 
 // The order of the app list: the label in natural order without case, then the version
 // code, then the path, so that every list of the same rows starts alike. The catalogue
-// reads its list in this order through SQL (NaturalSortKey, QString's order of paths).
+// sorts its lists by the labels' keys (NaturalSortKey) and the version codes, and the rows
+// that tie there by ListsBeforeInTie.
 bool ListsBefore(const AppRow &a, const AppRow &b);
+// ListsBefore of two rows whose labels and version codes tie: by path, name and id.
+bool ListsBeforeInTie(const AppRow &a, const AppRow &b);
 
 // The store fields of a package (every Play* field) from one record to another.
 void CopyStoreFields(const AppRow &from, AppRow &to);

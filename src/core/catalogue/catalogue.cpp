@@ -26,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <thread>
@@ -297,48 +298,96 @@ QByteArray TextBytes(QByteArrayView utf8)
     return QString::fromUtf8(utf8).toUtf8();
 }
 
-// QString's order of two stored texts (by UTF-16 code units: past U+FFFF it is not the
-// order of their UTF-8 bytes), for the ties of the list's order in SQL.
-int CompareAsText(QByteArrayView a, QByteArrayView b)
-{
-    return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseSensitive);
-}
-
-// Runs work(i) for every i below count on a few threads of its own while the caller
-// goes on; Wait() returns once every call is done. The calls must be independent of each
-// other: the stat() of many files, which waits on the system rather than the processor.
+// Runs work(i) for every i below a count on a few threads of its own while the caller
+// goes on, one piece of work after the other; Wait() returns once every call of the piece
+// is done. The calls must be independent of each other: the stat() of many files, which
+// waits on the system rather than the processor. The threads live as long as this: each
+// thread that ends hands its stack back to the system, which every processor running the
+// process then has to be told of.
 class InParallel
 {
 public:
     // Others doing the same at once share the threads out.
-    InParallel(qsizetype count, std::function<void(qsizetype)> work, int others = 1)
-        : m_count(count), m_work(std::move(work))
+    explicit InParallel(int others = 1)
     {
-        const qsizetype most = std::max(1u, std::min(4u, std::thread::hardware_concurrency()) / unsigned(others));
-        const qsizetype threads = std::clamp<qsizetype>(count / Run, 1, most);
-        for (qsizetype t = 0; t < threads; ++t)
-            m_threads.emplace_back([this] {
-                // Taken in runs, so that the threads seldom meet on the counter.
-                for (qsizetype start = m_next.fetch_add(Run); start < m_count; start = m_next.fetch_add(Run))
-                    for (qsizetype i = start; i < std::min(m_count, start + Run); ++i)
-                        m_work(i);
-            });
+        const unsigned most = std::max(1u, std::min(4u, std::thread::hardware_concurrency()) / unsigned(others));
+        try {
+            for (unsigned t = 0; t < most; ++t)
+                m_threads.emplace_back([this] { Help(); });
+        } catch (...) {
+            End();
+            throw;
+        }
     }
-    ~InParallel() { Wait(); }
+    ~InParallel() { End(); }
     InParallel(const InParallel &) = delete;
     InParallel &operator=(const InParallel &) = delete;
+
+    // After the Wait() of the piece before.
+    void Start(qsizetype count, std::function<void(qsizetype)> work)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_count = count;
+            m_work = std::move(work);
+            m_next = 0;
+            m_busy = m_threads.size();
+            ++m_piece;
+        }
+        m_wake.notify_all();
+    }
     void Wait()
     {
-        for (std::thread &thread : m_threads)
-            thread.join();
-        m_threads.clear();
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_busy == 0; });
     }
 
 private:
+    void End()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+    void Help()
+    {
+        quint64 done = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_ending || m_piece != done; });
+                if (m_ending)
+                    return;
+                done = m_piece;
+            }
+            // Taken in runs, so that the threads seldom meet on the counter.
+            for (qsizetype start = m_next.fetch_add(Run); start < m_count; start = m_next.fetch_add(Run))
+                for (qsizetype i = start; i < std::min(m_count, start + Run); ++i)
+                    m_work(i);
+            bool last = false;
+            {
+                const std::lock_guard lock(m_mutex);
+                last = --m_busy == 0;
+            }
+            if (last)
+                m_done.notify_one();
+        }
+    }
+
     static constexpr qsizetype Run = 64;
-    const qsizetype m_count;
-    const std::function<void(qsizetype)> m_work;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    qsizetype m_count = 0;
+    std::function<void(qsizetype)> m_work;
     std::atomic<qsizetype> m_next{0};
+    size_t m_busy = 0;
+    quint64 m_piece = 0;
+    bool m_ending = false;
     std::vector<std::thread> m_threads;
 };
 
@@ -352,12 +401,9 @@ Catalogue::Catalogue(const QString &folder, Presence presence)
     CheckSchema();
     m_presence = presence;
     // A command that only reads goes through the rows once or twice: a cache that holds
-    // the whole catalogue would only grow. The sort of a list spills beyond the cache too.
+    // the whole catalogue would only grow.
     ExecSql(presence == Presence::Listed ? QStringLiteral("PRAGMA cache_size=-8192;")
                                          : QStringLiteral("PRAGMA cache_size=65536;"));
-    // The list's order (AppListOrder).
-    m_conn.DefineTextKey("natural_key", NaturalSortKeyOfUtf8);
-    m_conn.DefineCollation("utf16_order", CompareAsText);
     LoadProgramVersion();
     if (presence == Presence::Refresh)
         RefreshFileExists();
@@ -657,13 +703,6 @@ std::pair<qint64, qint64> IdSpan(Sqlite::Connection &conn)
     return {st.Int(0), st.Int(1)};
 }
 
-// ListsBefore in SQL, through the functions that the catalogue's connection defines: the
-// label's natural key, the version code as read (none is 0), then the path as QString
-// orders it, and the id, so that no two rows tie.
-const char *const AppListOrder =
-    " ORDER BY natural_key(Label), IFNULL(CAST(Revision AS INTEGER), 0), FilePath COLLATE utf16_order, "
-    "IFNULL(FileName, '') COLLATE utf16_order, Id";
-
 // Reads into a row that is reused row after row: every field is set. scratch holds a
 // text on its way.
 void ReadListedRow(const Sqlite::Statement &st, AppRow &app, QString &scratch)
@@ -714,9 +753,11 @@ void ShareTexts(AppRow &app, SharedTexts &shared)
 // A long list is read on up to this many threads, each with this many ids at least.
 constexpr int ListReaders = 4;
 constexpr qint64 RowsPerListReader = 4096;
+// The rows of a streamed list are read on up to this many: reading them is most of its work.
+constexpr int ListRunReaders = 6;
 
-// A listed row's place in the list's order: its label's natural key (as natural_key makes
-// it in SQL), its version code as stored, and where it was read to.
+// A listed row's place in the list's order: its label's natural key, its version code as
+// stored, and where it was read to.
 struct ListKey
 {
     QByteArray Label;
@@ -724,17 +765,236 @@ struct ListKey
     qsizetype Row;
 };
 
-// ListsBefore, the order AppListOrder gives in SQL, of the rows read to places; each
-// label's key is made once.
+// ListsBefore of the rows read to places; each label's key is made once.
 bool ListKeyBefore(const ListKey &a, const ListKey &b, const AppRow *places)
 {
     if (const int byLabel = a.Label.compare(b.Label))
         return byLabel < 0;
     if (a.Revision != b.Revision)
         return a.Revision < b.Revision;
-    const AppRow &x = places[a.Row];
-    const AppRow &y = places[b.Row];
-    return std::tie(x.FilePath, x.FileName, x.Id) < std::tie(y.FilePath, y.FileName, y.Id);
+    return ListsBeforeInTie(places[a.Row], places[b.Row]);
+}
+
+// What KeepsBefore and ListsBeforeInTie compare of a row, for the rare second file of a
+// group's newest version code and the rows of a list that tie by label and version code.
+AppRow KeepFieldsOf(Sqlite::Connection &conn, qint64 id)
+{
+    Sqlite::CachedStatement st(conn, QStringLiteral("SELECT FilePath, FileName, FileDate FROM Apps WHERE Id = ?"));
+    st->Bind(1, id);
+    AppRow row;
+    row.Id = qint32(id);
+    if (st->Step()) {
+        row.FilePath = st->Text(0);
+        row.FileName = st->Text(1);
+        row.FileDate = st->Text(2);
+    }
+    return row;
+}
+
+// A row of the streamed list's sort: its label told by the place of its natural key among
+// the distinct keys of its share (once merged, of all shares), its version code as the list
+// orders it, and its presence flag as stored.
+struct SortRow
+{
+    qint64 Id;
+    qint64 Revision;
+    quint32 Label;
+    bool Stored;
+};
+
+// The rows in scope of a span of ids, in ListsBefore's order.
+struct SortShare
+{
+    qint64 First = 0;
+    qint64 Last = 0;
+    std::vector<QByteArray> Labels; // the share's distinct natural keys, in order
+    std::vector<SortRow> Rows;
+    std::promise<void> Sorted;
+};
+
+// The ids from first to last in count shares, each of about as many.
+std::vector<SortShare> SortShares(qint64 first, qint64 last, int count)
+{
+    std::vector<SortShare> shares(static_cast<size_t>(count));
+    const qint64 span = last - first + 1;
+    for (int i = 0; i < count; ++i) {
+        shares[size_t(i)].First = first + span * i / count;
+        shares[size_t(i)].Last = first + span * (i + 1) / count - 1;
+    }
+    return shares;
+}
+
+// Puts rows that tie by label key and version code in ListsBefore's order, by the fields
+// of each that conn reads.
+template <typename Iterator>
+void OrderTiedRows(Iterator begin, Iterator end, Sqlite::Connection &conn)
+{
+    std::vector<std::pair<AppRow, SortRow>> tied;
+    for (Iterator row = begin; row != end; ++row)
+        tied.emplace_back(KeepFieldsOf(conn, row->Id), *row);
+    std::sort(tied.begin(), tied.end(), [](const auto &a, const auto &b) { return ListsBeforeInTie(a.first, b.first); });
+    for (const auto &[fields, row] : tied)
+        *begin++ = row;
+}
+
+bool TiesInList(const SortRow &a, const SortRow &b)
+{
+    return a.Label == b.Label && a.Revision == b.Revision;
+}
+
+// Reads and sorts a share's rows with st, whose ?3 and ?4 take its first and last ids: Id,
+// FileExists, the version code as a number, Label and, below the folder, FilePath of the
+// rows in scope (bound already); below the folder, those of the collection are kept. Rows
+// that tie are put in order by what conn reads of them.
+void SortShareRows(Sqlite::Statement &st, const FolderOptions &options, SortShare &share, Sqlite::Connection &conn)
+{
+    st.Bind(3, share.First);
+    st.Bind(4, share.Last);
+    // Ids are unique: a share holds no more rows than its span, which a share of a long
+    // list mostly fills.
+    constexpr qint64 MostReserved = 1 << 18;
+    share.Rows.reserve(size_t(std::clamp<qint64>(share.Last - share.First + 1, 0, MostReserved)));
+    const bool below = options.IncludeSubfolders;
+    const QString folderText = Catalogue::FolderText(options.Folder);
+    QByteArray folder;
+    bool haveFolder = false;
+    bool inCollection = true;
+    // Labels repeat, most often from one row to the next: each is keyed once.
+    QHash<QByteArray, quint32> known;
+    std::vector<QByteArray> keys;
+    QByteArray label;
+    quint32 labelIndex = 0;
+    bool haveLabel = false;
+    while (st.Step()) {
+        if (below) {
+            const QByteArrayView filePath = st.Utf8(4);
+            if (!haveFolder || filePath != folder) {
+                folder = filePath.toByteArray();
+                inCollection = Catalogue::IsInCollection(folderText, QString::fromUtf8(filePath));
+                haveFolder = true;
+            }
+            if (!inCollection)
+                continue;
+        }
+        const QByteArrayView text = st.Utf8(3);
+        if (!haveLabel || text != label) {
+            auto it = known.constFind(QByteArray::fromRawData(text.data(), text.size()));
+            if (it == known.cend()) {
+                it = known.insert(text.toByteArray(), quint32(keys.size()));
+                keys.push_back(NaturalSortKeyOfUtf8(text));
+            }
+            label = it.key();
+            labelIndex = *it;
+            haveLabel = true;
+        }
+        share.Rows.push_back({st.Int(0), st.Int(2), labelIndex, st.Int(1) != 0});
+    }
+    // Labels of one key (they differ in case) take one place.
+    std::vector<quint32> order(keys.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return keys[a] < keys[b]; });
+    std::vector<quint32> place(keys.size());
+    for (const quint32 k : order) {
+        if (share.Labels.empty() || share.Labels.back() != keys[k])
+            share.Labels.push_back(std::move(keys[k]));
+        place[k] = quint32(share.Labels.size() - 1);
+    }
+    for (SortRow &row : share.Rows)
+        row.Label = place[row.Label];
+    std::sort(share.Rows.begin(), share.Rows.end(), [](const SortRow &a, const SortRow &b) {
+        return std::tie(a.Label, a.Revision, a.Id) < std::tie(b.Label, b.Revision, b.Id);
+    });
+    for (auto first = share.Rows.begin(); first != share.Rows.end();) {
+        const auto end = std::find_if_not(first + 1, share.Rows.end(), [&](const SortRow &row) { return TiesInList(row, *first); });
+        if (end - first > 1)
+            OrderTiedRows(first, end, conn);
+        first = end;
+    }
+}
+
+// A row of the list in its order, and its presence flag as stored.
+struct SortedId
+{
+    qint64 Id;
+    bool Stored;
+};
+
+// The rows of all shares in ListsBefore's order; rows of several shares that tie are put in
+// order by what conn reads of them.
+std::vector<SortedId> MergeSortShares(std::vector<SortShare> &shares, Sqlite::Connection &conn)
+{
+    // The shares' keys merged: each row's label becomes the place of its key among all.
+    std::vector<std::vector<quint32>> places(shares.size());
+    {
+        std::vector<size_t> at(shares.size(), 0);
+        quint32 next = 0;
+        for (;;) {
+            const QByteArray *least = nullptr;
+            for (size_t s = 0; s < shares.size(); ++s)
+                if (at[s] < shares[s].Labels.size() && (!least || shares[s].Labels[at[s]] < *least))
+                    least = &shares[s].Labels[at[s]];
+            if (!least)
+                break;
+            const QByteArray key = *least;
+            for (size_t s = 0; s < shares.size(); ++s) {
+                if (at[s] < shares[s].Labels.size() && shares[s].Labels[at[s]] == key) {
+                    places[s].push_back(next);
+                    ++at[s];
+                }
+            }
+            ++next;
+        }
+    }
+    size_t total = 0;
+    for (size_t s = 0; s < shares.size(); ++s) {
+        shares[s].Labels = {};
+        for (SortRow &row : shares[s].Rows)
+            row.Label = places[s][row.Label];
+        total += shares[s].Rows.size();
+    }
+    std::vector<SortedId> sorted;
+    sorted.reserve(total);
+    std::vector<size_t> at(shares.size(), 0);
+    std::vector<SortRow> tied;
+    for (;;) {
+        // The share whose next row comes first, and whether another's ties with it.
+        const SortRow *least = nullptr;
+        size_t from = 0;
+        bool tie = false;
+        for (size_t s = 0; s < shares.size(); ++s) {
+            if (at[s] == shares[s].Rows.size())
+                continue;
+            const SortRow &head = shares[s].Rows[at[s]];
+            if (least && TiesInList(head, *least)) {
+                tie = true;
+            } else if (!least || std::tie(head.Label, head.Revision) < std::tie(least->Label, least->Revision)) {
+                least = &head;
+                from = s;
+                tie = false;
+            }
+        }
+        if (!least)
+            break;
+        if (!tie) {
+            // A share's own ties are in order already.
+            const std::vector<SortRow> &rows = shares[from].Rows;
+            const SortRow key = *least;
+            for (; at[from] < rows.size() && TiesInList(rows[at[from]], key); ++at[from])
+                sorted.push_back({rows[at[from]].Id, rows[at[from]].Stored});
+            continue;
+        }
+        const SortRow key = *least;
+        tied.clear();
+        for (size_t s = 0; s < shares.size(); ++s) {
+            const std::vector<SortRow> &rows = shares[s].Rows;
+            for (; at[s] < rows.size() && TiesInList(rows[at[s]], key); ++at[s])
+                tied.push_back(rows[at[s]]);
+        }
+        OrderTiedRows(tied.begin(), tied.end(), conn);
+        for (const SortRow &row : tied)
+            sorted.push_back({row.Id, row.Stored});
+    }
+    return sorted;
 }
 
 // One reader's ids of the Apps table, from First to Last, and what it read of them: Count
@@ -985,7 +1245,8 @@ namespace {
 
 constexpr size_t ListRunRows = 256;
 // Runs handed in and not yet handed on, at most: memory stays flat however long the list.
-constexpr size_t ListRunsInFlight = 8;
+// While the first of them in order is read, the readers go on with the rest.
+constexpr size_t ListRunsInFlight = 4 * ListRunReaders;
 
 // Gives rows their store details. These belong to the package, and the rows of a package
 // mostly come together: each run of them is looked up once.
@@ -1012,32 +1273,60 @@ private:
     std::optional<AppRow> m_store;
 };
 
+// The lookup of the rows of a run: all its ids at once, the places it leaves bound to none.
+QString ListRunQuery()
+{
+    QString query = QStringLiteral("SELECT %1 FROM Apps WHERE Id IN (?").arg(QLatin1String(AppListColumns));
+    for (size_t i = 1; i < ListRunRows; ++i)
+        query += QLatin1String(", ?");
+    return query + QLatin1Char(')');
+}
+
 // Reads the rows of runs on one connection of the list's snapshot.
 class ListRunReader
 {
 public:
     ListRunReader(Sqlite::Connection &conn, const StatusBook &book, const Catalogue::ListPrint &print,
                   StoreFieldsSource *play)
-        : m_st(conn.Prepare(QStringLiteral("SELECT %1 FROM Apps WHERE Id = ?").arg(QLatin1String(AppListColumns)))),
-          m_book(book), m_print(print), m_stores(play)
+        : m_st(conn.Prepare(ListRunQuery())), m_book(book), m_print(print), m_stores(play)
     {
     }
 
     void Read(ListRun &run)
     {
-        if (!m_print)
-            run.Rows.reserve(run.Entries.size());
-        for (const ListRun::Entry &entry : run.Entries) {
-            m_st.Bind(1, entry.Id);
-            // The id was read from the same snapshot: its row is there.
-            if (!m_st.Step())
-                throw Sqlite::SqliteError(QStringLiteral("A listed row went missing during the list."));
-            AppRow &app = m_print ? m_row : run.Rows.emplace_back();
-            ReadListedRow(m_st, app, m_scratch);
-            m_st.Reset();
-            m_book.Decide(app, entry.Id, m_lookup);
+        const size_t count = run.Entries.size();
+        // The rows come in the order SQLite finds them: each goes to its place in the run.
+        m_places.clear();
+        for (size_t i = 0; i < count; ++i)
+            m_places.emplace_back(run.Entries[i].Id, i);
+        std::sort(m_places.begin(), m_places.end());
+        for (size_t i = 0; i < ListRunRows; ++i) {
+            if (i < count)
+                m_st.Bind(int(i + 1), m_places[i].first);
+            else
+                m_st.BindNull(int(i + 1));
+        }
+        std::vector<AppRow> &rows = m_print ? m_rows : run.Rows;
+        if (rows.size() < count)
+            rows.resize(count);
+        size_t found = 0;
+        while (m_st.Step()) {
+            const qint64 id = m_st.Int(0);
+            const auto place = std::lower_bound(m_places.cbegin(), m_places.cend(), std::pair{id, size_t(0)});
+            if (place == m_places.cend() || place->first != id)
+                continue;
+            ReadListedRow(m_st, rows[place->second], m_scratch);
+            ++found;
+        }
+        m_st.Reset();
+        // The ids were read from the same snapshot: their rows are there.
+        if (found != count)
+            throw Sqlite::SqliteError(QStringLiteral("A listed row went missing during the list."));
+        for (size_t i = 0; i < count; ++i) {
+            AppRow &app = rows[i];
+            m_book.Decide(app, run.Entries[i].Id, m_lookup);
             m_stores.Fill(app);
-            app.RowNo = entry.RowNo;
+            app.RowNo = run.Entries[i].RowNo;
             if (m_print)
                 m_print(app, run.Printed);
         }
@@ -1049,7 +1338,8 @@ private:
     const Catalogue::ListPrint &m_print;
     StoreDetailsOfRuns m_stores;
     StatusBook::Lookup m_lookup;
-    AppRow m_row;
+    std::vector<std::pair<qint64, size_t>> m_places; // id and place in the run, by id
+    std::vector<AppRow> m_rows;                      // a run's rows, when they are printed
     QString m_scratch;
 };
 
@@ -1065,7 +1355,7 @@ public:
     ListRun *Take()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_pending.empty() || m_closed; });
+        m_toRead.wait(lock, [this] { return !m_pending.empty() || m_closed; });
         if (m_pending.empty())
             return nullptr;
         ListRun *run = m_pending.front();
@@ -1078,7 +1368,7 @@ public:
             const std::lock_guard lock(m_mutex);
             run.Ready = true;
         }
-        m_changed.notify_all();
+        m_read.notify_one();
     }
     // Ends the readers' waits; runs not yet read stay unread.
     void Close()
@@ -1088,7 +1378,7 @@ public:
             m_closed = true;
             m_pending.clear();
         }
-        m_changed.notify_all();
+        m_toRead.notify_all();
     }
 
     // On the listing thread: an empty run to fill, and the run filled.
@@ -1117,7 +1407,7 @@ public:
             const std::lock_guard lock(m_mutex);
             m_pending.push_back(run.get());
         }
-        m_changed.notify_one();
+        m_toRead.notify_one();
         m_inOrder.push_back(std::move(run));
         HandOnReady(ListRunsInFlight);
     }
@@ -1133,7 +1423,7 @@ private:
                 std::unique_lock lock(m_mutex);
                 if (m_inOrder.size() <= most && !first.Ready)
                     return;
-                m_changed.wait(lock, [&] { return first.Ready; });
+                m_read.wait(lock, [&] { return first.Ready; });
             }
             if (first.Error)
                 std::rethrow_exception(first.Error);
@@ -1145,7 +1435,8 @@ private:
 
     const std::function<void(ListRun &)> m_handOn;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_toRead; // the readers wait for runs
+    std::condition_variable m_read;   // the listing thread waits for one read
     std::deque<ListRun *> m_pending;
     bool m_closed = false;
     // The listing thread's alone.
@@ -1374,25 +1665,6 @@ QList<Catalogue::PathRange> Catalogue::SharesOfPaths(Sqlite::Connection &conn, c
     return ranges;
 }
 
-namespace {
-
-// What KeepsBefore compares of a row, for the rare second file of a group's newest version code.
-AppRow KeepFieldsOf(Sqlite::Connection &conn, qint64 id)
-{
-    Sqlite::CachedStatement st(conn, QStringLiteral("SELECT FilePath, FileName, FileDate FROM Apps WHERE Id = ?"));
-    st->Bind(1, id);
-    AppRow row;
-    row.Id = qint32(id);
-    if (st->Step()) {
-        row.FilePath = st->Text(0);
-        row.FileName = st->Text(1);
-        row.FileDate = st->Text(2);
-    }
-    return row;
-}
-
-} // namespace
-
 Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, const FolderOptions &options,
                                                      StatusBook &book, const PathRange &range) const
 {
@@ -1465,10 +1737,8 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
     {
         std::vector<PresenceRow> Rows;
         std::vector<int> Fds; // the folders open for its rows
-        std::unique_ptr<InParallel> Looking;
         ~Batch()
         {
-            Looking.reset();
             for (const int fd : Fds)
                 ::close(fd);
         }
@@ -1477,7 +1747,6 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
     std::unique_ptr<Batch> looking;
     // The rows of a batch in path order: the rows of one path are decided together.
     const auto settle = [&](Batch &batch) {
-        batch.Looking->Wait();
         std::vector<PresenceRow> &rows = batch.Rows;
         for (PresenceRow &row : rows)
             row.AtPlace = IsRowsFile(row.Seen, row.Size, row.Date);
@@ -1502,18 +1771,27 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
             first = end;
         }
     };
+    const qsizetype batchRows = PresenceBatch / range.Shares;
+    reading->Rows.reserve(size_t(batchRows));
+    // The files of a batch are looked at while the next is read; it is settled once the
+    // next is handed over. Made after the batches, so that it ends before they do.
+    InParallel helpers(range.Shares);
     const auto handOver = [&] {
-        if (looking)
-            settle(*looking);
+        std::unique_ptr<Batch> seen = std::move(looking);
+        if (seen)
+            helpers.Wait();
         looking = std::move(reading);
         reading = std::make_unique<Batch>();
+        reading->Rows.reserve(size_t(batchRows));
         folder.Fd = -2;
         Batch &batch = *looking;
-        batch.Looking = std::make_unique<InParallel>(qsizetype(batch.Rows.size()), [&batch](qsizetype i) {
+        helpers.Start(qsizetype(batch.Rows.size()), [&batch](qsizetype i) {
             PresenceRow &row = batch.Rows[size_t(i)];
             if (row.Fd != -1)
                 row.Seen = SeeFile(row.Fd, row.Name.constData());
-        }, range.Shares);
+        });
+        if (seen)
+            settle(*seen);
     };
     Sqlite::Statement st = conn.Prepare(
         QStringLiteral("SELECT Id, PackageName, Signer, Revision, FilePath, FileName, FileSize, FileDate, FileExists "
@@ -1530,7 +1808,7 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
         QByteArray name = TextBytes(st.Utf8(5));
         // A batch ends between two paths, so that the rows of a path are looked at together.
         std::vector<PresenceRow> &rows = reading->Rows;
-        if (qsizetype(rows.size()) >= PresenceBatch / range.Shares && (folder.Number != before || name != rows.back().Name))
+        if (qsizetype(rows.size()) >= batchRows && (folder.Number != before || name != rows.back().Name))
             handOver();
         int fd = AT_FDCWD;
         if (folder.Bytes.endsWith('/')) {
@@ -1547,6 +1825,7 @@ Catalogue::ListPresence Catalogue::DecideListStatuses(Sqlite::Connection &conn, 
                                  TextBytes(st.Utf8(7)), st.Text(1), st.Text(2), qint32(st.Int(3))});
     }
     handOver();
+    helpers.Wait();
     settle(*looking);
     return changes;
 }
@@ -1573,19 +1852,34 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
     const ListRead listRead(m_conn, m_play);
     StatusBook book;
     ListPresence presence;
-    // The first pass in shares of the paths, each with what it found.
+    // The first pass in shares of the paths, each with what it found, and the shares in the
+    // order they ended.
     struct FirstPassShare
     {
         StatusBook Book;
         ListPresence Presence;
-        std::promise<void> Decided;
+        std::exception_ptr Error;
     };
     std::vector<std::unique_ptr<FirstPassShare>> shares;
+    std::mutex decidedMutex;
+    std::condition_variable decidedChanged;
+    std::vector<size_t> decided;
+    // The sort in shares of the ids.
+    std::vector<SortShare> sorts;
     ListRunQueue queue(handOn);
-    // The first pass and the readers of the rows run on connections of their own when they
-    // can all be made to start on one snapshot; otherwise all of it runs here, one after
-    // the other.
+    // The rows of a sort share: of the folder (and below it, with their paths), present
+    // as stored unless presence is told file by file.
+    const QString sortQuery =
+        QStringLiteral("SELECT Id, FileExists, IFNULL(CAST(Revision AS INTEGER), 0), Label%1 FROM Apps WHERE %2"
+                       "Id BETWEEN ?3 AND ?4 AND ")
+            .arg(options.IncludeSubfolders ? QStringLiteral(", FilePath") : QString(),
+                 m_presence != Presence::Listed ? QStringLiteral("FileExists <> 0 AND ") : QString())
+        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders);
+    // The first pass, the sort and the readers of the rows run on connections of their own
+    // when they can all be made to start on one snapshot; otherwise all of it runs here, one
+    // after the other.
     QList<PathRange> ranges;
+    int runReaders = 0;
     const auto howMany = [&] {
         const auto [first, last] = IdSpan(m_conn);
         const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -1593,7 +1887,9 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
         ranges = SharesOfPaths(m_conn, options, readers);
         for (qsizetype i = 0; i < ranges.size(); ++i)
             shares.push_back(std::make_unique<FirstPassShare>());
-        return int(ranges.size()) + readers;
+        sorts = SortShares(first, last, readers);
+        runReaders = int(std::clamp<qint64>((last - first) / RowsPerListReader, 1, std::min(ListRunReaders, hardware)));
+        return int(ranges.size()) + readers + runReaders;
     };
     SnapshotReaders threads(m_conn, howMany, [&](int index, Sqlite::Connection &conn) {
         if (index < ranges.size()) {
@@ -1602,9 +1898,26 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
                 // The rows are read once, in the order of an index.
                 conn.Exec(QStringLiteral("PRAGMA cache_size=-256"));
                 share.Presence = DecideListStatuses(conn, options, share.Book, ranges.at(index));
-                share.Decided.set_value();
             } catch (...) {
-                share.Decided.set_exception(std::current_exception());
+                share.Error = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(decidedMutex);
+                decided.push_back(size_t(index));
+            }
+            decidedChanged.notify_one();
+            return;
+        }
+        if (index < ranges.size() + qsizetype(sorts.size())) {
+            SortShare &sort = sorts[size_t(index - ranges.size())];
+            try {
+                conn.Exec(QStringLiteral("PRAGMA cache_size=-256"));
+                Sqlite::Statement st = conn.Prepare(sortQuery);
+                BindFolderScope(st, options);
+                SortShareRows(st, options, sort, conn);
+                sort.Sorted.set_value();
+            } catch (...) {
+                sort.Sorted.set_exception(std::current_exception());
             }
             return;
         }
@@ -1639,24 +1952,39 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
     // Whatever ends the list, the readers are let go before they are waited for.
     const auto release = qScopeGuard([&] { queue.Close(); });
     const bool alongside = threads.Started();
-    if (!alongside)
+    if (!alongside) {
+        const auto [first, last] = IdSpan(m_conn);
+        sorts = SortShares(first, last, 1);
+        Sqlite::Statement st = m_conn.Prepare(sortQuery);
+        BindFolderScope(st, options);
+        SortShareRows(st, options, sorts.front(), m_conn);
         presence = DecideListStatuses(m_conn, options, book, PathRange());
-    // The ids in the list's order, and what picks the rows listed: presence, and below the
-    // folder its path.
-    const bool below = options.IncludeSubfolders;
-    Sqlite::Statement st = m_conn.Prepare(
-        QStringLiteral("SELECT Id, FileExists%1 FROM Apps WHERE ").arg(below ? QStringLiteral(", FilePath") : QString())
-        + (m_presence != Presence::Listed ? QStringLiteral("FileExists <> 0 AND ") : QString())
-        + FolderScope(QStringLiteral("FilePath"), options.IncludeSubfolders) + QLatin1String(AppListOrder));
-    BindFolderScope(st, options);
-    // The first step sorts them, beside the first pass.
-    bool more = st.Step();
+    }
+    // The sorted shares are merged while the first pass goes on.
+    if (alongside)
+        for (SortShare &sort : sorts)
+            sort.Sorted.get_future().get();
+    const std::vector<SortedId> sorted = MergeSortShares(sorts, m_conn);
+    sorts.clear();
     std::optional<ListRunReader> here;
     if (alongside) {
-        // Each share is let go once it is added: the books would otherwise be held twice.
-        for (std::unique_ptr<FirstPassShare> &share : shares) {
-            const auto letGo = qScopeGuard([&] { share.reset(); });
-            share->Decided.get_future().get();
+        // Each share is added as soon as it ends, and let go once it is: the books would
+        // otherwise be held twice. The first is taken as it is.
+        for (size_t taken = 0; taken < shares.size(); ++taken) {
+            size_t index = 0;
+            {
+                std::unique_lock lock(decidedMutex);
+                decidedChanged.wait(lock, [&] { return decided.size() > taken; });
+                index = decided[taken];
+            }
+            std::unique_ptr<FirstPassShare> share = std::move(shares[index]);
+            if (share->Error)
+                std::rethrow_exception(share->Error);
+            if (taken == 0) {
+                book = std::move(share->Book);
+                presence = std::move(share->Presence);
+                continue;
+            }
             book.Merge(share->Book, [&](qint64 row, qint64 kept) {
                 return KeepsBefore(KeepFieldsOf(m_conn, row), KeepFieldsOf(m_conn, kept));
             });
@@ -1667,29 +1995,12 @@ void Catalogue::ListApps(const FolderOptions &options, const ListPrint &print,
         here.emplace(m_conn, book, print, m_play);
     }
     const QSet<qint64> back(presence.Back.cbegin(), presence.Back.cend());
-    const QString folderText = FolderText(options.Folder);
-    QByteArray folder;
-    bool haveFolder = false;
-    bool inCollection = true;
     qint32 rowNo = 0;
     std::unique_ptr<ListRun> run = queue.NewRun();
-    for (; more; more = st.Step()) {
-        const qint64 id = st.Int(0);
-        const bool stored = st.Int(1) != 0;
-        if (stored ? presence.Gone.contains(id) : !back.contains(id))
+    for (const SortedId &row : sorted) {
+        if (row.Stored ? presence.Gone.contains(row.Id) : !back.contains(row.Id))
             continue;
-        // The folder itself is in the collection; below it, surplus_files folders are not.
-        if (below) {
-            const QByteArrayView filePath = st.Utf8(2);
-            if (!haveFolder || filePath != folder) {
-                folder = filePath.toByteArray();
-                inCollection = IsInCollection(folderText, QString::fromUtf8(filePath));
-                haveFolder = true;
-            }
-            if (!inCollection)
-                continue;
-        }
-        run->Entries.push_back({id, ++rowNo});
+        run->Entries.push_back({row.Id, ++rowNo});
         if (run->Entries.size() == ListRunRows) {
             queue.Hand(std::move(run), here ? &*here : nullptr);
             run = queue.NewRun();

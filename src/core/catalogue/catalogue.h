@@ -132,9 +132,9 @@ public:
     AppRows GetAppList(const FolderOptions &options);
     // The rows of GetAppList one at a time, in list order on the calling thread, each handed
     // to visit and not kept, so that memory does not grow with the rows: a light first pass
-    // over the rows in scope decides presence (Presence::Listed) and statuses while SQL sorts
-    // their ids, then a few readers of the same snapshot read the rows in runs. visit must
-    // not use the catalogue.
+    // over the rows in scope decides presence (Presence::Listed) and statuses while their
+    // ids are sorted by their labels' keys and version codes, then a few readers of the same
+    // snapshot read the rows in runs. visit must not use the catalogue.
     void ForEachListedApp(const FolderOptions &options, const std::function<void(const AppRow &)> &visit);
     // The rows of ForEachListedApp printed: print appends a row to bytes on any of a few
     // threads at once (the rows of one run of the list in order, to the run's bytes), and
@@ -220,7 +220,7 @@ public:
     // The absolute folder text ending with the separator.
     static QString FolderText(const QString &folder);
     // The columns and rows that GetAppList reads for a folder, in no order, as a statement
-    // that any SQLite runs (the list itself also orders them, by functions of its own); its
+    // that any SQLite runs (the list itself orders them, outside SQL); its
     // parameters ?1 and, with subfolders, ?2 take the values of AppListParameters.
     static QString AppListQuery(const FolderOptions &options);
     static QStringList AppListParameters(const FolderOptions &options);

@@ -250,64 +250,6 @@ QVariant Connection::QueryValue(const QString &sql)
     return st.Value(0);
 }
 
-namespace {
-
-QByteArrayView ValueUtf8(sqlite3_value *value)
-{
-    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(value));
-    return p ? QByteArrayView(p, sqlite3_value_bytes(value)) : QByteArrayView();
-}
-
-void CallTextKey(sqlite3_context *context, int, sqlite3_value **args)
-{
-    const auto key = *static_cast<const Connection::TextKey *>(sqlite3_user_data(context));
-    try {
-        const QByteArray bytes = key(ValueUtf8(args[0]));
-        sqlite3_result_blob64(context, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-    } catch (const std::bad_alloc &) {
-        sqlite3_result_error_nomem(context);
-    }
-}
-
-int CallTextOrder(void *order, int lengthA, const void *a, int lengthB, const void *b)
-{
-    return (*static_cast<const Connection::TextOrder *>(order))(QByteArrayView(static_cast<const char *>(a), lengthA),
-                                                                 QByteArrayView(static_cast<const char *>(b), lengthB));
-}
-
-template <typename Function>
-void DeleteFunction(void *function)
-{
-    delete static_cast<Function *>(function);
-}
-
-} // namespace
-
-void Connection::DefineTextKey(const char *name, TextKey key)
-{
-    CheckThread();
-    if (!m_db)
-        Fail(QStringLiteral("define"));
-    // SQLite frees the copy of the pointer when the function goes, on failure too.
-    if (sqlite3_create_function_v2(m_db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TextKey(key), CallTextKey,
-                                   nullptr, nullptr, DeleteFunction<TextKey>) != SQLITE_OK)
-        Fail(QString::fromLatin1(name));
-}
-
-void Connection::DefineCollation(const char *name, TextOrder order)
-{
-    CheckThread();
-    if (!m_db)
-        Fail(QStringLiteral("define"));
-    // Unlike a function's, a collation's copy is not freed when the call fails.
-    auto *copy = new TextOrder(order);
-    if (sqlite3_create_collation_v2(m_db, name, SQLITE_UTF8, copy, CallTextOrder, DeleteFunction<TextOrder>)
-        != SQLITE_OK) {
-        delete copy;
-        Fail(QString::fromLatin1(name));
-    }
-}
-
 bool Connection::InTransaction() const
 {
     return m_db && sqlite3_get_autocommit(m_db) == 0;

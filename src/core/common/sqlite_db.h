@@ -59,14 +59,6 @@ public:
     // The first column of the first row, or a null QVariant without a row.
     QVariant QueryValue(const QString &sql);
 
-    // Orders that SQL does not know, for statements that sort by a rule of the C++ side:
-    // a deterministic function name(text) of the text's UTF-8 bytes, a blob (NULL gives the
-    // key of the empty text), and a collation by a comparison of two texts' UTF-8 bytes.
-    using TextKey = QByteArray (*)(QByteArrayView utf8);
-    using TextOrder = int (*)(QByteArrayView a, QByteArrayView b);
-    void DefineTextKey(const char *name, TextKey key);
-    void DefineCollation(const char *name, TextOrder order);
-
     bool InTransaction() const;
     // A write transaction: it takes the write lock at once. It waits for other
     // programs' writes as long as they go on committing, and fails only when
