@@ -3,6 +3,7 @@
 #include "pictures_export.h"
 
 #include "catalogue/icon_xml.h"
+#include "common/cancel_check.h"
 
 #include <QImage>
 

@@ -4,8 +4,6 @@
 // the trees and values of the package's compiled files: read from their bytes, or
 // from what "aapt dump xmltree" and "aapt dump --values resources" print of them.
 
-#include "common/cancel_check.h"
-
 #include <QByteArray>
 #include <QHash>
 #include <QList>
